@@ -1,0 +1,23 @@
+// appConfig.xml: the editor state and hand-edited settings, kept beside the executable.
+#pragma once
+
+#include "app/XmlParser.h"
+#include "config/RadarConfig.h"
+
+#include <filesystem>
+
+extern XMLParser g_xmlAppConfig;
+
+// The file beside the executable.
+std::filesystem::path DefaultAppConfigPath();
+
+// Reads the file into g_xmlAppConfig (empty when it cannot be read) and makes sure the
+// document has an AppConfig element, writing the file when it had to add one. Every
+// later WriteAppConfig goes to the same path.
+void OpenAppConfig(const std::filesystem::path& path = DefaultAppConfigPath());
+void LoadAppConfig(RadarConfig& config);
+// Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel, then writes the file.
+bool SaveAppConfig(const RadarConfig& config);
+bool WriteAppConfig();
+// The path OpenAppConfig was given.
+const std::filesystem::path& AppConfigPath();

@@ -1,0 +1,68 @@
+// A small owning wrapper of one pugixml document and a non-owning node handle.
+// Element and attribute names are matched without regard to ASCII letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+struct xml_node_struct;
+}
+
+class XMLNode
+{
+public:
+    XMLNode() = default;
+    explicit XMLNode(pugi::xml_node node);
+    virtual ~XMLNode() = default;
+
+    bool IsNull() const { return m_node == nullptr; }
+    XMLNode FindChild(const char* name) const;
+    XMLNode AppendChild(const char* name);
+    // Text of the first attribute of that name; "" when it has no value; null when absent.
+    const char* GetAttribute(const char* name) const;
+    void SetAttribute(const char* name, const char* value);
+    void SetAttribute(const char* name, std::int64_t value);
+    void SetAttribute(const char* name, double value);
+
+private:
+    pugi::xml_node node() const;
+    pugi::xml_node_struct* m_node = nullptr;
+};
+
+struct XMLLoadStatus
+{
+    bool complete = true;       // the whole buffer parsed
+    std::string description;    // pugixml's words for what stopped it
+    std::ptrdiff_t offset = 0;  // where it stopped
+};
+
+class XMLParser
+{
+public:
+    XMLParser();
+    virtual ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    // Replaces the document by the parse of the buffer (copied). What was read before a
+    // syntax error stays in the document.
+    XMLLoadStatus Load(const void* data, std::size_t size);
+    // Writes the document to `path` through a temporary file in the same folder that then
+    // replaces it, so a failed write never leaves a truncated file. False on failure.
+    bool Save(const std::filesystem::path& path) const;
+    // The document exactly as Save writes it.
+    std::string ToText() const;
+    XMLNode Root() const;
+
+private:
+    std::unique_ptr<pugi::xml_document> m_document;
+};
+
+// Writes `text` to `path` by way of a temporary file in the same folder renamed over it.
+bool ReplaceFileAtomically(const std::filesystem::path& path, const std::string& text);

@@ -1,0 +1,41 @@
+# Small helpers shared by every room.
+include(GoogleTest)
+
+function(vyrn_add_subdirectory_if_present dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI])
+# One GoogleTest executable, registered test by test in CTest under the room's label.
+# GUI tests run on Qt's offscreen platform.
+function(vyrn_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    if(T_GUI)
+        # Widgets need a QApplication alive around the tests.
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vyrn_qt_test_main GTest::gtest)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    endif()
+    set(props LABELS ${T_LABEL} TIMEOUT 120)
+    if(T_GUI)
+        list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# Gives an executable the project version as its file version: a section that
+# GetFileVersionW reads back from the file itself.
+function(vyrn_stamp_version target)
+    set(stamp ${CMAKE_BINARY_DIR}/generated/version_stamp.cpp)
+    if(NOT EXISTS ${stamp})
+        file(WRITE ${stamp}
+"// Generated: the file version of the executable, read back by GetFileVersionW.
+extern \"C\" __attribute__((used, section(\".vyrn_version\")))
+const char vyrn_file_version[] = \"${PROJECT_VERSION}\";
+")
+    endif()
+    target_sources(${target} PRIVATE ${stamp})
+endfunction()

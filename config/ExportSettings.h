@@ -1,0 +1,14 @@
+// Setting.xml: the module's values written out for use outside the tool.
+#pragma once
+
+#include "config/RadarConfig.h"
+
+#include <filesystem>
+#include <string>
+
+// The whole file as text, byte for byte as it is written.
+std::string SettingsDocumentText(const DeviceSettings& settings);
+
+// Writes Setting.xml to `path`, replacing it whole and never leaving a half-written file.
+// False when the file could not be written; a former file then stays as it was.
+bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path);

@@ -1,0 +1,87 @@
+// The configuration the user edits and its conversion into the values the module takes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int kGateCount = 16;
+inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
+inline constexpr int kPresetCount = 3;        // Low, Middle, High
+inline constexpr int kRangeChoiceCount = 32;  // farthest range: 1..32 gates
+inline constexpr double kFrameSeconds = 0.3;  // the module counts the delay in frames of 0.3 s
+
+enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
+
+// Device parameter identifiers.
+enum DeviceParameter : std::uint16_t {
+    PARAM_MAX_RANGE_IDX = 1,
+    PARAM_INACTIVE_FRAME_NUM = 3,
+    PARAM_GATE_THRESHOLD = 4,
+};
+
+using GateRow = std::array<std::int32_t, kGateCount>;
+
+inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 550, 550, 450,
+                                                 400,   400,  400,  400, 400, 390, 390, 290};
+
+struct RadarConfig
+{
+    std::int32_t BaudRate = 256000;
+    double DetectGateDistance = 0.75;
+    double DetectMaxRange = 2.25;
+    std::int32_t InactiveTime = 5;
+    std::array<std::int32_t, kPresetCount> SensitivityLMHLevel = {2, 4, 7};
+    GateRow SensitivityLevel = filled(4);
+    std::array<GateRow, kLevelCount> ThresholdLevel = defaultThresholds();
+
+    static constexpr GateRow filled(std::int32_t v)
+    {
+        GateRow row{};
+        row.fill(v);
+        return row;
+    }
+    static constexpr std::array<GateRow, kLevelCount> defaultThresholds()
+    {
+        std::array<GateRow, kLevelCount> rows{};
+        rows.fill(kDefaultThresholdRow);
+        return rows;
+    }
+};
+
+struct DeviceSettings
+{
+    std::int32_t MAX_RANGE_IDX = 0;
+    std::int32_t INACTIVE_FRAME_NUM = 0;
+    GateRow threshold{};
+};
+
+struct GateSpan
+{
+    double lower;
+    double upper;
+};
+
+// Rounds half away from zero and converts to 32 bits, saturating outside that range.
+std::int32_t RoundToInt32(double value);
+
+void ApplyPreset(RadarConfig& config, int preset);
+void RestoreDefaults(RadarConfig& config);
+std::int32_t LevelFromShown(std::int64_t shown);
+inline std::int32_t ShownFromLevel(std::int32_t level) { return level + 1; }
+std::int32_t ClampLevel(std::int32_t level);
+
+// The 32 range choices as shown ("%.2f" of k * gateDistance, k = 1..32).
+std::vector<std::string> RangeChoices(double gateDistance);
+// Each choice's value: its shown text read back as a number.
+std::vector<double> RangeChoiceValues(double gateDistance);
+// Index of the first choice c with c + 0.1 > maxRange; -1 when there is none.
+int FindRangeChoice(const std::vector<double>& choiceValues, double maxRange);
+GateSpan GateBounds(int gate, double gateDistance);
+// Highest gate in use for the chosen range index (-1: none).
+inline int LastGateInUse(int rangeIndex) { return rangeIndex < kGateCount ? rangeIndex : kGateCount - 1; }
+
+int DominantPreset(const RadarConfig& config, int rangeIndex);
+DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
+std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);

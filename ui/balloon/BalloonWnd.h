@@ -1,0 +1,40 @@
+// The balloon tip window: a small speech-balloon pop-up beside an input field that shows
+// queued messages, counts them down, fades out and can be held or closed by the pointer.
+// (Interface fixed for its users; the balloon's own files implement it.)
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+class CBalloonWnd
+{
+public:
+    CBalloonWnd();
+    ~CBalloonWnd();
+    CBalloonWnd(const CBalloonWnd&) = delete;
+    CBalloonWnd& operator=(const CBalloonWnd&) = delete;
+
+    // Creates the pop-up window, owned by the top-level window that holds `ownerControl`.
+    bool CreateBalloon(QWidget* ownerControl);
+    bool HasWindow() const;
+    // Adds or refreshes a message and shows the balloon with its top-left corner at
+    // `anchor` (screen coordinates). Kind: 0 none, 1 information, 2 warning, 3 error.
+    void ShowTip(const QPoint& anchor, const QString& title, const QString& text, int kind);
+
+    void SetDisplayTime(int milliseconds);
+    void SetHideOnKillFocus(bool on);
+
+    // For tests and tools: the window (null before CreateBalloon) and the (title, text)
+    // of every queued message that has not run out, top first.
+    QWidget* window() const;
+    std::vector<std::pair<QString, QString>> VisibleMessages() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
