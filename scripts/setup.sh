@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libgl-dev
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils fonts-wqy-microhei imagemagick
+    xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
 )
 
 missing=()
