@@ -1,0 +1,135 @@
+#include "app/AppConfig.h"
+
+#include "support/KeltoCommon.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+XMLParser g_xmlAppConfig;
+
+namespace {
+
+constexpr const char* kFileName = "appConfig.xml";
+constexpr const char* kRootElement = "AppConfig";
+constexpr const char* kListSeparators = ",; ";
+
+fs::path g_path;
+// The bytes of a file that did not parse to the end, kept as "<file>.bak" before the
+// first write replaces them: the rewrite would lose everything after the error.
+std::string g_unparsedOriginal;
+bool g_backupPending = false;
+
+void readList(const XMLNode& root, const char* name, std::int32_t* first, int count)
+{
+    ParseDigitalArrayValue(root.GetAttribute(name), -1, kListSeparators, 3, PARSE_SKIP_EMPTY,
+                           VK_INT32, first, count);
+}
+
+void readValue(const XMLNode& root, const char* name, void* field, int kind)
+{
+    const char* text = root.GetAttribute(name);
+    if (text && *text)
+        DigtalStringToValue(text, static_cast<int>(std::strlen(text)), field, kind);
+}
+
+bool keepBackup()
+{
+    fs::path backup = g_path;
+    backup += ".bak";
+    std::ofstream out(backup, std::ios::binary | std::ios::trunc);
+    out.write(g_unparsedOriginal.data(), static_cast<std::streamsize>(g_unparsedOriginal.size()));
+    out.close();
+    if (!out) {
+        DbgOutputA(DBG_ERROR, "cannot keep %s", backup.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path DefaultAppConfigPath()
+{
+    return CombinePathNameW(GetProgramPathW(), kFileName);
+}
+
+const fs::path& AppConfigPath()
+{
+    return g_path;
+}
+
+void OpenAppConfig(const fs::path& path)
+{
+    g_path = path;
+    g_backupPending = false;
+    g_unparsedOriginal.clear();
+
+    char* data = nullptr;
+    const std::size_t size = ReadFileDataW(path, &data);
+    if (data) {
+        const XMLLoadStatus status = g_xmlAppConfig.Load(data, size);
+        if (!status.complete) {
+            DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
+                       path.c_str(), status.description.c_str(), status.offset);
+            g_unparsedOriginal.assign(data, size);
+            g_backupPending = true;
+        }
+        ReleaseFileData(data);
+    } else {
+        g_xmlAppConfig.Load("", 0);
+    }
+
+    XMLNode root = g_xmlAppConfig.Root();
+    if (root.FindChild(kRootElement).IsNull()) {
+        root.AppendChild(kRootElement);
+        WriteAppConfig();
+    }
+}
+
+void LoadAppConfig(RadarConfig& config)
+{
+    const XMLNode root = g_xmlAppConfig.Root().FindChild(kRootElement);
+    readValue(root, "BaudRate", &config.BaudRate, VK_INT32);
+    readValue(root, "DetectGateDistance", &config.DetectGateDistance, VK_DOUBLE);
+    readValue(root, "DetectMaxRange", &config.DetectMaxRange, VK_DOUBLE);
+    readValue(root, "InactiveTime", &config.InactiveTime, VK_INT32);
+
+    readList(root, "SensitivityLMHLevel", config.SensitivityLMHLevel.data(), kPresetCount);
+    readList(root, "SensitivityLevel", config.SensitivityLevel.data(), kGateCount);
+    for (std::int32_t& level : config.SensitivityLevel)
+        level = ClampLevel(level);
+
+    for (int row = 0; row < kLevelCount; ++row) {
+        CBaseStringA name;
+        name.Format("ThresholdLevel_%d", row);
+        readList(root, name.GetString(), config.ThresholdLevel[static_cast<std::size_t>(row)].data(), kGateCount);
+    }
+}
+
+bool SaveAppConfig(const RadarConfig& config)
+{
+    XMLNode root = g_xmlAppConfig.Root().FindChild(kRootElement);
+    root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
+    root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
+    root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
+    CBaseStringA levels;
+    for (std::int32_t level : config.SensitivityLevel)
+        levels.AppendFormat("%d, ", level);
+    root.SetAttribute("SensitivityLevel", levels.GetString());
+    return WriteAppConfig();
+}
+
+bool WriteAppConfig()
+{
+    if (g_path.empty())
+        return false;
+    if (g_backupPending) {
+        if (!keepBackup())
+            return false; // never replace the only copy of what could not be read
+        g_backupPending = false;
+        g_unparsedOriginal.clear();
+    }
+    return g_xmlAppConfig.Save(g_path);
+}

@@ -1,0 +1,190 @@
+#include "app/XmlParser.h"
+
+#include "support/KeltoCommon.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_escapes | pugi::parse_eol;
+constexpr unsigned kFormatOptions = pugi::format_indent | pugi::format_indent_attributes;
+
+bool namesEqual(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+pugi::xml_attribute findAttribute(pugi::xml_node node, const char* name)
+{
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        if (namesEqual(attribute.name(), name))
+            return attribute;
+    }
+    return {};
+}
+
+struct StringWriter : pugi::xml_writer
+{
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+} // namespace
+
+// ---- XMLNode ---------------------------------------------------------------------------
+
+XMLNode::XMLNode(pugi::xml_node node) : m_node(node.internal_object()) {}
+
+pugi::xml_node XMLNode::node() const
+{
+    return pugi::xml_node(m_node);
+}
+
+XMLNode XMLNode::FindChild(const char* name) const
+{
+    for (pugi::xml_node child : node().children()) {
+        if (child.type() == pugi::node_element && namesEqual(child.name(), name))
+            return XMLNode(child);
+    }
+    return {};
+}
+
+XMLNode XMLNode::AppendChild(const char* name)
+{
+    const pugi::xml_node self = node();
+    if (self.type() != pugi::node_document && self.type() != pugi::node_element)
+        return {};
+    return XMLNode(pugi::xml_node(self).append_child(name));
+}
+
+const char* XMLNode::GetAttribute(const char* name) const
+{
+    const pugi::xml_attribute attribute = findAttribute(node(), name);
+    return attribute ? attribute.value() : nullptr;
+}
+
+void XMLNode::SetAttribute(const char* name, const char* value)
+{
+    pugi::xml_node self = node();
+    if (!self || !value)
+        return;
+    pugi::xml_attribute attribute = findAttribute(self, name);
+    if (!attribute && self.type() == pugi::node_element)
+        attribute = self.append_attribute(name);
+    if (attribute)
+        attribute.set_value(value);
+}
+
+void XMLNode::SetAttribute(const char* name, std::int64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, value);
+    SetAttribute(name, text);
+}
+
+void XMLNode::SetAttribute(const char* name, double value)
+{
+    // Written whole: a hand-edited huge range must not be cut into another number.
+    CBaseStringA text;
+    text.Format("%f", value);
+    SetAttribute(name, text.GetString());
+}
+
+// ---- XMLParser -------------------------------------------------------------------------
+
+XMLParser::XMLParser() : m_document(std::make_unique<pugi::xml_document>()) {}
+
+XMLParser::~XMLParser() = default;
+
+XMLLoadStatus XMLParser::Load(const void* data, std::size_t size)
+{
+    const pugi::xml_parse_result result = m_document->load_buffer(data, size, kParseOptions, pugi::encoding_auto);
+    XMLLoadStatus status;
+    status.complete = static_cast<bool>(result);
+    status.description = result.description();
+    status.offset = result.offset;
+    return status;
+}
+
+std::string XMLParser::ToText() const
+{
+    StringWriter writer;
+    m_document->save(writer, "\t", kFormatOptions, pugi::encoding_utf8);
+    return writer.text;
+}
+
+bool XMLParser::Save(const fs::path& path) const
+{
+    return ReplaceFileAtomically(path, ToText());
+}
+
+XMLNode XMLParser::Root() const
+{
+    return XMLNode(*m_document);
+}
+
+// ---- file replacement ------------------------------------------------------------------
+
+bool ReplaceFileAtomically(const fs::path& requested, const std::string& text)
+{
+    std::error_code error;
+    // Write through a link to the file it names, so the link itself survives.
+    fs::path path = fs::is_symlink(requested, error) ? fs::canonical(requested, error) : requested;
+    if (error)
+        path = requested;
+
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        DbgOutputA(DBG_ERROR, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+
+    struct stat former{};
+    mode_t mode;
+    if (::stat(path.c_str(), &former) == 0) {
+        mode = former.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    bool ok = true;
+    const char* cursor = text.data();
+    std::size_t left = text.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, cursor, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            cursor += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+
+    DbgOutputA(DBG_ERROR, "cannot write %s: %s", path.c_str(), std::strerror(ok ? errno : savedErrno));
+    ::unlink(temporary.c_str());
+    return false;
+}

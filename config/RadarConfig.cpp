@@ -1,0 +1,118 @@
+#include "config/RadarConfig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+std::int32_t RoundToInt32(double value)
+{
+    const double rounded = std::round(value); // halves away from zero
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t ClampLevel(std::int32_t level)
+{
+    return std::clamp(level, 0, kLevelCount - 1);
+}
+
+void ApplyPreset(RadarConfig& config, int preset)
+{
+    if (preset < 0 || preset >= kPresetCount)
+        return;
+    config.SensitivityLevel.fill(config.SensitivityLMHLevel[static_cast<std::size_t>(preset)]);
+}
+
+void RestoreDefaults(RadarConfig& config)
+{
+    const RadarConfig defaults;
+    config.DetectMaxRange = defaults.DetectMaxRange;
+    config.BaudRate = defaults.BaudRate;
+    config.InactiveTime = defaults.InactiveTime;
+    config.SensitivityLevel.fill(config.SensitivityLMHLevel[PRESET_MIDDLE]);
+}
+
+std::int32_t LevelFromShown(std::int64_t shown)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(shown - 1, 0, kLevelCount - 1));
+}
+
+std::vector<std::string> RangeChoices(double gateDistance)
+{
+    std::vector<std::string> choices;
+    choices.reserve(kRangeChoiceCount);
+    for (int k = 1; k <= kRangeChoiceCount; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", k * gateDistance);
+        choices.emplace_back(text);
+    }
+    return choices;
+}
+
+std::vector<double> RangeChoiceValues(double gateDistance)
+{
+    std::vector<double> values;
+    values.reserve(kRangeChoiceCount);
+    for (const std::string& text : RangeChoices(gateDistance))
+        values.push_back(std::strtod(text.c_str(), nullptr)); // "%.2f" and strtod share the C locale
+    return values;
+}
+
+int FindRangeChoice(const std::vector<double>& choiceValues, double maxRange)
+{
+    for (std::size_t i = 0; i < choiceValues.size(); ++i) {
+        if (choiceValues[i] + 0.1 > maxRange)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+GateSpan GateBounds(int gate, double gateDistance)
+{
+    if (gate == kGateCount - 1)
+        return {gate * gateDistance, kRangeChoiceCount * gateDistance};
+    return {gate * gateDistance, (gate + 1) * gateDistance};
+}
+
+int DominantPreset(const RadarConfig& config, int rangeIndex)
+{
+    std::array<int, kPresetCount> votes{};
+    for (int g = 0; g <= LastGateInUse(rangeIndex); ++g) {
+        const std::int64_t level = config.SensitivityLevel[static_cast<std::size_t>(g)];
+        int nearest = 0;
+        for (int p = 1; p < kPresetCount; ++p) {
+            // Strictly nearer only: a tie stays with the earlier preset.
+            if (std::llabs(level - config.SensitivityLMHLevel[p]) < std::llabs(level - config.SensitivityLMHLevel[nearest]))
+                nearest = p;
+        }
+        ++votes[static_cast<std::size_t>(nearest)];
+    }
+    return static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+}
+
+DeviceSettings ComputeDeviceSettings(const RadarConfig& config)
+{
+    DeviceSettings settings;
+    const std::int32_t gates = RoundToInt32(config.DetectMaxRange / config.DetectGateDistance);
+    settings.MAX_RANGE_IDX = gates > 0 ? gates - 1 : gates;
+    settings.INACTIVE_FRAME_NUM = RoundToInt32(static_cast<double>(config.InactiveTime) / kFrameSeconds);
+    for (int g = 0; g < kGateCount; ++g) {
+        // Levels are clamped whenever they are read from the window or the file; clamp
+        // again so that no record can index outside the table.
+        const std::int32_t level = ClampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
+        settings.threshold[static_cast<std::size_t>(g)] = config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)];
+    }
+    return settings;
+}
+
+std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
+{
+    return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
+}

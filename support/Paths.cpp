@@ -1,0 +1,48 @@
+#include "support/KeltoCommon.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+fs::path GetProgramPathW(pid_t pid)
+{
+    const fs::path link = pid > 0 ? fs::path("/proc") / std::to_string(pid) / "exe"
+                                  : fs::path("/proc/self/exe");
+    std::error_code error;
+    const fs::path executable = fs::read_symlink(link, error);
+    if (error) {
+        DbgOutputA(DBG_ERROR, "GetProgramPathW: %s: %s", link.c_str(), error.message().c_str());
+        return {};
+    }
+    return executable.parent_path();
+}
+
+fs::path CombinePathNameW(const fs::path& folder, const fs::path& name)
+{
+    return folder / name;
+}
+
+std::size_t ReadFileDataW(const fs::path& path, char** data)
+{
+    *data = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return 0;
+    // One spare zero byte, so a caller may treat the data as text.
+    auto* buffer = new char[bytes.size() + 1];
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    buffer[bytes.size()] = '\0';
+    *data = buffer;
+    return bytes.size();
+}
+
+void ReleaseFileData(char* data)
+{
+    delete[] data;
+}

@@ -1,0 +1,174 @@
+#include "app/AppConfig.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kFirstRunFile = "<?xml version=\"1.0\"?>\n<AppConfig />\n";
+const std::string kDefaultsSavedFile =
+    "<?xml version=\"1.0\"?>\n"
+    "<AppConfig\n"
+    "\tBaudRate=\"256000\"\n"
+    "\tDetectMaxRange=\"2.250000\"\n"
+    "\tInactiveTime=\"5\"\n"
+    "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \" />\n";
+
+class AppConfigFile : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    std::filesystem::path file = folder / "appConfig.xml";
+
+    RadarConfig openAndLoad()
+    {
+        OpenAppConfig(file);
+        RadarConfig config;
+        LoadAppConfig(config);
+        return config;
+    }
+};
+
+TEST_F(AppConfigFile, FirstRunThenFirstSaveWithDefaults)
+{
+    const RadarConfig config = openAndLoad();
+    EXPECT_EQ(readAll(file), kFirstRunFile);
+    EXPECT_EQ(config.BaudRate, 256000);
+    EXPECT_EQ(config.SensitivityLevel, RadarConfig::filled(4));
+
+    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(file), kDefaultsSavedFile);
+
+    // What was written reads back to the same record.
+    const RadarConfig again = openAndLoad();
+    EXPECT_EQ(again.SensitivityLevel, config.SensitivityLevel);
+    EXPECT_EQ(again.DetectMaxRange, 2.25);
+}
+
+TEST_F(AppConfigFile, ExistingFileWithAppConfigIsNotRewrittenAtOpen)
+{
+    const std::string original = "<AppConfig  Language='CHS'/>";
+    writeAll(file, original);
+    openAndLoad();
+    EXPECT_EQ(readAll(file), original);
+}
+
+TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
+{
+    writeAll(file,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<!-- kept by hand -->\n"
+             "<appconfig Language=\"CHS\" baudrate=\"115200\" DetectGateDistance=\"0.7\"\n"
+             "  SensitivityLMHLevel=\"1; 3; 8\" SensitivityLevel=\"12, -3, 5, 4, \"\n"
+             "  ThresholdLevel_9=\"70000 1 2\" InactiveTime=\"-1\" Custom=\"a&amp;b\">\n"
+             "  <Extra><![CDATA[gone]]></Extra>\n"
+             "</appconfig>\n");
+    RadarConfig config = openAndLoad();
+    EXPECT_EQ(config.BaudRate, 115200);
+    EXPECT_EQ(config.DetectGateDistance, 0.7);
+    EXPECT_EQ(config.InactiveTime, -1);
+    EXPECT_EQ(config.SensitivityLMHLevel, (std::array<std::int32_t, 3>{1, 3, 8}));
+    EXPECT_EQ(config.SensitivityLevel[0], 9); // 12 clamped
+    EXPECT_EQ(config.SensitivityLevel[1], 0); // -3 clamped
+    EXPECT_EQ(config.SensitivityLevel[2], 5);
+    EXPECT_EQ(config.SensitivityLevel[4], 4); // not in the list: the default stays
+    EXPECT_EQ(config.ThresholdLevel[9][0], 70000);
+    EXPECT_EQ(config.ThresholdLevel[9][3], 600);
+
+    ASSERT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(file),
+              "<?xml version=\"1.0\"?>\n"
+              "<appconfig\n"
+              "\tLanguage=\"CHS\"\n"
+              "\tbaudrate=\"115200\"\n"
+              "\tDetectGateDistance=\"0.7\"\n"
+              "\tSensitivityLMHLevel=\"1; 3; 8\"\n"
+              "\tSensitivityLevel=\"9, 0, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \"\n"
+              "\tThresholdLevel_9=\"70000 1 2\"\n"
+              "\tInactiveTime=\"-1\"\n"
+              "\tCustom=\"a&amp;b\"\n"
+              "\tDetectMaxRange=\"2.250000\">\n"
+              "\t<Extra />\n"
+              "</appconfig>\n");
+}
+
+TEST_F(AppConfigFile, Utf16WithByteOrderMarkIsWrittenBackAsUtf8)
+{
+    const std::u16string text = u"<AppConfig InactiveTime=\"9\" Note=\"\u00e9\"/>";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    writeAll(file, bytes);
+    RadarConfig config = openAndLoad();
+    EXPECT_EQ(config.InactiveTime, 9);
+    ASSERT_TRUE(SaveAppConfig(config));
+    const std::string saved = readAll(file);
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n<AppConfig\n\tInactiveTime=\"9\"\n\tNote=\"\xC3\xA9\"\n", 0), 0u);
+}
+
+TEST_F(AppConfigFile, MissingAppConfigIsAppendedAfterOtherElements)
+{
+    writeAll(file, "<Other keep=\"1\"/>");
+    openAndLoad();
+    EXPECT_EQ(readAll(file), "<?xml version=\"1.0\"?>\n<Other\n\tkeep=\"1\" />\n<AppConfig />\n");
+}
+
+TEST_F(AppConfigFile, CutFileUsesWhatWasReadAndKeepsABackup)
+{
+    const std::string cut = "<AppConfig InactiveTime=\"42\" ThresholdLevel_0=\"1, 2\"><Row a=\"1\"/><Ro";
+    writeAll(file, cut);
+    RadarConfig config = openAndLoad();
+    EXPECT_EQ(config.InactiveTime, 42);
+    EXPECT_EQ(config.ThresholdLevel[0][1], 2);
+    EXPECT_EQ(readAll(file), cut); // AppConfig was read, so nothing is written at open
+
+    ASSERT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), cut);
+    EXPECT_NE(readAll(file).find("InactiveTime=\"42\""), std::string::npos);
+
+    // Only the first write keeps the backup; it is not overwritten by later saves.
+    writeAll(folder / "appConfig.xml.bak", "older");
+    ASSERT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), "older");
+}
+
+TEST_F(AppConfigFile, CutBeforeAppConfigIsBackedUpBeforeTheRewriteAtOpen)
+{
+    writeAll(file, "<Other/><AppCon");
+    openAndLoad();
+    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), "<Other/><AppCon");
+    // The cut element is kept under the name read so far; it is not AppConfig.
+    EXPECT_EQ(readAll(file), "<?xml version=\"1.0\"?>\n<Other />\n<AppCon />\n<AppConfig />\n");
+}
+
+TEST_F(AppConfigFile, FolderThatRefusesWritesLeavesNoFileAndRetriesLater)
+{
+    const auto blocked = folder / "blocked";
+    writeAll(blocked, "");          // a plain file where the folder should be
+    file = blocked / "appConfig.xml";
+    RadarConfig config = openAndLoad(); // no crash, defaults
+    EXPECT_EQ(config.InactiveTime, 5);
+    EXPECT_FALSE(SaveAppConfig(config));
+
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    config.InactiveTime = 7;
+    EXPECT_TRUE(SaveAppConfig(config)); // the document kept its values
+    EXPECT_NE(readAll(file).find("InactiveTime=\"7\""), std::string::npos);
+}
+
+TEST_F(AppConfigFile, SaveNeverLeavesTemporaryFiles)
+{
+    RadarConfig config = openAndLoad();
+    SaveAppConfig(config);
+    SaveAppConfig(config);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+} // namespace

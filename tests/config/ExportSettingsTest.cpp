@@ -1,0 +1,70 @@
+#include "config/ExportSettings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDefaultSettingXml =
+    "<?xml version=\"1.0\"?>\n"
+    "<Setting\n"
+    "\tMAX_RANGE_IDX=\"2\"\n"
+    "\tINACTIVE_FRAME_NUM=\"17\"\n"
+    "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n";
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct TempFolder
+{
+    fs::path path = fs::temp_directory_path() / ("vyrn-export-" + std::to_string(::getpid()));
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+TEST(ExportSettings, DefaultsGiveTheFiveLineFile)
+{
+    EXPECT_EQ(SettingsDocumentText(ComputeDeviceSettings(RadarConfig{})), kDefaultSettingXml);
+}
+
+TEST(ExportSettings, WritesFullValuesAndReplacesTheFormerFile)
+{
+    TempFolder folder;
+    const fs::path file = folder.path / "Setting.xml";
+    { std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF<other>much longer former content</other>\n"; }
+
+    RadarConfig config;
+    config.ThresholdLevel[4][1] = 70000; // whole in the file, unlike on the wire
+    config.DetectMaxRange = -1;
+    DeviceSettings settings = ComputeDeviceSettings(config);
+    ASSERT_TRUE(ExportSettingsTo(settings, file));
+    const std::string text = readAll(file);
+    EXPECT_NE(text.find("\tMAX_RANGE_IDX=\"-1\"\n"), std::string::npos);
+    EXPECT_NE(text.find("threshold=\"60000, 70000, 1000,"), std::string::npos);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<Setting\n", 0), 0u);
+
+    ASSERT_TRUE(ExportSettingsTo(settings, file)); // a second export gives the same bytes
+    EXPECT_EQ(readAll(file), text);
+}
+
+TEST(ExportSettings, FolderThatRefusesTheFileFailsAndLeavesNothing)
+{
+    TempFolder folder;
+    // A "folder" that is a plain file refuses even root.
+    const fs::path notAFolder = folder.path / "plain";
+    { std::ofstream(notAFolder) << "x"; }
+    EXPECT_FALSE(ExportSettingsTo(DeviceSettings{}, notAFolder / "Setting.xml"));
+    EXPECT_EQ(readAll(notAFolder), "x");
+}
+
+} // namespace

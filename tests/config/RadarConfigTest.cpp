@@ -1,0 +1,147 @@
+#include "config/RadarConfig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const GateRow kDefaultRow = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+
+TEST(RadarConfig, DefaultsGiveTheDocumentedDeviceSettings)
+{
+    const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
+    EXPECT_EQ(settings.MAX_RANGE_IDX, 2);
+    EXPECT_EQ(settings.INACTIVE_FRAME_NUM, 17);
+    EXPECT_EQ(settings.threshold, kDefaultRow);
+}
+
+TEST(RadarConfig, RangeIndexAndFramesRoundHalvesAwayFromZero)
+{
+    struct Case { double range; std::int32_t delay; std::int32_t index; std::int32_t frames; };
+    const Case cases[] = {
+        {0.75, 1, 0, 3},     // first choice; 1 s
+        {24.00, 76, 31, 253}, // last choice; 76 s
+        {0.3, 5, 0, 17},     // below half a gate
+        {0.375, 5, 0, 17},   // exactly half a gate rounds up to 1 gate, index 0
+        {-0.75, -1, -1, -3}, // negative values stay negative
+        {1.125, 0, 1, 0},    // 1.5 gates round to 2
+    };
+    for (const Case& c : cases) {
+        RadarConfig config;
+        config.DetectMaxRange = c.range;
+        config.InactiveTime = c.delay;
+        const DeviceSettings s = ComputeDeviceSettings(config);
+        EXPECT_EQ(s.MAX_RANGE_IDX, c.index) << c.range;
+        EXPECT_EQ(s.INACTIVE_FRAME_NUM, c.frames) << c.delay;
+    }
+}
+
+TEST(RadarConfig, PackGateThreshold)
+{
+    EXPECT_EQ(PackGateThreshold(0, 60000), 0xEA600000u);
+    EXPECT_EQ(PackGateThreshold(15, 290), 0x0122000Fu);
+    EXPECT_EQ(PackGateThreshold(3, 70000) >> 16, 4464u); // upper bits lost on the wire
+}
+
+TEST(RadarConfig, ThresholdFollowsEachGatesLevelRow)
+{
+    RadarConfig config;
+    config.ThresholdLevel[9][5] = 70000;
+    config.SensitivityLevel[5] = 9;
+    EXPECT_EQ(ComputeDeviceSettings(config).threshold[5], 70000);
+
+    RadarConfig low, high;
+    low.SensitivityLevel.fill(0);
+    high.SensitivityLevel.fill(9);
+    EXPECT_EQ(ComputeDeviceSettings(low).threshold, ComputeDeviceSettings(high).threshold);
+
+    RadarConfig wild; // a level outside 0..9 never reads outside the table
+    wild.SensitivityLevel.fill(42);
+    EXPECT_EQ(ComputeDeviceSettings(wild).threshold, kDefaultRow);
+}
+
+TEST(RadarConfig, LevelsShownAndPresets)
+{
+    EXPECT_EQ(LevelFromShown(0), 0);
+    EXPECT_EQ(LevelFromShown(1), 0);
+    EXPECT_EQ(LevelFromShown(5), 4);
+    EXPECT_EQ(LevelFromShown(11), 9);
+    EXPECT_EQ(LevelFromShown(-7), 0);
+    EXPECT_EQ(ShownFromLevel(4), 5);
+
+    RadarConfig config;
+    ApplyPreset(config, PRESET_HIGH);
+    EXPECT_EQ(config.SensitivityLevel, RadarConfig::filled(7));
+    ApplyPreset(config, 3); // not a preset
+    EXPECT_EQ(config.SensitivityLevel, RadarConfig::filled(7));
+}
+
+TEST(RadarConfig, RestoreDefaultsKeepsFileOnlySettings)
+{
+    RadarConfig config;
+    config.DetectGateDistance = 0.7;
+    config.ThresholdLevel[2][0] = 123;
+    config.SensitivityLMHLevel = {1, 3, 8};
+    config.DetectMaxRange = 9;
+    config.BaudRate = 115200;
+    config.InactiveTime = 60;
+    config.SensitivityLevel.fill(8);
+    RestoreDefaults(config);
+    EXPECT_EQ(config.DetectGateDistance, 0.7);
+    EXPECT_EQ(config.ThresholdLevel[2][0], 123);
+    EXPECT_EQ(config.DetectMaxRange, 2.25);
+    EXPECT_EQ(config.BaudRate, 256000);
+    EXPECT_EQ(config.InactiveTime, 5);
+    EXPECT_EQ(config.SensitivityLevel, RadarConfig::filled(3)); // the file's Middle
+}
+
+TEST(RadarConfig, RangeChoicesAndGateBounds)
+{
+    const auto choices = RangeChoices(0.75);
+    ASSERT_EQ(choices.size(), 32u);
+    EXPECT_EQ(choices.front(), "0.75");
+    EXPECT_EQ(choices[2], "2.25");
+    EXPECT_EQ(choices.back(), "24.00");
+    // The value is the shown text read back: only two decimals count.
+    EXPECT_EQ(RangeChoiceValues(0.333)[0], 0.33);
+
+    EXPECT_DOUBLE_EQ(GateBounds(0, 0.75).lower, 0.0);
+    EXPECT_DOUBLE_EQ(GateBounds(0, 0.75).upper, 0.75);
+    EXPECT_DOUBLE_EQ(GateBounds(14, 0.75).upper, 11.25);
+    EXPECT_DOUBLE_EQ(GateBounds(15, 0.75).lower, 11.25);
+    EXPECT_DOUBLE_EQ(GateBounds(15, 0.75).upper, 24.0);
+}
+
+TEST(RadarConfig, FindRangeChoice)
+{
+    const auto values = RangeChoiceValues(0.75);
+    const std::pair<double, int> cases[] = {{2.2, 2}, {2.25, 2}, {2.3, 2}, {2.4, 3}, {0.0, 0},
+                                            {24.05, 31}, {24.2, -1}, {30.0, -1}};
+    for (const auto& [range, index] : cases)
+        EXPECT_EQ(FindRangeChoice(values, range), index) << range;
+}
+
+TEST(RadarConfig, DominantPresetVote)
+{
+    RadarConfig config; // presets 2, 4, 7
+    EXPECT_EQ(DominantPreset(config, 2), PRESET_MIDDLE);
+    EXPECT_EQ(DominantPreset(config, -1), PRESET_LOW); // no gate votes
+
+    config.SensitivityLevel[0] = 2;
+    config.SensitivityLevel[1] = 7;
+    EXPECT_EQ(DominantPreset(config, 1), PRESET_LOW); // one vote each: the earlier wins
+
+    config.SensitivityLevel[0] = 3; // as near Low as Middle: Low
+    EXPECT_EQ(DominantPreset(config, 0), PRESET_LOW);
+
+    RadarConfig high;
+    ApplyPreset(high, PRESET_HIGH);
+    high.SensitivityLevel[0] = 2;
+    EXPECT_EQ(DominantPreset(high, 2), PRESET_HIGH);
+    // Index 20 lets only the sixteen gates vote: 15 High against 1 Low.
+    EXPECT_EQ(DominantPreset(high, 20), PRESET_HIGH);
+    for (int g = 0; g < 8; ++g)
+        high.SensitivityLevel[g] = 2;
+    EXPECT_EQ(DominantPreset(high, 20), PRESET_LOW); // 8 to 8: the earlier wins
+}
+
+} // namespace
