@@ -1,0 +1,52 @@
+// What a numeric edit box accepts: the typed-character filter, the reading of its text as
+// a number, and the bound test with the texts shown in its balloon.
+#pragma once
+
+#include "ui/digitaledit/DigitalValue.h"
+
+#include <string>
+#include <string_view>
+
+// Balloon titles and kind of every message of the box.
+inline constexpr const char* kInputErrorTitle = "Input Error";
+inline constexpr const char* kDataInvalidTitle = "Data Invalid";
+inline constexpr int kDigitalEditMessageKind = 3; // error icon
+
+struct CharacterVerdict
+{
+    bool accepted = true;
+    bool movesFocus = false; // Tab or carriage return: the focus goes on to the next control
+    std::string message;     // UTF-8; set when refused
+};
+
+// Judges one typed character against the box's text after the box applied it. Only "."
+// and "-" look at the text; digits and control characters are always accepted, every
+// other character is refused.
+CharacterVerdict CheckCharacter(DigitalValueType type, char32_t character,
+                                std::u16string_view newText);
+
+// Reads the text as C's strtod does in the "C" locale, whatever the process locale:
+// leading white space skipped, the longest decimal prefix taken ([sign] digits [. digits]
+// [exponent]), 0 when there is none. Overflow gives an infinity. "inf", "nan" and hex
+// forms are not numbers here and read as 0.
+double ReadNumberText(std::u16string_view text);
+
+enum class BoundKind { Minimum, Maximum };
+
+struct BoundVerdict
+{
+    bool passed = true;
+    std::string correctedText; // the broken bound in its display format
+    std::string message;       // e.g. "MaxValue Must <= 76"
+};
+
+// Tests x against every entry in order, each read by the box's current type `type`;
+// integer bounds allow half a unit, floating ones their tolerance. Stops at the first
+// broken bound.
+BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArray& limits,
+                         BoundKind kind);
+
+// Reads the text and tests the minimums, then (when they pass) the maximums.
+BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
+                          const DigitalLimitArray& minimums,
+                          const DigitalLimitArray& maximums);
