@@ -1,0 +1,58 @@
+#include "device/ApplyConfiguration.h"
+
+#include "app/AppConfig.h"
+
+namespace {
+
+constexpr std::int32_t kCmdModeAttempts = 2;
+constexpr std::int32_t kCmdModeTimeoutMs = 150;
+constexpr std::int32_t kWriteOneKind = 7;
+constexpr std::int32_t kWriteOneCount = 1;
+constexpr std::int32_t kWriteTimeoutMs = 2000;
+
+} // namespace
+
+std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
+{
+    std::vector<ParameterWrite> plan;
+    if (settings.MAX_RANGE_IDX >= 0)
+        plan.push_back({PARAM_MAX_RANGE_IDX, static_cast<std::uint32_t>(settings.MAX_RANGE_IDX)});
+    if (settings.INACTIVE_FRAME_NUM >= 0)
+        plan.push_back({PARAM_INACTIVE_FRAME_NUM, static_cast<std::uint32_t>(settings.INACTIVE_FRAME_NUM)});
+    for (int gate = 0; gate < kGateCount; ++gate)
+        plan.push_back({PARAM_GATE_THRESHOLD, PackGateThreshold(gate, settings.threshold[gate])});
+    return plan;
+}
+
+ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
+                               const ApplyObserver& observer)
+{
+    ApplyResult result;
+    result.configSaved = SaveAppConfig(config);
+    const DeviceSettings settings = ComputeDeviceSettings(config);
+    if (!Kelto_Interface_RadarDevice_IsConnected(handle)) {
+        result.outcome = ApplyOutcome::NotConnected;
+        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+        return result;
+    }
+    // Its result is not examined: a module that missed it refuses the first write.
+    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs);
+    result.outcome = ApplyOutcome::Succeeded;
+    for (const ParameterWrite& write : PlanParameterWrites(settings)) {
+        const bool accepted = Kelto_Interface_RadarDevice_Protocol_SetParameter(
+                                  handle, kWriteOneKind, kWriteOneCount, &write.id, &write.value,
+                                  kWriteTimeoutMs)
+                              != 0;
+        if (observer)
+            observer(write, accepted);
+        if (!accepted) {
+            result.outcome = ApplyOutcome::Failed;
+            result.refused = write;
+            result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+            break;
+        }
+        result.written.push_back(write);
+    }
+    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    return result;
+}

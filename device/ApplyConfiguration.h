@@ -1,0 +1,40 @@
+// Applying a configuration to the module: the sequence the window and vyrnctl share.
+#pragma once
+
+#include "config/RadarConfig.h"
+#include "device/RadarDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct ParameterWrite
+{
+    std::uint16_t id = 0;
+    std::uint32_t value = 0;
+    bool operator==(const ParameterWrite&) const = default;
+};
+
+enum class ApplyOutcome { Succeeded, Failed, NotConnected };
+
+struct ApplyResult
+{
+    ApplyOutcome outcome = ApplyOutcome::NotConnected;
+    bool configSaved = false;                 // appConfig.xml was written
+    std::vector<ParameterWrite> written;      // the module took these, in order
+    std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence
+    RadarDeviceError error;                   // the device library's cause of that failure
+};
+
+// Sees each write as it completes; `accepted` is false for the one that ends the sequence.
+using ApplyObserver = std::function<void(const ParameterWrite& write, bool accepted)>;
+
+// The writes for `settings` in order: range index (left out when negative), delay (likewise),
+// then one packed threshold per gate.
+std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
+
+// Stores `config` in appConfig.xml, then, when the module is connected, writes its values
+// inside one command mode, stopping at the first write the module refuses. Shows nothing.
+ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
+                               const ApplyObserver& observer = {});

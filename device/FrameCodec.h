@@ -1,0 +1,52 @@
+// Frames of the module's serial protocol: bytes in, frames out; frame in, bytes out.
+// Knows nothing of the port, so it runs the same on a test's byte arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vyrn::protocol {
+
+struct Frame
+{
+    std::uint8_t flags = 0;
+    std::uint8_t sequence = 0;
+    std::uint16_t command = 0;
+    std::vector<std::uint8_t> payload;
+
+    bool fromModule() const;
+    bool operator==(const Frame&) const = default;
+};
+
+// CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, no reflection, no final XOR.
+std::uint16_t crc16CcittFalse(const std::uint8_t* data, std::size_t size);
+
+// The frame on the wire; empty when its payload is longer than the protocol allows.
+std::vector<std::uint8_t> encodeFrame(const Frame& frame);
+
+// Finds frames in a byte stream that may hold noise, cut frames and damaged frames.
+class FrameDecoder
+{
+public:
+    void feed(const std::uint8_t* data, std::size_t size);
+    // The next whole frame with a good CRC; nothing while more bytes are needed.
+    std::optional<Frame> next();
+    void clear();
+    std::size_t pending() const { return m_buffer.size() - m_start; }
+
+private:
+    enum class Candidate { Valid, Invalid, Incomplete };
+    Candidate examine(std::size_t at, Frame* frame, std::size_t* size) const;
+    std::size_t findSync(std::size_t from) const;
+    void compact();
+
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_start = 0;
+};
+
+// All frames in `bytes`, in order.
+std::vector<Frame> decodeFrames(const std::vector<std::uint8_t>& bytes);
+
+} // namespace vyrn::protocol

@@ -1,0 +1,76 @@
+// The module's serial protocol: framing constants, commands, status codes and the
+// little-endian field helpers shared by the device library and the module simulator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vyrn::protocol {
+
+inline constexpr std::uint8_t kSync0 = 0x5A;
+inline constexpr std::uint8_t kSync1 = 0xA5;
+inline constexpr std::uint8_t kModuleFlag = 0x80;   // set in every frame the module sends
+inline constexpr std::size_t kHeaderSize = 8;       // sync, flags, sequence, command, length
+inline constexpr std::size_t kCrcSize = 2;
+inline constexpr std::size_t kMaxPayload = 64;
+inline constexpr std::size_t kMaxFrameSize = kHeaderSize + kMaxPayload + kCrcSize;
+inline constexpr int kBitsPerByte = 10;             // 8N1: start bit, 8 data bits, stop bit
+
+enum Command : std::uint16_t {
+    CMD_IDENTIFY = 0x0001,
+    CMD_ENTER_CONFIG = 0x0002,
+    CMD_EXIT_CONFIG = 0x0003,
+    CMD_SET_PARAM = 0x0010,
+    CMD_GET_PARAM = 0x0011,
+    CMD_REPORT = 0x0080,
+};
+
+enum Status : std::uint16_t {
+    STATUS_OK = 0,
+    STATUS_NOT_IN_CONFIG = 1,
+    STATUS_UNKNOWN_COMMAND = 2,
+    STATUS_UNKNOWN_PARAMETER = 3,
+    STATUS_OUT_OF_RANGE = 4,
+    STATUS_BAD_LENGTH = 5,
+};
+
+inline constexpr std::uint16_t kProtocolVersion = 1;
+
+// Response payload sizes: status alone, IDENTIFY's status + versions, GET_PARAM's status + value.
+inline constexpr std::size_t kStatusPayload = 2;
+inline constexpr std::size_t kIdentifyPayload = 8;
+inline constexpr std::size_t kGetParamPayload = 6;
+// Request payload sizes: SET_PARAM's id + value, GET_PARAM's id + index.
+inline constexpr std::size_t kSetParamRequest = 6;
+inline constexpr std::size_t kGetParamRequest = 4;
+
+inline void putU16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+inline void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    putU16(out, static_cast<std::uint16_t>(v));
+    putU16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+inline std::uint16_t getU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t getU32(const std::uint8_t* p)
+{
+    return getU16(p) | (static_cast<std::uint32_t>(getU16(p + 2)) << 16);
+}
+
+// Time a line at `bitsPerSecond` needs for `bytes` bytes, in seconds.
+inline double wireSeconds(std::size_t bytes, int bitsPerSecond)
+{
+    return static_cast<double>(bytes) * kBitsPerByte / bitsPerSecond;
+}
+
+} // namespace vyrn::protocol

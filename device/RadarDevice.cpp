@@ -1,0 +1,349 @@
+#include "device/RadarDevice.h"
+
+#include "device/FrameCodec.h"
+#include "device/Protocol.h"
+#include "device/SerialPort.h"
+
+#include <optional>
+#include <string>
+
+using namespace vyrn::protocol;
+using vyrn::serial::Clock;
+using vyrn::serial::IoStatus;
+
+struct RadarDevice
+{
+    vyrn::serial::SerialPort port;
+    FrameDecoder decoder;
+    std::uint8_t sequence = 0;
+    bool connected = false;
+    RadarDeviceError lastError;
+    RadarTraceCallback trace;
+};
+
+namespace {
+
+constexpr std::int32_t kWriteOneKind = 7;
+constexpr std::int32_t kWriteOneCount = 1;
+constexpr int kStopAttempts = 1;
+constexpr int kStopTimeoutMs = 150;
+
+std::int32_t fail(RadarDevice& d, RadarDeviceErrorCode code, std::string message, int status = 0)
+{
+    d.lastError = {};
+    d.lastError.code = code;
+    d.lastError.moduleStatus = status;
+    d.lastError.message = std::move(message);
+    return 0;
+}
+
+void markGone(RadarDevice& d)
+{
+    const std::string path = d.port.path();
+    d.connected = false;
+    d.port.close();
+    d.decoder.clear();
+    fail(d, RadarDeviceErrorCode::DeviceGone, "the serial port " + path + " is gone (unplugged?)");
+}
+
+const char* statusText(int status)
+{
+    switch (status) {
+    case STATUS_NOT_IN_CONFIG: return "not in configuration mode";
+    case STATUS_UNKNOWN_COMMAND: return "unknown command";
+    case STATUS_UNKNOWN_PARAMETER: return "unknown parameter";
+    case STATUS_OUT_OF_RANGE: return "value out of range";
+    case STATUS_BAD_LENGTH: return "bad payload length";
+    default: return "unknown status";
+    }
+}
+
+std::int32_t refused(RadarDevice& d, const std::string& what, int status)
+{
+    return fail(d, RadarDeviceErrorCode::Refused,
+                "the module refused " + what + " (status " + std::to_string(status) + ": "
+                    + statusText(status) + ")",
+                status);
+}
+
+void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector<std::uint8_t>& bytes)
+{
+    if (d.trace)
+        d.trace(direction, bytes.data(), bytes.size());
+}
+
+enum class Wait { Answered, TimedOut, Lost };
+
+// An answer has its command's full size, or, when it refuses, may carry the status alone.
+bool answerFits(const std::vector<std::uint8_t>& payload, std::size_t expected)
+{
+    if (payload.size() == expected)
+        return true;
+    return payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK;
+}
+
+// Reads until the response to (sequence, command) arrives or the deadline passes. Reports,
+// frames of the host, stale answers and answers of the wrong size are passed over.
+Wait awaitResponse(RadarDevice& d, std::uint8_t sequence, std::uint16_t command,
+                   std::size_t payloadSize, Clock::time_point deadline, Frame* response)
+{
+    std::uint8_t buffer[256];
+    for (;;) {
+        while (auto frame = d.decoder.next()) {
+            if (d.trace)
+                traceFrame(d, RadarTraceDirection::Received, encodeFrame(*frame));
+            if (!frame->fromModule() || frame->command == CMD_REPORT || frame->sequence != sequence
+                || frame->command != command || !answerFits(frame->payload, payloadSize))
+                continue;
+            *response = std::move(*frame);
+            return Wait::Answered;
+        }
+        std::size_t got = 0;
+        switch (d.port.readSome(buffer, sizeof buffer, &got, deadline)) {
+        case IoStatus::Done: d.decoder.feed(buffer, got); break;
+        case IoStatus::TimedOut: return Wait::TimedOut;
+        case IoStatus::Gone:
+        case IoStatus::Failed: return Wait::Lost;
+        }
+    }
+}
+
+// One request with up to `attempts` tries of `timeoutMs`; the module's answer, or nothing
+// with lastError set.
+std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
+                              const std::vector<std::uint8_t>& payload, std::size_t answerSize,
+                              int attempts, int timeoutMs)
+{
+    if (!d.connected && !d.port.isOpen()) {
+        fail(d, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+        return std::nullopt;
+    }
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        Frame request{0, ++d.sequence, command, payload};
+        const auto bytes = encodeFrame(request);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        traceFrame(d, RadarTraceDirection::Sent, bytes);
+        IoStatus sent = d.port.write(bytes.data(), bytes.size(), deadline);
+        if (sent == IoStatus::Gone || sent == IoStatus::Failed) {
+            markGone(d);
+            return std::nullopt;
+        }
+        if (sent == IoStatus::TimedOut)
+            continue;
+        Frame response;
+        switch (awaitResponse(d, request.sequence, command, answerSize, deadline, &response)) {
+        case Wait::Answered: return response;
+        case Wait::TimedOut: break;
+        case Wait::Lost: markGone(d); return std::nullopt;
+        }
+    }
+    fail(d, RadarDeviceErrorCode::NoAnswer, "the module does not answer on " + d.port.path());
+    return std::nullopt;
+}
+
+std::uint16_t statusOf(const Frame& response)
+{
+    return getU16(response.payload.data());
+}
+
+bool validBudget(std::int32_t attempts, std::int32_t timeoutMs)
+{
+    return attempts >= 1 && timeoutMs >= 1;
+}
+
+std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t speed,
+                      std::int32_t attempts, std::int32_t parity, std::int32_t flowControl,
+                      std::int32_t timeoutMs)
+{
+    d.connected = false;
+    d.port.close();
+    d.decoder.clear();
+    d.lastError = {};
+    if (speed <= 0)
+        return fail(d, RadarDeviceErrorCode::InvalidArgument,
+                    "the speed must be a positive number of bits per second");
+    if (parity != 0 || flowControl != 0 || !validBudget(attempts, timeoutMs))
+        return fail(d, RadarDeviceErrorCode::InvalidArgument,
+                    "only 8N1 without flow control and a positive budget are supported");
+    if (RadarDeviceError e = d.port.open(path, speed)) {
+        d.lastError = std::move(e);
+        return 0;
+    }
+    const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayload, attempts, timeoutMs);
+    if (answer && statusOf(*answer) == STATUS_OK) {
+        d.connected = true;
+        return 1;
+    }
+    if (answer)
+        refused(d, "to identify itself", statusOf(*answer));
+    d.port.close();
+    return 0;
+}
+
+std::int32_t simpleCommand(RadarDeviceHandle h, std::uint16_t command, const char* what,
+                           std::int32_t attempts, std::int32_t timeoutMs)
+{
+    if (!h)
+        return 0;
+    h->lastError = {};
+    if (!validBudget(attempts, timeoutMs))
+        return fail(*h, RadarDeviceErrorCode::InvalidArgument, "the budget must be positive");
+    if (!h->connected)
+        return fail(*h, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+    const auto answer = transact(*h, command, {}, kStatusPayload, attempts, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*h, what, statusOf(*answer));
+    return 1;
+}
+
+} // namespace
+
+RadarDeviceHandle Kelto_Interface_RadarDevice_Serial_Create()
+{
+    return new RadarDevice;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle handle,
+                                                              std::int32_t portNumber,
+                                                              std::int32_t speed,
+                                                              std::int32_t attempts,
+                                                              std::int32_t parity,
+                                                              std::int32_t flowControl,
+                                                              std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    if (portNumber < 1) {
+        handle->connected = false;
+        handle->port.close();
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
+    }
+    return openPath(*handle, "/dev/ttyS" + std::to_string(portNumber - 1), speed, attempts, parity,
+                    flowControl, timeoutMs);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle handle,
+                                                               const char* portName,
+                                                               std::int32_t speed,
+                                                               std::int32_t attempts,
+                                                               std::int32_t parity,
+                                                               std::int32_t flowControl,
+                                                               std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    if (!portName || !*portName) {
+        handle->connected = false;
+        handle->port.close();
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
+    }
+    std::string path = portName;
+    if (path.find('/') == std::string::npos)
+        path = "/dev/" + path;
+    return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_IsConnected(RadarDeviceHandle handle)
+{
+    if (!handle)
+        return 0;
+    if (handle->connected && handle->port.reportsError())
+        markGone(*handle);
+    return handle->connected ? 1 : 0;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Serial_Close(RadarDeviceHandle handle)
+{
+    if (!handle)
+        return 0;
+    handle->connected = false;
+    handle->port.close();
+    handle->decoder.clear();
+    handle->lastError = {};
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
+                                                      std::int32_t attempts,
+                                                      std::int32_t timeoutMs)
+{
+    return simpleCommand(handle, CMD_ENTER_CONFIG, "to enter configuration mode", attempts, timeoutMs);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
+{
+    return simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", kStopAttempts,
+                         kStopTimeoutMs);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle handle,
+                                                               std::int32_t kind,
+                                                               std::int32_t count,
+                                                               const std::uint16_t* parameterId,
+                                                               const std::uint32_t* value,
+                                                               std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (kind != kWriteOneKind || count != kWriteOneCount || !parameterId || !value || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "only the write of one parameter (7, 1) is supported");
+    if (!handle->connected)
+        return fail(*handle, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+    std::vector<std::uint8_t> payload;
+    putU16(payload, *parameterId);
+    putU32(payload, *value);
+    const auto answer = transact(*handle, CMD_SET_PARAM, payload, kStatusPayload, 1, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*handle, "parameter " + std::to_string(*parameterId), statusOf(*answer));
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle handle,
+                                                               std::uint16_t parameterId,
+                                                               std::uint16_t index,
+                                                               std::uint32_t* value,
+                                                               std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (!value || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no place for the value");
+    if (!handle->connected)
+        return fail(*handle, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+    std::vector<std::uint8_t> payload;
+    putU16(payload, parameterId);
+    putU16(payload, index);
+    const auto answer = transact(*handle, CMD_GET_PARAM, payload, kGetParamPayload, 1, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*handle, "to read parameter " + std::to_string(parameterId), statusOf(*answer));
+    *value = getU32(answer->payload.data() + 2);
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle)
+{
+    delete handle;
+    return 1;
+}
+
+RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle)
+{
+    if (!handle)
+        return {RadarDeviceErrorCode::InvalidArgument, 0, 0, "no device handle"};
+    return handle->lastError;
+}
+
+void Kelto_Interface_RadarDevice_SetTraceCallback(RadarDeviceHandle handle, RadarTraceCallback callback)
+{
+    if (handle)
+        handle->trace = std::move(callback);
+}

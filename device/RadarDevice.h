@@ -1,0 +1,69 @@
+// Kelto_DataProcess: the radar module on a serial port. Results are 32-bit integers,
+// nonzero for success. Every call returns within its budget (attempts x timeout).
+#pragma once
+
+#include "device/DeviceError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct RadarDevice;
+using RadarDeviceHandle = RadarDevice*;
+
+RadarDeviceHandle Kelto_Interface_RadarDevice_Serial_Create();
+
+// Opens the port 8N1 without flow control (parity 0, flowControl 0) at `speed` and asks
+// the module to identify itself: up to `attempts` tries of `timeoutMs` each. Nonzero when
+// the module answered. Port number n is the n-th serial port, /dev/ttyS(n - 1), the way
+// COM ports are numbered; -1 means no port was selected.
+std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle handle,
+                                                              std::int32_t portNumber,
+                                                              std::int32_t speed,
+                                                              std::int32_t attempts,
+                                                              std::int32_t parity,
+                                                              std::int32_t flowControl,
+                                                              std::int32_t timeoutMs);
+// The same by name: "ttyUSB0" (in /dev) or a path such as "/dev/serial/by-id/...".
+std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle handle,
+                                                               const char* portName,
+                                                               std::int32_t speed,
+                                                               std::int32_t attempts,
+                                                               std::int32_t parity,
+                                                               std::int32_t flowControl,
+                                                               std::int32_t timeoutMs);
+
+// Nonzero from a successful open until the close, or until the port reports an error.
+std::int32_t Kelto_Interface_RadarDevice_IsConnected(RadarDeviceHandle handle);
+std::int32_t Kelto_Interface_RadarDevice_Serial_Close(RadarDeviceHandle handle);
+
+// Enters the module's command mode: up to `attempts` tries of `timeoutMs` each.
+std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
+                                                      std::int32_t attempts,
+                                                      std::int32_t timeoutMs);
+// Writes one parameter; kind 7 with count 1 is the only request the module knows.
+// Nonzero only when the module took the value within `timeoutMs`.
+std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle handle,
+                                                               std::int32_t kind,
+                                                               std::int32_t count,
+                                                               const std::uint16_t* parameterId,
+                                                               const std::uint32_t* value,
+                                                               std::int32_t timeoutMs);
+// Reads one parameter back in the form SetParameter takes (index: the gate for id 4).
+std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle handle,
+                                                               std::uint16_t parameterId,
+                                                               std::uint16_t index,
+                                                               std::uint32_t* value,
+                                                               std::int32_t timeoutMs);
+std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);
+// Closes the port when open and releases the handle; null is accepted.
+std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle);
+
+// Why the last failing call failed; code None after a call that succeeded.
+RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle);
+
+enum class RadarTraceDirection { Sent, Received };
+// Sees every frame written and every whole frame read, as its bytes on the wire.
+using RadarTraceCallback =
+    std::function<void(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size)>;
+void Kelto_Interface_RadarDevice_SetTraceCallback(RadarDeviceHandle handle, RadarTraceCallback callback);

@@ -1,0 +1,56 @@
+// A serial port through POSIX termios: exclusive, raw 8N1 without flow control, any
+// speed, and waits bounded by monotonic deadlines.
+#pragma once
+
+#include "device/DeviceError.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vyrn::serial {
+
+using Clock = std::chrono::steady_clock;
+
+enum class IoStatus { Done, TimedOut, Gone, Failed };
+
+class SerialPort
+{
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    RadarDeviceError open(const std::string& path, int bitsPerSecond);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+
+    // Writes every byte, or fails when the deadline passes first.
+    IoStatus write(const std::uint8_t* data, std::size_t size, Clock::time_point deadline);
+    // Waits until the deadline for bytes, then reads what is there (at least one byte
+    // when it returns Done).
+    IoStatus readSome(std::uint8_t* buffer, std::size_t capacity, std::size_t* got,
+                      Clock::time_point deadline);
+    // True when the port reports a hang-up or an error now; does not wait or read.
+    bool reportsError() const;
+    // errno of the last Failed result.
+    int lastSystemError() const { return m_lastErrno; }
+
+private:
+    IoStatus waitFor(short events, Clock::time_point deadline);
+
+    int m_fd = -1;
+    int m_lastErrno = 0;
+    std::string m_path;
+};
+
+// The user-facing cause of a failed open(2) of `path` with `err`; for a missing
+// permission it names the group that owns the device.
+RadarDeviceError openError(int err, const std::string& path);
+// Name of the group that owns `path`; its number when it has no name; "" when unknown.
+std::string owningGroup(const std::string& path);
+
+} // namespace vyrn::serial

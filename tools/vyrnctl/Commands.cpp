@@ -1,0 +1,164 @@
+#include "tools/vyrnctl/Commands.h"
+
+#include "app/AppConfig.h"
+#include "config/ExportSettings.h"
+#include "device/ApplyConfiguration.h"
+#include "support/KeltoCommon.h"
+#include "tools/vyrnctl/ExitCodes.h"
+#include "tools/vyrnctl/Trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kDefaultBaud = 256000;
+constexpr std::int32_t kOpenAttempts = 2;
+constexpr std::int32_t kTimeoutMs = 150;
+constexpr std::int32_t kReadTimeoutMs = 2000;
+
+int fail(int code, const std::string& message)
+{
+    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
+    return code;
+}
+
+int failDevice(const RadarDeviceError& error, const std::string& context = {})
+{
+    return fail(exitCodeFor(error.code), context.empty() ? error.message : context + ": " + error.message);
+}
+
+std::string describeWrite(const ParameterWrite& w)
+{
+    char text[96];
+    if (w.id == PARAM_GATE_THRESHOLD)
+        std::snprintf(text, sizeof text, "parameter 4 = 0x%08X (gate %u, threshold %u)", w.value,
+                      w.value & 0xFFFF, w.value >> 16);
+    else
+        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value,
+                      w.id == PARAM_MAX_RANGE_IDX ? "range index" : "delay in frames");
+    return text;
+}
+
+// The handle for the length of one command; the port closes with it.
+class Session
+{
+public:
+    Session() : m_handle(Kelto_Interface_RadarDevice_Serial_Create()) {}
+    ~Session() { Kelto_Interface_RadarDevice_Serial_Destroy(m_handle); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool open(const Options& o, std::int32_t baud)
+    {
+        if (o.trace)
+            enableTrace(m_handle);
+        return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, o.port.c_str(), baud,
+                                                                 kOpenAttempts, 0, 0, kTimeoutMs)
+               != 0;
+    }
+    RadarDeviceHandle handle() const { return m_handle; }
+    RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
+
+private:
+    RadarDeviceHandle m_handle;
+};
+
+// The module's value of (id, index) through GET_PARAM, inside command mode.
+bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
+{
+    return Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, index, value, kReadTimeoutMs) != 0;
+}
+
+int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
+{
+    RadarDeviceHandle h = session.handle();
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(h, kOpenAttempts, kTimeoutMs))
+        return failDevice(session.error(), "verify");
+    int status = EXIT_OK;
+    for (const ParameterWrite& w : writes) {
+        const std::uint16_t index = w.id == PARAM_GATE_THRESHOLD ? (w.value & 0xFFFF) : 0;
+        std::uint32_t back = 0;
+        if (!readParameter(h, w.id, index, &back)) {
+            status = failDevice(session.error(), "reading back " + describeWrite(w));
+            break;
+        }
+        if (back != w.value) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08X", back);
+            status = fail(EXIT_VERIFY_MISMATCH, describeWrite(w) + " reads back as " + text);
+            break;
+        }
+        std::printf("verified %s\n", describeWrite(w).c_str());
+    }
+    Kelto_Interface_RadarDevice_StopCmdMode(h);
+    return status;
+}
+
+} // namespace
+
+int runApply(const Options& o)
+{
+    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    RadarConfig config;
+    LoadAppConfig(config);
+    if (o.baud)
+        config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
+
+    Session session;
+    if (!session.open(o, config.BaudRate))
+        return failDevice(session.error());
+    const ApplyResult result = ApplyConfiguration(config, session.handle(), [](const ParameterWrite& w, bool ok) {
+        std::printf("write %s: %s\n", describeWrite(w).c_str(), ok ? "ok" : "failed");
+        std::fflush(stdout);
+    });
+    if (result.outcome == ApplyOutcome::NotConnected)
+        return failDevice(result.error);
+    if (result.outcome == ApplyOutcome::Failed)
+        return failDevice(result.error, "writing " + describeWrite(*result.refused));
+    std::printf("applied: %zu writes\n", result.written.size());
+    if (o.verify)
+        if (const int status = verifyWrites(session, result.written); status != EXIT_OK)
+            return status;
+    if (!result.configSaved)
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string());
+    return EXIT_OK;
+}
+
+int runRead(const Options& o)
+{
+    Session session;
+    if (!session.open(o, o.baud.value_or(kDefaultBaud)))
+        return failDevice(session.error());
+    RadarDeviceHandle h = session.handle();
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(h, kOpenAttempts, kTimeoutMs))
+        return failDevice(session.error());
+    std::uint32_t rangeIndex = 0, frames = 0;
+    std::uint32_t gates[kGateCount] = {};
+    bool ok = readParameter(h, PARAM_MAX_RANGE_IDX, 0, &rangeIndex)
+              && readParameter(h, PARAM_INACTIVE_FRAME_NUM, 0, &frames);
+    for (int g = 0; ok && g < kGateCount; ++g)
+        ok = readParameter(h, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &gates[g]);
+    const RadarDeviceError error = session.error();
+    Kelto_Interface_RadarDevice_StopCmdMode(h);
+    if (!ok)
+        return failDevice(error);
+    std::printf("range index: %u\nframe count: %u\n", rangeIndex, frames);
+    for (int g = 0; g < kGateCount; ++g)
+        std::printf("gate %d threshold: %u\n", g, gates[g] >> 16);
+    return EXIT_OK;
+}
+
+int runExport(const Options& o)
+{
+    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    RadarConfig config;
+    LoadAppConfig(config);
+    const std::filesystem::path out = o.outPath.empty()
+                                          ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
+                                          : std::filesystem::path(o.outPath);
+    if (!ExportSettingsTo(ComputeDeviceSettings(config), out))
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + out.string());
+    return EXIT_OK;
+}

@@ -1,0 +1,20 @@
+// vyrnctl's exit statuses: one per cause a script may want to tell apart.
+#pragma once
+
+#include "device/DeviceError.h"
+
+enum ExitCode {
+    EXIT_OK = 0,
+    EXIT_FAILURE_OTHER = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_SUCH_PORT = 3,
+    EXIT_NO_PERMISSION = 4,
+    EXIT_PORT_IN_USE = 5,
+    EXIT_NO_ANSWER = 6,
+    EXIT_WRITE_REFUSED = 7,
+    EXIT_VERIFY_MISMATCH = 8,
+    EXIT_FILE_NOT_WRITTEN = 9,
+    EXIT_PORT_FAILED = 10,
+};
+
+ExitCode exitCodeFor(RadarDeviceErrorCode code);

@@ -1,0 +1,141 @@
+#include "tools/vyrnctl/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+const char kUsage[] =
+    "Usage: vyrnctl COMMAND [options]\n"
+    "Configures a VyrnM1 presence radar module over a serial port.\n"
+    "\n"
+    "Commands:\n"
+    "  ports                                   list the serial ports, one per line\n"
+    "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
+    "                                          store and apply the configuration\n"
+    "  read --port NAME [--baud N]             show the values the module holds\n"
+    "  export [--config FILE] [--out FILE]     write Setting.xml\n"
+    "\n"
+    "Options:\n"
+    "  --port NAME     serial port: ttyUSB0, or a path such as /dev/serial/by-id/...\n"
+    "  --baud N        line speed in bit/s (apply: the configuration's, read: 256000)\n"
+    "  --config FILE   appConfig.xml to use (default: beside the program; created when missing)\n"
+    "  --out FILE      where export writes (default: Setting.xml beside the program)\n"
+    "  --verify        apply: read every written value back and compare\n"
+    "  --trace         print every frame sent (>) and received (<) on standard error\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 other failure, 2 bad command line, 3 no such port,\n"
+    "4 no permission to open the port, 5 port in use, 6 the module does not answer,\n"
+    "7 the module refused a write, 8 a value read back differs, 9 a file cannot be written,\n"
+    "10 the serial port failed (speed not taken, unplugged).\n";
+
+namespace {
+
+std::optional<Command> commandNamed(const std::string& name)
+{
+    if (name == "ports")
+        return Command::Ports;
+    if (name == "apply")
+        return Command::Apply;
+    if (name == "read")
+        return Command::Read;
+    if (name == "export")
+        return Command::Export;
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> parseBaud(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno != 0 || v < 1 || v > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+// Which options each command takes.
+bool allowed(Command c, const std::string& option)
+{
+    if (option == "--trace")
+        return c == Command::Apply || c == Command::Read;
+    if (option == "--port" || option == "--baud")
+        return c == Command::Apply || c == Command::Read;
+    if (option == "--config")
+        return c == Command::Apply || c == Command::Export;
+    if (option == "--verify")
+        return c == Command::Apply;
+    if (option == "--out")
+        return c == Command::Export;
+    return false;
+}
+
+} // namespace
+
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error)
+{
+    Options o;
+    std::optional<Command> command;
+    std::string commandWord;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return Options{};
+        if (arg.rfind("--", 0) != 0) {
+            if (command) {
+                *error = "unexpected argument: " + arg;
+                return std::nullopt;
+            }
+            command = commandNamed(arg);
+            commandWord = arg;
+            if (!command) {
+                *error = "unknown command: " + arg;
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (arg == "--verify" || arg == "--trace") {
+            (arg == "--verify" ? o.verify : o.trace) = true;
+            continue;
+        }
+        if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out") {
+            *error = "unknown option: " + arg;
+            return std::nullopt;
+        }
+        if (i + 1 >= argc) {
+            *error = arg + " needs a value";
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--port")
+            o.port = value;
+        else if (arg == "--config")
+            o.configPath = value;
+        else if (arg == "--out")
+            o.outPath = value;
+        else if (!(o.baud = parseBaud(value))) {
+            *error = "not a speed in bit/s: " + value;
+            return std::nullopt;
+        }
+    }
+    if (!command) {
+        *error = "no command given";
+        return std::nullopt;
+    }
+    o.command = *command;
+    const auto check = [&](bool given, const char* option) {
+        if (given && !allowed(o.command, option))
+            *error = std::string(option) + " does not go with " + commandWord;
+        return error->empty();
+    };
+    error->clear();
+    if (!check(!o.port.empty(), "--port") || !check(o.baud.has_value(), "--baud")
+        || !check(!o.configPath.empty(), "--config") || !check(!o.outPath.empty(), "--out")
+        || !check(o.verify, "--verify") || !check(o.trace, "--trace"))
+        return std::nullopt;
+    if ((o.command == Command::Apply || o.command == Command::Read) && o.port.empty()) {
+        *error = "--port NAME is needed";
+        return std::nullopt;
+    }
+    return o;
+}

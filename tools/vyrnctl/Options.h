@@ -1,0 +1,24 @@
+// vyrnctl's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class Command { Help, Ports, Apply, Read, Export };
+
+struct Options
+{
+    Command command = Command::Help;
+    std::string port;
+    std::optional<std::int32_t> baud;
+    std::string configPath;  // empty: appConfig.xml beside the program
+    std::string outPath;     // empty: Setting.xml beside the program
+    bool verify = false;
+    bool trace = false;
+};
+
+// The options, or nothing with `error` set to a one-line reason.
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error);
+
+extern const char kUsage[];

@@ -1,0 +1,12 @@
+// `vyrnctl ports` in a build without Qt, where the common library has no port list.
+#include "tools/vyrnctl/Commands.h"
+
+#include "tools/vyrnctl/ExitCodes.h"
+
+#include <cstdio>
+
+int runPorts()
+{
+    std::fprintf(stderr, "vyrnctl: listing the ports needs the build with Qt\n");
+    return EXIT_FAILURE_OTHER;
+}

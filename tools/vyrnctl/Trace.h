@@ -1,0 +1,12 @@
+// --trace: frames on standard error, in hex with a time stamp.
+#pragma once
+
+#include "device/RadarDevice.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// "HH:MM:SS.uuuuuu > 5A A5 ..." ('>' sent, '<' received), without a line feed.
+std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size);
+void enableTrace(RadarDeviceHandle handle);

@@ -1,0 +1,298 @@
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include "device/Protocol.h"
+#include "device/SerialSpeed.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace vyrn::protocol;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// Line noise: a lone sync byte, a sync pair with an impossible length, and a header cut
+// short; none of it may be taken for a frame.
+const std::vector<std::uint8_t> kNoise = {0x00, 0x5A, 0x13, 0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00,
+                                          0xFF, 0x7F, 0xC3, 0x5A, 0xA5, 0x80, 0x01, 0x10, 0x00};
+
+std::vector<std::uint8_t> reportFrame()
+{
+    return encodeFrame(Frame{kModuleFlag, 0, CMD_REPORT, {1, 3}});  // somebody at gate 3
+}
+
+std::string isoTime(std::chrono::system_clock::time_point t)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<long long>(us % 1000000));
+    return text;
+}
+
+} // namespace
+
+ModuleSimulator::ModuleSimulator(SimulatorOptions options)
+    : m_options(std::move(options)), m_model(m_options.refuseWrite)
+{
+}
+
+ModuleSimulator::~ModuleSimulator()
+{
+    stop();
+}
+
+bool ModuleSimulator::start(std::string* error)
+{
+    termios raw {};
+    cfmakeraw(&raw);
+    raw.c_cflag |= CS8 | CREAD | CLOCAL;
+    // A new slave echoes and turns line feeds into CR LF unless it starts raw.
+    if (openpty(&m_master, &m_slave, nullptr, &raw, nullptr) != 0) {
+        *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    char name[128];
+    if (ptsname_r(m_master, name, sizeof name) != 0) {
+        *error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+        closeTerminal();
+        return false;
+    }
+    m_devicePath = name;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    if (!m_options.logPath.empty()) {
+        m_log = std::fopen(m_options.logPath.c_str(), "a");
+        if (!m_log) {
+            *error = "cannot write the log " + m_options.logPath + ": " + std::strerror(errno);
+            closeTerminal();
+            return false;
+        }
+    }
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_vanished = false;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void ModuleSimulator::stop()
+{
+    if (m_thread.joinable()) {
+        m_stopRequested = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+        m_thread.join();
+    }
+    closeTerminal();
+    if (m_wake >= 0)
+        ::close(m_wake);
+    m_wake = -1;
+    if (m_log)
+        std::fclose(m_log);
+    m_log = nullptr;
+}
+
+void ModuleSimulator::vanish()
+{
+    if (!m_thread.joinable()) {
+        closeTerminal();
+        return;
+    }
+    m_vanishRequested = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+    std::unique_lock lock(m_mutex);
+    m_vanishedChanged.wait(lock, [this] { return m_vanished.load(); });
+}
+
+int ModuleSimulator::lineSpeed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_master < 0 ? -1 : vyrn::serial::readLineSpeed(m_master);
+}
+
+std::vector<WriteRecord> ModuleSimulator::writes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+ModuleValues ModuleSimulator::values() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_model.values();
+}
+
+bool ModuleSimulator::inConfigMode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_model.inConfigMode();
+}
+
+int ModuleSimulator::framesReceived() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frames;
+}
+
+void ModuleSimulator::closeTerminal()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+    m_vanished = true;
+    m_vanishedChanged.notify_all();
+}
+
+SteadyClock::duration ModuleSimulator::wireTime(std::size_t bytes) const
+{
+    if (m_options.paceBitsPerSecond <= 0)
+        return SteadyClock::duration::zero();
+    return std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(wireSeconds(bytes, m_options.paceBitsPerSecond)));
+}
+
+void ModuleSimulator::serve()
+{
+    for (;;) {
+        const bool blocked = flushDue(SteadyClock::now());
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
+        if (blocked)
+            fds[1].events |= POLLOUT;
+        timespec timeout{};
+        timespec* wait = nullptr;
+        if (!m_pending.empty() && !blocked) {
+            const auto left = std::max(m_pending.front().due - SteadyClock::now(), SteadyClock::duration::zero());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            wait = &timeout;
+        }
+        const int n = ppoll(fds, m_master >= 0 ? 2 : 1, wait, nullptr);
+        if (n < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t r = ::read(m_wake, &count, sizeof count);
+            if (m_stopRequested)
+                return;
+            if (m_vanishRequested) {
+                m_pending.clear();
+                closeTerminal();
+                continue;
+            }
+        }
+        if (m_master >= 0 && (fds[1].revents & POLLIN))
+            receive(SteadyClock::now());
+    }
+}
+
+void ModuleSimulator::receive(SteadyClock::time_point now)
+{
+    std::uint8_t buffer[4096];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    m_decoder.feed(buffer, static_cast<std::size_t>(n));
+    while (auto frame = m_decoder.next()) {
+        if (m_master < 0)
+            return;
+        // The request's last byte reaches the module one wire time after its first.
+        const auto arrived = std::max(now, m_rxFree) + wireTime(encodeFrame(*frame).size());
+        m_rxFree = arrived;
+        handle(*frame, arrived);
+    }
+}
+
+void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arrived)
+{
+    std::optional<Frame> answer;
+    int answerNumber = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_frames;
+        if (m_options.vanishAfterFrames > 0 && m_frames > m_options.vanishAfterFrames)
+            answerNumber = -1;
+        else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
+            std::optional<AcceptedWrite> accepted;
+            answer = m_model.answer(request, &accepted);
+            if (accepted) {
+                m_writes.push_back({accepted->id, accepted->value, std::chrono::system_clock::now()});
+                logWrite(m_writes.back());
+            }
+            if (answer)
+                answerNumber = ++m_answers;
+        }
+    }
+    if (answerNumber < 0) {
+        m_pending.clear();
+        closeTerminal();
+        return;
+    }
+    if (!answer)
+        return;
+    std::vector<std::uint8_t> bytes = encodeFrame(*answer);
+    if (answerNumber == m_options.badCrcAnswer)
+        bytes.back() ^= 0xFF;
+    const auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
+    if (m_options.noise) {
+        Frame stale = *answer;
+        stale.sequence = static_cast<std::uint8_t>(request.sequence - 1);
+        queue(kNoise, ready);
+        queue(encodeFrame(stale), ready);
+        queue(reportFrame(), ready);
+    }
+    queue(std::move(bytes), ready);
+}
+
+void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_point ready)
+{
+    // Bytes leave one after another: a frame is whole one wire time after the line is free.
+    const auto done = std::max(ready, m_txFree) + wireTime(bytes.size());
+    m_txFree = done;
+    m_pending.push_back({done, std::move(bytes)});
+}
+
+bool ModuleSimulator::flushDue(SteadyClock::time_point now)
+{
+    while (!m_pending.empty() && m_pending.front().due <= now && m_master >= 0) {
+        auto& bytes = m_pending.front().bytes;
+        const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        if (n < 0) {
+            m_pending.erase(m_pending.begin());
+            continue;
+        }
+        bytes.erase(bytes.begin(), bytes.begin() + n);
+        if (!bytes.empty())
+            return true;
+        m_pending.erase(m_pending.begin());
+    }
+    return false;
+}
+
+void ModuleSimulator::logWrite(const WriteRecord& record)
+{
+    if (!m_log)
+        return;
+    std::fprintf(m_log, "{\"param\": %u, \"value\": %u, \"time\": \"%s\"}\n",
+                 static_cast<unsigned>(record.id), static_cast<unsigned>(record.value),
+                 isoTime(record.time).c_str());
+    std::fflush(m_log);
+}

@@ -1,0 +1,100 @@
+// A VyrnM1 module on a pseudo-terminal, served from a thread of its own, with switches
+// for the faults a real line and a real module show.
+#pragma once
+
+#include "tools/vyrnsim/ModuleModel.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SimulatorOptions
+{
+    int refuseWrite = 0;          // refuse the n-th parameter write (from 1); 0 none
+    int answerLimit = -1;         // answer this many requests, then fall silent; -1 always answer
+    int badCrcAnswer = 0;         // send the n-th answer (from 1) with a broken CRC; 0 none
+    bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
+    int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
+    int vanishAfterFrames = 0;    // serve this many requests, close the terminal on the next; 0 never
+    int answerDelayMs = 0;        // think this long before answering
+    std::string logPath;          // one JSON line per accepted write; empty: none
+};
+
+struct WriteRecord
+{
+    std::uint16_t id = 0;
+    std::uint32_t value = 0;
+    std::chrono::system_clock::time_point time;
+};
+
+class ModuleSimulator
+{
+public:
+    explicit ModuleSimulator(SimulatorOptions options = {});
+    ~ModuleSimulator();
+    ModuleSimulator(const ModuleSimulator&) = delete;
+    ModuleSimulator& operator=(const ModuleSimulator&) = delete;
+
+    // Creates the pseudo-terminal and starts serving; false with `error` set on failure.
+    bool start(std::string* error);
+    void stop();
+    // Closes the terminal now, as an unplugged adapter would.
+    void vanish();
+
+    // The device path a tool opens, e.g. /dev/pts/7.
+    const std::string& devicePath() const { return m_devicePath; }
+    // The speed the tool set on the terminal, read from it; -1 once it is closed.
+    int lineSpeed() const;
+
+    std::vector<WriteRecord> writes() const;
+    ModuleValues values() const;
+    bool inConfigMode() const;
+    int framesReceived() const;
+    bool vanished() const { return m_vanished; }
+
+private:
+    struct Pending
+    {
+        std::chrono::steady_clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void serve();
+    void receive(std::chrono::steady_clock::time_point now);
+    void handle(const vyrn::protocol::Frame& request, std::chrono::steady_clock::time_point arrived);
+    void queue(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point ready);
+    bool flushDue(std::chrono::steady_clock::time_point now);
+    std::chrono::steady_clock::duration wireTime(std::size_t bytes) const;
+    void logWrite(const WriteRecord& record);
+    void closeTerminal();
+
+    SimulatorOptions m_options;
+    std::string m_devicePath;
+    int m_master = -1;
+    int m_slave = -1;    // held open so the terminal lives between the tool's sessions
+    int m_wake = -1;     // eventfd that ends serve()
+    std::thread m_thread;
+    std::FILE* m_log = nullptr;
+
+    mutable std::mutex m_mutex;  // guards the model, the records and the counters
+    ModuleModel m_model;
+    std::vector<WriteRecord> m_writes;
+    int m_frames = 0;
+    int m_answers = 0;
+    std::atomic<bool> m_vanished{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_vanishRequested{false};
+    std::condition_variable m_vanishedChanged;
+
+    // Owned by the serving thread.
+    vyrn::protocol::FrameDecoder m_decoder;
+    std::vector<Pending> m_pending;
+    std::chrono::steady_clock::time_point m_rxFree{};
+    std::chrono::steady_clock::time_point m_txFree{};
+};

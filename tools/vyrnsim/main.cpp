@@ -1,0 +1,125 @@
+// vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vyrnsim [options]\n"
+    "Serves a VyrnM1 module on a new pseudo-terminal and prints its device path.\n"
+    "Runs until SIGINT or SIGTERM.\n"
+    "\n"
+    "  --link PATH        also make PATH a symbolic link to the device (removed at exit)\n"
+    "  --log FILE         append one JSON line per accepted parameter write\n"
+    "  --refuse-write N   refuse the N-th parameter write (from 1)\n"
+    "  --silent           never answer\n"
+    "  --stop-after N     answer N requests, then fall silent\n"
+    "  --bad-crc N        send the N-th answer (from 1) with a broken CRC\n"
+    "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
+    "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
+    "  --vanish-after N   serve N requests, then close the terminal\n"
+    "  --delay MS         wait MS milliseconds before each answer\n"
+    "  --help             show this text\n";
+
+bool parseCount(const char* text, int* value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 1000000000)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vyrnsim: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SimulatorOptions options;
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--silent") {
+            options.answerLimit = 0;
+            continue;
+        }
+        if (arg == "--noise") {
+            options.noise = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return usageError("unknown option or missing value: " + arg);
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--link")
+            link = value;
+        else if (arg == "--log")
+            options.logPath = value;
+        else if (arg == "--refuse-write")
+            ok = parseCount(value, &options.refuseWrite);
+        else if (arg == "--stop-after")
+            ok = parseCount(value, &options.answerLimit);
+        else if (arg == "--bad-crc")
+            ok = parseCount(value, &options.badCrcAnswer);
+        else if (arg == "--pace")
+            ok = parseCount(value, &options.paceBitsPerSecond);
+        else if (arg == "--vanish-after")
+            ok = parseCount(value, &options.vanishAfterFrames);
+        else if (arg == "--delay")
+            ok = parseCount(value, &options.answerDelayMs);
+        else
+            return usageError("unknown option: " + arg);
+        if (!ok)
+            return usageError("not a count: " + arg + " " + value);
+    }
+
+    // Blocked before the serving thread starts, so only sigwait() below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ModuleSimulator simulator(options);
+    std::string error;
+    if (!simulator.start(&error)) {
+        std::fprintf(stderr, "vyrnsim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!link.empty()) {
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            unlink(link.c_str());
+        if (symlink(simulator.devicePath().c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "vyrnsim: cannot make the link %s: %s\n", link.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    std::printf("%s\n", simulator.devicePath().c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    simulator.stop();
+    if (!link.empty())
+        unlink(link.c_str());
+    return 0;
+}
