@@ -3,13 +3,16 @@
 // (Interface fixed for its users; the balloon's own files implement it.)
 #pragma once
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class QWidget;
+class BalloonStateMachine;
 
 class CBalloonWnd
 {
@@ -33,6 +36,11 @@ public:
     // of every queued message that has not run out, top first.
     QWidget* window() const;
     std::vector<std::pair<QString, QString>> VisibleMessages() const;
+    // Also for tests and tools: the close button in window coordinates, a copy of the
+    // stored image as last painted (empty before the first layout), and the timed state.
+    QRect CloseRect() const;
+    QImage Image() const;
+    const BalloonStateMachine& StateMachine() const;
 
 private:
     struct Impl;

@@ -1,0 +1,265 @@
+// The numeric edit box in a small dialog: two boxes for 1 to 76 and a default button,
+// driven by key clicks as a user would.
+#include "ui/digitaledit/DigitalEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <ostream>
+#include <vector>
+
+// Readable failure output.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Messages = std::vector<std::pair<QString, QString>>;
+
+class DigitalEditTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialog = std::make_unique<QDialog>();
+        auto* layout = new QVBoxLayout(dialog.get());
+        first = new CDigitalEdit(1016, dialog.get());
+        second = new CDigitalEdit(2101, dialog.get());
+        apply = new QPushButton(QStringLiteral("Apply"), dialog.get());
+        apply->setDefault(true);
+        for (CDigitalEdit* box : {first, second}) {
+            layout->addWidget(box);
+            box->m_nValueType = DV_UINT32;
+            box->SetMinValue(DigitalValue::fromUInt32(1), 1e-16);
+            box->SetMaxValue(DigitalValue::fromUInt32(76), 1e-16);
+            // The change entry carries the text the parent would read at that moment.
+            QObject::connect(box, &CDigitalEdit::changeNotification, [this, box](int id) {
+                log.push_back("change " + std::to_string(id) + " " + box->text().toStdString());
+            });
+            QObject::connect(box, &CDigitalEdit::killFocusNotification, [this](int id) {
+                log.push_back("killfocus " + std::to_string(id));
+            });
+        }
+        layout->addWidget(apply);
+        QObject::connect(apply, &QPushButton::clicked, [this] { ++applyClicks; });
+
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        first->setFocus();
+        ASSERT_TRUE(first->hasFocus());
+    }
+
+    void leaveFirst() { QTest::keyClick(first, Qt::Key_Tab); }
+
+    Messages balloonMessages() { return first->balloon().VisibleMessages(); }
+
+    std::unique_ptr<QDialog> dialog;
+    CDigitalEdit* first = nullptr;
+    CDigitalEdit* second = nullptr;
+    QPushButton* apply = nullptr;
+    std::vector<std::string> log;
+    int applyClicks = 0;
+};
+
+TEST_F(DigitalEditTest, IdIsPropertyAndObjectName)
+{
+    EXPECT_EQ(first->controlId(), 1016);
+    EXPECT_EQ(first->property("controlId").toInt(), 1016);
+    EXPECT_EQ(dialog->findChild<CDigitalEdit*>(QStringLiteral("edit2101")), second);
+}
+
+TEST_F(DigitalEditTest, TypingPastTheMaximumIsCorrectedWhenLeaving)
+{
+    QTest::keyClicks(first, QStringLiteral("77"));
+    EXPECT_TRUE(log.empty()) << "typing alone tells the parent nothing";
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("76"));
+    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "MaxValue Must <= 76"}}));
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 76", "killfocus 1016"}));
+    EXPECT_TRUE(second->hasFocus());
+
+    first->setText(QStringLiteral("3"));
+    EXPECT_EQ(log.size(), 2u) << "the hold is back after the correction";
+}
+
+TEST_F(DigitalEditTest, BoxEmptiedWithBackspaceTakesTheMinimum)
+{
+    first->setText(QStringLiteral("5"));
+    QTest::keyClick(first, Qt::Key_Backspace);
+    EXPECT_EQ(first->text(), QString());
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("1"));
+    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "MinValue Must >= 1"}}));
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 1", "killfocus 1016"}));
+}
+
+TEST_F(DigitalEditTest, NumberInsideTheBoundsIsReportedWithoutBalloon)
+{
+    QTest::keyClicks(first, QStringLiteral("5"));
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("5"));
+    EXPECT_TRUE(balloonMessages().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 5", "killfocus 1016"}));
+}
+
+TEST_F(DigitalEditTest, LeavingWithoutTypingTellsTheParentNothing)
+{
+    first->setText(QStringLiteral("99")); // out of bounds, set by the program
+    leaveFirst();
+    QTest::keyClick(second, Qt::Key_Backtab);
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("99"));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(balloonMessages().empty());
+}
+
+TEST_F(DigitalEditTest, EditsWithoutACharacterLeaveTheBoxClean)
+{
+    first->setText(QStringLiteral("77"));
+    first->setCursorPosition(0);
+    QTest::keyClick(first, Qt::Key_Delete);
+    EXPECT_EQ(first->text(), QStringLiteral("7"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+    first->paste(); // what the context menu's Paste does
+    leaveFirst();
+
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(balloonMessages().empty());
+    EXPECT_NE(first->text(), QStringLiteral("76")) << "no bound test ran";
+}
+
+TEST_F(DigitalEditTest, RefusedPointBringsTheOldTextBack)
+{
+    first->setText(QStringLiteral("12"));
+    first->setCursorPosition(1);
+    QTest::keyClick(first, '.');
+
+    EXPECT_EQ(first->text(), QStringLiteral("12"));
+    EXPECT_EQ(first->cursorPosition(), 1);
+    EXPECT_EQ(balloonMessages(), (Messages{{"Input Error", "Invalid character '.'"}}));
+    ASSERT_NE(first->balloon().window(), nullptr);
+    EXPECT_EQ(first->balloon().window()->pos(), first->mapToGlobal(QPoint(0, first->height() - 2)));
+    EXPECT_TRUE(first->hasFocus()) << "the balloon must not take the focus";
+    EXPECT_EQ(QApplication::activeWindow(), dialog.get());
+
+    leaveFirst();
+    EXPECT_TRUE(log.empty()) << "a refused character does not make the box modified";
+}
+
+TEST_F(DigitalEditTest, RefusedMinusAndLetterNameTheCharacter)
+{
+    QTest::keyClicks(first, QStringLiteral("5-a"));
+
+    EXPECT_EQ(first->text(), QStringLiteral("5"));
+    // The newest message is on top.
+    EXPECT_EQ(balloonMessages(), (Messages{{"Input Error", "Invalid character 'a'"},
+                                           {"Input Error", "Invalid character '-'"}}));
+}
+
+TEST_F(DigitalEditTest, PastedLettersStandUntilTheBoxIsLeft)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+    if (QGuiApplication::clipboard()->text() != QStringLiteral("abc"))
+        GTEST_SKIP() << "no clipboard on this platform";
+
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(first->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(balloonMessages().empty());
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("1"));
+    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "MinValue Must >= 1"}}));
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 1", "killfocus 1016"}));
+}
+
+TEST_F(DigitalEditTest, SetMaxValueTwiceKeepsOnlyTheSecondBound)
+{
+    first->SetMaxValue(DigitalValue::fromUInt32(10), 1e-16);
+    first->SetMaxValue(DigitalValue::fromUInt32(76), 1e-16);
+    QTest::keyClicks(first, QStringLiteral("50"));
+    leaveFirst();
+
+    EXPECT_EQ(first->text(), QStringLiteral("50"));
+    EXPECT_TRUE(balloonMessages().empty());
+}
+
+TEST_F(DigitalEditTest, TabAndCarriageReturnCharactersMoveTheFocusOn)
+{
+    for (Qt::Key key : {Qt::Key_I, Qt::Key_M}) {
+        SCOPED_TRACE(key == Qt::Key_I ? "Ctrl+I" : "Ctrl+M");
+        log.clear();
+        first->setFocus();
+        QTest::keyClicks(first, QStringLiteral("5"));
+        QTest::keyClick(first, key, Qt::ControlModifier);
+
+        EXPECT_TRUE(second->hasFocus());
+        EXPECT_EQ(log, (std::vector<std::string>{"change 1016 5", "killfocus 1016"}));
+        first->clear();
+    }
+}
+
+TEST_F(DigitalEditTest, ReturnReachesTheDialogsDefaultButton)
+{
+    QTest::keyClicks(first, QStringLiteral("5"));
+    QTest::keyClick(first, Qt::Key_Return);
+
+    EXPECT_EQ(applyClicks, 1);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_TRUE(log.empty());
+}
+
+// The gate boxes sit in a group box of the main window: the dialog is the window, not the
+// immediate parent.
+TEST(DigitalEditInAGroupBox, CtrlIMovesTheFocusOn)
+{
+    QDialog dialog;
+    auto* group = new QGroupBox(&dialog);
+    auto* layout = new QVBoxLayout(group);
+    auto* box = new CDigitalEdit(2101, group);
+    auto* next = new CDigitalEdit(2102, group);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setFocus();
+
+    QTest::keyClick(box, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(next->hasFocus());
+}
+
+TEST(DigitalEditOutsideADialog, CtrlIDoesNotMoveTheFocus)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new CDigitalEdit(7, &window);
+    auto* next = new CDigitalEdit(8, &window);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+
+    QTest::keyClick(box, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+}
+
+} // namespace

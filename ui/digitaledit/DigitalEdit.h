@@ -1,0 +1,61 @@
+// A single-line box for one number: refuses typed characters that cannot belong to a
+// number of its type, puts a broken bound in place of the entry when the box loses the
+// focus, reports both in its own balloon, and tells its parent of a change only once per
+// finished entry.
+#pragma once
+
+#include "ui/balloon/BalloonWnd.h"
+#include "ui/digitaledit/DigitalInputRules.h"
+#include "ui/digitaledit/DigitalValue.h"
+
+#include <QLineEdit>
+
+class CDigitalEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    // The id is also the "controlId" property and the object name "edit<id>".
+    explicit CDigitalEdit(int controlId, QWidget* parent = nullptr);
+    ~CDigitalEdit() override;
+
+    int controlId() const { return m_controlId; }
+
+    // Each replaces every earlier bound of its kind with this one, recorded under the
+    // current m_nValueType; the tolerance is the margin for floating types.
+    void SetMinValue(DigitalValue value, double tolerance);
+    void SetMaxValue(DigitalValue value, double tolerance);
+
+    CBalloonWnd& balloon() { return m_wndBalloon; }
+
+signals:
+    // What the parent hears: one change per finished entry, then the focus loss.
+    void changeNotification(int controlId);
+    void killFocusNotification(int controlId);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void OnChar(char32_t character, QKeyEvent* event);
+    bool OnReflectChange() const;
+    bool OnReflectKillFocus();
+    bool ShowBalloonTip(const QString& title, const QString& text, int kind);
+    static void ReplaceBound(DigitalLimitArray& bounds, DigitalValueType type,
+                             DigitalValue value, double tolerance, const char* label);
+
+    CBalloonWnd m_wndBalloon;
+
+public:
+    // Written directly by the parent, before the bounds: the bound test reads the bound
+    // cells by the type in force when it runs.
+    DigitalValueType m_nValueType = DV_INT32;
+
+private:
+    DigitalLimitArray m_arrMinValue;
+    DigitalLimitArray m_arrMaxValue;
+    bool m_bModified = false;   // an accepted character was typed since the last bound test
+    bool m_bHoldChange = true;  // the box's own change notifications stay inside
+    int m_controlId;
+};
