@@ -225,41 +225,37 @@ TEST_F(DigitalEditTest, ReturnReachesTheDialogsDefaultButton)
     EXPECT_TRUE(log.empty());
 }
 
+// Two boxes in `container` (inside `window`): does Ctrl+I in the first move the focus on?
+bool ctrlIMovesTheFocus(QWidget& window, QWidget* container)
+{
+    auto* layout = new QVBoxLayout(container);
+    auto* box = new CDigitalEdit(2101, container);
+    auto* next = new CDigitalEdit(2102, container);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        ADD_FAILURE() << "window not active";
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_I, Qt::ControlModifier);
+    return next->hasFocus();
+}
+
 // The gate boxes sit in a group box of the main window: the dialog is the window, not the
 // immediate parent.
 TEST(DigitalEditInAGroupBox, CtrlIMovesTheFocusOn)
 {
     QDialog dialog;
     auto* group = new QGroupBox(&dialog);
-    auto* layout = new QVBoxLayout(group);
-    auto* box = new CDigitalEdit(2101, group);
-    auto* next = new CDigitalEdit(2102, group);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    box->setFocus();
-
-    QTest::keyClick(box, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(next->hasFocus());
+    (new QVBoxLayout(&dialog))->addWidget(group);
+    EXPECT_TRUE(ctrlIMovesTheFocus(dialog, group));
 }
 
 TEST(DigitalEditOutsideADialog, CtrlIDoesNotMoveTheFocus)
 {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new CDigitalEdit(7, &window);
-    auto* next = new CDigitalEdit(8, &window);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    box->setFocus();
-
-    QTest::keyClick(box, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(box->hasFocus());
+    EXPECT_FALSE(ctrlIMovesTheFocus(window, &window));
 }
 
 } // namespace
