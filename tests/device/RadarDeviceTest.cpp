@@ -1,0 +1,208 @@
+#include "device/SerialPort.h"
+#include "tests/device/SimulatorFixture.h"
+
+#include <chrono>
+#include <sys/stat.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int32_t setParameter(RadarDeviceHandle h, std::uint16_t id, std::uint32_t value)
+{
+    return Kelto_Interface_RadarDevice_Protocol_SetParameter(h, 7, 1, &id, &value, 2000);
+}
+
+} // namespace
+
+using RadarDeviceTest = SimulatorFixture;
+
+TEST_F(RadarDeviceTest, OpensAtTheGivenSpeedAndClosesAgain)
+{
+    startSimulator();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    EXPECT_EQ(simulator().lineSpeed(), 256000);
+    Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    // The port is free again for the next open, at another speed.
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(
+        m_handle, simulator().devicePath().c_str(), 115200, 2, 0, 0, 150));
+    EXPECT_EQ(simulator().lineSpeed(), 115200);
+}
+
+TEST_F(RadarDeviceTest, RefusesWhatItCannotOpen)
+{
+    struct Case { const char* name; std::int32_t speed; RadarDeviceErrorCode code; };
+    for (const Case& c : {Case{"ttyNoSuchPort7", 256000, RadarDeviceErrorCode::NoSuchDevice},
+                          Case{"/dev/null", 256000, RadarDeviceErrorCode::NotSerialPort},
+                          Case{"", 256000, RadarDeviceErrorCode::InvalidArgument}}) {
+        EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, c.name, c.speed, 2, 0, 0, 150));
+        EXPECT_EQ(lastError().code, c.code) << c.name;
+        EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    }
+    EXPECT_NE(lastError().message, "");
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_handle, -1, 256000, 2, 0, 0, 150));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
+
+    startSimulator();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(
+        m_handle, simulator().devicePath().c_str(), 0, 2, 0, 0, 150));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
+    EXPECT_EQ(simulator().framesReceived(), 0);
+}
+
+TEST_F(RadarDeviceTest, APortHeldByAnotherHandleIsInUse)
+{
+    startSimulator();
+    ASSERT_TRUE(openDefault());
+    RadarDeviceHandle other = Kelto_Interface_RadarDevice_Serial_Create();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(
+        other, simulator().devicePath().c_str(), 256000, 2, 0, 0, 150));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(other).code, RadarDeviceErrorCode::InUse);
+    Kelto_Interface_RadarDevice_Serial_Destroy(other);
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+}
+
+TEST(SerialPortErrors, MissingPermissionNamesTheOwningGroup)
+{
+    // Running as root never sees EACCES, so the cause is built from the errno directly.
+    ModuleSimulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(&error)) << error;
+    const std::string group = vyrn::serial::owningGroup(simulator.devicePath());
+    ASSERT_FALSE(group.empty());
+    const RadarDeviceError e = vyrn::serial::openError(EACCES, simulator.devicePath());
+    EXPECT_EQ(e.code, RadarDeviceErrorCode::PermissionDenied);
+    EXPECT_NE(e.message.find("group '" + group + "'"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("log in again"), std::string::npos) << e.message;
+}
+
+TEST_F(RadarDeviceTest, NoModuleOnTheLineFailsWithinTheBudget)
+{
+    SimulatorOptions silent;
+    silent.answerLimit = 0;
+    startSimulator(silent);
+    const auto begin = Clock::now();
+    EXPECT_FALSE(openDefault());
+    const auto spent = Clock::now() - begin;
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
+    EXPECT_EQ(simulator().framesReceived(), 2);  // two attempts
+    EXPECT_GE(spent, std::chrono::milliseconds(290));
+    EXPECT_LT(spent, std::chrono::milliseconds(1500));  // 2 x 150 ms, with room for a busy machine
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+}
+
+TEST_F(RadarDeviceTest, AnAnswerThatComesTooLateIsNotTakenForTheNextAttempt)
+{
+    SimulatorOptions slow;
+    slow.answerDelayMs = 200;  // each answer lands in the next attempt, with the old sequence
+    startSimulator(slow);
+    EXPECT_FALSE(openDefault());
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
+}
+
+TEST_F(RadarDeviceTest, WritesOnlyInCommandModeAndReportsTheModulesStatus)
+{
+    SimulatorOptions options;
+    options.refuseWrite = 2;
+    startSimulator(options);
+    ASSERT_TRUE(openDefault());
+    EXPECT_FALSE(setParameter(m_handle, 1, 5));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::Refused);
+    EXPECT_EQ(lastError().moduleStatus, 1);  // not in configuration mode
+
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    EXPECT_TRUE(setParameter(m_handle, 1, 5));
+    EXPECT_FALSE(setParameter(m_handle, 3, 40));  // the second write is refused
+    EXPECT_EQ(lastError().moduleStatus, 4);
+    EXPECT_NE(lastError().message.find("parameter 3"), std::string::npos);
+    EXPECT_FALSE(setParameter(m_handle, 1, 32));  // out of range
+    EXPECT_FALSE(setParameter(m_handle, 9, 1));   // unknown parameter
+    EXPECT_EQ(lastError().moduleStatus, 3);
+
+    std::uint32_t value = 0;
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 1, 0, &value, 2000));
+    EXPECT_EQ(value, 5u);
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 4, 15, &value, 2000));
+    EXPECT_EQ(value, 0x0122000Fu);
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
+    EXPECT_FALSE(simulator().inConfigMode());
+}
+
+TEST_F(RadarDeviceTest, OnlyTheWriteOfOneParameterIsKnown)
+{
+    startSimulator();
+    ASSERT_TRUE(openDefault());
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    const std::uint16_t id = 1;
+    const std::uint32_t value = 3;
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameter(m_handle, 7, 2, &id, &value, 2000));
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameter(m_handle, 6, 1, &id, &value, 2000));
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameter(m_handle, 7, 1, nullptr, &value, 2000));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
+    EXPECT_EQ(simulator().framesReceived(), 2);  // IDENTIFY and ENTER_CONFIG only
+}
+
+TEST_F(RadarDeviceTest, ABadCrcAnswerIsNeverTakenAsSuccess)
+{
+    SimulatorOptions options;
+    options.badCrcAnswer = 3;  // IDENTIFY, ENTER_CONFIG, then the first write's answer
+    startSimulator(options);
+    ASSERT_TRUE(openDefault());
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    EXPECT_FALSE(setParameter(m_handle, 1, 4));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
+    EXPECT_EQ(simulator().writes().size(), 1u);  // the module took it; the host cannot know
+    EXPECT_TRUE(setParameter(m_handle, 1, 4));
+}
+
+TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)
+{
+    SimulatorOptions options;
+    options.noise = true;
+    startSimulator(options);
+    ASSERT_TRUE(openDefault());
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    for (std::uint32_t frames = 10; frames < 20; ++frames)
+        EXPECT_TRUE(setParameter(m_handle, 3, frames));
+    EXPECT_EQ(simulator().values().inactiveFrames, 19u);
+}
+
+TEST_F(RadarDeviceTest, AModuleThatVanishesIsNoLongerConnected)
+{
+    startSimulator();
+    ASSERT_TRUE(openDefault());
+    simulator().vanish();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
+}
+
+TEST_F(RadarDeviceTest, AModuleThatVanishesDuringACallEndsTheConnection)
+{
+    SimulatorOptions options;
+    options.vanishAfterFrames = 1;  // answers IDENTIFY, closes on ENTER_CONFIG
+    startSimulator(options);
+    ASSERT_TRUE(openDefault());
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    EXPECT_FALSE(setParameter(m_handle, 1, 2));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
+}
+
+TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
+{
+    startSimulator();
+    std::vector<std::pair<RadarTraceDirection, std::vector<std::uint8_t>>> seen;
+    Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection d, const std::uint8_t* b, std::size_t n) {
+        seen.emplace_back(d, std::vector<std::uint8_t>(b, b + n));
+    });
+    ASSERT_TRUE(openDefault());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, RadarTraceDirection::Sent);
+    EXPECT_EQ(seen[0].second, (std::vector<std::uint8_t>{0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2}));
+    EXPECT_EQ(seen[1].first, RadarTraceDirection::Received);
+    EXPECT_EQ(seen[1].second.size(), 18u);  // IDENTIFY's answer: 8 bytes of payload
+}
