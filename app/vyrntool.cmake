@@ -1,0 +1,8 @@
+# The program itself.
+add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp)
+target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vyrn_app PUBLIC vyrn_ui vyrn_appconfig Qt6::Widgets)
+
+add_executable(vyrntool main.cpp)
+target_link_libraries(vyrntool PRIVATE vyrn_app)
+vyrn_stamp_version(vyrntool)

@@ -1,0 +1,464 @@
+#include "ui/window/KeltoVyrnToolDlg.h"
+
+#include "app/AppConfig.h"
+#include "config/ExportSettings.h"
+#include "device/ApplyConfiguration.h"
+#include "support/KeltoCommon.h"
+#include "support/SerialPortNames.h"
+#include "ui/digitaledit/DigitalEdit.h"
+#include "ui/window/WindowLogic.h"
+#include "ui/window/WindowTexts.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kConnectAttempts = 2;
+constexpr int kConnectTimeoutMs = 150;
+constexpr double kBoundTolerance = 1e-16;
+constexpr int kDelayMin = 1, kDelayMax = 76;
+constexpr int kGateShownMin = 1, kGateShownMax = 10;
+// appConfig.xml attribute with ports the system does not list; read, never written.
+constexpr const char* kExtraPortsAttribute = "ExtraSerialPorts";
+
+// Port items carry the COM-style number and the path to open.
+constexpr int kPortNumberRole = Qt::UserRole;
+constexpr int kPortPathRole = Qt::UserRole + 1;
+
+// The pointer shows that the window waits for the module.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void setControlId(QWidget* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    widget->setProperty("controlId", id);
+}
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    // Screen readers and accessibility-driven tools find the box by its caption.
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+    return label;
+}
+
+} // namespace
+
+CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
+    : QDialog(parent), m_presentMessage(defaultMessagePresenter()),
+      m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml"))
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vyrntool.png")));
+    QFont font(QStringLiteral("黑体"), 9);
+    setFont(font);
+    buildControls();
+    arrangeControls();
+    initialise();
+}
+
+CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
+{
+    Kelto_Interface_RadarDevice_Serial_Destroy(m_device);
+    m_device = nullptr;
+    SaveAppConfig(m_config);
+}
+
+CKeltoVyrnToolDlg::MessagePresenter CKeltoVyrnToolDlg::defaultMessagePresenter()
+{
+    return [](QWidget* owner, const Message& message) {
+        QMessageBox box(message.icon, message.title, message.text, QMessageBox::Ok, owner);
+        if (!message.detail.isEmpty())
+            box.setInformativeText(message.detail);
+        if (message.topmost)
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    };
+}
+
+void CKeltoVyrnToolDlg::buildControls()
+{
+    m_portList = new QComboBox(this);
+    setControlId(m_portList, IDC_PORT_LIST);
+    m_portList->setMinimumContentsLength(10);
+    m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_refresh = new QPushButton(WindowText::refresh(), this);
+    setControlId(m_refresh, IDC_REFRESH);
+    m_baudRate = new QLineEdit(this);
+    setControlId(m_baudRate, IDC_BAUD_RATE);
+    m_connect = new QPushButton(LoadString(IDS_CONNECT), this);
+    setControlId(m_connect, IDC_CONNECT);
+
+    m_rangeList = new QComboBox(this);
+    setControlId(m_rangeList, IDC_RANGE_LIST);
+    m_rangeList->setMaxVisibleItems(12);
+    m_delay = new CDigitalEdit(IDC_DELAY, this);
+
+    m_presets = new QButtonGroup(this);
+    const QString presetTexts[kPresetCount] = {WindowText::low(), WindowText::middle(), WindowText::high()};
+    for (int p = 0; p < kPresetCount; ++p) {
+        m_presetButtons[p] = new QRadioButton(presetTexts[p], this);
+        setControlId(m_presetButtons[p], IDC_PRESET_LOW + p);
+        m_presets->addButton(m_presetButtons[p], p);
+    }
+
+    m_gateGroup = new QGroupBox(WindowText::gateGroup(), this);
+    setControlId(m_gateGroup, IDC_GATE_GROUP);
+    for (int g = 0; g < kGateCount; ++g) {
+        m_gateBoxes[g] = new CDigitalEdit(IDC_GATE_BOX_FIRST + g, m_gateGroup);
+        m_gateLabels[g] = new QLabel(m_gateGroup);
+        setControlId(m_gateLabels[g], IDC_GATE_LABEL_FIRST + g);
+        m_gateLabels[g]->setBuddy(m_gateBoxes[g]);
+    }
+
+    m_restore = new QPushButton(WindowText::restore(), this);
+    setControlId(m_restore, IDC_RESTORE);
+    m_export = new QPushButton(WindowText::exportButton(), this);
+    setControlId(m_export, IDC_EXPORT);
+    m_apply = new QPushButton(WindowText::apply(), this);
+    setControlId(m_apply, IDC_APPLY);
+    m_apply->setDefault(true);
+    // Only Apply answers Enter.
+    for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export})
+        button->setAutoDefault(false);
+
+    m_portLabel = buddyLabel(WindowText::portLabel(), m_portList, this);
+    m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
+    m_rangeLabel = buddyLabel(WindowText::rangeLabel(), m_rangeList, this);
+    m_delayLabel = buddyLabel(WindowText::delayLabel(), m_delay, this);
+    m_presetLabel = new QLabel(WindowText::presetLabel(), this);
+
+    connect(m_refresh, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::RefreshPorts);
+    connect(m_connect, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ToggleConnection);
+    connect(m_apply, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ApplyToDevice);
+    connect(m_export, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ExportSettings);
+    connect(m_restore, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::onRestore);
+    connect(m_presets, &QButtonGroup::idClicked, this, &CKeltoVyrnToolDlg::onPresetClicked);
+    connect(m_rangeList, &QComboBox::activated, this, &CKeltoVyrnToolDlg::onRangeChosen);
+    for (CDigitalEdit* box : m_gateBoxes)
+        connect(box, &CDigitalEdit::changeNotification, this, &CKeltoVyrnToolDlg::onGateChanged);
+}
+
+void CKeltoVyrnToolDlg::arrangeControls()
+{
+    const bool chinese = ChineseTextsInstalled();
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* connection = new QHBoxLayout;
+    connection->addWidget(m_portLabel);
+    connection->addWidget(m_portList, 1);
+    connection->addWidget(m_refresh);
+    connection->addSpacing(8);
+    connection->addWidget(m_baudLabel);
+    m_baudRate->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    connection->addWidget(m_baudRate);
+    connection->addWidget(m_connect);
+    top->addLayout(connection);
+
+    auto* rangeDelay = new QGridLayout;
+    m_delay->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    if (chinese) { // one row
+        rangeDelay->addWidget(m_rangeLabel, 0, 0);
+        rangeDelay->addWidget(m_rangeList, 0, 1);
+        rangeDelay->addWidget(m_delayLabel, 0, 2);
+        rangeDelay->addWidget(m_delay, 0, 3);
+        rangeDelay->setColumnStretch(4, 1);
+    } else {       // two rows
+        rangeDelay->addWidget(m_rangeLabel, 0, 0);
+        rangeDelay->addWidget(m_rangeList, 0, 1);
+        rangeDelay->addWidget(m_delayLabel, 1, 0);
+        rangeDelay->addWidget(m_delay, 1, 1, Qt::AlignLeft);
+        rangeDelay->setColumnStretch(2, 1);
+    }
+    top->addLayout(rangeDelay);
+
+    auto* presetRow = new QHBoxLayout;
+    presetRow->addWidget(m_presetLabel);
+    for (QRadioButton* button : m_presetButtons)
+        presetRow->addWidget(button);
+    presetRow->addStretch(1);
+    top->addLayout(presetRow);
+
+    auto* gates = new QGridLayout(m_gateGroup);
+    const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000"));
+    for (int g = 0; g < kGateCount; ++g) {
+        const int column = g < 8 ? 0 : 3;
+        gates->addWidget(m_gateLabels[g], g % 8, column);
+        m_gateBoxes[g]->setFixedWidth(boxWidth);
+        gates->addWidget(m_gateBoxes[g], g % 8, column + 1);
+    }
+    gates->setColumnMinimumWidth(2, 12);
+    top->addWidget(m_gateGroup);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_restore);
+    buttons->addWidget(m_export);
+    buttons->addStretch(1);
+    buttons->addWidget(m_apply);
+    top->addLayout(buttons);
+
+    // Tab order follows the arrangement, top to bottom.
+    QWidget* order[] = {m_portList, m_refresh, m_baudRate, m_connect, m_rangeList, m_delay,
+                        m_presetButtons[0], m_presetButtons[1], m_presetButtons[2]};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    setTabOrder(m_presetButtons[2], m_gateBoxes[0]);
+    for (int g = 1; g < kGateCount; ++g)
+        setTabOrder(m_gateBoxes[g - 1], m_gateBoxes[g]);
+    setTabOrder(m_gateBoxes[kGateCount - 1], m_restore);
+    setTabOrder(m_restore, m_export);
+    setTabOrder(m_export, m_apply);
+}
+
+void CKeltoVyrnToolDlg::initialise()
+{
+    m_device = Kelto_Interface_RadarDevice_Serial_Create();
+
+    std::wstring version;
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        GetFileVersionW(executable, version);
+    setWindowTitle(QStringLiteral("%1 v%2").arg(WindowText::caption(), QString::fromStdWString(version)));
+
+    std::array<CDigitalEdit*, kGateCount + 1> boxes;
+    boxes[0] = m_delay;
+    std::copy(m_gateBoxes.begin(), m_gateBoxes.end(), boxes.begin() + 1);
+    for (CDigitalEdit* box : boxes)
+        box->m_nValueType = DV_UINT32;
+
+    RefreshPorts();
+    LoadAppConfig(m_config);
+    FillRangeChoices();
+    ShowConfigInControls();
+
+    m_delay->SetMinValue(DigitalValue::fromUInt32(kDelayMin), kBoundTolerance);
+    m_delay->SetMaxValue(DigitalValue::fromUInt32(kDelayMax), kBoundTolerance);
+    for (CDigitalEdit* box : m_gateBoxes) {
+        box->SetMinValue(DigitalValue::fromUInt32(kGateShownMin), kBoundTolerance);
+        box->SetMaxValue(DigitalValue::fromUInt32(kGateShownMax), kBoundTolerance);
+    }
+    SyncPresetButtons();
+    m_baudRate->setText(QString::number(m_config.BaudRate));
+}
+
+// ---- window operations -----------------------------------------------------------------
+
+void CKeltoVyrnToolDlg::FillRangeChoices()
+{
+    for (const std::string& choice : RangeChoices(m_config.DetectGateDistance))
+        m_rangeList->addItem(QString::fromStdString(choice));
+    for (int g = 0; g < kGateCount; ++g) {
+        const GateSpan span = GateBounds(g, m_config.DetectGateDistance);
+        m_gateLabels[g]->setText(GateLabelText(span.lower, span.upper));
+        m_gateBoxes[g]->setAccessibleName(m_gateLabels[g]->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+    }
+}
+
+void CKeltoVyrnToolDlg::ShowConfigInControls()
+{
+    std::vector<double> values;
+    for (int i = 0; i < m_rangeList->count(); ++i)
+        values.push_back(m_rangeList->itemText(i).toDouble());
+    const int index = FindRangeChoice(values, m_config.DetectMaxRange);
+    m_rangeList->setCurrentIndex(index);
+    enableGateBoxes(index);
+    m_delay->setText(QString::number(m_config.InactiveTime));
+    for (int g = 0; g < kGateCount; ++g)
+        m_gateBoxes[g]->setText(QString::number(ShownFromLevel(m_config.SensitivityLevel[g])));
+}
+
+int CKeltoVyrnToolDlg::selectedRangeIndex() const
+{
+    return m_rangeList->currentIndex();
+}
+
+double CKeltoVyrnToolDlg::ReadSelectedRange() const
+{
+    if (m_rangeList->count() == 0)
+        return 0.0;
+    const int index = std::clamp(selectedRangeIndex(), 0, m_rangeList->count() - 1);
+    return m_rangeList->itemText(index).toDouble();
+}
+
+void CKeltoVyrnToolDlg::ReadControlsIntoConfig()
+{
+    m_config.BaudRate = ReadSignedDecimal(m_baudRate->text().toStdString());
+    m_config.InactiveTime = ReadSignedDecimal(m_delay->text().toStdString());
+    m_config.DetectMaxRange = ReadSelectedRange();
+    for (int g = 0; g < kGateCount; ++g)
+        m_config.SensitivityLevel[g] = LevelFromShown(ReadSignedDecimal(m_gateBoxes[g]->text().toStdString()));
+}
+
+void CKeltoVyrnToolDlg::SyncPresetButtons()
+{
+    m_presetButtons[DominantPreset(m_config, selectedRangeIndex())]->setChecked(true);
+}
+
+int CKeltoVyrnToolDlg::checkedPreset() const
+{
+    return m_presets->checkedId();
+}
+
+void CKeltoVyrnToolDlg::enableGateBoxes(int rangeIndex)
+{
+    for (int g = 0; g < kGateCount; ++g)
+        m_gateBoxes[g]->setEnabled(g <= rangeIndex);
+}
+
+// ---- handlers --------------------------------------------------------------------------
+
+void CKeltoVyrnToolDlg::onPresetClicked(int preset)
+{
+    ApplyPreset(m_config, preset);
+    ShowConfigInControls();
+}
+
+void CKeltoVyrnToolDlg::onGateChanged(int controlId)
+{
+    const int gate = controlId - IDC_GATE_BOX_FIRST;
+    if (gate < 0 || gate >= kGateCount)
+        return;
+    m_config.SensitivityLevel[gate] = LevelFromShown(ReadSignedDecimal(m_gateBoxes[gate]->text().toStdString()));
+    if (checkedPreset() != DominantPreset(m_config, selectedRangeIndex()))
+        SyncPresetButtons();
+}
+
+void CKeltoVyrnToolDlg::onRangeChosen()
+{
+    m_config.DetectMaxRange = ReadSelectedRange();
+    enableGateBoxes(selectedRangeIndex());
+    SyncPresetButtons();
+}
+
+void CKeltoVyrnToolDlg::onRestore()
+{
+    RestoreDefaults(m_config);
+    m_presetButtons[PRESET_MIDDLE]->setChecked(true);
+    ShowConfigInControls();
+}
+
+void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
+{
+    done(QDialog::Rejected);
+    event->accept();
+}
+
+// ---- connection, apply, export ---------------------------------------------------------
+
+void CKeltoVyrnToolDlg::RefreshPorts()
+{
+    m_portList->clear();
+    CPtrListCtrl names;
+    EnumSerialPortNameW(names);
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const auto* name = static_cast<const wchar_t*>(names.GetAt(i));
+        if (!name)
+            continue;
+        const std::string text = QString::fromWCharArray(name).toStdString();
+        m_portList->addItem(QString::fromStdString(text));
+        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(text), kPortNumberRole);
+        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(PortPathFromName(text)), kPortPathRole);
+    }
+    FreeSerialPortNameA(names);
+
+    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
+    for (const std::string& path : SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute))) {
+        if (m_portList->findData(QString::fromStdString(path), kPortPathRole) >= 0)
+            continue;
+        m_portList->addItem(QString::fromStdString(path));
+        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(path), kPortNumberRole);
+        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(path), kPortPathRole);
+    }
+    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+}
+
+void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
+{
+    m_portList->setEnabled(!connected);
+    m_baudRate->setEnabled(!connected);
+    m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));
+}
+
+void CKeltoVyrnToolDlg::ToggleConnection()
+{
+    if (Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+        Kelto_Interface_RadarDevice_Serial_Close(m_device);
+        setConnectedLook(false);
+        return;
+    }
+
+    const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
+    std::int32_t opened = 0;
+    {
+        BusyCursor busy;
+        const int index = m_portList->currentIndex();
+        if (index < 0) {
+            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_device, -1, speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
+        } else {
+            const QByteArray path = m_portList->itemData(index, kPortPathRole).toString().toLocal8Bit();
+            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, path.constData(), speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
+        }
+    }
+    if (opened) {
+        setConnectedLook(true);
+        return;
+    }
+    const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
+    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, QString::fromStdString(error.message));
+}
+
+void CKeltoVyrnToolDlg::ApplyToDevice()
+{
+    ReadControlsIntoConfig();
+    ApplyResult result;
+    {
+        BusyCursor busy;
+        result = ApplyConfiguration(m_config, m_device);
+    }
+    switch (result.outcome) {
+    case ApplyOutcome::NotConnected:
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED);
+        break;
+    case ApplyOutcome::Succeeded:
+        showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED);
+        break;
+    case ApplyOutcome::Failed:
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
+                    QString::fromStdString(result.error.message));
+        break;
+    }
+}
+
+void CKeltoVyrnToolDlg::ExportSettings()
+{
+    ReadControlsIntoConfig();
+    if (!ExportSettingsTo(ComputeDeviceSettings(m_config), m_exportPath))
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
+                    QString::fromStdString(m_exportPath.string()));
+}
+
+void CKeltoVyrnToolDlg::showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail)
+{
+    // Errors stay above other windows; the success note is an ordinary box.
+    m_presentMessage(this, Message{icon, LoadString(titleId), LoadString(textId), detail,
+                                   icon == QMessageBox::Critical && textId != IDS_CONFIG_FAILED && textId != IDS_EXPORT_FAILED});
+}

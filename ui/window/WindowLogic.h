@@ -1,0 +1,21 @@
+// Plain rules of the main window that need no widget.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The number that starts at the fourth character of a COM-style name ("COM3" gives 3);
+// 0 when there is no digit there or the name is shorter.
+std::int32_t PortNumberFromName(const std::string& name);
+
+// The path to open for a listed port: system ports are names in /dev.
+std::string PortPathFromName(const std::string& name);
+
+// Ports the user adds by hand, separated by ";" or ",": paths such as pseudo-terminals
+// or udev links that the system does not list. Blank entries and duplicates are dropped.
+std::vector<std::string> SplitExtraPorts(const char* text);
+
+// A box's text read as a signed decimal number the way the window reads it: leading white
+// space, an optional sign, the digits that follow; 0 when there are none. Saturates to 32 bits.
+std::int32_t ReadSignedDecimal(const std::string& text);

@@ -1,0 +1,62 @@
+// The interface texts of the main window: its template captions and its string table,
+// in the language of the installed translator (English is the source).
+#pragma once
+
+#include <QString>
+
+enum StringId {
+    IDS_CONNECT = 3001,
+    IDS_DISCONNECT = 3002,
+    IDS_GATE_LABEL = 3003,
+    IDS_ERROR_TITLE = 3004,
+    IDS_NOTE_TITLE = 3005,
+    IDS_CONNECT_FAILED = 3007,
+    IDS_CONFIG_SUCCEED = 3008,
+    IDS_CONFIG_FAILED = 3009,
+    IDS_NOT_CONNECTED = 3010,
+    IDS_EXPORT_FAILED = 3011,
+};
+
+// Control identifiers of the main window.
+enum ControlId {
+    IDC_PORT_LIST = 1001,
+    IDC_REFRESH = 1002,
+    IDC_BAUD_RATE = 1003,
+    IDC_CONNECT = 1004,
+    IDC_RANGE_LIST = 1014,
+    IDC_DELAY = 1016,
+    IDC_RESTORE = 1017,
+    IDC_APPLY = 1018,
+    IDC_EXPORT = 1019,
+    IDC_PRESET_LOW = 1043,
+    IDC_PRESET_MIDDLE = 1044,
+    IDC_PRESET_HIGH = 1045,
+    IDC_GATE_GROUP = 1047,
+    IDC_GATE_LABEL_FIRST = 1101,
+    IDC_GATE_BOX_FIRST = 2101,
+};
+
+QString LoadString(int id);
+// The gate label of string 3003 for one gate's bounds in metres.
+QString GateLabelText(double lower, double upper);
+
+namespace WindowText {
+QString caption();
+QString portLabel();
+QString refresh();
+QString baudRateLabel();
+QString rangeLabel();
+QString delayLabel();
+QString presetLabel();
+QString low();
+QString middle();
+QString high();
+QString gateGroup();
+QString restore();
+QString exportButton();
+QString apply();
+}
+
+// True when the installed texts are the Simplified Chinese ones (the window then takes
+// the Chinese arrangement).
+bool ChineseTextsInstalled();
