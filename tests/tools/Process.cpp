@@ -1,0 +1,104 @@
+#include "tests/tools/Process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> argv(const std::vector<std::string>& args)
+{
+    std::vector<char*> out;
+    for (const std::string& a : args)
+        out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int waitExit(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& args)
+{
+    char outPath[] = "/tmp/vyrn-out-XXXXXX";
+    char errPath[] = "/tmp/vyrn-err-XXXXXX";
+    const int outFd = mkstemp(outPath);
+    const int errFd = mkstemp(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    pid_t pid = -1;
+    auto v = argv(args);
+    ProcessResult result;
+    if (posix_spawn(&pid, v[0], &actions, nullptr, v.data(), environ) == 0)
+        result.exitCode = waitExit(pid);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outFd);
+    close(errFd);
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    unlink(outPath);
+    unlink(errPath);
+    return result;
+}
+
+RunningProcess startProcess(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    RunningProcess p;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return p;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    auto v = argv(args);
+    if (posix_spawn(&p.pid, v[0], &actions, nullptr, v.data(), environ) != 0)
+        p.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    p.out = pipeFds[0];
+    return p;
+}
+
+std::string readLine(const RunningProcess& process)
+{
+    std::string line;
+    char c = 0;
+    while (read(process.out, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+int stopProcess(RunningProcess& process, int signal)
+{
+    if (process.pid <= 0)
+        return -1;
+    kill(process.pid, signal);
+    const int code = waitExit(process.pid);
+    close(process.out);
+    process.pid = -1;
+    return code;
+}

@@ -1,0 +1,28 @@
+// Runs a program of the build and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct ProcessResult
+{
+    int exitCode = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+ProcessResult runProcess(const std::vector<std::string>& args);
+
+// A program left running with its standard output on a pipe.
+struct RunningProcess
+{
+    pid_t pid = -1;
+    int out = -1;
+};
+
+RunningProcess startProcess(const std::vector<std::string>& args);
+// One line of its standard output, without the line feed.
+std::string readLine(const RunningProcess& process);
+// Sends `signal` and waits for the end; the exit code, -1 when it did not exit normally.
+int stopProcess(RunningProcess& process, int signal);

@@ -1,0 +1,205 @@
+#include "device/RadarDevice.h"
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VyrnctlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vyrnctl-" + std::to_string(getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        m_simulator.reset();
+        fs::remove_all(m_dir);
+    }
+    void startSimulator(SimulatorOptions options = {})
+    {
+        m_simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_simulator->start(&error)) << error;
+    }
+    ProcessResult vyrnctl(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VYRNCTL_PATH);
+        return runProcess(args);
+    }
+    ProcessResult apply(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {"apply", "--port", m_simulator->devicePath(), "--config", config()};
+        args.insert(args.end(), more.begin(), more.end());
+        return vyrnctl(args);
+    }
+    std::string config() const { return (m_dir / "appConfig.xml").string(); }
+
+    fs::path m_dir;
+    std::unique_ptr<ModuleSimulator> m_simulator;
+};
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
+{
+    startSimulator();
+    const ProcessResult r = apply({"--verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(countOf(r.out, "write parameter"), 18u);
+    EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("applied: 18 writes\n"), std::string::npos);
+    EXPECT_EQ(countOf(r.out, "verified parameter"), 18u);
+    EXPECT_EQ(m_simulator->writes().size(), 18u);
+    EXPECT_EQ(m_simulator->lineSpeed(), 256000);
+    EXPECT_TRUE(fs::exists(config()));
+}
+
+TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
+{
+    struct Case { const char* name; SimulatorOptions options; std::string port; int code; std::vector<std::string> words; };
+    SimulatorOptions silent, refuseThirdGate;
+    silent.answerLimit = 0;
+    refuseThirdGate.refuseWrite = 5;
+    const std::vector<Case> cases = {
+        {"no such port", {}, "ttyNoSuchPort9", 3, {"no such serial port", "/dev/ttyNoSuchPort9"}},
+        {"no answer", silent, "", 6, {"does not answer"}},
+        {"refused write", refuseThirdGate, "", 7, {"parameter 4", "gate 2", "refused"}},
+    };
+    for (const Case& c : cases) {
+        startSimulator(c.options);
+        const std::string port = c.port.empty() ? m_simulator->devicePath() : c.port;
+        const ProcessResult r = vyrnctl({"apply", "--port", port, "--config", config()});
+        EXPECT_EQ(r.exitCode, c.code) << c.name << ": " << r.err;
+        EXPECT_EQ(countOf(r.err, "\n"), 1u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("vyrnctl: ", 0), 0u) << c.name;
+        for (const std::string& word : c.words)
+            EXPECT_NE(r.err.find(word), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+TEST_F(VyrnctlTest, APortHeldByAnotherProgramIsInUse)
+{
+    startSimulator();
+    RadarDeviceHandle holder = Kelto_Interface_RadarDevice_Serial_Create();
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(holder, m_simulator->devicePath().c_str(),
+                                                                  256000, 2, 0, 0, 150));
+    const ProcessResult r = apply();
+    Kelto_Interface_RadarDevice_Serial_Destroy(holder);
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+}
+
+TEST_F(VyrnctlTest, ReadShowsTheModulesValues)
+{
+    startSimulator();
+    const ProcessResult r = vyrnctl({"read", "--port", m_simulator->devicePath(), "--baud", "115200"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "range index: 2\nframe count: 17\n"
+              "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
+              "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"
+              "gate 6 threshold: 550\ngate 7 threshold: 450\ngate 8 threshold: 400\n"
+              "gate 9 threshold: 400\ngate 10 threshold: 400\ngate 11 threshold: 400\n"
+              "gate 12 threshold: 400\ngate 13 threshold: 390\ngate 14 threshold: 390\n"
+              "gate 15 threshold: 290\n");
+    EXPECT_EQ(m_simulator->lineSpeed(), 115200);
+    EXPECT_FALSE(m_simulator->inConfigMode());
+}
+
+TEST_F(VyrnctlTest, TracePrintsEveryFrameInHex)
+{
+    startSimulator();
+    const ProcessResult r = apply({"--trace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("> 5A A5 00 01 01 00 00 00 F5 D2\n"), std::string::npos) << r.err;
+    EXPECT_EQ(countOf(r.err, "> 5A A5"), 21u);  // identify, enter, 18 writes, exit
+    EXPECT_EQ(countOf(r.err, "< 5A A5 80"), 21u);
+}
+
+TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)
+{
+    const fs::path out = m_dir / "Setting.xml";
+    const ProcessResult r = vyrnctl({"export", "--config", config(), "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileText(out),
+              "<?xml version=\"1.0\"?>\n"
+              "<Setting\n"
+              "\tMAX_RANGE_IDX=\"2\"\n"
+              "\tINACTIVE_FRAME_NUM=\"17\"\n"
+              "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
+
+    const ProcessResult blocked = vyrnctl({"export", "--config", config(), "--out", (m_dir / "no/such/dir/Setting.xml").string()});
+    EXPECT_EQ(blocked.exitCode, 9);
+    EXPECT_NE(blocked.err.find("cannot write"), std::string::npos) << blocked.err;
+}
+
+TEST_F(VyrnctlTest, BadCommandLinesAreRefusedWithStatus2)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"apply"}, {"frobnicate"}, {"export", "--verify"}, {"read", "--port", "x", "--baud", "fast"},
+             {"apply", "--port"}}) {
+        const ProcessResult r = vyrnctl(args);
+        EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(countOf(r.err, "\n"), 1u) << r.err;
+    }
+    const ProcessResult help = vyrnctl({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vyrnctl", 0), 0u);
+}
+
+TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
+{
+    const fs::path dir = fs::temp_directory_path() / ("vyrnsim-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path link = dir / "radar", log = dir / "writes.jsonl";
+    RunningProcess sim = startProcess({VYRNSIM_PATH, "--link", link.string(), "--log", log.string()});
+    ASSERT_GT(sim.pid, 0);
+    const std::string device = readLine(sim);
+    EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+    EXPECT_EQ(fs::read_symlink(link).string(), device);
+
+    const ProcessResult r = runProcess({VYRNCTL_PATH, "apply", "--port", link.string(), "--config",
+                                        (dir / "appConfig.xml").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+    const std::string lines = fileText(log);
+    EXPECT_EQ(countOf(lines, "\n"), 18u);
+    EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
+    EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
+    fs::remove_all(dir);
+}
