@@ -2,8 +2,9 @@
 // window, which is the program's only loop.
 #pragma once
 
+#include "app/InterfaceTexts.h"
+
 #include <QApplication>
-#include <QTranslator>
 
 class CKeltoVyrnToolApp : public QApplication
 {
@@ -13,11 +14,6 @@ public:
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();
 
-    // Installs the texts for the Language attribute of the loaded appConfig.xml. Returns
-    // the locale name chosen ("" when the desktop's choice applied).
-    QString chooseInterfaceLanguage();
-
 private:
-    QTranslator m_texts;
-    QTranslator m_qtTexts;
+    InterfaceTexts m_texts;
 };

@@ -1,6 +1,6 @@
 #include "app/AppConfig.h"
 
-#include "TempFolder.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

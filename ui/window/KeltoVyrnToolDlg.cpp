@@ -422,6 +422,8 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         setConnectedLook(true);
         return;
     }
+    // A module that went away leaves the controls free, so another port can be chosen.
+    setConnectedLook(false);
     const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
     showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, QString::fromStdString(error.message));
 }

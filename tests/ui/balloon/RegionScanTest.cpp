@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace balloon;
@@ -136,4 +137,35 @@ TEST(RegionScan, ExactlyTwoThousandLeavesAnEmptyLastBatch)
     ASSERT_EQ(s.batches.size(), 2u);
     EXPECT_EQ(s.batches[0].count(), 2000);
     EXPECT_EQ(s.batches[1].count(), 0);
+}
+
+TEST(RegionScan, MatchesAPixelByPixelScanOnMixedImages)
+{
+    // Colours at the edges of the tolerance, in runs of random length, on widths that
+    // leave partial words of the row classification.
+    const Rgb palette[] = {{255, 0, 0},   {255, 16, 16}, {255, 17, 0}, {254, 0, 0},
+                           {255, 0, 17},  {0, 0, 0},     {255, 255, 255}, {255, 16, 0}};
+    std::mt19937 random(7);
+    for (int width : {1, 15, 16, 17, 33, 48, 70, 131}) {
+        TestImage image(width, 23, kWhite);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < width;) {
+                const Rgb colour = palette[random() % 8];
+                for (int n = 1 + static_cast<int>(random() % 20); n > 0 && x < width; --n)
+                    image.set(x++, y, colour);
+            }
+        }
+        std::vector<Rect> expected;
+        for (int y = 0; y < image.height; ++y) {
+            const unsigned char* row = &image.bits[static_cast<std::size_t>(y * image.bytesPerLine)];
+            for (int x = 0; x < width; ++x) {
+                const int start = x;
+                while (x < width && !IsKeyPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2]))
+                    ++x;
+                if (x > start)
+                    expected.push_back({start, y, x, y + 1});
+            }
+        }
+        EXPECT_EQ(scan(image).all, expected) << "width " << width;
+    }
 }

@@ -1,0 +1,27 @@
+#include "app/Language.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Language, AttributeToLocaleName)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"ENG", "en-US"}, {"eng", "en-US"}, {"CHS", "zh-cn"}, {"chs", "zh-cn"}, {"Cht", "zh-tw"},
+        {"de-DE", "de-DE"}, {"", ""}, {nullptr, ""},
+        {"abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwxyz1234"}, // 30: kept
+        {"abcdefghijklmnopqrstuvwxyz12345", ""},                              // 31: ignored
+    };
+    for (const auto& [attribute, locale] : cases)
+        EXPECT_EQ(LocaleNameForLanguage(attribute), locale) << (attribute ? attribute : "(null)");
+}
+
+TEST(Language, EveryChineseLocaleGetsTheChineseTexts)
+{
+    for (const char* name : {"zh-cn", "zh-tw", "zh_HK", "zh", "ZH-Hans-CN"})
+        EXPECT_TRUE(LocaleWantsChinese(name)) << name;
+    for (const char* name : {"en-US", "de-DE", "", "zhx", "z"})
+        EXPECT_FALSE(LocaleWantsChinese(name)) << name;
+}
+
+} // namespace
