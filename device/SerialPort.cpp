@@ -132,6 +132,8 @@ void SerialPort::close()
 {
     if (m_fd < 0)
         return;
+    // close(2) waits for unsent output to drain; nothing unsent is wanted by then.
+    tcflush(m_fd, TCIOFLUSH);
     // The exclusive flag outlives us on a terminal that someone else still holds open.
     ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -170,6 +171,8 @@ SteadyClock::duration ModuleSimulator::wireTime(std::size_t bytes) const
 
 void ModuleSimulator::serve()
 {
+    // Pacing wakes this thread at each byte deadline; the default 50 us slack would show.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     for (;;) {
         const bool blocked = flushDue(SteadyClock::now());
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};

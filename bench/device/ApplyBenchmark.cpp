@@ -1,0 +1,99 @@
+// Apply against a simulated module whose line runs at 256000 bit/s, measured against the
+// time the frames of the exchange need on that line.
+#include "app/AppConfig.h"
+#include "device/ApplyConfiguration.h"
+#include "device/Protocol.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLineSpeed = 256000;
+
+void BM_ApplyAt256000(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vyrn-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    OpenAppConfig(dir / "appConfig.xml");
+    RadarConfig config;
+    LoadAppConfig(config);
+
+    SimulatorOptions options;
+    options.paceBitsPerSecond = kLineSpeed;
+    ModuleSimulator simulator(options);
+    std::string error;
+    if (!simulator.start(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RadarDeviceHandle handle = Kelto_Interface_RadarDevice_Serial_Create();
+    if (!Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle, simulator.devicePath().c_str(),
+                                                           kLineSpeed, 2, 0, 0, 150)) {
+        state.SkipWithError(Kelto_Interface_RadarDevice_GetLastError(handle).message.c_str());
+        Kelto_Interface_RadarDevice_Serial_Destroy(handle);
+        return;
+    }
+    // The trace sees every frame: their bytes give the wire time, and the first one sent and
+    // the last one received bound the part of apply spent on the line.
+    using Clock = std::chrono::steady_clock;
+    std::size_t wireBytes = 0;
+    Clock::time_point firstSent, lastReceived;
+    Kelto_Interface_RadarDevice_SetTraceCallback(
+        handle, [&](RadarTraceDirection direction, const std::uint8_t*, std::size_t size) {
+            wireBytes += size;
+            if (direction == RadarTraceDirection::Received)
+                lastReceived = Clock::now();
+            else if (firstSent == Clock::time_point{})
+                firstSent = Clock::now();
+        });
+
+    double measured = 0, onLine = 0;
+    for (auto _ : state) {
+        firstSent = {};
+        const auto begin = Clock::now();
+        const ApplyResult result = ApplyConfiguration(config, handle);
+        measured += std::chrono::duration<double>(Clock::now() - begin).count();
+        onLine += std::chrono::duration<double>(lastReceived - firstSent).count();
+        if (result.outcome != ApplyOutcome::Succeeded)
+            state.SkipWithError("apply failed");
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double wire = vyrn::protocol::wireSeconds(wireBytes, kLineSpeed) / iterations;
+    state.counters["measured_ms"] = measured / iterations * 1e3;
+    state.counters["on_line_ms"] = onLine / iterations * 1e3;
+    state.counters["wire_ms"] = wire * 1e3;
+    state.counters["wire_bytes"] = static_cast<double>(wireBytes) / iterations;
+    state.counters["ratio"] = measured / iterations / wire;
+    state.counters["line_ratio"] = onLine / iterations / wire;
+
+    Kelto_Interface_RadarDevice_Serial_Destroy(handle);
+    simulator.stop();
+    fs::remove_all(dir);
+}
+
+// Storing appConfig.xml, the part of apply that is not on the line.
+void BM_SaveAppConfig(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vyrn-bench-save-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    OpenAppConfig(dir / "appConfig.xml");
+    RadarConfig config;
+    LoadAppConfig(config);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveAppConfig(config));
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveAppConfig)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyAt256000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();
