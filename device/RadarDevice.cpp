@@ -159,6 +159,8 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     d.port.close();
     d.decoder.clear();
     d.lastError = {};
+    if (path.empty())
+        return fail(d, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
     if (speed <= 0)
         return fail(d, RadarDeviceErrorCode::InvalidArgument,
                     "the speed must be a positive number of bits per second");
@@ -215,13 +217,8 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle 
 {
     if (!handle)
         return 0;
-    if (portNumber < 1) {
-        handle->connected = false;
-        handle->port.close();
-        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
-    }
-    return openPath(*handle, "/dev/ttyS" + std::to_string(portNumber - 1), speed, attempts, parity,
-                    flowControl, timeoutMs);
+    const std::string path = portNumber < 1 ? "" : "/dev/ttyS" + std::to_string(portNumber - 1);
+    return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }
 
 std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle handle,
@@ -234,13 +231,8 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle
 {
     if (!handle)
         return 0;
-    if (!portName || !*portName) {
-        handle->connected = false;
-        handle->port.close();
-        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
-    }
-    std::string path = portName;
-    if (path.find('/') == std::string::npos)
+    std::string path = portName ? portName : "";
+    if (!path.empty() && path.find('/') == std::string::npos)
         path = "/dev/" + path;
     return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }

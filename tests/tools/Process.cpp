@@ -23,14 +23,6 @@ std::vector<char*> argv(const std::vector<std::string>& args)
     return out;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int waitExit(pid_t pid)
 {
     int status = 0;
@@ -39,6 +31,14 @@ int waitExit(pid_t pid)
 }
 
 } // namespace
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 ProcessResult runProcess(const std::vector<std::string>& args)
 {
@@ -58,8 +58,8 @@ ProcessResult runProcess(const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = fileText(outPath);
+    result.err = fileText(errPath);
     unlink(outPath);
     unlink(errPath);
     return result;

@@ -12,6 +12,9 @@ struct ProcessResult
     std::string err;
 };
 
+// The whole file; empty when it cannot be read.
+std::string fileText(const std::string& path);
+
 ProcessResult runProcess(const std::vector<std::string>& args);
 
 // A program left running with its standard output on a pipe.

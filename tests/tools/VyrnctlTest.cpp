@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <signal.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -59,14 +57,6 @@ std::size_t countOf(const std::string& text, const std::string& part)
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -153,7 +143,7 @@ TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)
     const fs::path out = m_dir / "Setting.xml";
     const ProcessResult r = vyrnctl({"export", "--config", config(), "--out", out.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(fileText(out),
+    EXPECT_EQ(fileText(out.string()),
               "<?xml version=\"1.0\"?>\n"
               "<Setting\n"
               "\tMAX_RANGE_IDX=\"2\"\n"
@@ -197,7 +187,7 @@ TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
     EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 
-    const std::string lines = fileText(log);
+    const std::string lines = fileText(log.string());
     EXPECT_EQ(countOf(lines, "\n"), 18u);
     EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
     EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
