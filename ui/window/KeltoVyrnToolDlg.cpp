@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -99,6 +100,8 @@ void CKeltoVyrnToolDlg::buildControls()
     setControlId(m_portList, IDC_PORT_LIST);
     m_portList->setMinimumContentsLength(10);
     m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Long paths (udev links, pseudo-terminals) show whole in the open list and the tip.
+    connect(m_portList, &QComboBox::currentTextChanged, m_portList, &QWidget::setToolTip);
     m_refresh = new QPushButton(WindowText::refresh(), this);
     setControlId(m_refresh, IDC_REFRESH);
     m_baudRate = new QLineEdit(this);
@@ -367,27 +370,31 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 void CKeltoVyrnToolDlg::RefreshPorts()
 {
     m_portList->clear();
+    auto addPort = [this](const std::string& name) {
+        const QString path = QString::fromStdString(PortPathFromName(name));
+        if (m_portList->findData(path, kPortPathRole) >= 0)
+            return;
+        m_portList->addItem(QString::fromStdString(name));
+        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(name), kPortNumberRole);
+        m_portList->setItemData(m_portList->count() - 1, path, kPortPathRole);
+    };
+
+    // Ports the user added by hand come first: they are the ones the system does not know.
+    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
+    for (const std::string& path : SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute)))
+        addPort(path);
+
     CPtrListCtrl names;
     EnumSerialPortNameW(names);
     for (int i = 0; i < names.GetCount(); ++i) {
-        const auto* name = static_cast<const wchar_t*>(names.GetAt(i));
-        if (!name)
-            continue;
-        const std::string text = QString::fromWCharArray(name).toStdString();
-        m_portList->addItem(QString::fromStdString(text));
-        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(text), kPortNumberRole);
-        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(PortPathFromName(text)), kPortPathRole);
+        if (const auto* name = static_cast<const wchar_t*>(names.GetAt(i)))
+            addPort(QString::fromWCharArray(name).toStdString());
     }
     FreeSerialPortNameA(names);
-
-    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
-    for (const std::string& path : SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute))) {
-        if (m_portList->findData(QString::fromStdString(path), kPortPathRole) >= 0)
-            continue;
-        m_portList->addItem(QString::fromStdString(path));
-        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(path), kPortNumberRole);
-        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(path), kPortPathRole);
-    }
+    int widest = 0;
+    for (int i = 0; i < m_portList->count(); ++i)
+        widest = std::max(widest, m_portList->fontMetrics().horizontalAdvance(m_portList->itemText(i)));
+    m_portList->view()->setMinimumWidth(widest + 24);
     m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
 }
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Pictures of the main window under Xvfb, for a person to look at: English, Chinese, and
+# English with the balloon after an out-of-bound entry. Writes build/shots/*.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${VYRN_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target window-shots
+
+out="$build/shots"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+shoot() { # language, file, further options
+    local language=$1 file=$2
+    shift 2
+    rm -f "$work/appConfig.xml"
+    xvfb-run -a -s "-screen 0 1280x900x24" \
+        "$build/tools/window-shots/window-shots" --config "$work" --language "$language" --out "$out/$file" "$@"
+    echo "$out/$file"
+}
+shoot ENG main-english.png
+shoot CHS main-chinese.png
+shoot ENG main-balloon.png --balloon
