@@ -1,6 +1,7 @@
 #include "app/KeltoVyrnToolApp.h"
 
 #include "app/AppConfig.h"
+#include "support/SerialPortNames.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
 namespace {
@@ -11,6 +12,13 @@ constexpr const char* kWindowClassName = "Kelto_VyrnTool";
 } // namespace
 
 CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool CKeltoVyrnToolApp::PrepareStartup()
+{
+    // The system takes a while to list the serial ports; let it do so while the window is built.
+    PrefetchSerialPortNames();
+    return true;
+}
 
 bool CKeltoVyrnToolApp::InitInstance()
 {

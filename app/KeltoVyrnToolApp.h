@@ -11,6 +11,9 @@ class CKeltoVyrnToolApp : public QApplication
 public:
     CKeltoVyrnToolApp(int& argc, char** argv);
 
+    // Work that may begin before the application object exists; called first by main.
+    static bool PrepareStartup();
+
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();
 

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vyrntool: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
+    CKeltoVyrnToolApp::PrepareStartup();
     CKeltoVyrnToolApp app(argc, argv);
     app.InitInstance();
     return 0;

@@ -2,18 +2,50 @@
 
 #include <QSerialPortInfo>
 #include <cstring>
+#include <future>
+#include <mutex>
+
+namespace {
+
+std::vector<std::wstring> listPorts()
+{
+    std::vector<std::wstring> names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        names.push_back(port.portName().toStdWString());
+    return names;
+}
+
+std::mutex g_prefetchMutex;
+std::future<std::vector<std::wstring>> g_prefetch;
+
+} // namespace
+
+void PrefetchSerialPortNames()
+{
+    std::lock_guard lock(g_prefetchMutex);
+    if (!g_prefetch.valid())
+        g_prefetch = std::async(std::launch::async, listPorts);
+}
 
 int EnumSerialPortNameW(CPtrListCtrl& list)
 {
-    int added = 0;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        const std::wstring name = port.portName().toStdWString();
+    std::vector<std::wstring> names;
+    {
+        std::unique_lock lock(g_prefetchMutex);
+        if (g_prefetch.valid()) {
+            names = g_prefetch.get(); // used once: a later refresh asks the system again
+            lock.unlock();
+        } else {
+            lock.unlock();
+            names = listPorts();
+        }
+    }
+    for (const std::wstring& name : names) {
         auto* copy = new wchar_t[name.size() + 1];
         std::wmemcpy(copy, name.c_str(), name.size() + 1);
         list.Add(copy, -1);
-        ++added;
     }
-    return added;
+    return static_cast<int>(names.size());
 }
 
 void FreeSerialPortNameA(CPtrListCtrl& list)
