@@ -5,6 +5,7 @@
 
 #include "ui/balloon/BalloonGeometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -39,7 +40,18 @@ struct RegionRects
     std::vector<Rect> rects; // the count is rects.size()
 
     int count() const { return static_cast<int>(rects.size()); }
-    void add(const Rect& rect);
+    void add(const Rect& rect)
+    {
+        if (count() == room) [[unlikely]] {
+            room += RoomStep;
+            rects.reserve(static_cast<std::size_t>(room));
+        }
+        rects.push_back(rect);
+        bounds.left = std::min(bounds.left, rect.left);
+        bounds.top = std::min(bounds.top, rect.top);
+        bounds.right = std::max(bounds.right, rect.right);
+        bounds.bottom = std::max(bounds.bottom, rect.bottom);
+    }
     void reset();
 };
 
