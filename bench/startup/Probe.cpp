@@ -1,6 +1,7 @@
-// Start-up probe: the program's own start-up (or, built with BARE_DIALOG, a bare QDialog
-// with the same Qt), which prints the time and resident memory once the window is shown
-// and then closes it.
+// Start-up probe: the program's own start-up, or, built with BARE_DIALOG, a bare QDialog
+// with the same Qt, or, with PLAIN_CONTROLS, a plain Qt dialog holding as many labels, boxes
+// and buttons as the tool's window (what any window with text pays: the font database).
+// Each prints its resident memory once the window is shown and then closes it.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -8,7 +9,13 @@
 #include <fstream>
 #include <string>
 
-#ifndef BARE_DIALOG
+#if defined(BARE_DIALOG) || defined(PLAIN_CONTROLS)
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#else
 #include "app/KeltoVyrnToolApp.h"
 #endif
 
@@ -50,11 +57,22 @@ private:
 
 int main(int argc, char** argv)
 {
-#ifdef BARE_DIALOG
+#if defined(BARE_DIALOG) || defined(PLAIN_CONTROLS)
     QApplication app(argc, argv);
     ShownProbe probe;
     app.installEventFilter(&probe);
     QDialog dialog;
+#ifdef PLAIN_CONTROLS
+    auto* grid = new QGridLayout(&dialog);
+    for (int row = 0; row < 17; ++row) {
+        grid->addWidget(new QLabel(QStringLiteral("0.00-0.75 (m) Sensib.:")), row, 0);
+        grid->addWidget(new QLineEdit(QStringLiteral("5")), row, 1);
+    }
+    grid->addWidget(new QComboBox, 17, 0);
+    grid->addWidget(new QComboBox, 17, 1);
+    for (int i = 0; i < 6; ++i)
+        grid->addWidget(new QPushButton(QStringLiteral("Apply")), 18 + i, 0);
+#endif
     dialog.exec();
 #else
     CKeltoVyrnToolApp::PrepareStartup();

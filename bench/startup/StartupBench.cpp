@@ -49,6 +49,7 @@ void startup(benchmark::State& state, const char* program)
 } // namespace
 
 BENCHMARK_CAPTURE(startup, bare_qdialog, "startup-probe-bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(startup, plain_qt_same_controls, "startup-probe-plain")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(startup, vyrntool, "startup-probe-vyrntool")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();
