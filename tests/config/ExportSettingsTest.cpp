@@ -1,4 +1,5 @@
 #include "config/ExportSettings.h"
+#include "tests/common/ExpectedFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,13 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kDefaultSettingXml =
-    "<?xml version=\"1.0\"?>\n"
-    "<Setting\n"
-    "\tMAX_RANGE_IDX=\"2\"\n"
-    "\tINACTIVE_FRAME_NUM=\"17\"\n"
-    "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n";
 
 std::string readAll(const fs::path& path)
 {

@@ -2,6 +2,8 @@
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include "tests/common/ExpectedFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,12 +145,7 @@ TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)
     const fs::path out = m_dir / "Setting.xml";
     const ProcessResult r = vyrnctl({"export", "--config", config(), "--out", out.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(fileText(out.string()),
-              "<?xml version=\"1.0\"?>\n"
-              "<Setting\n"
-              "\tMAX_RANGE_IDX=\"2\"\n"
-              "\tINACTIVE_FRAME_NUM=\"17\"\n"
-              "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
+    EXPECT_EQ(fileText(out.string()), kDefaultSettingXml);
 
     const ProcessResult blocked = vyrnctl({"export", "--config", config(), "--out", (m_dir / "no/such/dir/Setting.xml").string()});
     EXPECT_EQ(blocked.exitCode, 9);

@@ -14,16 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include "tests/common/ExpectedFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-const char* const kDefaultSettingXml =
-    "<?xml version=\"1.0\"?>\n"
-    "<Setting\n"
-    "\tMAX_RANGE_IDX=\"2\"\n"
-    "\tINACTIVE_FRAME_NUM=\"17\"\n"
-    "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n";
 
 class MainWindowTest : public ::testing::Test
 {
