@@ -29,7 +29,8 @@ protected:
         owner->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
         field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
+        // QTest's own QTRY_ macros report to QTest, not to this runner: wait with qWaitFor.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }, 5000));
         balloon = std::make_unique<CBalloonWnd>();
         ASSERT_TRUE(balloon->CreateBalloon(field));
     }
@@ -158,8 +159,8 @@ TEST_F(BalloonWindow, RunsOutAndFadesOnItsTimers)
 {
     balloon->SetDisplayTime(500);
     show(QStringLiteral("Invalid character 'x'"));
-    QTRY_VERIFY_WITH_TIMEOUT(popup()->windowOpacity() < 1.0, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup()->isVisible(), 4000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return popup()->windowOpacity() < 1.0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !popup()->isVisible(); }, 4000));
     EXPECT_EQ(balloon->StateMachine().queue().Count(), 0);
 }
 
