@@ -1,6 +1,7 @@
 #include "app/KeltoVyrnToolApp.h"
 
 #include "app/AppConfig.h"
+#include "app/QuitOnSignal.h"
 #include "support/SerialPortNames.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
@@ -27,6 +28,7 @@ bool CKeltoVyrnToolApp::InitInstance()
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QString::fromLatin1(kWindowClassName));
     {
+        QuitOnSignal quitOnSignal;
         CKeltoVyrnToolDlg dialog;
         dialog.exec();
     }

@@ -1,5 +1,5 @@
 # The program itself.
-add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp InterfaceTexts.h InterfaceTexts.cpp)
+add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp InterfaceTexts.h InterfaceTexts.cpp QuitOnSignal.h QuitOnSignal.cpp)
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyrn_app PUBLIC vyrn_ui vyrn_appconfig Qt6::Widgets)
 
