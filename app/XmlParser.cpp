@@ -98,10 +98,8 @@ void XMLNode::SetAttribute(const char* name, std::int64_t value)
 
 void XMLNode::SetAttribute(const char* name, double value)
 {
-    // Written whole: a hand-edited huge range must not be cut into another number.
-    CBaseStringA text;
-    text.Format("%f", value);
-    SetAttribute(name, text.GetString());
+    // "%f", written whole: a hand-edited huge range must not be cut into another number.
+    SetAttribute(name, FormatFixed(value, 6).c_str());
 }
 
 // ---- XMLParser -------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "config/RadarConfig.h"
 
+#include "support/KeltoCommon.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -48,11 +50,8 @@ std::vector<std::string> RangeChoices(double gateDistance)
 {
     std::vector<std::string> choices;
     choices.reserve(kRangeChoiceCount);
-    for (int k = 1; k <= kRangeChoiceCount; ++k) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f", k * gateDistance);
-        choices.emplace_back(text);
-    }
+    for (int k = 1; k <= kRangeChoiceCount; ++k)
+        choices.push_back(FormatFixed(k * gateDistance, 2));
     return choices;
 }
 
@@ -60,8 +59,11 @@ std::vector<double> RangeChoiceValues(double gateDistance)
 {
     std::vector<double> values;
     values.reserve(kRangeChoiceCount);
-    for (const std::string& text : RangeChoices(gateDistance))
-        values.push_back(std::strtod(text.c_str(), nullptr)); // "%.2f" and strtod share the C locale
+    for (const std::string& text : RangeChoices(gateDistance)) {
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        values.push_back(value);
+    }
     return values;
 }
 

@@ -53,6 +53,10 @@ int DigtalStringToValue(const char* text, int length, void* dest, int kind);
 int ParseDigitalArrayValue(const char* text, int length, const char* separators,
                            int separatorsLength, int flags, int kind, void* dest, int count);
 
+// printf's "%.*f" of `value`, with "." as the decimal point whatever the process locale
+// (a desktop in a comma locale must change neither what is shown nor what is written).
+std::string FormatFixed(double value, int decimals);
+
 // ---- narrow string -----------------------------------------------------------------
 
 class CBaseStringA

@@ -107,3 +107,10 @@ int ParseDigitalArrayValue(const char* text, int length, const char* separators,
     }
     return stored;
 }
+
+std::string FormatFixed(double value, int decimals)
+{
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}

@@ -2,6 +2,9 @@
 
 #include "tests/common/TempFolder.h"
 
+#include <clocale>
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +172,26 @@ TEST_F(AppConfigFile, SaveNeverLeavesTemporaryFiles)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A desktop in a comma locale (Qt applies the user's locale to the process) must not
+// change the file: "2,250000" would not read back.
+TEST_F(AppConfigFile, CommaLocaleWritesAndReadsAPoint)
+{
+    const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    RadarConfig config = openAndLoad();
+    config.DetectMaxRange = 3.0;
+    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_NE(readAll(file).find("DetectMaxRange=\"3.000000\""), std::string::npos);
+    EXPECT_EQ(openAndLoad().DetectMaxRange, 3.0);
+    EXPECT_EQ(RangeChoices(0.75)[2], "2.25");
+    std::setlocale(LC_ALL, "C");
+    if (!comma)
+        std::cout << "(no de_DE locale here; checked under C only)\n";
 }
 
 } // namespace

@@ -162,3 +162,20 @@ TEST(Bitmap, TwentyFourBitRowsPaddedToFourBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Numbers, FormatFixedIsPrintfWithAPointInEveryLocale)
+{
+    const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(FormatFixed(2.25, 6), "2.250000");
+    EXPECT_EQ(FormatFixed(2.25, 2), "2.25");
+    EXPECT_EQ(FormatFixed(0.125, 2), "0.12"); // exact binary value, as printf rounds it
+    EXPECT_EQ(FormatFixed(-1.0, 6), "-1.000000");
+    EXPECT_EQ(FormatFixed(123456789012.5, 6), "123456789012.500000");
+    std::setlocale(LC_ALL, "C");
+    if (!comma)
+        std::cout << "(no de_DE locale here; formatted under C only)\n";
+}
+
+} // namespace
