@@ -3,7 +3,6 @@
 #include "tests/common/TempFolder.h"
 
 #include <clocale>
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +181,7 @@ namespace {
 // change the file: "2,250000" would not read back.
 TEST_F(AppConfigFile, CommaLocaleWritesAndReadsAPoint)
 {
-    const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
     RadarConfig config = openAndLoad();
     config.DetectMaxRange = 3.0;
     EXPECT_TRUE(SaveAppConfig(config));
@@ -190,8 +189,6 @@ TEST_F(AppConfigFile, CommaLocaleWritesAndReadsAPoint)
     EXPECT_EQ(openAndLoad().DetectMaxRange, 3.0);
     EXPECT_EQ(RangeChoices(0.75)[2], "2.25");
     std::setlocale(LC_ALL, "C");
-    if (!comma)
-        std::cout << "(no de_DE locale here; checked under C only)\n";
 }
 
 } // namespace

@@ -74,13 +74,11 @@ TEST(Parsers, ListsKeepUnreadEntriesAsTheyWere)
 
 TEST(Parsers, IgnoreTheProcessLocale)
 {
-    const char* comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
     double value = 0;
     EXPECT_EQ(DigtalStringToValue("2.25", -1, &value, VK_DOUBLE), 1);
     EXPECT_EQ(value, 2.25);
     std::setlocale(LC_NUMERIC, "C");
-    if (!comma)
-        std::cout << "(no de_DE locale here; read under C only)\n";
 }
 
 TEST(BaseString, FormatReplacesAndAppendFormatAppends)
@@ -167,15 +165,13 @@ namespace {
 
 TEST(Numbers, FormatFixedIsPrintfWithAPointInEveryLocale)
 {
-    const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
     EXPECT_EQ(FormatFixed(2.25, 6), "2.250000");
     EXPECT_EQ(FormatFixed(2.25, 2), "2.25");
     EXPECT_EQ(FormatFixed(0.125, 2), "0.12"); // exact binary value, as printf rounds it
     EXPECT_EQ(FormatFixed(-1.0, 6), "-1.000000");
     EXPECT_EQ(FormatFixed(123456789012.5, 6), "123456789012.500000");
     std::setlocale(LC_ALL, "C");
-    if (!comma)
-        std::cout << "(no de_DE locale here; formatted under C only)\n";
 }
 
 } // namespace

@@ -50,12 +50,17 @@ void setControlId(QWidget* widget, int id)
     widget->setProperty("controlId", id);
 }
 
+// Screen readers and accessibility-driven tools find a box by its label's caption.
+void nameAfterLabel(QWidget* box, const QString& caption)
+{
+    box->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+}
+
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
-    // Screen readers and accessibility-driven tools find the box by its caption.
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+    nameAfterLabel(buddy, text);
     return label;
 }
 
@@ -272,7 +277,7 @@ void CKeltoVyrnToolDlg::FillRangeChoices()
     for (int g = 0; g < kGateCount; ++g) {
         const GateSpan span = GateBounds(g, m_config.DetectGateDistance);
         m_gateLabels[g]->setText(GateLabelText(span.lower, span.upper));
-        m_gateBoxes[g]->setAccessibleName(m_gateLabels[g]->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+        nameAfterLabel(m_gateBoxes[g], m_gateLabels[g]->text());
     }
 }
 

@@ -176,8 +176,8 @@ TEST_F(DigitalEditTest, RefusedMinusAndLetterNameTheCharacter)
 TEST_F(DigitalEditTest, PastedLettersStandUntilTheBoxIsLeft)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
-    if (QGuiApplication::clipboard()->text() != QStringLiteral("abc"))
-        GTEST_SKIP() << "no clipboard on this platform";
+    // The offscreen platform keeps a clipboard of its own.
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
 
     QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(first->text(), QStringLiteral("abc"));

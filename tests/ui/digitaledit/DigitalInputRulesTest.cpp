@@ -101,8 +101,7 @@ TEST(ReadNumberText, IgnoresACommaDecimalLocale)
             break;
         }
     }
-    if (!comma)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    ASSERT_NE(comma, nullptr) << "no comma-decimal locale: scripts/setup.sh installs locales-all";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     EXPECT_EQ(ReadNumberText(u"2.5"), 2.5);
