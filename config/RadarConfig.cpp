@@ -114,6 +114,18 @@ DeviceSettings ComputeDeviceSettings(const RadarConfig& config)
     return settings;
 }
 
+RadarConfig ConfigAsApplied(const RadarConfig& record)
+{
+    RadarConfig applied = record;
+    const std::vector<double> choices = RangeChoiceValues(record.DetectGateDistance);
+    const int index = FindRangeChoice(choices, record.DetectMaxRange);
+    applied.DetectMaxRange = choices[static_cast<std::size_t>(std::max(index, 0))];
+    applied.InactiveTime = std::clamp(record.InactiveTime, kDelayMinSeconds, kDelayMaxSeconds);
+    for (std::int32_t& level : applied.SensitivityLevel)
+        level = ClampLevel(level);
+    return applied;
+}
+
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
 {
     return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);

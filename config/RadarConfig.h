@@ -11,6 +11,8 @@ inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
 inline constexpr int kPresetCount = 3;        // Low, Middle, High
 inline constexpr int kRangeChoiceCount = 32;  // farthest range: 1..32 gates
 inline constexpr double kFrameSeconds = 0.3;  // the module counts the delay in frames of 0.3 s
+inline constexpr std::int32_t kDelayMinSeconds = 1;   // what the delay box accepts
+inline constexpr std::int32_t kDelayMaxSeconds = 76;
 
 enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
 
@@ -84,4 +86,10 @@ inline int LastGateInUse(int rangeIndex) { return rangeIndex < kGateCount ? rang
 
 int DominantPreset(const RadarConfig& config, int rangeIndex);
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
+
+// The stored record as the window shows and applies it: the range becomes the value of
+// the choice that FindRangeChoice selects (the first choice when none fits, as the window
+// reads a list without a selection), the delay is held to 1..76 s and every level to 0..9.
+// The window and vyrnctl both go through it, so one file gives the same module values.
+RadarConfig ConfigAsApplied(const RadarConfig& record);
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);

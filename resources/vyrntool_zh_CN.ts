@@ -102,5 +102,68 @@
         <source>Export Failed</source>
         <translation>导出失败</translation>
     </message>
+    <message>
+        <source>Device Connection Lost</source>
+        <translation>设备连接已断开</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceError</name>
+    <message>
+        <source>No serial port selected</source>
+        <translation>未选择串口</translation>
+    </message>
+    <message>
+        <source>The speed must be a positive number of bits per second</source>
+        <translation>波特率必须为正数(比特/秒)</translation>
+    </message>
+    <message>
+        <source>The serial settings are not supported</source>
+        <translation>不支持该串口设置</translation>
+    </message>
+    <message>
+        <source>No such serial port: %1</source>
+        <translation>串口不存在: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port</source>
+        <translation>%1 不是串口</translation>
+    </message>
+    <message>
+        <source>No permission to open %1: the user must be a member of the group that owns it</source>
+        <translation>无权打开 %1: 当前用户须属于该设备的所属组</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program</source>
+        <translation>%1 正被其他程序占用</translation>
+    </message>
+    <message>
+        <source>%1 does not take the speed %2 bit/s</source>
+        <translation>%1 不支持波特率 %2 比特/秒</translation>
+    </message>
+    <message>
+        <source>The module does not answer on %1</source>
+        <translation>%1 上的模块无应答</translation>
+    </message>
+    <message>
+        <source>The module refused the request (status %1)</source>
+        <translation>模块拒绝了请求(状态 %1)</translation>
+    </message>
+    <message>
+        <source>Not connected to the module</source>
+        <translation>未连接模块</translation>
+    </message>
+    <message>
+        <source>The serial port %1 is gone (unplugged?)</source>
+        <translation>串口 %1 已消失(是否已拔出?)</translation>
+    </message>
+    <message>
+        <source>The serial port %1 failed: %2</source>
+        <translation>串口 %1 出错: %2</translation>
+    </message>
+    <message>
+        <source>The serial port %1 failed</source>
+        <translation>串口 %1 出错</translation>
+    </message>
 </context>
 </TS>

@@ -21,8 +21,13 @@ template <typename T>
 bool parseWhole(std::string_view text, T& out)
 {
     text = trimmed(text);
-    if (!text.empty() && text.front() == '+')
+    // One sign only: from_chars takes "-" but not "+", so a "+" is dropped here, and what
+    // follows it must not bring a second sign ("+-5" is no number).
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
     if (text.empty())
         return false;
     T value{};

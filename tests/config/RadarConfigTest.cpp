@@ -24,6 +24,8 @@ TEST(RadarConfig, RangeIndexAndFramesRoundHalvesAwayFromZero)
         {0.375, 5, 0, 17},   // exactly half a gate rounds up to 1 gate, index 0
         {-0.75, -1, -1, -3}, // negative values stay negative
         {1.125, 0, 1, 0},    // 1.5 gates round to 2
+        {1.875, 5, 2, 17},   // 2.5 gates round to 3, not to the even 2
+        {-0.375, 5, -1, 17}, // -0.5 gates round to -1, not to 0
     };
     for (const Case& c : cases) {
         RadarConfig config;
@@ -118,6 +120,36 @@ TEST(RadarConfig, FindRangeChoice)
                                             {24.05, 31}, {24.2, -1}, {30.0, -1}};
     for (const auto& [range, index] : cases)
         EXPECT_EQ(FindRangeChoice(values, range), index) << range;
+}
+
+TEST(RadarConfig, ConfigAsAppliedHoldsTheRecordToWhatTheWindowApplies)
+{
+    struct Case { double gate; double range; std::int32_t delay; double appliedRange; std::int32_t appliedDelay; std::int32_t index; std::int32_t frames; };
+    const Case cases[] = {
+        {0.75, 2.25, 5, 2.25, 5, 2, 17},
+        {0.75, 2.3, 76, 2.25, 76, 2, 253},  // within 0.1 of a choice
+        {0.75, 2.4, 1, 3.0, 1, 3, 3},       // between two choices: the larger
+        {0.75, 30.0, 99, 0.75, 76, 0, 253}, // no choice fits: the first; delay held to 76
+        {0.75, -3.0, 0, 0.75, 1, 0, 3},     // delay held to 1
+        {0.0, 2.25, -5, 0.0, 1, 0, 3},      // gates of no length: every choice reads 0.00
+    };
+    for (const Case& c : cases) {
+        RadarConfig record;
+        record.DetectGateDistance = c.gate;
+        record.DetectMaxRange = c.range;
+        record.InactiveTime = c.delay;
+        record.SensitivityLevel[0] = 42;
+        record.SensitivityLevel[1] = -3;
+        const RadarConfig applied = ConfigAsApplied(record);
+        EXPECT_EQ(applied.DetectMaxRange, c.appliedRange) << c.gate << " " << c.range;
+        EXPECT_EQ(applied.InactiveTime, c.appliedDelay) << c.delay;
+        EXPECT_EQ(applied.SensitivityLevel[0], 9);
+        EXPECT_EQ(applied.SensitivityLevel[1], 0);
+        EXPECT_EQ(applied.DetectGateDistance, c.gate);
+        const DeviceSettings s = ComputeDeviceSettings(applied);
+        EXPECT_EQ(s.MAX_RANGE_IDX, c.index) << c.gate << " " << c.range;
+        EXPECT_EQ(s.INACTIVE_FRAME_NUM, c.frames) << c.delay;
+    }
 }
 
 TEST(RadarConfig, DominantPresetVote)

@@ -105,11 +105,18 @@ int runApply(const Options& o)
     LoadAppConfig(config);
     if (o.baud)
         config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
+    // The values the window would show and apply for this file, and store with Apply.
+    const RadarConfig applied = ConfigAsApplied(config);
 
     Session session;
-    if (!session.open(o, config.BaudRate))
-        return failDevice(session.error());
-    const ApplyResult result = ApplyConfiguration(config, session.handle(), [](const ParameterWrite& w, bool ok) {
+    if (!session.open(o, applied.BaudRate)) {
+        // As the window's Apply: the configuration is stored whether or not a module answers.
+        const RadarDeviceError error = session.error();
+        if (!SaveAppConfig(applied))
+            fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string());
+        return failDevice(error);
+    }
+    const ApplyResult result = ApplyConfiguration(applied, session.handle(), [](const ParameterWrite& w, bool ok) {
         std::printf("write %s: %s\n", describeWrite(w).c_str(), ok ? "ok" : "failed");
         std::fflush(stdout);
     });
@@ -158,7 +165,7 @@ int runExport(const Options& o)
     const std::filesystem::path out = o.outPath.empty()
                                           ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
                                           : std::filesystem::path(o.outPath);
-    if (!ExportSettingsTo(ComputeDeviceSettings(config), out))
+    if (!ExportSettingsTo(ComputeDeviceSettings(ConfigAsApplied(config)), out))
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + out.string());
     return EXIT_OK;
 }

@@ -55,8 +55,13 @@ bool BalloonPopup::isBalloonTimerActive(int timerId) const
 
 bool BalloonPopup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Hide && !parentWidget()->isVisible())
-        m_host->popupOwnerHidden();
+    if (watched == parentWidget()) {
+        // A minimised window stays "visible" to Qt, but its balloon must not float alone.
+        const bool hidden = event->type() == QEvent::Hide && !parentWidget()->isVisible();
+        const bool minimised = event->type() == QEvent::WindowStateChange && parentWidget()->isMinimized();
+        if (hidden || minimised)
+            m_host->popupOwnerHidden();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

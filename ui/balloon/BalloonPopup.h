@@ -27,7 +27,8 @@ class BalloonPopup : public QWidget
     Q_OBJECT
 
 public:
-    // `owner` is the top-level window the balloon belongs to; its hiding is watched.
+    // `owner` is the top-level window the balloon belongs to; its hiding and minimising
+    // are watched.
     BalloonPopup(QWidget* owner, BalloonPopupHost* host);
     ~BalloonPopup() override;
 

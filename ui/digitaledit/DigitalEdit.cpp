@@ -68,6 +68,9 @@ CDigitalEdit::CDigitalEdit(int controlId, QWidget* parent)
         if (!OnReflectChange())
             emit changeNotification(m_controlId);
     });
+    // Every edit by the user, with or without a character (Delete, cut, paste by any
+    // means, drop, undo), makes the entry one to check; setText() does not.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_bModified = true; });
 }
 
 // The bound entries go before the balloon, as the members are declared.
@@ -116,6 +119,7 @@ void CDigitalEdit::OnChar(char32_t character, QKeyEvent* event)
 {
     const QString oldText = text();
     const int oldCursor = cursorPosition();
+    const bool wasModified = m_bModified;
     m_bHoldChange = true;
     QLineEdit::keyPressEvent(event);
     // The character stays with the box whatever the line edit made of it.
@@ -127,6 +131,7 @@ void CDigitalEdit::OnChar(char32_t character, QKeyEvent* event)
                        QString::fromStdString(verdict.message), kDigitalEditMessageKind);
         setText(oldText);
         setCursorPosition(oldCursor);
+        m_bModified = wasModified; // the refused character was taken back
         return;
     }
     m_bModified = true;
@@ -147,6 +152,19 @@ void CDigitalEdit::focusOutEvent(QFocusEvent* event)
         return;
     if (!OnReflectKillFocus())
         emit killFocusNotification(m_controlId);
+}
+
+void CDigitalEdit::dropEvent(QDropEvent* event)
+{
+    QLineEdit::dropEvent(event);
+    // A drop into a box without the focus ends the entry there: no leaving will check it.
+    if (!hasFocus())
+        FinishEntry();
+}
+
+void CDigitalEdit::FinishEntry()
+{
+    OnReflectKillFocus();
 }
 
 // Returns true when the focus loss is used up here and the parent does not hear of it.

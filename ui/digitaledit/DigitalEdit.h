@@ -28,6 +28,13 @@ public:
 
     CBalloonWnd& balloon() { return m_wndBalloon; }
 
+    // Runs the check that leaving the box runs (bound test, correction, balloon, the one
+    // change notification) without the focus moving: the window calls it before it reads
+    // its boxes, so that Enter or a click elsewhere never skips it. Nothing happens when
+    // the user has not edited the box since the last check.
+    void FinishEntry();
+    bool IsModified() const { return m_bModified; }
+
 signals:
     // What the parent hears: one change per finished entry, then the focus loss.
     void changeNotification(int controlId);
@@ -36,6 +43,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnChar(char32_t character, QKeyEvent* event);
@@ -55,7 +63,7 @@ public:
 private:
     DigitalLimitArray m_arrMinValue;
     DigitalLimitArray m_arrMaxValue;
-    bool m_bModified = false;   // an accepted character was typed since the last bound test
+    bool m_bModified = false;   // the user edited the text since the last bound test
     bool m_bHoldChange = true;  // the box's own change notifications stay inside
     int m_controlId;
 };

@@ -121,6 +121,28 @@ double ReadNumberText(std::u16string_view text)
     return strtod_l(ascii.c_str(), nullptr, cLocale());
 }
 
+bool IsNumberText(DigitalValueType type, std::u16string_view text)
+{
+    if (!isUnsigned(type) && !text.empty() && text.front() == u'-')
+        text.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (char16_t c : text) {
+        if (isAsciiDigit(c))
+            digit = true;
+        else if (c == u'.' && isFloating(type) && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+double ReadBoxNumber(DigitalValueType type, std::u16string_view text)
+{
+    return IsNumberText(type, text) ? ReadNumberText(text) : 0.0;
+}
+
 BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArray& limits,
                          BoundKind kind)
 {
@@ -145,7 +167,7 @@ BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArra
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
                           const DigitalLimitArray& minimums, const DigitalLimitArray& maximums)
 {
-    const double x = ReadNumberText(text);
+    const double x = ReadBoxNumber(type, text);
     BoundVerdict verdict = CheckLimits(x, type, minimums, BoundKind::Minimum);
     if (verdict.passed)
         verdict = CheckLimits(x, type, maximums, BoundKind::Maximum);

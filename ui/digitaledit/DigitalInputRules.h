@@ -31,6 +31,16 @@ CharacterVerdict CheckCharacter(DigitalValueType type, char32_t character,
 // forms are not numbers here and read as 0.
 double ReadNumberText(std::u16string_view text);
 
+// True when the text is a number the box's typed characters could have made: an optional
+// leading "-" (signed types), then digits with at most one "." (floating types), at least
+// one digit. Pasted or dropped forms such as "1e1", "+5", " 5", "3-5" or "76.5" in an
+// integer box are not numbers here.
+bool IsNumberText(DigitalValueType type, std::u16string_view text);
+
+// The box's value as both the bound test and the window read it: the number of a number
+// text, 0 for anything else (as for an empty box).
+double ReadBoxNumber(DigitalValueType type, std::u16string_view text);
+
 enum class BoundKind { Minimum, Maximum };
 
 struct BoundVerdict
@@ -46,7 +56,8 @@ struct BoundVerdict
 BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArray& limits,
                          BoundKind kind);
 
-// Reads the text and tests the minimums, then (when they pass) the maximums.
+// Reads the text with ReadBoxNumber and tests the minimums, then (when they pass) the
+// maximums.
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
                           const DigitalLimitArray& minimums,
                           const DigitalLimitArray& maximums);

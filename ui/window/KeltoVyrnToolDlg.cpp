@@ -6,6 +6,8 @@
 #include "support/KeltoCommon.h"
 #include "support/SerialPortNames.h"
 #include "ui/digitaledit/DigitalEdit.h"
+#include "ui/window/DeviceErrorText.h"
+#include "ui/window/LabelledLists.h"
 #include "ui/window/WindowLogic.h"
 #include "ui/window/WindowTexts.h"
 
@@ -21,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,7 +32,7 @@ namespace {
 constexpr int kConnectAttempts = 2;
 constexpr int kConnectTimeoutMs = 150;
 constexpr double kBoundTolerance = 1e-16;
-constexpr int kDelayMin = 1, kDelayMax = 76;
+constexpr int kDelayMin = kDelayMinSeconds, kDelayMax = kDelayMaxSeconds;
 constexpr int kGateShownMin = 1, kGateShownMax = 10;
 // appConfig.xml attribute with ports the system does not list; read, never written.
 constexpr const char* kExtraPortsAttribute = "ExtraSerialPorts";
@@ -89,19 +93,35 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 
 CKeltoVyrnToolDlg::MessagePresenter CKeltoVyrnToolDlg::defaultMessagePresenter()
 {
-    return [](QWidget* owner, const Message& message) {
-        QMessageBox box(message.icon, message.title, message.text, QMessageBox::Ok, owner);
-        if (!message.detail.isEmpty())
-            box.setInformativeText(message.detail);
-        if (message.topmost)
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-    };
+    return [](QWidget* owner, const Message& message) { makeMessageBox(owner, message)->exec(); };
+}
+
+std::unique_ptr<QMessageBox> CKeltoVyrnToolDlg::makeMessageBox(QWidget* owner, const Message& message)
+{
+    auto box = std::make_unique<QMessageBox>(message.icon, message.title, message.text, QMessageBox::Ok, owner);
+    if (!message.detail.isEmpty()) {
+        box->setInformativeText(message.detail);
+        // A cause names a port path, which has few places to break: give it the width of
+        // its line, up to about 120 characters and within the screen, rather than the
+        // box's narrow default.
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            const QFontMetrics metrics(label->font());
+            const int wanted = metrics.horizontalAdvance(message.detail) + metrics.averageCharWidth();
+            int widest = metrics.averageCharWidth() * 120;
+            if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+                widest = std::min(widest, screen->availableGeometry().width() * 17 / 20);
+            label->setMinimumWidth(std::min(wanted, widest));
+        }
+    }
+    if (message.topmost)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
 }
 
 void CKeltoVyrnToolDlg::buildControls()
 {
-    m_portList = new QComboBox(this);
+    InstallListAccessibility();
+    m_portList = new CPortList(this);
     setControlId(m_portList, IDC_PORT_LIST);
     m_portList->setMinimumContentsLength(10);
     m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -143,9 +163,13 @@ void CKeltoVyrnToolDlg::buildControls()
     m_apply = new QPushButton(WindowText::apply(), this);
     setControlId(m_apply, IDC_APPLY);
     m_apply->setDefault(true);
-    // Only Apply answers Enter.
+    // Enter presses the focused button, as on every desktop; in a box or list it applies.
     for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
+
+    m_connectionWatch = new QTimer(this);
+    m_connectionWatch->setInterval(kConnectionWatchMs);
+    connect(m_connectionWatch, &QTimer::timeout, this, &CKeltoVyrnToolDlg::noticeLostModule);
 
     m_portLabel = buddyLabel(WindowText::portLabel(), m_portList, this);
     m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
@@ -159,6 +183,7 @@ void CKeltoVyrnToolDlg::buildControls()
     connect(m_export, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ExportSettings);
     connect(m_restore, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::onRestore);
     connect(m_presets, &QButtonGroup::idClicked, this, &CKeltoVyrnToolDlg::onPresetClicked);
+    connect(m_presets, &QButtonGroup::idToggled, this, &CKeltoVyrnToolDlg::updatePresetTabStop);
     connect(m_rangeList, &QComboBox::activated, this, &CKeltoVyrnToolDlg::onRangeChosen);
     for (CDigitalEdit* box : m_gateBoxes)
         connect(box, &CDigitalEdit::changeNotification, this, &CKeltoVyrnToolDlg::onGateChanged);
@@ -255,6 +280,8 @@ void CKeltoVyrnToolDlg::initialise()
 
     RefreshPorts();
     LoadAppConfig(m_config);
+    // The controls show what Apply and Export will use.
+    m_config = ConfigAsApplied(m_config);
     FillRangeChoices();
     ShowConfigInControls();
 
@@ -307,18 +334,43 @@ double CKeltoVyrnToolDlg::ReadSelectedRange() const
     return m_rangeList->itemText(index).toDouble();
 }
 
+std::int32_t CKeltoVyrnToolDlg::readBox(const CDigitalEdit* box) const
+{
+    const QString text = box->text();
+    return RoundToInt32(ReadBoxNumber(box->m_nValueType, {reinterpret_cast<const char16_t*>(text.utf16()),
+                                                          static_cast<std::size_t>(text.size())}));
+}
+
 void CKeltoVyrnToolDlg::ReadControlsIntoConfig()
 {
     m_config.BaudRate = ReadSignedDecimal(m_baudRate->text().toStdString());
-    m_config.InactiveTime = ReadSignedDecimal(m_delay->text().toStdString());
+    m_config.InactiveTime = readBox(m_delay);
     m_config.DetectMaxRange = ReadSelectedRange();
     for (int g = 0; g < kGateCount; ++g)
-        m_config.SensitivityLevel[g] = LevelFromShown(ReadSignedDecimal(m_gateBoxes[g]->text().toStdString()));
+        m_config.SensitivityLevel[g] = LevelFromShown(readBox(m_gateBoxes[g]));
+}
+
+// The box being edited (or one filled by a drop) is checked as if it were left, so that
+// only checked numbers are read.
+void CKeltoVyrnToolDlg::finishEntries()
+{
+    if (auto* focused = qobject_cast<CDigitalEdit*>(focusWidget()))
+        focused->FinishEntry();
+    m_delay->FinishEntry();
+    for (CDigitalEdit* box : m_gateBoxes)
+        box->FinishEntry();
 }
 
 void CKeltoVyrnToolDlg::SyncPresetButtons()
 {
     m_presetButtons[DominantPreset(m_config, selectedRangeIndex())]->setChecked(true);
+}
+
+// Tab enters the preset row on the chosen preset; the arrow keys still move along the row.
+void CKeltoVyrnToolDlg::updatePresetTabStop()
+{
+    for (QRadioButton* button : m_presetButtons)
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int CKeltoVyrnToolDlg::checkedPreset() const
@@ -345,7 +397,7 @@ void CKeltoVyrnToolDlg::onGateChanged(int controlId)
     const int gate = controlId - IDC_GATE_BOX_FIRST;
     if (gate < 0 || gate >= kGateCount)
         return;
-    m_config.SensitivityLevel[gate] = LevelFromShown(ReadSignedDecimal(m_gateBoxes[gate]->text().toStdString()));
+    m_config.SensitivityLevel[gate] = LevelFromShown(readBox(m_gateBoxes[gate]));
     if (checkedPreset() != DominantPreset(m_config, selectedRangeIndex()))
         SyncPresetButtons();
 }
@@ -374,6 +426,7 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 
 void CKeltoVyrnToolDlg::RefreshPorts()
 {
+    noticeLostModule();
     m_portList->clear();
     auto addPort = [this](const std::string& name) {
         const QString path = QString::fromStdString(PortPathFromName(name));
@@ -405,48 +458,82 @@ void CKeltoVyrnToolDlg::RefreshPorts()
 
 void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
 {
+    m_connected = connected;
     m_portList->setEnabled(!connected);
     m_baudRate->setEnabled(!connected);
     m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));
+    if (connected)
+        m_connectionWatch->start();
+    else
+        m_connectionWatch->stop();
+}
+
+// While the window shows a connection, asks the library (a poll that does not wait)
+// whether the port still works. A lost module takes the window back to its disconnected
+// look with one message that names the cause. True when a loss was noticed.
+bool CKeltoVyrnToolDlg::noticeLostModule()
+{
+    if (!m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device))
+        return false;
+    const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
+    Kelto_Interface_RadarDevice_Serial_Close(m_device);
+    setConnectedLook(false);
+    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST,
+                DeviceErrorText(error, m_openedPort, m_openedSpeed));
+    return true;
 }
 
 void CKeltoVyrnToolDlg::ToggleConnection()
 {
-    if (Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+    // "Disconn." always disconnects, whether or not the module is still there.
+    if (m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device)) {
         Kelto_Interface_RadarDevice_Serial_Close(m_device);
         setConnectedLook(false);
         return;
     }
 
     const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
+    const int index = m_portList->currentIndex();
+    const QString path = index < 0 ? QString() : m_portList->itemData(index, kPortPathRole).toString();
     std::int32_t opened = 0;
     {
         BusyCursor busy;
-        const int index = m_portList->currentIndex();
         if (index < 0) {
             opened = Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_device, -1, speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
         } else {
-            const QByteArray path = m_portList->itemData(index, kPortPathRole).toString().toLocal8Bit();
-            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, path.constData(), speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
+            const QByteArray local = path.toLocal8Bit();
+            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, local.constData(), speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
         }
     }
+    m_openedPort = path;
+    m_openedSpeed = speed;
     if (opened) {
         setConnectedLook(true);
         return;
     }
-    // A module that went away leaves the controls free, so another port can be chosen.
     setConnectedLook(false);
     const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
-    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, QString::fromStdString(error.message));
+    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, DeviceErrorText(error, path, speed));
 }
 
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
+    finishEntries();
     ReadControlsIntoConfig();
     ApplyResult result;
     {
         BusyCursor busy;
         result = ApplyConfiguration(m_config, m_device);
+    }
+    // A module lost before or during the writes: one message, with the cause.
+    const bool lost = m_connected && !Kelto_Interface_RadarDevice_IsConnected(m_device);
+    if (lost && result.outcome == ApplyOutcome::NotConnected) {
+        noticeLostModule();
+        return;
+    }
+    if (lost) {
+        Kelto_Interface_RadarDevice_Serial_Close(m_device);
+        setConnectedLook(false);
     }
     switch (result.outcome) {
     case ApplyOutcome::NotConnected:
@@ -457,13 +544,14 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         break;
     case ApplyOutcome::Failed:
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
-                    QString::fromStdString(result.error.message));
+                    DeviceErrorText(result.error, m_openedPort, m_openedSpeed));
         break;
     }
 }
 
 void CKeltoVyrnToolDlg::ExportSettings()
 {
+    finishEntries();
     ReadControlsIntoConfig();
     if (!ExportSettingsTo(ComputeDeviceSettings(m_config), m_exportPath))
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,

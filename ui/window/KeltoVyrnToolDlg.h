@@ -10,8 +10,10 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 class CDigitalEdit;
+class CPortList;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CKeltoVyrnToolDlg : public QDialog
 {
@@ -58,6 +61,11 @@ public:
     void ExportSettings();
 
     static MessagePresenter defaultMessagePresenter();
+    // The box the default presenter runs, wide enough for a port path in the cause.
+    static std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const Message& message);
+
+    // How often the window looks for a lost module while connected.
+    static constexpr int kConnectionWatchMs = 1000;
 
 public slots:
     void accept() override {}  // Enter applies through the default button instead
@@ -76,6 +84,10 @@ private:
     void onRestore();
     void enableGateBoxes(int rangeIndex);
     void setConnectedLook(bool connected);
+    bool noticeLostModule();
+    void finishEntries();
+    std::int32_t readBox(const CDigitalEdit* box) const;
+    void updatePresetTabStop();
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
@@ -84,8 +96,12 @@ private:
     RadarDeviceHandle m_device = nullptr;
     MessagePresenter m_presentMessage;
     std::filesystem::path m_exportPath;
+    bool m_connected = false;      // the window shows the connected look
+    QString m_openedPort;          // the port of that connection, for its messages
+    int m_openedSpeed = 0;
+    QTimer* m_connectionWatch = nullptr;
 
-    QComboBox* m_portList = nullptr;
+    CPortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;
     QLineEdit* m_baudRate = nullptr;
     QPushButton* m_connect = nullptr;

@@ -24,6 +24,7 @@ QString LoadString(int id)
     case IDS_CONFIG_FAILED: return QCoreApplication::translate("StringTable", "Configuration Failed");
     case IDS_NOT_CONNECTED: return QCoreApplication::translate("StringTable", "Device Not Connected");
     case IDS_EXPORT_FAILED: return QCoreApplication::translate("StringTable", "Export Failed");
+    case IDS_CONNECTION_LOST: return QCoreApplication::translate("StringTable", "Device Connection Lost");
     default: return {};
     }
 }

@@ -15,6 +15,7 @@ enum StringId {
     IDS_CONFIG_FAILED = 3009,
     IDS_NOT_CONNECTED = 3010,
     IDS_EXPORT_FAILED = 3011,
+    IDS_CONNECTION_LOST = 3012,
 };
 
 // Control identifiers of the main window.

@@ -6,12 +6,14 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -130,19 +132,61 @@ TEST_F(DigitalEditTest, LeavingWithoutTypingTellsTheParentNothing)
     EXPECT_TRUE(balloonMessages().empty());
 }
 
-TEST_F(DigitalEditTest, EditsWithoutACharacterLeaveTheBoxClean)
+// Every edit by the user counts, not only typed characters: leaving runs the check and
+// sends the one change notification.
+TEST_F(DigitalEditTest, EditsWithoutACharacterAreCheckedWhenLeaving)
 {
-    first->setText(QStringLiteral("77"));
-    first->setCursorPosition(0);
-    QTest::keyClick(first, Qt::Key_Delete);
-    EXPECT_EQ(first->text(), QStringLiteral("7"));
-    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
-    first->paste(); // what the context menu's Paste does
-    leaveFirst();
+    struct Case { const char* name; std::function<void()> edit; const char* left; };
+    const Case cases[] = {
+        {"Delete", [this] { first->setCursorPosition(0); QTest::keyClick(first, Qt::Key_Delete); }, "1"},
+        {"context menu paste", [this] { first->end(false); first->paste(); }, "76"},
+        {"Shift+Insert", [this] { first->end(false); QTest::keyClick(first, Qt::Key_Insert, Qt::ShiftModifier); }, "76"},
+        {"undo of a paste", [this] { first->end(false); first->paste(); first->setText("5"); first->insert("9"); first->undo(); }, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        first->setFocus();
+        first->setText(QStringLiteral("5"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        c.edit();
+        leaveFirst();
+        EXPECT_EQ(first->text(), QString::fromLatin1(c.left));
+        EXPECT_EQ(log, (std::vector<std::string>{"change 1016 " + std::string(c.left), "killfocus 1016"}));
+    }
+}
 
+TEST_F(DigitalEditTest, TextSetByTheProgramIsStillNoEdit)
+{
+    first->setText(QStringLiteral("5"));
+    first->insert(QStringLiteral("9")); // an edit: insert() is what a paste or drop runs
+    first->setText(QStringLiteral("99"));
+    leaveFirst();
+    // The insert marked the entry; setText did not clear or add to it.
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 76", "killfocus 1016"}));
+    log.clear();
+    first->setFocus();
+    first->setText(QStringLiteral("99"));
+    leaveFirst();
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(balloonMessages().empty());
-    EXPECT_NE(first->text(), QStringLiteral("76")) << "no bound test ran";
+}
+
+// A drop into a box that does not have the focus is checked at once.
+TEST_F(DigitalEditTest, DropIntoAnUnfocusedBoxIsCheckedAtOnce)
+{
+    second->setText(QStringLiteral("5"));
+    QMimeData data;
+    data.setText(QStringLiteral("999"));
+    const QPoint end(second->width() - 2, second->height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(second, &enter);
+    QDragMoveEvent move(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(second, &move);
+    QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(second, &drop);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(second->text(), QStringLiteral("76"));
+    EXPECT_EQ(log, (std::vector<std::string>{"change 2101 76"})) << "the focus did not move";
 }
 
 TEST_F(DigitalEditTest, RefusedPointBringsTheOldTextBack)

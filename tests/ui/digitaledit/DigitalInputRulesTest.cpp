@@ -149,13 +149,38 @@ TEST(ValidateText, UnsignedBoxOneToSeventySix)
                     {u"", false, "1", "MinValue Must >= 1"},
                     {u"abc", false, "1", "MinValue Must >= 1"},
                     {u"5", true, "", ""},
-                    {u"3-5", true, "", ""},
-                    {u"76.5", true, "", ""}, // half a unit of margin, inclusive
-                    {u"76.6", false, "76", "MaxValue Must <= 76"},
-                    {u"0.5", true, "", ""},
-                    {u"0.4", false, "1", "MinValue Must >= 1"},
-                    {u"1e9", false, "76", "MaxValue Must <= 76"},
+                    {u"076", true, "", ""},
+                    {u"99999999999999999999", false, "76", "MaxValue Must <= 76"},
+                    // Texts the box's characters cannot make are no numbers: like an empty box.
+                    {u"3-5", false, "1", "MinValue Must >= 1"},
+                    {u"76.5", false, "1", "MinValue Must >= 1"},
+                    {u"0.5", false, "1", "MinValue Must >= 1"},
+                    {u"1e1", false, "1", "MinValue Must >= 1"},
+                    {u"1e9", false, "1", "MinValue Must >= 1"},
+                    {u"+5", false, "1", "MinValue Must >= 1"},
+                    {u" 5", false, "1", "MinValue Must >= 1"},
+                    {u"-5", false, "1", "MinValue Must >= 1"},
                 });
+}
+
+TEST(IsNumberText, WhatTheTypedCharactersCanMake)
+{
+    struct Case { DigitalValueType type; std::u16string text; bool number; double read; };
+    const Case cases[] = {
+        {DV_UINT32, u"42", true, 42},      {DV_UINT32, u"-42", false, 0},
+        {DV_INT32, u"-42", true, -42},     {DV_INT32, u"--4", false, 0},
+        {DV_INT32, u"4-2", false, 0},      {DV_INT32, u"4.5", false, 0},
+        {DV_DOUBLE, u"-4.5", true, -4.5},  {DV_DOUBLE, u".5", true, 0.5},
+        {DV_DOUBLE, u"5.", true, 5},       {DV_DOUBLE, u"1.2.3", false, 0},
+        {DV_FLOAT, u"1e1", false, 0},      {DV_DOUBLE, u"-", false, 0},
+        {DV_DOUBLE, u".", false, 0},       {DV_UINT64, u"", false, 0},
+        {DV_INT64, u"+5", false, 0},       {DV_UINT32, u"\u0665", false, 0}, // Arabic-Indic five
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        EXPECT_EQ(IsNumberText(c.type, c.text), c.number);
+        EXPECT_EQ(ReadBoxNumber(c.type, c.text), c.read);
+    }
 }
 
 TEST(ValidateText, DoubleBoundUsesItsTolerance)

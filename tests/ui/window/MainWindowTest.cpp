@@ -6,7 +6,11 @@
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/LabelledLists.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +21,8 @@
 #include "tests/common/ExpectedFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -123,15 +129,32 @@ TEST_F(MainWindowTest, RangeChoiceEnablesTheGatesInUse)
     EXPECT_EQ(window->configuration().DetectMaxRange, 0.75);
 }
 
-TEST_F(MainWindowTest, RangeBeyondTheChoicesSelectsNoneAndExportsTheFirst)
+// Files whose values the window cannot show are shown as they will be applied; the
+// export holds the same literal values as vyrnctl's (tests/tools/VyrnctlSameValuesTest).
+TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
 {
-    open("<AppConfig DetectMaxRange=\"30\"/>");
-    EXPECT_EQ(rangeList()->currentIndex(), -1);
-    EXPECT_EQ(enabledGateBoxes(), 0);
-    EXPECT_TRUE(preset(0)->isChecked()); // no gate votes: Low
-    click(1019);
-    EXPECT_NE(readAll(folder / "Setting.xml").find("MAX_RANGE_IDX=\"0\""), std::string::npos);
-    EXPECT_TRUE(messages.empty());
+    struct Case { const char* appConfig; const char* range; const char* delay; const char* setting; };
+    const Case cases[] = {
+        {"<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", "0.75", "76",
+         "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"},
+        {"<AppConfig DetectGateDistance=\"0\" InactiveTime=\"0\"/>", "0.00", "1",
+         "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"3\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appConfig);
+        messages.clear();
+        open(c.appConfig);
+        EXPECT_EQ(rangeList()->currentText(), c.range);
+        EXPECT_EQ(rangeList()->currentIndex(), 0);
+        EXPECT_EQ(enabledGateBoxes(), 1);
+        EXPECT_EQ(control<QLineEdit>(1016)->text(), c.delay);
+        click(1019);
+        EXPECT_EQ(readAll(folder / "Setting.xml"),
+                  std::string(c.setting)
+                      + "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
+        EXPECT_TRUE(messages.empty());
+        close();
+    }
 }
 
 TEST_F(MainWindowTest, PresetsAndTheVote)
@@ -335,20 +358,267 @@ TEST_F(MainWindowTest, LanguageAttributeChoosesTheTexts)
 
 namespace {
 
-TEST_F(ConnectedWindowTest, ModuleThatWentAwayIsOpenedAgainOrFreesTheControls)
+TEST_F(ConnectedWindowTest, LostModuleIsNoticedAtTheNextApplyWithOneMessage)
 {
     openWithModule();
     simulator->vanish();
-    click(1018); // the library sees the hang-up
+    click(1018); // before the watch has looked
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Device Not Connected");
-
-    click(1004); // reads "Disconn.", but there is no connection: open again, which fails
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, "Connect to Device Failed");
+    EXPECT_EQ(messages[0].text, "Device Connection Lost");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString("The serial port " + simulator->devicePath() + " is gone (unplugged?)"));
     EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
     EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
     EXPECT_TRUE(control<QLineEdit>(1003)->isEnabled());
+    // The configuration was stored all the same.
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"5\""), std::string::npos);
+}
+
+TEST_F(ConnectedWindowTest, LostModuleIsNoticedWhileIdle)
+{
+    openWithModule();
+    simulator->vanish();
+    QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(1004)->text(), QStringLiteral("Connect"),
+                              CKeltoVyrnToolDlg::kConnectionWatchMs * 3);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Device Connection Lost");
+    EXPECT_TRUE(messages[0].topmost);
+    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
+    QTest::qWait(CKeltoVyrnToolDlg::kConnectionWatchMs + 200);
+    EXPECT_EQ(messages.size(), 1u) << "the watch stops with the connection";
+}
+
+TEST_F(ConnectedWindowTest, DisconnAlwaysDisconnects)
+{
+    openWithModule();
+    simulator->vanish();
+    click(1004); // reads "Disconn.": the user wants no connection, and gets none
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
+    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Enter applies at once, while the focus stays in the box: the box's check runs first.
+TEST_F(ConnectedWindowTest, EnterInABoxAppliesOnlyCheckedValues)
+{
+    openWithModule();
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    QTest::mouseClick(delay, Qt::LeftButton);
+    QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(delay, "99");
+    QTest::keyClick(delay, Qt::Key_Return);
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(delay->text(), "76");
+    EXPECT_EQ(delay->balloon().VisibleMessages(),
+              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "MaxValue Must <= 76"}}));
+    const auto writes = simulator->writes();
+    ASSERT_EQ(writes.size(), 18u);
+    EXPECT_EQ(writes[1].id, 3);
+    EXPECT_EQ(writes[1].value, 253u);
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"76\""), std::string::npos);
+
+    // A gate box the same way: its change reaches the record before the read.
+    CDigitalEdit* gate = gateBox(0);
+    QTest::mouseClick(gate, Qt::LeftButton);
+    QTest::keyClick(gate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(gate, "11");
+    QTest::keyClick(gate, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(gate->text(), "10");
+    EXPECT_EQ(window->configuration().SensitivityLevel[0], 9);
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("SensitivityLevel=\"9, "), std::string::npos);
+}
+
+// Export read from the focused box without it being left (as a shortcut would run it).
+TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
+{
+    open();
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    typeInto(delay, "99");
+    window->ExportSettings();
+    EXPECT_TRUE(delay->hasFocus());
+    EXPECT_EQ(delay->text(), "76");
+    EXPECT_NE(readAll(folder / "Setting.xml").find("INACTIVE_FRAME_NUM=\"253\""), std::string::npos);
+}
+
+// Edits without a typed character are checked like typed ones; what the window reads is
+// what the check accepted. Each row: the edit on a delay box showing 5, then Enter.
+TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
+{
+    struct Case { const char* name; std::function<void(CDigitalEdit*)> edit; const char* shown; const char* stored; };
+    const Case cases[] = {
+        {"Delete", [](CDigitalEdit* b) { b->setCursorPosition(0); QTest::keyClick(b, Qt::Key_Delete); }, "1", "1"},
+        {"Backspace", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Backspace); }, "1", "1"},
+        {"Ctrl+V", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); }, "76", "76"},
+        {"Shift+Insert", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); }, "76", "76"},
+        {"context menu paste", [](CDigitalEdit* b) { b->end(false); b->paste(); }, "76", "76"},
+        {"cut", [](CDigitalEdit* b) { b->selectAll(); b->cut(); }, "1", "1"},
+        {"pasted exponent", [](CDigitalEdit* b) {
+             QGuiApplication::clipboard()->setText("1e1");
+             b->selectAll();
+             QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+         }, "1", "1"},
+    };
+    open();
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        delay->setText("5");
+        QGuiApplication::clipboard()->setText("999");
+        delay->setFocus();
+        c.edit(delay);
+        QTest::keyClick(delay, Qt::Key_Return);
+        EXPECT_EQ(delay->text(), c.shown);
+        ASSERT_FALSE(delay->balloon().VisibleMessages().empty());
+        EXPECT_EQ(delay->balloon().VisibleMessages().front().second,
+                  std::string(c.shown) == "1" ? "MinValue Must >= 1" : "MaxValue Must <= 76");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(readAll(folder / "appConfig.xml").find(std::string("InactiveTime=\"") + c.stored + "\""),
+                  std::string::npos);
+    }
+}
+
+TEST_F(MainWindowTest, PastedExponentInAGateBoxIsCorrectedAndReadAlike)
+{
+    open();
+    QGuiApplication::clipboard()->setText("1e1");
+    CDigitalEdit* gate = gateBox(0);
+    gate->setFocus();
+    gate->selectAll();
+    QTest::keyClick(gate, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(gate, Qt::Key_Tab);
+    EXPECT_EQ(gate->text(), "1");
+    EXPECT_EQ(window->configuration().SensitivityLevel[0], 0);
+    EXPECT_EQ(gate->balloon().VisibleMessages(),
+              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "MinValue Must >= 1"}}));
+}
+
+// Enter on a focused push button presses it; reached with Tab as a user would.
+TEST_F(ConnectedWindowTest, EnterOnAFocusedButtonPressesIt)
+{
+    openWithModule();
+    click(1004); // disconnect, to connect again from the keyboard
+    ASSERT_EQ(control<QPushButton>(1004)->text(), "Connect");
+    QLineEdit* speed = control<QLineEdit>(1003);
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_Tab);
+    ASSERT_TRUE(control<QPushButton>(1004)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    EXPECT_EQ(control<QPushButton>(1004)->text(), "Disconn.");
+    EXPECT_TRUE(simulator->writes().empty()) << "Apply was not pressed";
+
+    // Restore, from the last gate box.
+    control<QLineEdit>(1016)->setText("30");
+    CDigitalEdit* last = gateBox(15);
+    chooseRange("24.00");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    ASSERT_TRUE(control<QPushButton>(1017)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(control<QLineEdit>(1016)->text(), "5");
+    EXPECT_TRUE(simulator->writes().empty());
+
+    // Back in a box, Enter applies again.
+    gateBox(0)->setFocus();
+    QTest::keyClick(gateBox(0), Qt::Key_Return);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+}
+
+TEST_F(MainWindowTest, TabEntersThePresetRowOnTheChosenPreset)
+{
+    open();
+    QTest::mouseClick(preset(2), Qt::LeftButton);
+    ASSERT_TRUE(preset(2)->isChecked());
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    delay->setFocus();
+    QTest::keyClick(delay, Qt::Key_Tab);
+    EXPECT_TRUE(preset(2)->hasFocus());
+    QTest::keyClick(preset(2), Qt::Key_Tab);
+    EXPECT_TRUE(gateBox(0)->hasFocus());
+    QTest::keyClick(gateBox(0), Qt::Key_Backtab);
+    EXPECT_TRUE(preset(2)->hasFocus());
+
+    // The arrow keys still walk the row, and the tab stop follows the choice.
+    QTest::keyClick(preset(2), Qt::Key_Left);
+    EXPECT_TRUE(preset(1)->isChecked());
+    delay->setFocus();
+    QTest::keyClick(delay, Qt::Key_Tab);
+    EXPECT_TRUE(preset(1)->hasFocus());
+}
+
+TEST_F(MainWindowTest, CausesAreInTheInterfaceLanguage)
+{
+    InterfaceTexts texts;
+    EXPECT_EQ(texts.install("CHS"), "zh-cn");
+    open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");
+    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port"));
+    click(1004);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "设备连接失败");
+    EXPECT_EQ(messages[0].detail, "串口不存在: /dev/vyrn-no-such-port");
+    close();
+    texts.install("eng");
+}
+
+TEST(MessageBoxWidth, APortPathKeepsToTwoLines)
+{
+    const CKeltoVyrnToolDlg::Message message{
+        QMessageBox::Critical, "Error", "Connect to Device Failed",
+        "No such serial port: /dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if00-port0",
+        true};
+    const auto box = CKeltoVyrnToolDlg::makeMessageBox(nullptr, message);
+    box->show();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    const int lines = label->height() / label->fontMetrics().lineSpacing();
+    EXPECT_LE(lines, 2) << label->width() << "x" << label->height() << " text "
+                        << label->fontMetrics().horizontalAdvance(message.detail);
+}
+
+TEST_F(MainWindowTest, ClosedPortListShowsTheEndThatTellsPortsApart)
+{
+    const std::string first = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if00-port0";
+    const std::string second = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if01-port0";
+    open("<AppConfig ExtraSerialPorts=\"" + first + ";" + second + "\"/>");
+    auto* ports = control<CPortList>(1001);
+    ASSERT_EQ(ports->currentText().toStdString(), first);
+    const QString shownFirst = ports->shownText();
+    EXPECT_TRUE(shownFirst.endsWith("if00-port0")) << shownFirst.toStdString();
+    EXPECT_LT(shownFirst.size(), ports->currentText().size()) << "the list is narrower than the path";
+    ports->setCurrentIndex(1);
+    EXPECT_TRUE(ports->shownText().endsWith("if01-port0"));
+    EXPECT_NE(ports->shownText(), shownFirst);
+}
+
+TEST_F(MainWindowTest, ListsAreNamedAfterTheirLabels)
+{
+    open();
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    const auto value = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Value); };
+    EXPECT_EQ(name(control<QComboBox>(1001)), "Port No.");
+    EXPECT_EQ(name(rangeList()), "Max. Detect Range(m)");
+    EXPECT_EQ(value(rangeList()), "2.25");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rangeList())->role(), QAccessible::ComboBox);
+}
+
+TEST_F(MainWindowTest, MinimisingHidesTheBalloonAndEmptiesIt)
+{
+    open();
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    typeInto(delay, "99");
+    QTest::keyClick(delay, Qt::Key_Tab);
+    ASSERT_NE(delay->balloon().window(), nullptr);
+    ASSERT_TRUE(delay->balloon().window()->isVisible());
+    window->showMinimized();
+    EXPECT_FALSE(delay->balloon().window()->isVisible());
+    EXPECT_TRUE(delay->balloon().VisibleMessages().empty());
 }
 
 } // namespace

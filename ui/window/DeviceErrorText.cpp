@@ -1,0 +1,50 @@
+#include "ui/window/DeviceErrorText.h"
+
+#include <QCoreApplication>
+#include <cstring>
+
+namespace {
+
+QString tr(const char* source)
+{
+    return QCoreApplication::translate("DeviceError", source);
+}
+
+} // namespace
+
+QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int speed)
+{
+    switch (error.code) {
+    case RadarDeviceErrorCode::None:
+        return {};
+    case RadarDeviceErrorCode::InvalidArgument:
+        if (port.isEmpty())
+            return tr("No serial port selected");
+        if (speed <= 0)
+            return tr("The speed must be a positive number of bits per second");
+        return tr("The serial settings are not supported");
+    case RadarDeviceErrorCode::NoSuchDevice:
+        return tr("No such serial port: %1").arg(port);
+    case RadarDeviceErrorCode::NotSerialPort:
+        return tr("%1 is not a serial port").arg(port);
+    case RadarDeviceErrorCode::PermissionDenied:
+        return tr("No permission to open %1: the user must be a member of the group that owns it").arg(port);
+    case RadarDeviceErrorCode::InUse:
+        return tr("%1 is in use by another program").arg(port);
+    case RadarDeviceErrorCode::SpeedRejected:
+        return tr("%1 does not take the speed %2 bit/s").arg(port).arg(speed);
+    case RadarDeviceErrorCode::NoAnswer:
+        return tr("The module does not answer on %1").arg(port);
+    case RadarDeviceErrorCode::Refused:
+        return tr("The module refused the request (status %1)").arg(error.moduleStatus);
+    case RadarDeviceErrorCode::NotConnected:
+        return tr("Not connected to the module");
+    case RadarDeviceErrorCode::DeviceGone:
+        return tr("The serial port %1 is gone (unplugged?)").arg(port);
+    case RadarDeviceErrorCode::IoError:
+        if (error.systemError != 0)
+            return tr("The serial port %1 failed: %2").arg(port, QString::fromLocal8Bit(std::strerror(error.systemError)));
+        return tr("The serial port %1 failed").arg(port);
+    }
+    return QString::fromStdString(error.message);
+}

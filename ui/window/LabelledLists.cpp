@@ -1,0 +1,85 @@
+#include "ui/window/LabelledLists.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <mutex>
+
+QString CPortList::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(currentText(), Qt::ElideLeft, field.width());
+}
+
+void CPortList::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+namespace {
+
+class NamedListAccessible : public QAccessibleWidget
+{
+public:
+    explicit NamedListAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return list()->accessibleName();
+        if (t == QAccessible::Value)
+            return list()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction())
+            list()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox* list() const { return static_cast<QComboBox*>(object()); }
+};
+
+QAccessibleInterface* namedListFactory(const QString& className, QObject* object)
+{
+    auto* list = qobject_cast<QComboBox*>(object);
+    if (!list || list->isEditable() || list->accessibleName().isEmpty())
+        return nullptr;
+    if (className != QLatin1String("QComboBox") && className != QLatin1String(list->metaObject()->className()))
+        return nullptr;
+    return new NamedListAccessible(list);
+}
+
+} // namespace
+
+void InstallListAccessibility()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(namedListFactory); });
+}
