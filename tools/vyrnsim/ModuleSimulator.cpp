@@ -321,7 +321,7 @@ bool ModuleSimulator::pushOut(SteadyClock::time_point now)
     if (m_options.flood == SimulatorFlood::None || m_master < 0)
         return false;
     const std::vector<std::uint8_t> unit = m_options.flood == SimulatorFlood::Noise ? kNoise : reportFrame();
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 64; ++i)
         m_flood.insert(m_flood.end(), unit.begin(), unit.end());
     writeFlood();
     return true;
