@@ -53,6 +53,12 @@ ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle hand
         }
         result.written.push_back(write);
     }
-    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    // Otherwise not examined; but a module that went away before it left the command mode
+    // may not hold the values, and that must not read as success.
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded
+        && Kelto_Interface_RadarDevice_GetLastError(handle).code == RadarDeviceErrorCode::DeviceGone) {
+        result.outcome = ApplyOutcome::Failed;
+        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    }
     return result;
 }

@@ -23,7 +23,9 @@ struct ApplyResult
     ApplyOutcome outcome = ApplyOutcome::NotConnected;
     bool configSaved = false;                 // appConfig.xml was written
     std::vector<ParameterWrite> written;      // the module took these, in order
-    std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence
+    std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence;
+                                              // none when every write went through but the
+                                              // module went away before leaving command mode
     RadarDeviceError error;                   // the device library's cause of that failure
 };
 
@@ -35,6 +37,7 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 
 // Stores `config` in appConfig.xml, then, when the module is connected, writes its values
-// inside one command mode, stopping at the first write the module refuses. Shows nothing.
+// inside one command mode, stopping at the first write the module refuses. A module that
+// is gone when the command mode ends makes it fail as well. Shows nothing.
 ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
                                const ApplyObserver& observer = {});

@@ -17,6 +17,7 @@ struct RadarDevice
     FrameDecoder decoder;
     std::uint8_t sequence = 0;
     bool connected = false;
+    std::string gonePort;  // the port that went away under an open connection; "" otherwise
     RadarDeviceError lastError;
     RadarTraceCallback trace;
 };
@@ -37,13 +38,28 @@ std::int32_t fail(RadarDevice& d, RadarDeviceErrorCode code, std::string message
     return 0;
 }
 
+std::int32_t failGone(RadarDevice& d)
+{
+    return fail(d, RadarDeviceErrorCode::DeviceGone,
+                "the serial port " + d.gonePort + " is gone (unplugged?)");
+}
+
 void markGone(RadarDevice& d)
 {
-    const std::string path = d.port.path();
+    d.gonePort = d.port.path();
     d.connected = false;
     d.port.close();
     d.decoder.clear();
-    fail(d, RadarDeviceErrorCode::DeviceGone, "the serial port " + path + " is gone (unplugged?)");
+    failGone(d);
+}
+
+// A call that needs the connection: a port that went away stays the cause until the next
+// open or close, so the calls after it do not blame a connection that was never made.
+std::int32_t failNotConnected(RadarDevice& d)
+{
+    if (!d.gonePort.empty())
+        return failGone(d);
+    return fail(d, RadarDeviceErrorCode::NotConnected, "not connected to the module");
 }
 
 const char* statusText(int status)
@@ -115,7 +131,7 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
                               int attempts, int timeoutMs)
 {
     if (!d.connected && !d.port.isOpen()) {
-        fail(d, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+        failNotConnected(d);
         return std::nullopt;
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -156,6 +172,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
                       std::int32_t timeoutMs)
 {
     d.connected = false;
+    d.gonePort.clear();
     d.port.close();
     d.decoder.clear();
     d.lastError = {};
@@ -191,7 +208,7 @@ std::int32_t simpleCommand(RadarDeviceHandle h, std::uint16_t command, const cha
     if (!validBudget(attempts, timeoutMs))
         return fail(*h, RadarDeviceErrorCode::InvalidArgument, "the budget must be positive");
     if (!h->connected)
-        return fail(*h, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+        return failNotConnected(*h);
     const auto answer = transact(*h, command, {}, kStatusPayload, attempts, timeoutMs);
     if (!answer)
         return 0;
@@ -251,6 +268,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_Close(RadarDeviceHandle handle)
     if (!handle)
         return 0;
     handle->connected = false;
+    handle->gonePort.clear();
     handle->port.close();
     handle->decoder.clear();
     handle->lastError = {};
@@ -284,7 +302,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle
         return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
                     "only the write of one parameter (7, 1) is supported");
     if (!handle->connected)
-        return fail(*handle, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+        return failNotConnected(*handle);
     std::vector<std::uint8_t> payload;
     putU16(payload, *parameterId);
     putU32(payload, *value);
@@ -308,7 +326,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle
     if (!value || timeoutMs < 1)
         return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no place for the value");
     if (!handle->connected)
-        return fail(*handle, RadarDeviceErrorCode::NotConnected, "not connected to the module");
+        return failNotConnected(*handle);
     std::vector<std::uint8_t> payload;
     putU16(payload, parameterId);
     putU16(payload, index);

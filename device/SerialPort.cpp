@@ -55,6 +55,9 @@ std::string owningGroup(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
+    // Joining a group that may neither read nor write the device would not help.
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return {};
     std::vector<char> buffer(16384);
     group entry {};
     group* found = nullptr;
@@ -70,13 +73,15 @@ RadarDeviceError openError(int err, const std::string& path)
     case ENXIO:
     case ENODEV:
     case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
         return makeError(RadarDeviceErrorCode::NoSuchDevice, err, "no such serial port: " + path);
     case EACCES:
     case EPERM: {
         const std::string group = owningGroup(path);
         if (group.empty())
             return makeError(RadarDeviceErrorCode::PermissionDenied, err,
-                             "no permission to open " + path);
+                             "no permission to open " + path + "; ask the administrator for access");
         return makeError(RadarDeviceErrorCode::PermissionDenied, err,
                          "no permission to open " + path + ": it belongs to the group '" + group
                              + "'; add the user to it (sudo usermod -aG " + group
@@ -86,6 +91,7 @@ RadarDeviceError openError(int err, const std::string& path)
     case EWOULDBLOCK:
         return makeError(RadarDeviceErrorCode::InUse, err, path + " is in use by another program");
     case ENOTTY:
+    case EISDIR:
         return makeError(RadarDeviceErrorCode::NotSerialPort, err, path + " is not a serial port");
     default:
         return makeError(RadarDeviceErrorCode::IoError, err,
@@ -192,6 +198,9 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
     if (m_fd < 0)
         return IoStatus::Gone;
     for (;;) {
+        // A line that never stops sending would otherwise keep the caller reading for ever.
+        if (Clock::now() >= deadline)
+            return IoStatus::TimedOut;
         const ssize_t n = ::read(m_fd, buffer, capacity);
         if (n > 0) {
             *got = static_cast<std::size_t>(n);

@@ -30,8 +30,8 @@ public:
 
     // Writes every byte, or fails when the deadline passes first.
     IoStatus write(const std::uint8_t* data, std::size_t size, Clock::time_point deadline);
-    // Waits until the deadline for bytes, then reads what is there (at least one byte
-    // when it returns Done).
+    // Reads what is there, waiting for bytes until the deadline; TimedOut once the
+    // deadline has passed, even while bytes keep arriving (at least one byte when Done).
     IoStatus readSome(std::uint8_t* buffer, std::size_t capacity, std::size_t* got,
                       Clock::time_point deadline);
     // True when the port reports a hang-up or an error now; does not wait or read.
@@ -48,9 +48,10 @@ private:
 };
 
 // The user-facing cause of a failed open(2) of `path` with `err`; for a missing
-// permission it names the group that owns the device.
+// permission it names the group that owns the device when that group may use it.
 RadarDeviceError openError(int err, const std::string& path);
-// Name of the group that owns `path`; its number when it has no name; "" when unknown.
+// Name of the group that owns `path` when that group may read and write it; its number
+// when it has no name; "" when unknown or when the group may not use it.
 std::string owningGroup(const std::string& path);
 
 } // namespace vyrn::serial

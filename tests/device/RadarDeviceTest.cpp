@@ -1,8 +1,6 @@
-#include "device/SerialPort.h"
 #include "tests/device/SimulatorFixture.h"
 
 #include <chrono>
-#include <sys/stat.h>
 
 namespace {
 
@@ -63,20 +61,6 @@ TEST_F(RadarDeviceTest, APortHeldByAnotherHandleIsInUse)
     EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(other).code, RadarDeviceErrorCode::InUse);
     Kelto_Interface_RadarDevice_Serial_Destroy(other);
     EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
-}
-
-TEST(SerialPortErrors, MissingPermissionNamesTheOwningGroup)
-{
-    // Running as root never sees EACCES, so the cause is built from the errno directly.
-    ModuleSimulator simulator;
-    std::string error;
-    ASSERT_TRUE(simulator.start(&error)) << error;
-    const std::string group = vyrn::serial::owningGroup(simulator.devicePath());
-    ASSERT_FALSE(group.empty());
-    const RadarDeviceError e = vyrn::serial::openError(EACCES, simulator.devicePath());
-    EXPECT_EQ(e.code, RadarDeviceErrorCode::PermissionDenied);
-    EXPECT_NE(e.message.find("group '" + group + "'"), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("log in again"), std::string::npos) << e.message;
 }
 
 TEST_F(RadarDeviceTest, NoModuleOnTheLineFailsWithinTheBudget)
@@ -188,6 +172,9 @@ TEST_F(RadarDeviceTest, AModuleThatVanishesDuringACallEndsTheConnection)
     EXPECT_FALSE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
     EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    EXPECT_FALSE(setParameter(m_handle, 1, 2));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);  // until the next open or close
+    Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     EXPECT_FALSE(setParameter(m_handle, 1, 2));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
 }

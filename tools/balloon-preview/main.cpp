@@ -11,8 +11,17 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace {
+
+const char kUsage[] =
+    "Usage: balloon-preview [FOLDER]\n"
+    "Renders one balloon tip per case to FOLDER/balloon-<case>.png (default: the current\n"
+    "folder, created when missing) and prints each path. A folder whose name starts with\n"
+    "'-' follows '--'.\n"
+    "\n"
+    "  --help   show this text\n";
 
 struct Message
 {
@@ -93,10 +102,30 @@ bool render(const Case& c, const QDir& folder)
 
 int main(int argc, char** argv)
 {
+    // Read before Qt sees the arguments, so that no option is taken for a folder.
+    const char* folderArg = nullptr;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.empty() || folderArg || (!optionsEnded && arg[0] == '-')) {
+            std::fprintf(stderr, "balloon-preview: unexpected argument: %s (see --help)\n", argv[i]);
+            return 2;
+        }
+        folderArg = argv[i];
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const QDir folder(folderArg ? QString::fromLocal8Bit(folderArg) : QDir::currentPath());
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "balloon-preview: cannot create %s\n", qPrintable(folder.path()));
         return 1;

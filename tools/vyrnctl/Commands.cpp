@@ -123,7 +123,7 @@ int runApply(const Options& o)
     if (result.outcome == ApplyOutcome::NotConnected)
         return failDevice(result.error);
     if (result.outcome == ApplyOutcome::Failed)
-        return failDevice(result.error, "writing " + describeWrite(*result.refused));
+        return failDevice(result.error, result.refused ? "writing " + describeWrite(*result.refused) : "leaving command mode");
     std::printf("applied: %zu writes\n", result.written.size());
     if (o.verify)
         if (const int status = verifyWrites(session, result.written); status != EXIT_OK)

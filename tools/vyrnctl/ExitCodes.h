@@ -15,6 +15,7 @@ enum ExitCode {
     EXIT_VERIFY_MISMATCH = 8,
     EXIT_FILE_NOT_WRITTEN = 9,
     EXIT_PORT_FAILED = 10,
+    EXIT_OUTPUT_FAILED = 11,  // the command did its work, but standard output took not all of it
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);

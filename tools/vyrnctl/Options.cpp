@@ -27,7 +27,8 @@ const char kUsage[] =
     "Exit status: 0 done, 1 other failure, 2 bad command line, 3 no such port,\n"
     "4 no permission to open the port, 5 port in use, 6 the module does not answer,\n"
     "7 the module refused a write, 8 a value read back differs, 9 a file cannot be written,\n"
-    "10 the serial port failed (speed not taken, unplugged).\n";
+    "10 the serial port failed (speed not taken, unplugged), 11 the command did its work\n"
+    "but its standard output could not be written (a closed pipe).\n";
 
 namespace {
 

@@ -3,9 +3,14 @@
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Options.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     std::string error;
     const auto options = parseOptions(argc, argv, &error);
@@ -21,4 +26,24 @@ int main(int argc, char** argv)
     case Command::Export: return runExport(*options);
     }
     return EXIT_FAILURE_OTHER;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away (| head -1) must not end a sequence half-way, with the
+    // module left in command mode; the lost output is reported at the end instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int status = run(argc, argv);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int err = errno;
+        std::fprintf(stderr, "vyrnctl: cannot write to standard output%s%s\n", err ? ": " : "",
+                     err ? std::strerror(err) : "");
+        // A failure of the command itself says more than the lost output.
+        if (status == EXIT_OK)
+            return EXIT_OUTPUT_FAILED;
+    }
+    return status;
 }

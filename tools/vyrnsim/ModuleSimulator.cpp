@@ -174,7 +174,7 @@ void ModuleSimulator::serve()
     // Pacing wakes this thread at each byte deadline; the default 50 us slack would show.
     prctl(PR_SET_TIMERSLACK, 1UL);
     for (;;) {
-        const bool blocked = flushDue(SteadyClock::now());
+        const bool blocked = pushOut(SteadyClock::now());
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
         if (blocked)
             fds[1].events |= POLLOUT;
@@ -229,7 +229,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
-        if (m_options.vanishAfterFrames > 0 && m_frames > m_options.vanishAfterFrames)
+        if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
             answerNumber = -1;
         else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
             std::optional<AcceptedWrite> accepted;
@@ -252,7 +252,12 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
     if (answerNumber == m_options.badCrcAnswer)
         bytes.back() ^= 0xFF;
-    const auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
+    auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
+    if (request.command == CMD_SET_PARAM) {
+        ++m_setParams;
+        if (m_options.slowWrite == 0 || m_options.slowWrite == m_setParams)
+            ready += std::chrono::milliseconds(m_options.writeDelayMs);
+    }
     if (m_options.noise) {
         Frame stale = *answer;
         stale.sequence = static_cast<std::uint8_t>(request.sequence - 1);
@@ -288,6 +293,38 @@ bool ModuleSimulator::flushDue(SteadyClock::time_point now)
         m_pending.erase(m_pending.begin());
     }
     return false;
+}
+
+// Flood bytes go out in whole chunks, so that an answer is never cut into a report.
+bool ModuleSimulator::writeFlood()
+{
+    if (m_master < 0)
+        m_flood.clear();
+    while (!m_flood.empty()) {
+        const ssize_t n = ::write(m_master, m_flood.data(), m_flood.size());
+        if (n < 0 && errno != EAGAIN)
+            m_flood.clear();
+        if (n <= 0)
+            break;
+        m_flood.erase(m_flood.begin(), m_flood.begin() + n);
+    }
+    return m_flood.empty();
+}
+
+// Sends what is due; true while the line is wanted for more (wait for room to write).
+bool ModuleSimulator::pushOut(SteadyClock::time_point now)
+{
+    if (!writeFlood())
+        return true;
+    if (flushDue(now))
+        return true;
+    if (m_options.flood == SimulatorFlood::None || m_master < 0)
+        return false;
+    const std::vector<std::uint8_t> unit = m_options.flood == SimulatorFlood::Noise ? kNoise : reportFrame();
+    for (int i = 0; i < 64; ++i)
+        m_flood.insert(m_flood.end(), unit.begin(), unit.end());
+    writeFlood();
+    return true;
 }
 
 void ModuleSimulator::logWrite(const WriteRecord& record)

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// Bytes the module sends without end, whatever it is asked.
+enum class SimulatorFlood { None, Noise, Reports };
+
 struct SimulatorOptions
 {
     int refuseWrite = 0;          // refuse the n-th parameter write (from 1); 0 none
@@ -21,8 +24,11 @@ struct SimulatorOptions
     int badCrcAnswer = 0;         // send the n-th answer (from 1) with a broken CRC; 0 none
     bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
-    int vanishAfterFrames = 0;    // serve this many requests, close the terminal on the next; 0 never
+    int vanishAfterFrames = -1;   // serve this many requests, close the terminal on the next; -1 never
     int answerDelayMs = 0;        // think this long before answering
+    int writeDelayMs = 0;         // think this much longer before answering a parameter write
+    int slowWrite = 0;            // only the n-th parameter write (from 1) is slow; 0 every one
+    SimulatorFlood flood = SimulatorFlood::None;  // fill the line as fast as the tool reads
     std::string logPath;          // one JSON line per accepted write; empty: none
 };
 
@@ -70,6 +76,8 @@ private:
     void handle(const vyrn::protocol::Frame& request, std::chrono::steady_clock::time_point arrived);
     void queue(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point ready);
     bool flushDue(std::chrono::steady_clock::time_point now);
+    bool pushOut(std::chrono::steady_clock::time_point now);
+    bool writeFlood();
     std::chrono::steady_clock::duration wireTime(std::size_t bytes) const;
     void logWrite(const WriteRecord& record);
     void closeTerminal();
@@ -87,6 +95,7 @@ private:
     std::vector<WriteRecord> m_writes;
     int m_frames = 0;
     int m_answers = 0;
+    int m_setParams = 0;
     std::atomic<bool> m_vanished{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_vanishRequested{false};
@@ -95,6 +104,7 @@ private:
     // Owned by the serving thread.
     vyrn::protocol::FrameDecoder m_decoder;
     std::vector<Pending> m_pending;
+    std::vector<std::uint8_t> m_flood;  // the rest of a flood chunk, sent before anything else
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
 };

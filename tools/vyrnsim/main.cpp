@@ -24,8 +24,11 @@ const char kUsage[] =
     "  --bad-crc N        send the N-th answer (from 1) with a broken CRC\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
-    "  --vanish-after N   serve N requests, then close the terminal\n"
+    "  --vanish-after N   serve N requests, then close the terminal (0: at the first)\n"
     "  --delay MS         wait MS milliseconds before each answer\n"
+    "  --write-delay MS   wait MS milliseconds more before answering a parameter write\n"
+    "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
+    "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
     "  --help             show this text\n";
 
 bool parseCount(const char* text, int* value)
@@ -84,6 +87,19 @@ int main(int argc, char** argv)
             ok = parseCount(value, &options.vanishAfterFrames);
         else if (arg == "--delay")
             ok = parseCount(value, &options.answerDelayMs);
+        else if (arg == "--write-delay")
+            ok = parseCount(value, &options.writeDelayMs);
+        else if (arg == "--slow-write")
+            ok = parseCount(value, &options.slowWrite);
+        else if (arg == "--flood") {
+            const std::string kind = value;
+            if (kind == "noise")
+                options.flood = SimulatorFlood::Noise;
+            else if (kind == "reports")
+                options.flood = SimulatorFlood::Reports;
+            else
+                return usageError("--flood takes noise or reports, not " + kind);
+        }
         else
             return usageError("unknown option: " + arg);
         if (!ok)

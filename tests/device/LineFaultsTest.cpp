@@ -1,0 +1,211 @@
+// Calls keep their budgets whatever the line does, and a lost port stays the cause.
+#include "app/AppConfig.h"
+#include "device/ApplyConfiguration.h"
+#include "device/SerialPort.h"
+#include "tests/device/SimulatorFixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <grp.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Room for a busy machine on top of a call's own budget; not a speed target.
+constexpr milliseconds kSlack{100};
+
+std::int32_t setParameter(RadarDeviceHandle h, std::uint16_t id, std::uint32_t value)
+{
+    return Kelto_Interface_RadarDevice_Protocol_SetParameter(h, 7, 1, &id, &value, 2000);
+}
+
+// How long `call` took; a call that never returns ends the test program instead of hanging it.
+template <typename Call>
+milliseconds timed(Call call)
+{
+    const auto begin = Clock::now();
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fprintf(stderr, "a device call has not returned after 10 s\n");
+        std::_Exit(1);
+    }
+    done.get();
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - begin);
+}
+
+class LineFaultsTest : public SimulatorFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vyrn-line-" + std::to_string(getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        OpenAppConfig(m_dir / "appConfig.xml");
+    }
+    void TearDown() override
+    {
+        SimulatorFixture::TearDown();
+        fs::remove_all(m_dir);
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBudget)
+{
+    for (const SimulatorFlood flood : {SimulatorFlood::Noise, SimulatorFlood::Reports}) {
+        SCOPED_TRACE(flood == SimulatorFlood::Noise ? "noise" : "reports");
+        SimulatorOptions options;
+        options.flood = flood;
+        options.answerLimit = 3;  // IDENTIFY, ENTER_CONFIG and one write; then silence
+        startSimulator(options);
+
+        bool ok = false;
+        EXPECT_LT(timed([&] { ok = openDefault(); }), milliseconds(300) + kSlack);
+        ASSERT_TRUE(ok) << lastError().message;
+        EXPECT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150)) << lastError().message;
+        EXPECT_TRUE(setParameter(m_handle, 3, 40)) << lastError().message;
+        EXPECT_EQ(simulator().values().inactiveFrames, 40u);
+
+        // The module says nothing more, the line goes on: each call ends at its budget.
+        const milliseconds write = timed([&] { ok = setParameter(m_handle, 3, 41); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
+        EXPECT_GE(write, milliseconds(2000));
+        EXPECT_LT(write, milliseconds(2000) + kSlack);
+        EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kSlack);
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+TEST_F(LineFaultsTest, AReaderSlowerThanTheLineStillEndsEachCallInTime)
+{
+    SimulatorOptions options;
+    options.flood = SimulatorFlood::Reports;
+    startSimulator(options);
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    // As a trace to a slow terminal does: bytes are always waiting when the reader comes back.
+    Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [](RadarTraceDirection, const std::uint8_t*, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    // Whether the answers get through the backlog does not matter here; the time does.
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150); }), milliseconds(300) + kSlack);
+    EXPECT_LT(timed([&] { setParameter(m_handle, 3, 41); }), milliseconds(2000) + kSlack);
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kSlack);
+    std::uint32_t value = 0;
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 3, 0, &value, 500); }),
+              milliseconds(500) + kSlack);
+}
+
+TEST_F(LineFaultsTest, AWriteHasTwoSecondsForItsAnswer)
+{
+    struct Case { int delayMs; bool taken; };
+    for (const Case c : {Case{1000, true}, Case{2300, false}}) {
+        SCOPED_TRACE(c.delayMs);
+        SimulatorOptions options;
+        options.writeDelayMs = c.delayMs;
+        startSimulator(options);
+        ASSERT_TRUE(openDefault());
+        ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+        bool ok = false;
+        const milliseconds spent = timed([&] { ok = setParameter(m_handle, 1, 7); });
+        EXPECT_EQ(ok, c.taken) << lastError().message;
+        EXPECT_GE(spent, milliseconds(std::min(c.delayMs, 2000)));
+        EXPECT_LT(spent, milliseconds(2000) + kSlack);
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
+{
+    SimulatorOptions options;
+    options.writeDelayMs = 1000;
+    options.slowWrite = 1;
+    startSimulator(options);
+    ASSERT_TRUE(openDefault());
+    const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_handle);
+    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
+    EXPECT_EQ(result.written.size(), 18u);
+    EXPECT_FALSE(simulator().inConfigMode());
+}
+
+TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone)
+{
+    struct Case { const char* when; int vanishAfter; std::size_t written; bool refused; };
+    // 1: answers IDENTIFY, closes on ENTER_CONFIG; 20: closes on EXIT_CONFIG after 18 writes.
+    for (const Case c : {Case{"entering", 1, 0, true}, Case{"leaving", 20, 18, false}}) {
+        SCOPED_TRACE(c.when);
+        SimulatorOptions options;
+        options.vanishAfterFrames = c.vanishAfter;
+        startSimulator(options);
+        ASSERT_TRUE(openDefault());
+        const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_handle);
+        EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
+        EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
+        EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;
+        EXPECT_EQ(result.written.size(), c.written);
+        EXPECT_EQ(result.refused.has_value(), c.refused);
+        EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    }
+}
+
+TEST_F(LineFaultsTest, VanishAfterZeroClosesAtTheFirstRequest)
+{
+    SimulatorOptions options;
+    options.vanishAfterFrames = 0;
+    startSimulator(options);
+    EXPECT_FALSE(openDefault());
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
+    EXPECT_EQ(simulator().framesReceived(), 1);
+    EXPECT_TRUE(simulator().vanished());
+}
+
+TEST_F(LineFaultsTest, APathThatIsNoDeviceIsNoSuchPort)
+{
+    struct Case { std::string path; RadarDeviceErrorCode code; };
+    const std::vector<Case> cases = {
+        {m_dir.string(), RadarDeviceErrorCode::NotSerialPort},
+        {"/dev/" + std::string(300, 'x'), RadarDeviceErrorCode::NoSuchDevice},   // name too long
+        {"/" + std::string(5000, 'x'), RadarDeviceErrorCode::NoSuchDevice},      // path too long
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, c.path.c_str(), 256000, 2, 0, 0, 150));
+        EXPECT_EQ(lastError().code, c.code) << c.path.substr(0, 40) << ": " << lastError().message;
+    }
+}
+
+TEST_F(LineFaultsTest, PermissionAdviceNamesTheGroupOnlyWhenItMayUseTheDevice)
+{
+    // Root never sees EACCES, so the cause is built from the errno and the node's mode.
+    const fs::path node = m_dir / "ttyPrivate0";
+    std::ofstream(node).put('\n');
+    struct stat st {};
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    const group* g = getgrgid(st.st_gid);
+    const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
+
+    struct Case { mode_t mode; bool namesGroup; };
+    for (const Case c : {Case{0660, true}, Case{0600, false}, Case{0640, false}, Case{0620, false}}) {
+        ASSERT_EQ(::chmod(node.c_str(), c.mode), 0);
+        const RadarDeviceError e = vyrn::serial::openError(EACCES, node.string());
+        EXPECT_EQ(e.code, RadarDeviceErrorCode::PermissionDenied);
+        EXPECT_NE(e.message.find("no permission to open " + node.string()), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find("group '" + groupName + "'") != std::string::npos, c.namesGroup)
+            << std::oct << c.mode << ": " << e.message;
+        EXPECT_EQ(e.message.find("usermod") != std::string::npos, c.namesGroup) << e.message;
+    }
+}

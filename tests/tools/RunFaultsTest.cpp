@@ -1,0 +1,172 @@
+// vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
+#include "device/RadarDevice.h"
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ClosedOutputResult
+{
+    int exitCode = -1;         // -1 when a signal ended it
+    int signal = 0;            // the signal that ended it
+    std::string err;
+};
+
+// Runs a program whose standard output is a pipe nobody reads any more (`| head -1` after
+// its line), with SIGPIPE at its default whatever this test process does with it.
+ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
+{
+    ClosedOutputResult result;
+    int pipeFds[2];
+    char errPath[] = "/tmp/vyrn-err-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    if (pipe(pipeFds) != 0 || errFd < 0)
+        return result;
+    ::close(pipeFds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {}
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    ::close(errFd);
+    result.err = fileText(errPath);
+    unlink(errPath);
+    return result;
+}
+
+class RunFaultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vyrn-run-" + std::to_string(getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        m_simulator.reset();
+        fs::remove_all(m_dir);
+    }
+    void startSimulator(SimulatorOptions options = {})
+    {
+        m_simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_simulator->start(&error)) << error;
+    }
+    std::vector<std::string> applyArgs(const std::string& port) const
+    {
+        return {VYRNCTL_PATH, "apply", "--port", port, "--config", (m_dir / "appConfig.xml").string()};
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<ModuleSimulator> m_simulator;
+};
+
+} // namespace
+
+TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
+{
+    struct Case { const char* name; int refuseWrite; std::size_t writes; int code; };
+    // 11: every write went through, only the output was lost; 7: the refusal counts first.
+    for (const Case c : {Case{"all taken", 0, 18, 11}, Case{"third gate refused", 5, 4, 7}}) {
+        SCOPED_TRACE(c.name);
+        SimulatorOptions options;
+        options.refuseWrite = c.refuseWrite;
+        startSimulator(options);
+        const ClosedOutputResult r = runWithClosedOutput(applyArgs(m_simulator->devicePath()));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_EQ(m_simulator->writes().size(), c.writes);
+        EXPECT_FALSE(m_simulator->inConfigMode());  // command mode was left
+        EXPECT_NE(r.err.find("vyrnctl: cannot write to standard output"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)
+{
+    struct Case { const char* when; int vanishAfter; const char* context; };
+    for (const Case c : {Case{"entering", 1, "writing parameter 1 = 2"}, Case{"leaving", 20, "leaving command mode"}}) {
+        SCOPED_TRACE(c.when);
+        SimulatorOptions options;
+        options.vanishAfterFrames = c.vanishAfter;
+        startSimulator(options);
+        const ProcessResult r = runProcess(applyArgs(m_simulator->devicePath()));
+        EXPECT_EQ(r.exitCode, 10) << r.err;
+        EXPECT_NE(r.err.find(c.context), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is gone (unplugged?)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("not connected"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("applied"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(RunFaultsTest, APortThatIsADirectoryOrTooLongIsNoSuchPort)
+{
+    for (const std::string& port : {m_dir.string(), "/dev/" + std::string(300, 'x'), "/" + std::string(5000, 'x')}) {
+        const ProcessResult r = runProcess(applyArgs(port));
+        EXPECT_EQ(r.exitCode, 3) << port.substr(0, 40) << ": " << r.err;
+        EXPECT_EQ(r.err.find("the serial port failed"), std::string::npos) << r.err;
+    }
+}
+
+TEST(VyrnsimProgram, VanishAfterZeroClosesTheTerminalAtTheFirstRequest)
+{
+    RunningProcess sim = startProcess({VYRNSIM_PATH, "--vanish-after", "0"});
+    ASSERT_GT(sim.pid, 0);
+    const std::string device = readLine(sim);
+    ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+    RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(h).code, RadarDeviceErrorCode::DeviceGone);
+    Kelto_Interface_RadarDevice_Serial_Destroy(h);
+    EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
+}
+
+TEST(VyrnsimProgram, FloodAndWriteDelaySwitchesAreRead)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--flood", "noise"}, {"--flood", "reports"}, {"--write-delay", "1000", "--slow-write", "3"}}) {
+        std::vector<std::string> command = {VYRNSIM_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        RunningProcess sim = startProcess(command);
+        ASSERT_GT(sim.pid, 0);
+        EXPECT_EQ(readLine(sim).rfind("/dev/pts/", 0), 0u) << args[0];
+        EXPECT_EQ(stopProcess(sim, SIGTERM), 0) << args[0];
+    }
+    const ProcessResult bad = runProcess({VYRNSIM_PATH, "--flood", "bytes"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("noise or reports"), std::string::npos) << bad.err;
+}
