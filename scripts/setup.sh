@@ -9,6 +9,7 @@ packages=(
     libgl-dev
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
+    desktop-file-utils appstream librsvg2-bin bash-completion lintian debhelper
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
 #include "tools/vyrnsim/ModuleSimulator.h"
+#include "VersionStamp.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,7 +27,8 @@ const char kUsage[] =
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
     "  --vanish-after N   serve N requests, then close the terminal\n"
     "  --delay MS         wait MS milliseconds before each answer\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          show the version\n";
 
 bool parseCount(const char* text, int* value)
 {
@@ -54,6 +56,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("vyrnsim %s\n", vyrn_file_version);
             return 0;
         }
         if (arg == "--silent") {
