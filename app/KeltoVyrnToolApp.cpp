@@ -26,7 +26,7 @@ bool CKeltoVyrnToolApp::InitInstance()
     OpenAppConfig();
     m_texts.install(g_xmlAppConfig.Root().FindChild("AppConfig").GetAttribute("Language"));
     setApplicationName(QString::fromLatin1(kWindowClassName));
-    setDesktopFileName(QString::fromLatin1(kWindowClassName));
+    setDesktopFileName(QStringLiteral("com.kelto.VyrnTool")); // the installed .desktop and metainfo id
     {
         QuitOnSignal quitOnSignal;
         CKeltoVyrnToolDlg dialog;

@@ -1,5 +1,6 @@
 # Small helpers shared by every room.
 include(GoogleTest)
+include(GNUInstallDirs)
 
 function(vyrn_add_subdirectory_if_present dir)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
@@ -27,15 +28,21 @@ function(vyrn_add_test)
 endfunction()
 
 # Gives an executable the project version as its file version: a section that
-# GetFileVersionW reads back from the file itself.
+# GetFileVersionW reads back from the file itself. VersionStamp.h lets the program
+# print the same text (--version). Rewritten only when the version changes, so a new
+# version always reaches the programs and an unchanged one rebuilds nothing.
 function(vyrn_stamp_version target)
-    set(stamp ${CMAKE_BINARY_DIR}/generated/version_stamp.cpp)
-    if(NOT EXISTS ${stamp})
-        file(WRITE ${stamp}
+    set(generated ${CMAKE_BINARY_DIR}/generated)
+    file(CONFIGURE OUTPUT ${generated}/version_stamp.cpp CONTENT
 "// Generated: the file version of the executable, read back by GetFileVersionW.
 extern \"C\" __attribute__((used, section(\".vyrn_version\")))
 const char vyrn_file_version[] = \"${PROJECT_VERSION}\";
 ")
-    endif()
-    target_sources(${target} PRIVATE ${stamp})
+    file(CONFIGURE OUTPUT ${generated}/VersionStamp.h CONTENT
+"// Generated: the version stamped into this executable (see version_stamp.cpp).
+#pragma once
+extern \"C\" const char vyrn_file_version[];
+")
+    target_sources(${target} PRIVATE ${generated}/version_stamp.cpp)
+    target_include_directories(${target} PRIVATE ${generated})
 endfunction()

@@ -10,6 +10,7 @@ packages=(
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
     openbox xdotool
+    desktop-file-utils appstream librsvg2-bin bash-completion lintian debhelper
 )
 
 missing=()

@@ -23,6 +23,7 @@ const char kUsage[] =
     "  --verify        apply: read every written value back and compare\n"
     "  --trace         print every frame sent (>) and received (<) on standard error\n"
     "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
     "Exit status: 0 done, 1 other failure, 2 bad command line, 3 no such port,\n"
     "4 no permission to open the port, 5 port in use, 6 the module does not answer,\n"
@@ -82,6 +83,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             return Options{};
+        if (arg == "--version") {
+            o.command = Command::Version;
+            return o;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (command) {
                 *error = "unexpected argument: " + arg;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-enum class Command { Help, Ports, Apply, Read, Export };
+enum class Command { Help, Version, Ports, Apply, Read, Export };
 
 struct Options
 {

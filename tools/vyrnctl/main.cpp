@@ -2,6 +2,7 @@
 #include "tools/vyrnctl/Commands.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Options.h"
+#include "VersionStamp.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +21,7 @@ int run(int argc, char** argv)
     }
     switch (options->command) {
     case Command::Help: std::fputs(kUsage, stdout); return EXIT_OK;
+    case Command::Version: std::printf("vyrnctl %s\n", vyrn_file_version); return EXIT_OK;
     case Command::Ports: return runPorts();
     case Command::Apply: return runApply(*options);
     case Command::Read: return runRead(*options);

@@ -1,5 +1,6 @@
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
 #include "tools/vyrnsim/ModuleSimulator.h"
+#include "VersionStamp.h"
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,8 @@ const char kUsage[] =
     "  --write-delay MS   wait MS milliseconds more before answering a parameter write\n"
     "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
     "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          show the version\n";
 
 bool parseCount(const char* text, int* value)
 {
@@ -57,6 +59,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("vyrnsim %s\n", vyrn_file_version);
             return 0;
         }
         if (arg == "--silent") {

@@ -1,0 +1,47 @@
+#!/bin/sh
+# The install tree holds exactly the expected files, the icons have their sizes, and every
+# installed program answers --version without a display: check-tree.sh PREFIX VERSION
+set -u
+prefix=$1 version=$2
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+expected=$(mktemp) found=$(mktemp)
+trap 'rm -f "$expected" "$found"' EXIT
+{
+    printf '%s\n' bin/vyrntool bin/vyrnctl bin/vyrnsim \
+        share/applications/com.kelto.VyrnTool.desktop \
+        share/metainfo/com.kelto.VyrnTool.metainfo.xml \
+        share/icons/hicolor/scalable/apps/com.kelto.VyrnTool.svg \
+        share/man/man1/vyrntool.1 share/man/man1/vyrnctl.1 share/man/man1/vyrnsim.1 \
+        share/bash-completion/completions/vyrnctl
+    for size in 16 22 24 32 48 64 128 256 512; do
+        echo "share/icons/hicolor/${size}x${size}/apps/com.kelto.VyrnTool.png"
+    done
+} | LC_ALL=C sort >"$expected"
+(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$found"
+diff -u "$expected" "$found" || fail "the installed files differ from the list (- missing, + unexpected)"
+
+# PNG width and height: big-endian words at bytes 16 and 20 of the header.
+for size in 16 22 24 32 48 64 128 256 512; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/com.kelto.VyrnTool.png
+    [ -f "$png" ] || continue
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }')
+    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+done
+
+for program in vyrntool vyrnctl vyrnsim; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version 2>&1)
+    [ "$out" = "$program $version" ] || fail "$program --version printed '$out', not '$program $version'"
+done
+
+for page in vyrntool vyrnctl vyrnsim; do
+    head -n 1 "$prefix/share/man/man1/$page.1" | grep -qF "\"$page $version\"" \
+        || fail "the manual page of $page does not carry version $version"
+done
+grep -qx 'StartupWMClass=Kelto_VyrnTool' "$prefix/share/applications/com.kelto.VyrnTool.desktop" \
+    || fail "the desktop entry names another window class"
+grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/com.kelto.VyrnTool.metainfo.xml" \
+    || fail "the metainfo does not list release $version"
+[ $status -eq 0 ] && echo "install tree: ok"
+exit $status

@@ -1,0 +1,52 @@
+#!/bin/bash
+# vyrnctl's completion offers the commands, each command's own options and the port names:
+# completion.sh BASH_COMPLETION VYRNCTL_COMPLETION
+set -u
+source "$1"
+source "$2"
+status=0
+
+# complete WORDS... : what completing the last word offers, sorted, on one line.
+complete_line() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _vyrnctl vyrnctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+check() {
+    local expected=$1
+    shift
+    local got
+    got=$(complete_line "$@")
+    if [[ "$got" != "$expected" ]]; then
+        echo "FAIL: '$*' offers '$got', expected '$expected'"
+        status=1
+    fi
+}
+
+check "--help --version apply export ports read" vyrnctl ""
+check "apply" vyrnctl ap
+check "--baud --config --port --trace --verify" vyrnctl apply --
+check "--baud --port --trace" vyrnctl read --
+check "--config --out" vyrnctl export --port /dev/x --
+check "--verify" vyrnctl apply --port /dev/ttyUSB0 --ver
+check "" vyrnctl ports ""
+check "256000" vyrnctl read --baud 25
+
+# Ports: USB and ACM adapters and the stable by-id names, not the board's own ttyS.
+dev=$(mktemp -d)
+trap 'rm -rf "$dev"' EXIT
+mkdir -p "$dev/serial/by-id"
+touch "$dev/ttyUSB0" "$dev/ttyACM1" "$dev/ttyS0" "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0"
+export _VYRNCTL_DEV=$dev
+check "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0 $dev/ttyACM1 $dev/ttyUSB0" vyrnctl apply --port ""
+check "$dev/ttyUSB0" vyrnctl read --port "$dev/ttyU"
+rm "$dev/ttyUSB0" "$dev/ttyACM1" "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0"
+check "" vyrnctl read --port ""
+
+[[ $status -eq 0 ]] && echo "completion: ok"
+exit $status
