@@ -185,22 +185,26 @@ mode_t typeOf(const std::filesystem::path& path)
 }
 
 // A folder, a pipe (an ordinary open would wait for a writer for ever), a private device
-// node that reads without end, and a link to one: defaults, no wait, nothing replaced.
+// node that reads without end, a link to one, a read error: defaults, no wait, nothing
+// replaced.
 TEST_F(AppConfigFile, PathsThatAreNotFilesGiveDefaultsAndAreNeverReplaced)
 {
     std::filesystem::create_directory(folder / "folder");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
     ASSERT_EQ(::mknod((folder / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
     std::filesystem::create_symlink(folder / "zero", folder / "zero-link");
-    for (const char* name : {"folder", "pipe", "zero", "zero-link"}) {
+    // A regular file that fails to read (EIO): the test's own memory from address 0.
+    std::filesystem::create_symlink("/proc/self/mem", folder / "read-error");
+    for (const char* name : {"folder", "pipe", "zero", "zero-link", "read-error"}) {
         file = folder / name;
         const mode_t type = typeOf(file);
+        const int cause = std::string(name) == "read-error" ? EIO : FILE_NOT_REGULAR;
         RadarConfig config = openAndLoad();
-        EXPECT_EQ(AppConfigReadStatus().error, FILE_NOT_REGULAR) << name;
+        EXPECT_EQ(AppConfigReadStatus().error, cause) << name;
         EXPECT_EQ(config.InactiveTime, 5) << name;
         config.InactiveTime = 7;
         EXPECT_FALSE(SaveAppConfig(config)) << name;
-        EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_REGULAR) << name;
+        EXPECT_EQ(AppConfigWriteStatus().error, cause) << name;
         EXPECT_EQ(typeOf(file), type) << name;
         EXPECT_FALSE(std::filesystem::exists(folder.path / (std::string(name) + ".bak"))) << name;
     }

@@ -88,6 +88,9 @@ TEST(ReadRegularFile, ReadsAFileWholeAndRefusesWhatIsNotOneWithoutWaiting)
     }
     EXPECT_EQ((FileStatus{FILE_NOT_REGULAR}.cause()), "not a regular file");
 
+    // A regular file whose read fails: the test's own memory from address 0.
+    EXPECT_EQ(ReadRegularFile("/proc/self/mem", bytes).error, EIO);
+
     writeAll(folder / "large", std::string(4097, 'x'));
     EXPECT_EQ(ReadRegularFile(folder / "large", bytes, 4096).error, EFBIG);
     EXPECT_TRUE(bytes.empty());
