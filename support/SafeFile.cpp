@@ -115,7 +115,10 @@ void removeStrayTemporaries(const fs::path& folder, const std::string& name)
         const fs::path entry = it->path();
         if (!isTemporaryName(entry.filename().string(), prefix))
             continue;
-        const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::open(entry.c_str(), O_RDONLY | kFlags);
+        if (fd < 0)
+            fd = ::open(entry.c_str(), O_WRONLY | kFlags); // it has the mode of a write-only file
         if (fd < 0)
             continue;
         struct stat st{};
@@ -267,11 +270,11 @@ FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
     ::flock(fd, LOCK_EX);
     const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    int error = writeAll(calls, fd, text);
+    int error = ::fchmod(fd, mode) != 0 ? errno : 0; // before the sync, so the mode is durable too
+    if (!error)
+        error = writeAll(calls, fd, text);
     if (!error)
         error = syncRetrying(calls, fd);
-    if (!error && ::fchmod(fd, mode) != 0)
-        error = errno;
     const int closeError = closeOnce(calls, fd);
     if (!error)
         error = closeError;
