@@ -1,9 +1,11 @@
 #include "app/AppConfig.h"
 
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +22,10 @@ fs::path g_path;
 // first write replaces them: the rewrite would lose everything after the error.
 std::string g_unparsedOriginal;
 bool g_backupPending = false;
+// A file that is there but could not be read is never written over: its contents,
+// whatever they are, were not seen.
+FileStatus g_readStatus;
+FileStatus g_writeStatus;
 
 void readList(const XMLNode& root, const char* name, std::int32_t* first, int count)
 {
@@ -38,14 +44,21 @@ bool keepBackup()
 {
     fs::path backup = g_path;
     backup += ".bak";
-    std::ofstream out(backup, std::ios::binary | std::ios::trunc);
-    out.write(g_unparsedOriginal.data(), static_cast<std::streamsize>(g_unparsedOriginal.size()));
-    out.close();
-    if (!out) {
-        DbgOutputA(DBG_ERROR, "cannot keep %s", backup.c_str());
-        return false;
-    }
-    return true;
+    g_writeStatus = ReplaceFileSafely(backup, g_unparsedOriginal);
+    return g_writeStatus.ok();
+}
+
+bool isMissing(const FileStatus& status)
+{
+    return status.error == ENOENT || status.error == ENOTDIR;
+}
+
+// Nothing but white space (after a UTF-8 byte-order mark): nothing worth a backup.
+bool isBlank(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 } // namespace
@@ -60,14 +73,36 @@ const fs::path& AppConfigPath()
     return g_path;
 }
 
+const FileStatus& AppConfigReadStatus()
+{
+    return g_readStatus;
+}
+
+const FileStatus& AppConfigWriteStatus()
+{
+    return g_writeStatus;
+}
+
 void OpenAppConfig(const fs::path& path)
 {
     g_path = path;
     g_backupPending = false;
     g_unparsedOriginal.clear();
+    g_readStatus = {};
+    g_writeStatus = {};
 
     char* data = nullptr;
-    const std::size_t size = ReadFileDataW(path, &data);
+    FileStatus read;
+    const std::size_t size = ReadFileDataW(path, &data, &read);
+    if (!read.ok() && !isMissing(read)) {
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
+                   path.c_str(), read.cause().c_str());
+        g_readStatus = read;
+    }
+    if (data && isBlank(std::string_view(data, size))) {
+        ReleaseFileData(data);
+        data = nullptr;
+    }
     if (data) {
         const XMLLoadStatus status = g_xmlAppConfig.Load(data, size);
         if (!status.complete) {
@@ -125,11 +160,15 @@ bool WriteAppConfig()
 {
     if (g_path.empty())
         return false;
+    if (!g_readStatus.ok()) {
+        g_writeStatus = g_readStatus;
+        return false;
+    }
     if (g_backupPending) {
         if (!keepBackup())
             return false; // never replace the only copy of what could not be read
         g_backupPending = false;
         g_unparsedOriginal.clear();
     }
-    return g_xmlAppConfig.Save(g_path);
+    return g_xmlAppConfig.Save(g_path, &g_writeStatus);
 }

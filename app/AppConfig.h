@@ -3,6 +3,7 @@
 
 #include "app/XmlParser.h"
 #include "config/RadarConfig.h"
+#include "support/SafeFile.h"
 
 #include <filesystem>
 
@@ -21,3 +22,9 @@ bool SaveAppConfig(const RadarConfig& config);
 bool WriteAppConfig();
 // The path OpenAppConfig was given.
 const std::filesystem::path& AppConfigPath();
+
+// Why the file could not be read at OpenAppConfig (ok when it was read or is not there).
+// Such a file is never written over: WriteAppConfig then fails with this cause.
+const FileStatus& AppConfigReadStatus();
+// Why the last write of the file failed (ok after a successful one).
+const FileStatus& AppConfigWriteStatus();

@@ -1,15 +1,11 @@
 #include "app/XmlParser.h"
 
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <pugixml.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -125,64 +121,15 @@ std::string XMLParser::ToText() const
     return writer.text;
 }
 
-bool XMLParser::Save(const fs::path& path) const
+bool XMLParser::Save(const fs::path& path, FileStatus* status) const
 {
-    return ReplaceFileAtomically(path, ToText());
+    const FileStatus written = ReplaceFileSafely(path, ToText());
+    if (status)
+        *status = written;
+    return written.ok();
 }
 
 XMLNode XMLParser::Root() const
 {
     return XMLNode(*m_document);
-}
-
-// ---- file replacement ------------------------------------------------------------------
-
-bool ReplaceFileAtomically(const fs::path& requested, const std::string& text)
-{
-    std::error_code error;
-    // Write through a link to the file it names, so the link itself survives.
-    fs::path path = fs::is_symlink(requested, error) ? fs::canonical(requested, error) : requested;
-    if (error)
-        path = requested;
-
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        DbgOutputA(DBG_ERROR, "cannot write %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-
-    struct stat former{};
-    mode_t mode;
-    if (::stat(path.c_str(), &former) == 0) {
-        mode = former.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-
-    bool ok = true;
-    const char* cursor = text.data();
-    std::size_t left = text.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, cursor, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            cursor += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-
-    DbgOutputA(DBG_ERROR, "cannot write %s: %s", path.c_str(), std::strerror(ok ? errno : savedErrno));
-    ::unlink(temporary.c_str());
-    return false;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+struct FileStatus;
+
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -53,9 +55,10 @@ public:
     // Replaces the document by the parse of the buffer (copied). What was read before a
     // syntax error stays in the document.
     XMLLoadStatus Load(const void* data, std::size_t size);
-    // Writes the document to `path` through a temporary file in the same folder that then
-    // replaces it, so a failed write never leaves a truncated file. False on failure.
-    bool Save(const std::filesystem::path& path) const;
+    // Writes the document to `path` with ReplaceFileSafely: never a half-written file, never
+    // over something that is not a regular file or that the user may not write. False on
+    // failure, with the cause in `status` when given.
+    bool Save(const std::filesystem::path& path, FileStatus* status = nullptr) const;
     // The document exactly as Save writes it.
     std::string ToText() const;
     XMLNode Root() const;
@@ -63,6 +66,3 @@ public:
 private:
     std::unique_ptr<pugi::xml_document> m_document;
 };
-
-// Writes `text` to `path` by way of a temporary file in the same folder renamed over it.
-bool ReplaceFileAtomically(const std::filesystem::path& path, const std::string& text);

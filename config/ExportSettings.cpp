@@ -28,9 +28,9 @@ std::string SettingsDocumentText(const DeviceSettings& settings)
     return document.ToText();
 }
 
-bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path)
+bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path, FileStatus* status)
 {
     XMLParser document;
     buildDocument(settings, document);
-    return document.Save(path);
+    return document.Save(path, status);
 }

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <string>
 
+struct FileStatus;
+
 // The whole file as text, byte for byte as it is written.
 std::string SettingsDocumentText(const DeviceSettings& settings);
 
 // Writes Setting.xml to `path`, replacing it whole and never leaving a half-written file.
-// False when the file could not be written; a former file then stays as it was.
-bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path);
+// False when the file could not be written (with the cause in `status` when given); a
+// former file then stays as it was.
+bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path,
+                      FileStatus* status = nullptr);

@@ -1,7 +1,8 @@
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,14 +26,14 @@ fs::path CombinePathNameW(const fs::path& folder, const fs::path& name)
     return folder / name;
 }
 
-std::size_t ReadFileDataW(const fs::path& path, char** data)
+std::size_t ReadFileDataW(const fs::path& path, char** data, FileStatus* status)
 {
     *data = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 0;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    const FileStatus read = ReadRegularFile(path, bytes);
+    if (status)
+        *status = read;
+    if (!read.ok())
         return 0;
     // One spare zero byte, so a caller may treat the data as text.
     auto* buffer = new char[bytes.size() + 1];

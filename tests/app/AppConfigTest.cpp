@@ -1,8 +1,12 @@
 #include "app/AppConfig.h"
 
 #include "tests/common/TempFolder.h"
+#include "tests/support/AsNobody.h"
 
+#include <cerrno>
 #include <clocale>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,90 @@ TEST_F(AppConfigFile, SaveNeverLeavesTemporaryFiles)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+mode_t typeOf(const std::filesystem::path& path)
+{
+    struct stat st{};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & S_IFMT;
+}
+
+// A folder, a pipe (an ordinary open would wait for a writer for ever), a private device
+// node that reads without end, a link to one, a read error: defaults, no wait, nothing
+// replaced.
+TEST_F(AppConfigFile, PathsThatAreNotFilesGiveDefaultsAndAreNeverReplaced)
+{
+    std::filesystem::create_directory(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::mknod((folder / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    std::filesystem::create_symlink(folder / "zero", folder / "zero-link");
+    // A regular file that fails to read (EIO): the test's own memory from address 0.
+    std::filesystem::create_symlink("/proc/self/mem", folder / "read-error");
+    for (const char* name : {"folder", "pipe", "zero", "zero-link", "read-error"}) {
+        file = folder / name;
+        const mode_t type = typeOf(file);
+        const int cause = std::string(name) == "read-error" ? EIO : FILE_NOT_REGULAR;
+        RadarConfig config = openAndLoad();
+        EXPECT_EQ(AppConfigReadStatus().error, cause) << name;
+        EXPECT_EQ(config.InactiveTime, 5) << name;
+        config.InactiveTime = 7;
+        EXPECT_FALSE(SaveAppConfig(config)) << name;
+        EXPECT_EQ(AppConfigWriteStatus().error, cause) << name;
+        EXPECT_EQ(typeOf(file), type) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder.path / (std::string(name) + ".bak"))) << name;
+    }
+}
+
+TEST_F(AppConfigFile, EmptyOrBlankFileCountsAsMissing)
+{
+    for (const std::string blank : {"", " \n\t\r\n", "\xEF\xBB\xBF\n"}) {
+        writeAll(file, blank);
+        openAndLoad();
+        EXPECT_TRUE(AppConfigReadStatus().ok());
+        EXPECT_EQ(readAll(file), kFirstRunFile);
+        EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+    }
+}
+
+// As an ordinary user: a file that cannot be read is not written over, not at start-up and
+// not by a save; a write-protected one is read and then left as it is.
+TEST_F(AppConfigFile, UnreadableAndWriteProtectedFilesAreNotReplaced)
+{
+    const std::string kept = "<AppConfig Language=\"CHS\" InactiveTime=\"42\" ThresholdLevel_0=\"1, 2\"/>";
+    giveToNobody(folder.path.c_str());
+    for (const mode_t mode : {0000, 0444}) {
+        writeAll(file, kept);
+        giveToNobody(file.c_str());
+        ::chmod(file.c_str(), mode);
+        const int result = runAsNobody([&] {
+            RadarConfig config = openAndLoad();
+            if (config.InactiveTime != (mode == 0000 ? 5 : 42))
+                return 1;
+            if (SaveAppConfig(config))
+                return 2;
+            return AppConfigWriteStatus().error == EACCES ? 0 : 3;
+        });
+        EXPECT_EQ(result, 0) << std::oct << mode;
+        ::chmod(file.c_str(), 0644);
+        EXPECT_EQ(readAll(file), kept) << std::oct << mode;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+    }
+}
+
+// The backup of a cut file goes through the same safe replace: a .bak that is a link to a
+// device is not written through, and the cut file then stays, as the only copy.
+TEST_F(AppConfigFile, BackupIsNotWrittenThroughALinkToADevice)
+{
+    const std::string cut = "<AppConfig InactiveTime=\"42\"><Ro";
+    writeAll(file, cut);
+    ASSERT_EQ(::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    std::filesystem::create_symlink(folder / "null", folder / "appConfig.xml.bak");
+    RadarConfig config = openAndLoad();
+    EXPECT_FALSE(SaveAppConfig(config));
+    EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_REGULAR);
+    EXPECT_EQ(readAll(file), cut);
+    EXPECT_EQ(typeOf(folder / "null"), S_IFCHR);
 }
 
 } // namespace

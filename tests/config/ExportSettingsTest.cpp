@@ -1,10 +1,13 @@
 #include "config/ExportSettings.h"
+#include "support/SafeFile.h"
 #include "tests/common/ExpectedFiles.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -59,6 +62,18 @@ TEST(ExportSettings, FolderThatRefusesTheFileFailsAndLeavesNothing)
     { std::ofstream(notAFolder) << "x"; }
     EXPECT_FALSE(ExportSettingsTo(DeviceSettings{}, notAFolder / "Setting.xml"));
     EXPECT_EQ(readAll(notAFolder), "x");
+}
+
+// Run as root, an export to a device must not replace the device node with a file.
+TEST(ExportSettings, TargetThatIsNotARegularFileIsRefusedWithItsCause)
+{
+    TempFolder folder;
+    const fs::path node = folder.path / "null";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    FileStatus status;
+    EXPECT_FALSE(ExportSettingsTo(DeviceSettings{}, node, &status));
+    EXPECT_EQ(status.cause(), "not a regular file");
+    EXPECT_TRUE(fs::is_character_file(node));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "config/ExportSettings.h"
 #include "device/ApplyConfiguration.h"
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Trace.h"
 
@@ -96,11 +97,28 @@ int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
     return status;
 }
 
+// Opens appConfig.xml. One that is there but cannot be read is left alone and ends the
+// command: going on with the defaults would apply or export values nobody chose.
+int openConfigFile(const Options& o)
+{
+    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
+                                               + " (the file is left as it is)");
+    return EXIT_OK;
+}
+
+int failFile(const std::filesystem::path& path, const FileStatus& status)
+{
+    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + path.string() + ": " + status.cause());
+}
+
 } // namespace
 
 int runApply(const Options& o)
 {
-    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    if (const int status = openConfigFile(o); status != EXIT_OK)
+        return status;
     RadarConfig config;
     LoadAppConfig(config);
     if (o.baud)
@@ -113,7 +131,7 @@ int runApply(const Options& o)
         // As the window's Apply: the configuration is stored whether or not a module answers.
         const RadarDeviceError error = session.error();
         if (!SaveAppConfig(applied))
-            fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string());
+            failFile(AppConfigPath(), AppConfigWriteStatus());
         return failDevice(error);
     }
     const ApplyResult result = ApplyConfiguration(applied, session.handle(), [](const ParameterWrite& w, bool ok) {
@@ -129,7 +147,7 @@ int runApply(const Options& o)
         if (const int status = verifyWrites(session, result.written); status != EXIT_OK)
             return status;
     if (!result.configSaved)
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string());
+        return failFile(AppConfigPath(), AppConfigWriteStatus());
     return EXIT_OK;
 }
 
@@ -159,13 +177,14 @@ int runRead(const Options& o)
 
 int runExport(const Options& o)
 {
-    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    if (const int status = openConfigFile(o); status != EXIT_OK)
+        return status;
     RadarConfig config;
     LoadAppConfig(config);
     const std::filesystem::path out = o.outPath.empty()
                                           ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
                                           : std::filesystem::path(o.outPath);
-    if (!ExportSettingsTo(ComputeDeviceSettings(ConfigAsApplied(config)), out))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + out.string());
+    if (FileStatus written; !ExportSettingsTo(ComputeDeviceSettings(ConfigAsApplied(config)), out, &written))
+        return failFile(out, written);
     return EXIT_OK;
 }

@@ -1,0 +1,118 @@
+// vyrnctl with files that cannot be read or must not be replaced: status 9 and the cause,
+// the file left as it was, and nothing sent to a module with values nobody chose.
+#include "tests/common/TempFolder.h"
+#include "tests/support/AsNobody.h"
+#include "tests/tools/Process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFileNotWritten = 9;
+const std::string kKept = "<AppConfig Language=\"CHS\" InactiveTime=\"42\"/>";
+
+ProcessResult vyrnctl(std::vector<std::string> args)
+{
+    args.insert(args.begin(), VYRNCTL_PATH);
+    return runProcess(args);
+}
+
+// vyrnctl run as an ordinary user (see runAsNobody).
+ProcessResult vyrnctlAsNobody(const TempFolder& folder, std::vector<std::string> args)
+{
+    args.insert(args.begin(), VYRNCTL_PATH);
+    const fs::path outPath = folder / "stdout", errPath = folder / "stderr";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ProcessResult result;
+    result.exitCode = runAsNobody([&] {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
+    ::close(out);
+    ::close(err);
+    result.out = readAll(outPath);
+    result.err = readAll(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+TEST(VyrnctlFiles, ConfigurationThatIsNotAFileEndsApplyAndExportBeforeAnythingElse)
+{
+    TempFolder folder;
+    const fs::path config = folder / "appConfig.xml", out = folder / "Setting.xml";
+    fs::create_directory(config);
+    const ProcessResult exported = vyrnctl({"export", "--config", config.string(), "--out", out.string()});
+    EXPECT_EQ(exported.exitCode, kFileNotWritten) << exported.err;
+    EXPECT_NE(exported.err.find("vyrnctl: cannot read " + config.string() + ": not a regular file"), std::string::npos)
+        << exported.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // The file is looked at before the port: no module gets the defaults instead.
+    const ProcessResult applied = vyrnctl({"apply", "--port", (folder / "no-such-port").string(), "--config",
+                                           config.string()});
+    EXPECT_EQ(applied.exitCode, kFileNotWritten) << applied.err;
+    EXPECT_TRUE(fs::is_directory(config));
+}
+
+TEST(VyrnctlFiles, ExportRefusesToReplaceADeviceNode)
+{
+    TempFolder folder;
+    const fs::path node = folder / "null";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_symlink(node, folder / "link");
+    for (const fs::path& target : {node, folder / "link"}) {
+        const ProcessResult r = vyrnctl({"export", "--config", (folder / "appConfig.xml").string(), "--out",
+                                         target.string()});
+        EXPECT_EQ(r.exitCode, kFileNotWritten) << r.err;
+        EXPECT_NE(r.err.find("vyrnctl: cannot write " + target.string() + ": not a regular file"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(fs::is_character_file(node));
+    }
+}
+
+TEST(VyrnctlFiles, UnreadableConfigurationAndProtectedOutputAreLeftAsTheyWere)
+{
+    TempFolder folder;
+    giveToNobody(folder.path.c_str());
+    const fs::path config = folder / "appConfig.xml", out = folder / "Setting.xml";
+    writeAll(config, kKept);
+    giveToNobody(config.c_str());
+    ::chmod(config.c_str(), 0000);
+    const ProcessResult unreadable = vyrnctlAsNobody(folder, {"export", "--config", config.string(), "--out", out.string()});
+    EXPECT_EQ(unreadable.exitCode, kFileNotWritten) << unreadable.err;
+    EXPECT_NE(unreadable.err.find("cannot read " + config.string() + ": Permission denied"), std::string::npos)
+        << unreadable.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    ::chmod(config.c_str(), 0644);
+    writeAll(out, "kept");
+    giveToNobody(out.c_str());
+    ::chmod(out.c_str(), 0444);
+    const ProcessResult protectedOut = vyrnctlAsNobody(folder, {"export", "--config", config.string(), "--out", out.string()});
+    EXPECT_EQ(protectedOut.exitCode, kFileNotWritten) << protectedOut.err;
+    EXPECT_NE(protectedOut.err.find("cannot write " + out.string() + ": Permission denied"), std::string::npos)
+        << protectedOut.err;
+    EXPECT_EQ(readAll(config), kKept);
+    EXPECT_EQ(readAll(out), "kept");
+
+    ::chmod(out.c_str(), 0644); // writable again: the export goes through
+    const ProcessResult written = vyrnctlAsNobody(folder, {"export", "--config", config.string(), "--out", out.string()});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_NE(readAll(out).find("INACTIVE_FRAME_NUM=\"140\""), std::string::npos) << readAll(out);
+}
+
+} // namespace
