@@ -9,6 +9,7 @@ packages=(
     libgl-dev
     libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
+    clang libclang-rt-14-dev
 )
 
 missing=()
