@@ -21,8 +21,12 @@ template <typename T>
 bool parseWhole(std::string_view text, T& out)
 {
     text = trimmed(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        // from_chars takes a '-' of its own: "+-5" is no number.
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
     if (text.empty())
         return false;
     T value{};
