@@ -19,6 +19,7 @@ TEST(Parsers, SingleValues)
         {"+7", VK_INT32, true, 7},
         {"+-5", VK_INT32, false, 0},          // one sign only
         {"-+5", VK_INT32, false, 0},
+        {"+-7", VK_INT32, false, 0},          // two signs: no number
         {"2147483647", VK_INT32, true, 2147483647.0},
         {"2147483648", VK_INT32, false, 0},  // outside 32 bits: left as it was
         {"-2147483649", VK_INT32, false, 0},
@@ -28,6 +29,7 @@ TEST(Parsers, SingleValues)
         {"2.25", VK_DOUBLE, true, 2.25},
         {" 1e2", VK_DOUBLE, true, 100},
         {"+-2.5", VK_DOUBLE, false, 0},
+        {"+-.5", VK_DOUBLE, false, 0},
         {"0,75", VK_DOUBLE, false, 0},        // "." is the decimal point, whatever the locale
         {"nan", VK_DOUBLE, false, 0},
         {"abc", VK_DOUBLE, false, 0},

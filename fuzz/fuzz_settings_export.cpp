@@ -1,0 +1,104 @@
+// Setting.xml from any record: the module's values as given, and the values worked out
+// from any configuration the file or the window can hold. The text always parses whole
+// to one Setting element whose three attributes read back to the same values.
+#include "app/XmlParser.h"
+#include "config/ExportSettings.h"
+#include "config/RadarConfig.h"
+#include "support/KeltoCommon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void check(bool ok, const char* what, const std::string& text)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_settings_export: %s\n%s\n", what, text.c_str());
+        std::abort();
+    }
+}
+
+// Reads the input as consecutive fields; zeros once it runs out.
+struct Reader
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    template <typename T>
+    T take()
+    {
+        T value{};
+        const std::size_t n = std::min(sizeof value, size);
+        std::memcpy(&value, data, n);
+        data += n;
+        size -= n;
+        return value;
+    }
+};
+
+void checkExport(const DeviceSettings& settings)
+{
+    const std::string text = SettingsDocumentText(settings);
+    XMLParser document;
+    check(document.Load(text.data(), text.size()).complete, "the export does not parse", text);
+    const XMLNode setting = document.Root().FindChild("Setting");
+    check(!setting.IsNull(), "no Setting element", text);
+    check(document.ToText() == text, "the export is not written as it reads", text);
+
+    std::int32_t maxRange = 0, inactive = 0;
+    const char* range = setting.GetAttribute("MAX_RANGE_IDX");
+    const char* frames = setting.GetAttribute("INACTIVE_FRAME_NUM");
+    check(range && DigtalStringToValue(range, -1, &maxRange, VK_INT32) && maxRange == settings.MAX_RANGE_IDX,
+          "MAX_RANGE_IDX does not read back", text);
+    check(frames && DigtalStringToValue(frames, -1, &inactive, VK_INT32) && inactive == settings.INACTIVE_FRAME_NUM,
+          "INACTIVE_FRAME_NUM does not read back", text);
+
+    GateRow thresholds{};
+    const char* list = setting.GetAttribute("threshold");
+    check(list && ParseDigitalArrayValue(list, -1, ", ", 2, PARSE_SKIP_EMPTY, VK_INT32, thresholds.data(), kGateCount) == kGateCount &&
+              thresholds == settings.threshold,
+          "threshold does not read back", text);
+}
+
+} // namespace
+
+// Byte 0 even: the input is a DeviceSettings record as it stands; odd: a RadarConfig,
+// with any doubles, from which the module's values are worked out.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    Reader in{data + 1, size - 1};
+    if ((data[0] & 1) == 0) {
+        DeviceSettings settings;
+        settings.MAX_RANGE_IDX = in.take<std::int32_t>();
+        settings.INACTIVE_FRAME_NUM = in.take<std::int32_t>();
+        for (std::int32_t& threshold : settings.threshold)
+            threshold = in.take<std::int32_t>();
+        checkExport(settings);
+        return 0;
+    }
+
+    RadarConfig config;
+    config.DetectGateDistance = in.take<double>();
+    config.DetectMaxRange = in.take<double>();
+    config.InactiveTime = in.take<std::int32_t>();
+    for (std::int32_t& level : config.SensitivityLevel)
+        level = in.take<std::int32_t>();
+    // Thresholds vary by row only where the input says so: a whole table costs 640 bytes.
+    const int rows = in.take<std::uint8_t>() % (kLevelCount + 1);
+    for (int row = 0; row < rows; ++row)
+        for (std::int32_t& threshold : config.ThresholdLevel[static_cast<std::size_t>(row)])
+            threshold = in.take<std::int32_t>();
+    const DeviceSettings settings = ComputeDeviceSettings(config);
+    for (int g = 0; g < kGateCount; ++g) {
+        const std::int32_t level = ClampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
+        check(settings.threshold[static_cast<std::size_t>(g)] ==
+                  config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)],
+              "a gate's threshold is not its level's", "");
+    }
+    checkExport(settings);
+    return 0;
+}
