@@ -1,6 +1,6 @@
 #include "app/KeltoVyrnToolApp.h"
 
-#include "app/AppConfig.h"
+#include "files/AppConfigFile.h"
 #include "app/QuitOnSignal.h"
 #include "support/SerialPortNames.h"
 #include "ui/window/KeltoVyrnToolDlg.h"

@@ -2,7 +2,7 @@
 // window, which is the program's only loop.
 #pragma once
 
-#include "app/InterfaceTexts.h"
+#include "ui/language/InterfaceTexts.h"
 
 #include <QApplication>
 

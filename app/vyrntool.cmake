@@ -1,7 +1,7 @@
 # The program itself.
-add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp InterfaceTexts.h InterfaceTexts.cpp QuitOnSignal.h QuitOnSignal.cpp)
+add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h QuitOnSignal.cpp)
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyrn_app PUBLIC vyrn_ui vyrn_appconfig Qt6::Widgets)
+target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)
 
 add_executable(vyrntool main.cpp)
 target_link_libraries(vyrntool PRIVATE vyrn_app)

@@ -2,12 +2,6 @@
 include(GoogleTest)
 include(GNUInstallDirs)
 
-function(vyrn_add_subdirectory_if_present dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endfunction()
-
 # vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI])
 # One GoogleTest executable, registered test by test in CTest under the room's label.
 # GUI tests run on Qt's offscreen platform.

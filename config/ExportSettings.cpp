@@ -1,6 +1,6 @@
 #include "config/ExportSettings.h"
 
-#include "app/XmlParser.h"
+#include "files/XmlParser.h"
 #include "support/KeltoCommon.h"
 
 namespace {

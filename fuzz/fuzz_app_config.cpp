@@ -1,8 +1,9 @@
 // appConfig.xml as anyone may have edited it: open, load, save, then open, load and
 // save again. After the first save the values read and the bytes written no longer
 // change; a file that did not parse to the end is kept whole beside it as ".bak".
-#include "app/AppConfig.h"
-#include "app/XmlParser.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
+#include "files/XmlParser.h"
 
 #include <cmath>
 #include <cstdio>

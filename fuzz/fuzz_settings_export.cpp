@@ -1,7 +1,7 @@
 // Setting.xml from any record: the module's values as given, and the values worked out
 // from any configuration the file or the window can hold. The text always parses whole
 // to one Setting element whose three attributes read back to the same values.
-#include "app/XmlParser.h"
+#include "files/XmlParser.h"
 #include "config/ExportSettings.h"
 #include "config/RadarConfig.h"
 #include "support/KeltoCommon.h"

@@ -1,6 +1,6 @@
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
-#include "app/AppConfig.h"
-#include "device/ApplyConfiguration.h"
+#include "files/AppConfigFile.h"
+#include "operations/ApplyConfiguration.h"
 #include "device/SerialPort.h"
 #include "tests/device/SimulatorFixture.h"
 

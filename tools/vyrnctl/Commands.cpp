@@ -1,8 +1,9 @@
 #include "tools/vyrnctl/Commands.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
 #include "config/ExportSettings.h"
-#include "device/ApplyConfiguration.h"
+#include "operations/ApplyConfiguration.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"

@@ -1,8 +1,8 @@
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
 //   window-shots --language ENG|CHS [--balloon] --out FILE.png [--config DIR]
-#include "app/AppConfig.h"
-#include "app/InterfaceTexts.h"
+#include "files/AppConfigFile.h"
+#include "ui/language/InterfaceTexts.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
 #include "config/ExportSettings.h"
-#include "device/ApplyConfiguration.h"
+#include "operations/ApplyConfiguration.h"
 #include "support/KeltoCommon.h"
 #include "support/SerialPortNames.h"
 #include "ui/digitaledit/DigitalEdit.h"

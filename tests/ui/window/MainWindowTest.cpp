@@ -1,7 +1,7 @@
 // The main window with real widgets on the offscreen platform, and the module simulator
 // on a real pseudo-terminal where a module is needed.
-#include "app/AppConfig.h"
-#include "app/InterfaceTexts.h"
+#include "files/AppConfigFile.h"
+#include "ui/language/InterfaceTexts.h"
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/digitaledit/DigitalEdit.h"

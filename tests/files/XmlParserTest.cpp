@@ -1,4 +1,4 @@
-#include "app/XmlParser.h"
+#include "files/XmlParser.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

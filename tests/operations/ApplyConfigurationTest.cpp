@@ -1,5 +1,6 @@
-#include "app/AppConfig.h"
-#include "device/ApplyConfiguration.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
+#include "operations/ApplyConfiguration.h"
 #include "tests/device/SimulatorFixture.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "app/AppConfig.h"
+#include "files/AppConfigFile.h"
 
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kFileName = "appConfig.xml";
 constexpr const char* kRootElement = "AppConfig";
-constexpr const char* kListSeparators = ",; ";
 
 fs::path g_path;
 // The bytes of a file that did not parse to the end, kept as "<file>.bak" before the
@@ -26,19 +25,6 @@ bool g_backupPending = false;
 // whatever they are, were not seen.
 FileStatus g_readStatus;
 FileStatus g_writeStatus;
-
-void readList(const XMLNode& root, const char* name, std::int32_t* first, int count)
-{
-    ParseDigitalArrayValue(root.GetAttribute(name), -1, kListSeparators, 3, PARSE_SKIP_EMPTY,
-                           VK_INT32, first, count);
-}
-
-void readValue(const XMLNode& root, const char* name, void* field, int kind)
-{
-    const char* text = root.GetAttribute(name);
-    if (text && *text)
-        DigtalStringToValue(text, static_cast<int>(std::strlen(text)), field, kind);
-}
 
 bool keepBackup()
 {
@@ -66,6 +52,11 @@ bool isBlank(std::string_view text)
 fs::path DefaultAppConfigPath()
 {
     return CombinePathNameW(GetProgramPathW(), kFileName);
+}
+
+XMLNode AppConfigRoot()
+{
+    return g_xmlAppConfig.Root().FindChild(kRootElement);
 }
 
 const fs::path& AppConfigPath()
@@ -121,39 +112,6 @@ void OpenAppConfig(const fs::path& path)
         root.AppendChild(kRootElement);
         WriteAppConfig();
     }
-}
-
-void LoadAppConfig(RadarConfig& config)
-{
-    const XMLNode root = g_xmlAppConfig.Root().FindChild(kRootElement);
-    readValue(root, "BaudRate", &config.BaudRate, VK_INT32);
-    readValue(root, "DetectGateDistance", &config.DetectGateDistance, VK_DOUBLE);
-    readValue(root, "DetectMaxRange", &config.DetectMaxRange, VK_DOUBLE);
-    readValue(root, "InactiveTime", &config.InactiveTime, VK_INT32);
-
-    readList(root, "SensitivityLMHLevel", config.SensitivityLMHLevel.data(), kPresetCount);
-    readList(root, "SensitivityLevel", config.SensitivityLevel.data(), kGateCount);
-    for (std::int32_t& level : config.SensitivityLevel)
-        level = ClampLevel(level);
-
-    for (int row = 0; row < kLevelCount; ++row) {
-        CBaseStringA name;
-        name.Format("ThresholdLevel_%d", row);
-        readList(root, name.GetString(), config.ThresholdLevel[static_cast<std::size_t>(row)].data(), kGateCount);
-    }
-}
-
-bool SaveAppConfig(const RadarConfig& config)
-{
-    XMLNode root = g_xmlAppConfig.Root().FindChild(kRootElement);
-    root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
-    root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
-    root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
-    CBaseStringA levels;
-    for (std::int32_t level : config.SensitivityLevel)
-        levels.AppendFormat("%d, ", level);
-    root.SetAttribute("SensitivityLevel", levels.GetString());
-    return WriteAppConfig();
 }
 
 bool WriteAppConfig()

@@ -1,8 +1,8 @@
-// appConfig.xml: the editor state and hand-edited settings, kept beside the executable.
+// appConfig.xml as a document: where it lives, how it is read and written. What its
+// attributes mean is the configuration's business (config/AppConfigRecord.h).
 #pragma once
 
-#include "app/XmlParser.h"
-#include "config/RadarConfig.h"
+#include "files/XmlParser.h"
 #include "support/SafeFile.h"
 
 #include <filesystem>
@@ -16,10 +16,9 @@ std::filesystem::path DefaultAppConfigPath();
 // document has an AppConfig element, writing the file when it had to add one. Every
 // later WriteAppConfig goes to the same path.
 void OpenAppConfig(const std::filesystem::path& path = DefaultAppConfigPath());
-void LoadAppConfig(RadarConfig& config);
-// Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel, then writes the file.
-bool SaveAppConfig(const RadarConfig& config);
 bool WriteAppConfig();
+// The AppConfig element of g_xmlAppConfig (null before OpenAppConfig).
+XMLNode AppConfigRoot();
 // The path OpenAppConfig was given.
 const std::filesystem::path& AppConfigPath();
 

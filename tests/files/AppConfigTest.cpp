@@ -1,4 +1,5 @@
-#include "app/AppConfig.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
 
 #include "tests/common/TempFolder.h"
 #include "tests/support/AsNobody.h"

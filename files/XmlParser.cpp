@@ -1,4 +1,4 @@
-#include "app/XmlParser.h"
+#include "files/XmlParser.h"
 
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"

@@ -1,6 +1,6 @@
-#include "app/InterfaceTexts.h"
+#include "ui/language/InterfaceTexts.h"
 
-#include "app/Language.h"
+#include "ui/language/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

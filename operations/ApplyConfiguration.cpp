@@ -1,6 +1,7 @@
-#include "device/ApplyConfiguration.h"
+#include "operations/ApplyConfiguration.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
 
 namespace {
 

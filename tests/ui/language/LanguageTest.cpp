@@ -1,4 +1,4 @@
-#include "app/Language.h"
+#include "ui/language/Language.h"
 
 #include <gtest/gtest.h>
 

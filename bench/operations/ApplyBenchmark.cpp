@@ -1,7 +1,8 @@
 // Apply against a simulated module whose line runs at 256000 bit/s, measured against the
 // time the frames of the exchange need on that line.
-#include "app/AppConfig.h"
-#include "device/ApplyConfiguration.h"
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
+#include "operations/ApplyConfiguration.h"
 #include "device/Protocol.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 

@@ -1,0 +1,59 @@
+#include "config/AppConfigRecord.h"
+
+#include "files/AppConfigFile.h"
+#include "support/KeltoCommon.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kListSeparators = ",; ";
+
+void readList(const XMLNode& root, const char* name, std::int32_t* first, int count)
+{
+    ParseDigitalArrayValue(root.GetAttribute(name), -1, kListSeparators, 3, PARSE_SKIP_EMPTY,
+                           VK_INT32, first, count);
+}
+
+void readValue(const XMLNode& root, const char* name, void* field, int kind)
+{
+    const char* text = root.GetAttribute(name);
+    if (text && *text)
+        DigtalStringToValue(text, static_cast<int>(std::strlen(text)), field, kind);
+}
+
+} // namespace
+
+void LoadAppConfig(RadarConfig& config)
+{
+    const XMLNode root = AppConfigRoot();
+    readValue(root, "BaudRate", &config.BaudRate, VK_INT32);
+    readValue(root, "DetectGateDistance", &config.DetectGateDistance, VK_DOUBLE);
+    readValue(root, "DetectMaxRange", &config.DetectMaxRange, VK_DOUBLE);
+    readValue(root, "InactiveTime", &config.InactiveTime, VK_INT32);
+
+    readList(root, "SensitivityLMHLevel", config.SensitivityLMHLevel.data(), kPresetCount);
+    readList(root, "SensitivityLevel", config.SensitivityLevel.data(), kGateCount);
+    for (std::int32_t& level : config.SensitivityLevel)
+        level = ClampLevel(level);
+
+    for (int row = 0; row < kLevelCount; ++row) {
+        CBaseStringA name;
+        name.Format("ThresholdLevel_%d", row);
+        readList(root, name.GetString(), config.ThresholdLevel[static_cast<std::size_t>(row)].data(), kGateCount);
+    }
+}
+
+bool SaveAppConfig(const RadarConfig& config)
+{
+    XMLNode root = AppConfigRoot();
+    root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
+    root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
+    root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
+    CBaseStringA levels;
+    for (std::int32_t level : config.SensitivityLevel)
+        levels.AppendFormat("%d, ", level);
+    root.SetAttribute("SensitivityLevel", levels.GetString());
+    return WriteAppConfig();
+}
+

@@ -1,0 +1,10 @@
+// The configuration record in appConfig.xml: which attributes hold which fields.
+#pragma once
+
+#include "config/RadarConfig.h"
+
+// Reads the record from the AppConfig element of the open document; an attribute that is
+// missing or not a number leaves its field as it was.
+void LoadAppConfig(RadarConfig& config);
+// Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel, then writes the file.
+bool SaveAppConfig(const RadarConfig& config);
