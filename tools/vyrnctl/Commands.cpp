@@ -2,8 +2,9 @@
 
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
-#include "config/ExportSettings.h"
 #include "operations/ApplyConfiguration.h"
+#include "operations/ExportRecord.h"
+#include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr std::int32_t kDefaultBaud = 256000;
 constexpr std::int32_t kOpenAttempts = 2;
 constexpr std::int32_t kTimeoutMs = 150;
-constexpr std::int32_t kReadTimeoutMs = 2000;
 
 int fail(int code, const std::string& message)
 {
@@ -67,35 +67,23 @@ private:
     RadarDeviceHandle m_handle;
 };
 
-// The module's value of (id, index) through GET_PARAM, inside command mode.
-bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
-{
-    return Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, index, value, kReadTimeoutMs) != 0;
-}
-
 int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
 {
-    RadarDeviceHandle h = session.handle();
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(h, kOpenAttempts, kTimeoutMs))
-        return failDevice(session.error(), "verify");
-    int status = EXIT_OK;
-    for (const ParameterWrite& w : writes) {
-        const std::uint16_t index = w.id == PARAM_GATE_THRESHOLD ? (w.value & 0xFFFF) : 0;
-        std::uint32_t back = 0;
-        if (!readParameter(h, w.id, index, &back)) {
-            status = failDevice(session.error(), "reading back " + describeWrite(w));
-            break;
-        }
-        if (back != w.value) {
-            char text[16];
-            std::snprintf(text, sizeof text, "0x%08X", back);
-            status = fail(EXIT_VERIFY_MISMATCH, describeWrite(w) + " reads back as " + text);
-            break;
-        }
+    const VerifyResult verified = VerifyWrites(session.handle(), writes, [](const ParameterWrite& w) {
         std::printf("verified %s\n", describeWrite(w).c_str());
+    });
+    switch (verified.outcome) {
+    case VerifyOutcome::Matched:
+        return EXIT_OK;
+    case VerifyOutcome::Differs: {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", verified.readBack);
+        return fail(EXIT_VERIFY_MISMATCH, describeWrite(*verified.stoppedAt) + " reads back as " + text);
     }
-    Kelto_Interface_RadarDevice_StopCmdMode(h);
-    return status;
+    case VerifyOutcome::Failed:
+        break;
+    }
+    return failDevice(verified.error, verified.stoppedAt ? "reading back " + describeWrite(*verified.stoppedAt) : "verify");
 }
 
 // Opens appConfig.xml. One that is there but cannot be read is left alone and ends the
@@ -157,22 +145,12 @@ int runRead(const Options& o)
     Session session;
     if (!session.open(o, o.baud.value_or(kDefaultBaud)))
         return failDevice(session.error());
-    RadarDeviceHandle h = session.handle();
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(h, kOpenAttempts, kTimeoutMs))
-        return failDevice(session.error());
-    std::uint32_t rangeIndex = 0, frames = 0;
-    std::uint32_t gates[kGateCount] = {};
-    bool ok = readParameter(h, PARAM_MAX_RANGE_IDX, 0, &rangeIndex)
-              && readParameter(h, PARAM_INACTIVE_FRAME_NUM, 0, &frames);
-    for (int g = 0; ok && g < kGateCount; ++g)
-        ok = readParameter(h, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &gates[g]);
-    const RadarDeviceError error = session.error();
-    Kelto_Interface_RadarDevice_StopCmdMode(h);
-    if (!ok)
-        return failDevice(error);
-    std::printf("range index: %u\nframe count: %u\n", rangeIndex, frames);
+    const ReadBackResult read = ReadModuleValues(session.handle());
+    if (!read.ok)
+        return failDevice(read.error);
+    std::printf("range index: %u\nframe count: %u\n", read.values.rangeIndex, read.values.frames);
     for (int g = 0; g < kGateCount; ++g)
-        std::printf("gate %d threshold: %u\n", g, gates[g] >> 16);
+        std::printf("gate %d threshold: %u\n", g, read.values.gates[static_cast<std::size_t>(g)] >> 16);
     return EXIT_OK;
 }
 
@@ -185,7 +163,7 @@ int runExport(const Options& o)
     const std::filesystem::path out = o.outPath.empty()
                                           ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
                                           : std::filesystem::path(o.outPath);
-    if (FileStatus written; !ExportSettingsTo(ComputeDeviceSettings(ConfigAsApplied(config)), out, &written))
+    if (FileStatus written; !ExportRecord(config, out, &written))
         return failFile(out, written);
     return EXIT_OK;
 }

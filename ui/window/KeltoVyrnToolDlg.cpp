@@ -2,8 +2,8 @@
 
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
-#include "config/ExportSettings.h"
 #include "operations/ApplyConfiguration.h"
+#include "operations/ExportRecord.h"
 #include "support/KeltoCommon.h"
 #include "support/SerialPortNames.h"
 #include "ui/digitaledit/DigitalEdit.h"
@@ -554,7 +554,7 @@ void CKeltoVyrnToolDlg::ExportSettings()
 {
     finishEntries();
     ReadControlsIntoConfig();
-    if (!ExportSettingsTo(ComputeDeviceSettings(m_config), m_exportPath))
+    if (!ExportRecord(m_config, m_exportPath))
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
                     QString::fromStdString(m_exportPath.string()));
 }

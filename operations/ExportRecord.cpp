@@ -1,0 +1,8 @@
+#include "operations/ExportRecord.h"
+
+#include "config/ExportSettings.h"
+
+bool ExportRecord(const RadarConfig& record, const std::filesystem::path& path, FileStatus* status)
+{
+    return ExportSettingsTo(ComputeDeviceSettings(ConfigAsApplied(record)), path, status);
+}

@@ -1,0 +1,12 @@
+// Export: the values the window would apply for a record, written to Setting.xml.
+#pragma once
+
+#include "config/RadarConfig.h"
+
+#include <filesystem>
+
+struct FileStatus;
+
+// Writes Setting.xml from `record` as held to what the window applies (ConfigAsApplied).
+bool ExportRecord(const RadarConfig& record, const std::filesystem::path& path,
+                  FileStatus* status = nullptr);

@@ -1,0 +1,59 @@
+#include "operations/ReadBack.h"
+
+namespace {
+
+constexpr std::int32_t kCmdModeAttempts = 2;
+constexpr std::int32_t kCmdModeTimeoutMs = 150;
+constexpr std::int32_t kReadTimeoutMs = 2000;
+
+bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
+{
+    return Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, index, value, kReadTimeoutMs) != 0;
+}
+
+} // namespace
+
+ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
+{
+    ReadBackResult result;
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+        return result;
+    }
+    ModuleValues& v = result.values;
+    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &v.rangeIndex)
+              && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &v.frames);
+    for (int g = 0; ok && g < kGateCount; ++g)
+        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &v.gates[static_cast<std::size_t>(g)]);
+    result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    result.ok = ok;
+    return result;
+}
+
+VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+                          const VerifyObserver& observer)
+{
+    VerifyResult result;
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+        return result;
+    }
+    result.outcome = VerifyOutcome::Matched;
+    for (const ParameterWrite& w : writes) {
+        const std::uint16_t index = w.id == PARAM_GATE_THRESHOLD ? static_cast<std::uint16_t>(w.value & 0xFFFF) : 0;
+        std::uint32_t back = 0;
+        if (!readParameter(handle, w.id, index, &back)) {
+            result = {VerifyOutcome::Failed, w, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
+            break;
+        }
+        if (back != w.value) {
+            result = {VerifyOutcome::Differs, w, back, {}};
+            break;
+        }
+        if (observer)
+            observer(w);
+    }
+    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    return result;
+}

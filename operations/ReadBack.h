@@ -1,0 +1,48 @@
+// Reading the module's values back: the whole set, or each write of an apply to compare.
+#pragma once
+
+#include "config/RadarConfig.h"
+#include "device/RadarDevice.h"
+#include "operations/ApplyConfiguration.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The values the module holds, in the form SET_PARAM takes them.
+struct ModuleValues
+{
+    std::uint32_t rangeIndex = 0;
+    std::uint32_t frames = 0;
+    std::array<std::uint32_t, kGateCount> gates{};  // packed: threshold << 16 | gate
+};
+
+struct ReadBackResult
+{
+    bool ok = false;
+    ModuleValues values;
+    RadarDeviceError error;  // why it failed, when it did
+};
+
+// Reads parameters 1, 3 and the sixteen gates inside one command mode.
+ReadBackResult ReadModuleValues(RadarDeviceHandle handle);
+
+enum class VerifyOutcome { Matched, Differs, Failed };
+
+struct VerifyResult
+{
+    VerifyOutcome outcome = VerifyOutcome::Failed;
+    std::optional<ParameterWrite> stoppedAt;  // the write that differs or could not be read
+    std::uint32_t readBack = 0;               // what the module holds for it, when it differs
+    RadarDeviceError error;                   // why reading failed
+};
+
+// Sees each write as it is confirmed.
+using VerifyObserver = std::function<void(const ParameterWrite& write)>;
+
+// Reads back every write of an apply inside one command mode, stopping at the first that
+// differs or cannot be read.
+VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+                          const VerifyObserver& observer = {});
