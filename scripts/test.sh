@@ -13,6 +13,9 @@ jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
 asan=${VYRN_ASAN_BUILD_DIR:-build-asan}
 
+echo "== rooms (every include points down)"
+bash scripts/include-graph.sh
+
 echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
