@@ -268,9 +268,10 @@ TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated
     EXPECT_FALSE(start.engineering);
     EXPECT_EQ(start.error.moduleStatus, STATUS_UNKNOWN_COMMAND);
     EXPECT_TRUE(StopMonitor(m_handle));
-    const CollectResult collected = CollectMaxima(m_handle, std::chrono::milliseconds(200));
+    const auto begin = Clock::now();
+    const CollectResult collected = CollectMaxima(m_handle, std::chrono::seconds(10));
     EXPECT_EQ(collected.outcome, CollectOutcome::NoEnergies);
-    EXPECT_GT(collected.collected.skipped(), 0);
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(2));  // no waiting for what never comes
 }
 
 TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)

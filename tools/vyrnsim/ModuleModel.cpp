@@ -16,9 +16,9 @@ constexpr std::uint32_t kInactiveFramesLimit = 65535;
 
 } // namespace
 
-ModuleValues PowerUpValues()
+SimulatedValues PowerUpValues()
 {
-    ModuleValues v;
+    SimulatedValues v;
     v.maxRangeIndex = 2;
     v.inactiveFrames = 17;
     for (int g = 0; g < kGateCount; ++g)

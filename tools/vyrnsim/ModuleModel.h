@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-struct ModuleValues
+// Named apart from operations/ReadBack.h's ModuleValues: programs link both.
+struct SimulatedValues
 {
     std::uint32_t maxRangeIndex = 0;
     std::uint32_t inactiveFrames = 0;
@@ -19,7 +20,7 @@ struct ModuleValues
 };
 
 // The values a module holds when it powers up: those of the default configuration.
-ModuleValues PowerUpValues();
+SimulatedValues PowerUpValues();
 
 struct AcceptedWrite
 {
@@ -55,7 +56,7 @@ public:
     // `count` frames at once, as virtual time: the reports they send, in order.
     std::vector<vyrn::protocol::Frame> advanceFrames(int count);
 
-    const ModuleValues& values() const { return m_values; }
+    const SimulatedValues& values() const { return m_values; }
     bool inConfigMode() const { return m_inConfig; }
     std::uint8_t reportMode() const { return m_reportMode; }
     std::uint64_t framesMeasured() const { return m_frame; }
@@ -66,7 +67,7 @@ private:
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::optional<AcceptedWrite>* accepted);
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
 
-    ModuleValues m_values = PowerUpValues();
+    SimulatedValues m_values = PowerUpValues();
     bool m_inConfig = false;
     int m_setParamCount = 0;
     int m_refuseWrite = 0;

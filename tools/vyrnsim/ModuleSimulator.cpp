@@ -137,7 +137,7 @@ std::vector<WriteRecord> ModuleSimulator::writes() const
     return m_writes;
 }
 
-ModuleValues ModuleSimulator::values() const
+SimulatedValues ModuleSimulator::values() const
 {
     std::lock_guard lock(m_mutex);
     return m_model.values();

@@ -36,7 +36,7 @@ const char kUsage[] =
     "\n"
     "The module (protocol version 2 unless told) reports once a frame outside command mode.\n"
     "  --protocol N       be a version-N module, 1 or 2 (1: no serial number, no energies)\n"
-    "  --serial N         the serial number a version-2 module gives (default 1446117377)\n"
+    "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
     "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
     "  --scene FILE       what the module senses, one target a line (default: a person\n"
     "                     walks in to 2 m, stands, sits, walks out; again every 40 s)\n"
