@@ -57,3 +57,17 @@ bool SaveAppConfig(const RadarConfig& config)
     return WriteAppConfig();
 }
 
+
+bool SaveThresholdLevels(const std::array<GateRow, kLevelCount>& rows)
+{
+    XMLNode root = AppConfigRoot();
+    for (int row = 0; row < kLevelCount; ++row) {
+        CBaseStringA name;
+        name.Format("ThresholdLevel_%d", row);
+        CBaseStringA values;
+        for (std::int32_t threshold : rows[static_cast<std::size_t>(row)])
+            values.AppendFormat("%d, ", threshold);
+        root.SetAttribute(name.GetString(), values.GetString());
+    }
+    return WriteAppConfig();
+}

@@ -8,3 +8,6 @@
 void LoadAppConfig(RadarConfig& config);
 // Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel, then writes the file.
 bool SaveAppConfig(const RadarConfig& config);
+// Stores the ten ThresholdLevel rows ("v, v, ..., " as SensitivityLevel), then writes the
+// file. Only the calibration writes them, on the user's request.
+bool SaveThresholdLevels(const std::array<GateRow, kLevelCount>& rows);

@@ -21,9 +21,11 @@ enum Command : std::uint16_t {
     CMD_IDENTIFY = 0x0001,
     CMD_ENTER_CONFIG = 0x0002,
     CMD_EXIT_CONFIG = 0x0003,
+    CMD_SET_REPORT_MODE = 0x0004,
     CMD_SET_PARAM = 0x0010,
     CMD_GET_PARAM = 0x0011,
     CMD_REPORT = 0x0080,
+    CMD_ENGINEERING_REPORT = 0x0081,
 };
 
 enum Status : std::uint16_t {
@@ -35,15 +37,26 @@ enum Status : std::uint16_t {
     STATUS_BAD_LENGTH = 5,
 };
 
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 
-// Response payload sizes: status alone, IDENTIFY's status + versions, GET_PARAM's status + value.
+enum ReportMode : std::uint8_t { REPORT_MODE_BASIC = 0, REPORT_MODE_ENGINEERING = 1 };
+
+inline constexpr int kReportGates = 16;
+inline constexpr std::uint8_t kNoGate = 0xFF;  // nearest gate when no gate detects
+
+// Response payload sizes: status alone, IDENTIFY's status + versions (version 1) and the
+// serial number after them (version 2), GET_PARAM's status + value.
 inline constexpr std::size_t kStatusPayload = 2;
-inline constexpr std::size_t kIdentifyPayload = 8;
+inline constexpr std::size_t kIdentifyPayloadV1 = 8;
+inline constexpr std::size_t kIdentifyPayload = 12;
 inline constexpr std::size_t kGetParamPayload = 6;
 // Request payload sizes: SET_PARAM's id + value, GET_PARAM's id + index.
 inline constexpr std::size_t kSetParamRequest = 6;
 inline constexpr std::size_t kGetParamRequest = 4;
+inline constexpr std::size_t kSetReportModeRequest = 1;
+// Report payload sizes: presence + nearest gate, then sixteen u16 energies in engineering mode.
+inline constexpr std::size_t kReportPayload = 2;
+inline constexpr std::size_t kEngineeringReportPayload = 2 + 2 * kReportGates;
 
 inline void putU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {

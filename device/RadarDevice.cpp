@@ -20,6 +20,7 @@ struct RadarDevice
     std::string gonePort;  // the port that went away under an open connection; "" otherwise
     RadarDeviceError lastError;
     RadarTraceCallback trace;
+    RadarModuleIdentity identity;  // valid while connected
 };
 
 namespace {
@@ -91,9 +92,12 @@ void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector
 enum class Wait { Answered, TimedOut, Lost };
 
 // An answer has its command's full size, or, when it refuses, may carry the status alone.
-bool answerFits(const std::vector<std::uint8_t>& payload, std::size_t expected)
+// IDENTIFY has two sizes: version 1's and version 2's with the serial number.
+bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command, std::size_t expected)
 {
     if (payload.size() == expected)
+        return true;
+    if (command == CMD_IDENTIFY && payload.size() == kIdentifyPayloadV1)
         return true;
     return payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK;
 }
@@ -108,8 +112,9 @@ Wait awaitResponse(RadarDevice& d, std::uint8_t sequence, std::uint16_t command,
         while (auto frame = d.decoder.next()) {
             if (d.trace)
                 traceFrame(d, RadarTraceDirection::Received, encodeFrame(*frame));
-            if (!frame->fromModule() || frame->command == CMD_REPORT || frame->sequence != sequence
-                || frame->command != command || !answerFits(frame->payload, payloadSize))
+            if (!frame->fromModule() || frame->command == CMD_REPORT
+                || frame->command == CMD_ENGINEERING_REPORT || frame->sequence != sequence
+                || frame->command != command || !answerFits(frame->payload, command, payloadSize))
                 continue;
             *response = std::move(*frame);
             return Wait::Answered;
@@ -190,6 +195,10 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     }
     const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayload, attempts, timeoutMs);
     if (answer && statusOf(*answer) == STATUS_OK) {
+        const std::uint8_t* p = answer->payload.data();
+        d.identity = {getU16(p + 2), getU32(p + 4), std::nullopt};
+        if (answer->payload.size() == kIdentifyPayload)
+            d.identity.serialNumber = getU32(p + 8);
         d.connected = true;
         return 1;
     }
@@ -350,6 +359,84 @@ RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle hand
     if (!handle)
         return {RadarDeviceErrorCode::InvalidArgument, 0, 0, "no device handle"};
     return handle->lastError;
+}
+
+bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity)
+{
+    if (!handle || !identity)
+        return false;
+    if (!handle->connected) {
+        failNotConnected(*handle);
+        return false;
+    }
+    *identity = handle->identity;
+    return true;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_SetReportMode(RadarDeviceHandle handle, std::uint8_t mode,
+                                                       std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (mode > REPORT_MODE_ENGINEERING || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "the report mode is 0 (basic) or 1 (engineering)");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    const auto answer = transact(*handle, CMD_SET_REPORT_MODE, {mode}, kStatusPayload, 1, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*handle, "to switch the report mode", statusOf(*answer));
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
+                                                      const RadarReportCallback& callback)
+{
+    // Bounds one call on a line that never stops sending, so the caller is never held.
+    constexpr std::size_t kMaxBytesPerDrain = 16384;
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    std::uint8_t buffer[4096];
+    std::size_t taken = 0;
+    std::int32_t reports = 0;
+    for (;;) {
+        while (auto frame = handle->decoder.next()) {
+            if (handle->trace)
+                traceFrame(*handle, RadarTraceDirection::Received, encodeFrame(*frame));
+            if (const auto report = DecodeReport(*frame)) {
+                ++reports;
+                if (callback)
+                    callback(*report);
+                // The callback may have closed the handle: nothing more to read then.
+                if (!handle->connected)
+                    return reports;
+            }
+        }
+        if (taken >= kMaxBytesPerDrain)
+            break;
+        std::size_t got = 0;
+        const IoStatus status = handle->port.readAvailable(buffer, sizeof buffer, &got);
+        if (status != IoStatus::Done) {
+            markGone(*handle);
+            break;
+        }
+        if (got == 0)
+            break;
+        taken += got;
+        handle->decoder.feed(buffer, got);
+    }
+    return reports;
+}
+
+int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle)
+{
+    return handle && handle->connected ? handle->port.fd() : -1;
 }
 
 void Kelto_Interface_RadarDevice_SetTraceCallback(RadarDeviceHandle handle, RadarTraceCallback callback)

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "device/DeviceError.h"
+#include "device/Report.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct RadarDevice;
 using RadarDeviceHandle = RadarDevice*;
@@ -61,6 +63,32 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle
 
 // Why the last failing call failed; code None after a call that succeeded.
 RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle);
+
+// What the module said of itself when it was opened.
+struct RadarModuleIdentity
+{
+    std::uint16_t protocolVersion = 0;
+    std::uint32_t firmwareVersion = 0;
+    std::optional<std::uint32_t> serialNumber;  // from protocol version 2
+};
+// False (lastError NotConnected) unless a successful open came before.
+bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity);
+
+// Switches what the module reports each frame: 0 presence only, 1 with gate energies.
+// Nonzero when the module took it; a version-1 module refuses it (Refused, status 2).
+std::int32_t Kelto_Interface_RadarDevice_SetReportMode(RadarDeviceHandle handle, std::uint8_t mode,
+                                                       std::int32_t timeoutMs);
+
+using RadarReportCallback = std::function<void(const RadarReport& report)>;
+// Reads what has arrived without waiting and hands each whole report to `callback`, in
+// order; a frame cut short waits in the handle for the next call. The number of reports,
+// 0 when none (or not connected; a port that reports an error is marked gone).
+// The callback may close the handle; the drain then ends after it.
+std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
+                                                      const RadarReportCallback& callback);
+// The open port's descriptor, to wait for bytes on (readable: call DrainReports); -1 when
+// closed. Only for waiting: reading it directly would lose bytes to the handle's buffer.
+int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle);
 
 enum class RadarTraceDirection { Sent, Received };
 // Sees every frame written and every whole frame read, as its bytes on the wire.

@@ -219,6 +219,28 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
     }
 }
 
+IoStatus SerialPort::readAvailable(std::uint8_t* buffer, std::size_t capacity, std::size_t* got)
+{
+    *got = 0;
+    if (m_fd < 0)
+        return IoStatus::Gone;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, capacity);
+        if (n > 0) {
+            *got = static_cast<std::size_t>(n);
+            return IoStatus::Done;
+        }
+        if (n == 0)
+            return IoStatus::Gone;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN)
+            return IoStatus::Done;
+        m_lastErrno = errno;
+        return isGoneErrno(errno) ? IoStatus::Gone : IoStatus::Failed;
+    }
+}
+
 bool SerialPort::reportsError() const
 {
     if (m_fd < 0)

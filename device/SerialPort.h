@@ -34,6 +34,9 @@ public:
     // deadline has passed, even while bytes keep arriving (at least one byte when Done).
     IoStatus readSome(std::uint8_t* buffer, std::size_t capacity, std::size_t* got,
                       Clock::time_point deadline);
+    // Reads what is there without waiting: Done with *got 0 when nothing has arrived.
+    IoStatus readAvailable(std::uint8_t* buffer, std::size_t capacity, std::size_t* got);
+    int fd() const { return m_fd; }
     // True when the port reports a hang-up or an error now; does not wait or read.
     bool reportsError() const;
     // errno of the last Failed result.

@@ -1,0 +1,32 @@
+#include "config/Detection.h"
+
+#include <algorithm>
+
+bool GateDetects(int gate, std::uint16_t energy, std::uint32_t threshold, int rangeIndex)
+{
+    return gate >= 0 && gate <= std::min(rangeIndex, kGateCount - 1) && energy > threshold;
+}
+
+DetectionState Step(const DetectionState& state, const GateEnergies& energies,
+                    const GateThresholds& thresholds, int rangeIndex, std::uint32_t delayFrames)
+{
+    DetectionState next = state;
+    next.nearestGate = kNoDetectingGate;
+    for (int g = 0; g < kGateCount; ++g) {
+        const auto i = static_cast<std::size_t>(g);
+        if (GateDetects(g, energies[i], thresholds[i], rangeIndex)) {
+            next.nearestGate = static_cast<std::uint8_t>(g);
+            break;
+        }
+    }
+    if (next.nearestGate != kNoDetectingGate) {
+        next.presence = true;
+        next.quietFrames = 0;
+        return next;
+    }
+    if (next.quietFrames < delayFrames)
+        ++next.quietFrames;
+    if (next.presence && next.quietFrames >= delayFrames)
+        next.presence = false;
+    return next;
+}

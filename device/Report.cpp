@@ -1,0 +1,37 @@
+#include "device/Report.h"
+
+#include "device/Protocol.h"
+
+using namespace vyrn::protocol;
+
+std::optional<RadarReport> DecodeReport(const Frame& frame)
+{
+    if (!frame.fromModule())
+        return std::nullopt;
+    RadarReport report;
+    if (frame.command == CMD_REPORT) {
+        if (frame.payload.size() != kReportPayload)
+            return std::nullopt;
+    } else if (frame.command == CMD_ENGINEERING_REPORT) {
+        if (frame.payload.size() != kEngineeringReportPayload)
+            return std::nullopt;
+        report.engineering = true;
+        for (int g = 0; g < kRadarReportGates; ++g)
+            report.energy[static_cast<std::size_t>(g)] = getU16(frame.payload.data() + 2 + 2 * g);
+    } else {
+        return std::nullopt;
+    }
+    report.presence = frame.payload[0];
+    report.nearestGate = frame.payload[1];
+    return report;
+}
+
+Frame EncodeReport(const RadarReport& report)
+{
+    Frame frame{kModuleFlag, 0, report.engineering ? CMD_ENGINEERING_REPORT : CMD_REPORT, {}};
+    frame.payload = {report.presence, report.nearestGate};
+    if (report.engineering)
+        for (std::uint16_t e : report.energy)
+            putU16(frame.payload, e);
+    return frame;
+}

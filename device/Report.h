@@ -1,0 +1,28 @@
+// The module's unasked frame reports: REPORT (presence only) and ENGINEERING_REPORT (with
+// the sixteen gate energies). Pure: a frame in, a report out, and back.
+#pragma once
+
+#include "device/FrameCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+inline constexpr int kRadarReportGates = 16;
+inline constexpr std::uint8_t kRadarNoGate = 0xFF;  // nearest gate when no gate detects
+
+// One frame's report: presence and nearest gate; energies only when engineering.
+struct RadarReport
+{
+    bool engineering = false;
+    std::uint8_t presence = 0;
+    std::uint8_t nearestGate = kRadarNoGate;
+    std::array<std::uint16_t, kRadarReportGates> energy{};
+    bool operator==(const RadarReport&) const = default;
+};
+
+// The report a module frame carries; nothing for any other frame, a host's frame, or a
+// report whose payload has the wrong size.
+std::optional<RadarReport> DecodeReport(const vyrn::protocol::Frame& frame);
+// The frame a module sends for `report` (sequence 0).
+vyrn::protocol::Frame EncodeReport(const RadarReport& report);

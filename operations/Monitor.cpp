@@ -1,0 +1,144 @@
+#include "operations/Monitor.h"
+
+#include "device/Protocol.h"
+#include "operations/ReadBack.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr std::int32_t kReportModeTimeoutMs = 150;
+constexpr std::uint8_t kBasicMode = 0;
+constexpr std::uint8_t kEngineeringMode = 1;
+
+bool refusedAsUnknown(const RadarDeviceError& error)
+{
+    return error.code == RadarDeviceErrorCode::Refused
+           && error.moduleStatus == vyrn::protocol::STATUS_UNKNOWN_COMMAND;
+}
+
+std::string isoTime(std::chrono::system_clock::time_point t)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    const auto seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(((ms % 1000) + 1000) % 1000));
+    return text;
+}
+
+} // namespace
+
+const char kRecorderHeader[] = "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,"
+                               "energy_4,energy_5,energy_6,energy_7,energy_8,energy_9,energy_10,"
+                               "energy_11,energy_12,energy_13,energy_14,energy_15\n";
+
+MonitorStart StartMonitor(RadarDeviceHandle handle)
+{
+    MonitorStart start;
+    if (Kelto_Interface_RadarDevice_SetReportMode(handle, kEngineeringMode, kReportModeTimeoutMs)) {
+        start.ok = start.engineering = true;
+        return start;
+    }
+    start.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    start.ok = refusedAsUnknown(start.error);
+    return start;
+}
+
+bool StopMonitor(RadarDeviceHandle handle)
+{
+    if (Kelto_Interface_RadarDevice_SetReportMode(handle, kBasicMode, kReportModeTimeoutMs))
+        return true;
+    return refusedAsUnknown(Kelto_Interface_RadarDevice_GetLastError(handle));
+}
+
+ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle)
+{
+    ModuleThresholds result;
+    const ReadBackResult read = ReadModuleValues(handle);
+    result.error = read.error;
+    if (!read.ok)
+        return result;
+    result.ok = true;
+    result.rangeIndex = read.values.rangeIndex;
+    result.delayFrames = read.values.frames;
+    for (std::size_t g = 0; g < result.threshold.size(); ++g)
+        result.threshold[g] = static_cast<std::uint16_t>(read.values.gates[g] >> 16);
+    return result;
+}
+
+std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time)
+{
+    std::string row = isoTime(time);
+    row += ',';
+    row += std::to_string(report.presence);
+    row += ',';
+    if (report.nearestGate != kRadarNoGate)
+        row += std::to_string(report.nearestGate);
+    for (std::uint16_t energy : report.energy) {
+        row += ',';
+        if (report.engineering)
+            row += std::to_string(energy);
+    }
+    row += '\n';
+    return row;
+}
+
+Recorder::~Recorder()
+{
+    close();
+}
+
+bool Recorder::failed(const std::string& what)
+{
+    m_error = what + " " + m_path.string() + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool Recorder::open(const std::filesystem::path& path)
+{
+    close();
+    m_path = path;
+    m_rows = 0;
+    m_error.clear();
+    errno = 0;
+    m_file = std::fopen(path.c_str(), "we");
+    if (!m_file)
+        return failed("cannot create");
+    if (std::fputs(kRecorderHeader, m_file) == EOF || std::fflush(m_file) != 0) {
+        failed("cannot write");
+        std::fclose(m_file);
+        m_file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::write(const RadarReport& report, std::chrono::system_clock::time_point time)
+{
+    if (!m_file) {
+        m_error = "no recording is open";
+        return false;
+    }
+    errno = 0;
+    const std::string row = RecorderRow(report, time);
+    if (std::fwrite(row.data(), 1, row.size(), m_file) != row.size() || std::fflush(m_file) != 0)
+        return failed("cannot write");
+    ++m_rows;
+    return true;
+}
+
+bool Recorder::close()
+{
+    if (!m_file)
+        return true;
+    errno = 0;
+    const bool ok = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return ok || failed("cannot finish");
+}

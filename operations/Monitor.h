@@ -1,0 +1,76 @@
+// Watching the module: engineering reports on and off, the thresholds it actually holds,
+// and a recorder that keeps every frame in a CSV file. No Qt, no printing.
+#pragma once
+
+#include "config/RadarConfig.h"
+#include "device/RadarDevice.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+struct MonitorStart
+{
+    bool ok = false;           // reports flow (engineering or, from a version-1 module, basic)
+    bool engineering = false;  // the reports carry gate energies
+    RadarDeviceError error;    // why it failed; for a version-1 module, the refusal it gave
+};
+
+// Asks for engineering reports. A version-1 module refuses (unknown command): that is
+// still ok, with presence-only reports. Fails only when the line or the module fails.
+MonitorStart StartMonitor(RadarDeviceHandle handle);
+// Back to basic reports; nonzero when the module took it (a version-1 module has nothing
+// to switch back, which counts as done).
+bool StopMonitor(RadarDeviceHandle handle);
+
+struct ModuleThresholds
+{
+    bool ok = false;
+    std::uint32_t rangeIndex = 0;                 // farthest range gate index
+    std::uint32_t delayFrames = 0;                // absence delay in frames
+    std::array<std::uint16_t, kGateCount> threshold{};
+    RadarDeviceError error;
+};
+
+// Reads the range, the delay and the sixteen thresholds inside one command mode (the
+// module reports nothing meanwhile).
+ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle);
+
+// Writes one CSV row per report, flushed as it goes so that a crash loses at most the
+// frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15.
+// time is UTC in ISO 8601 with milliseconds; nearest_gate is empty when no gate detects,
+// the energies are empty for a presence-only report.
+class Recorder
+{
+public:
+    Recorder() = default;
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Creates (or truncates) `path` and writes the header; false with error() set.
+    bool open(const std::filesystem::path& path);
+    bool write(const RadarReport& report,
+               std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
+    // Closes the file; false when the last bytes could not be written.
+    bool close();
+    bool isOpen() const { return m_file != nullptr; }
+    int rows() const { return m_rows; }
+    // Why the last open or write failed, one line.
+    const std::string& error() const { return m_error; }
+
+private:
+    bool failed(const std::string& what);
+
+    std::FILE* m_file = nullptr;
+    std::filesystem::path m_path;
+    int m_rows = 0;
+    std::string m_error;
+};
+
+// One CSV row for `report` at `time`, with its line feed.
+std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time);
+extern const char kRecorderHeader[];
