@@ -3,7 +3,17 @@
 
 #include "tools/vyrnctl/Options.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 int runPorts();
 int runApply(const Options& options);
 int runRead(const Options& options);
 int runExport(const Options& options);
+// apply with several ports, --all, --settings or --json: the production line.
+int runLineApply(const Options& options);
+int runStation(const Options& options);
+
+// The serial ports the system lists, by name; none in a build without the port list.
+std::optional<std::vector<std::string>> systemPorts();
