@@ -210,7 +210,7 @@ int runStation(const Options& o)
 
     std::fprintf(stderr, "vyrnctl: station waiting for modules (interrupt to stop)\n");
     RunStation(job, hooks);
-    std::fprintf(stderr, "vyrnctl: station stopped: %d modules, %d passed, %d failed\n", passed + failedCount,
+    std::fprintf(stderr, "vyrnctl: station stopped; modules: %d, passed: %d, failed: %d\n", passed + failedCount,
                  passed, failedCount);
     return logFailed ? EXIT_FILE_NOT_WRITTEN : EXIT_OK;
 }
