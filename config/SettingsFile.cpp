@@ -30,9 +30,26 @@ std::optional<std::int64_t> wholeNumber(std::string_view s)
     return value;
 }
 
+// A value from the file as an error shows it: short, and with no control character that
+// could move a terminal's cursor or split the line.
+std::string shown(std::string_view text)
+{
+    constexpr std::size_t kShownMax = 40;
+    text = trimmed(text);
+    std::string out;
+    for (const char c : text.substr(0, kShownMax))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return text.size() > kShownMax ? out + "..." : out;
+}
+
+std::string notWhole(const std::string& what, std::string_view text)
+{
+    return what + ": \"" + shown(text) + "\" is not a whole number";
+}
+
 std::string outOfRange(const std::string& what, std::string_view text, std::int64_t max)
 {
-    return what + ": " + std::string(trimmed(text)) + " is out of range 0 to " + std::to_string(max);
+    return what + ": " + shown(text) + " is out of range 0 to " + std::to_string(max);
 }
 
 // One bounded value of the element; sets `error` when it is missing or unusable.
@@ -46,7 +63,7 @@ std::optional<std::int32_t> boundedAttribute(const XMLNode& setting, const char*
     }
     const auto value = wholeNumber(text);
     if (!value) {
-        error = std::string(name) + ": \"" + text + "\" is not a whole number";
+        error = notWhole(name, text);
         return std::nullopt;
     }
     if (*value < 0 || *value > max) {
@@ -76,7 +93,7 @@ bool readThresholds(const XMLNode& setting, GateRow& row, std::string& error)
             const auto value = wholeNumber(item);
             const std::string gate = "threshold of gate " + std::to_string(count);
             if (!value) {
-                error = gate + ": \"" + std::string(trimmed(item)) + "\" is not a whole number";
+                error = notWhole(gate, item);
                 return false;
             }
             if (*value < 0 || *value > kThresholdMax) {

@@ -64,6 +64,9 @@ TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
         {settingText("", "17", kSixteen), "MAX_RANGE_IDX: \"\" is not a whole number"},
         {settingText("99999999999999999999", "17", kSixteen), "MAX_RANGE_IDX: \"99999999999999999999\" is not a whole number"},
         {settingText("2", "65536", kSixteen), "INACTIVE_FRAME_NUM: 65536 is out of range 0 to 65535"},
+        // What the file holds is shown short and never moves a terminal's cursor.
+        {settingText("&#27;[2J&#10;2", "17", kSixteen), "MAX_RANGE_IDX: \"?[2J?2\" is not a whole number"},
+        {settingText(std::string(100, '9'), "17", kSixteen), "MAX_RANGE_IDX: \"" + std::string(40, '9') + "...\" is not a whole number"},
         {settingText("2", "17", sixteenWith70000AtGate3), "threshold of gate 3: 70000 is out of range 0 to 65535"},
         {settingText("2", "17", "1, 2, -3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: -3 is out of range 0 to 65535"},
         {settingText("2", "17", "1, 2, x, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: \"x\" is not a whole number"},
