@@ -9,11 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <regex>
 #include <signal.h>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -323,4 +330,58 @@ TEST_F(VyrnctlLineTest, StationLogCutMidLineStaysReadableAndGoesOnOnANewLine)
     EXPECT_TRUE(records[1].is_discarded());  // the line the cut shortened, and only that one
     EXPECT_EQ(records[2]["result"], "PASS");
     EXPECT_EQ(records[2]["port"], (ports / "a").string());
+}
+
+TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
+{
+    SimulatorOptions slow;
+    slow.paceBitsPerSecond = 9600;  // long enough for the display to be drawn a few times
+    ModuleSimulator& a = simulator(slow);
+    ModuleSimulator& b = simulator(slow);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const std::string outPath = (m_dir / "out").string();
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    std::vector<std::string> args = {VYRNCTL_PATH, "apply", "--settings", settings, "--verify", "--baud", "9600",
+                                     "--port", a.devicePath(), "--port", b.devicePath()};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Read as it comes, so a full terminal never holds the program up.
+    std::string shown;
+    char buffer[4096];
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                shown.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(shown.find("/36 " + a.devicePath()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/36 " + b.devicePath()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\033[1A\r\033[2K"), std::string::npos);  // drawn over in place
+    const std::string out = fileText(outPath);
+    EXPECT_EQ(out.find('\033'), std::string::npos);  // the result lines stay plain
+    EXPECT_NE(out.find("PASS " + a.devicePath()), std::string::npos) << out;
+    EXPECT_NE(out.find("2 of 2 modules configured"), std::string::npos) << out;
 }
