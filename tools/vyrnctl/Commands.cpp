@@ -7,6 +7,7 @@
 #include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
+#include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Trace.h"
 
@@ -29,18 +30,6 @@ int fail(int code, const std::string& message)
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
     return fail(exitCodeFor(error.code), context.empty() ? error.message : context + ": " + error.message);
-}
-
-std::string describeWrite(const ParameterWrite& w)
-{
-    char text[96];
-    if (w.id == PARAM_GATE_THRESHOLD)
-        std::snprintf(text, sizeof text, "parameter 4 = 0x%08X (gate %u, threshold %u)", w.value,
-                      w.value & 0xFFFF, w.value >> 16);
-    else
-        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value,
-                      w.id == PARAM_MAX_RANGE_IDX ? "range index" : "delay in frames");
-    return text;
 }
 
 // The handle for the length of one command; the port closes with it.
