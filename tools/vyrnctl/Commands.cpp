@@ -79,7 +79,10 @@ int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
 // command: going on with the defaults would apply or export values nobody chose.
 int openConfigFile(const Options& o)
 {
-    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    if (o.configPath.empty())
+        OpenAppConfig();
+    else
+        OpenAppConfig(std::filesystem::path(o.configPath));
     if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
                                                + " (the file is left as it is)");
@@ -157,9 +160,10 @@ int runExport(const Options& o)
         return status;
     RadarConfig config;
     LoadAppConfig(config);
-    const std::filesystem::path out = o.outPath.empty()
-                                          ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
-                                          : std::filesystem::path(o.outPath);
+    // An installed program's folder is not the user's: there it goes to the current folder.
+    const std::filesystem::path out = !o.outPath.empty() ? std::filesystem::path(o.outPath)
+                                      : IsInstalledCopy() ? std::filesystem::path("Setting.xml")
+                                                          : CombinePathNameW(GetProgramPathW(), "Setting.xml");
     if (FileStatus written; !ExportRecord(config, out, &written))
         return failFile(out, written);
     return EXIT_OK;

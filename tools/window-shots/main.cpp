@@ -1,6 +1,7 @@
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
-//   window-shots --language ENG|CHS [--balloon] --out FILE.png [--config DIR]
+//   window-shots --language ENG|CHS [--balloon] [--dark] [--focus-export] --out FILE.png [--config DIR]
+// Without --config, appConfig.xml is where the program itself keeps it.
 #include "files/AppConfigFile.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
@@ -8,9 +9,42 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+
+namespace {
+
+// A dark desktop theme as Fusion draws it, disabled colours included.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), dimmed(127, 127, 127);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, QColor(25, 25, 25));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(42, 130, 218));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,10 +53,19 @@ int main(int argc, char** argv)
     options.addOption({QStringLiteral("language"), QStringLiteral("ENG or CHS"), QStringLiteral("code"), QStringLiteral("ENG")});
     options.addOption({QStringLiteral("balloon"), QStringLiteral("type an out-of-bound delay and leave the box")});
     options.addOption({QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")});
-    options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir"), QStringLiteral(".")});
+    options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir")});
+    options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
+    options.addOption({QStringLiteral("focus-export"), QStringLiteral("put the keyboard focus on Export")});
     options.process(app);
 
-    OpenAppConfig(std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml");
+    if (options.isSet(QStringLiteral("dark"))) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
+    if (options.isSet(QStringLiteral("config")))
+        OpenAppConfig(std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml");
+    else
+        OpenAppConfig();
     InterfaceTexts texts;
     texts.install(options.value(QStringLiteral("language")).toLatin1().constData());
 
@@ -38,6 +81,11 @@ int main(int argc, char** argv)
         delay->selectAll();
         QTest::keyClicks(delay, QStringLiteral("99"));
         QTest::keyClick(delay, Qt::Key_Tab);
+    }
+    if (options.isSet(QStringLiteral("focus-export"))) {
+        // As after Tab: the focus frame shows only for keyboard focus.
+        auto* exportButton = window.findChild<QPushButton*>(QStringLiteral("1019"));
+        exportButton->setFocus(Qt::TabFocusReason);
     }
     QTest::qWait(400);
 
