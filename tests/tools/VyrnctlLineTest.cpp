@@ -206,7 +206,10 @@ TEST_F(VyrnctlLineTest, ExportApplyWithSettingsAndReadGiveTheSameValues)
     for (int g = 0; std::getline(thresholds, value, ','); ++g)
         if (value != " ")
             expected += "gate " + std::to_string(g) + " threshold: " + std::to_string(std::stoi(value)) + "\n";
-    EXPECT_EQ(read.out, expected);
+    // The module's identity comes first; the values follow it.
+    const std::size_t values = read.out.find("range index: ");
+    ASSERT_NE(values, std::string::npos) << read.out;
+    EXPECT_EQ(read.out.substr(values), expected);
 }
 
 TEST_F(VyrnctlLineTest, ASettingOutOfRangeIsNamedAndNoPortIsOpened)
