@@ -65,6 +65,8 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
     } else {
         if (progress)
             progress(port, 0, total);
+        if (RadarModuleIdentity said; Kelto_Interface_RadarDevice_GetIdentity(session.handle(), &said))
+            result.identity = {said.protocolVersion, said.firmwareVersion, said.serialNumber};
         const ApplyResult applied = WriteModuleValues(job.settings, session.handle(),
                                                       [&](const ParameterWrite& w, bool accepted) {
                                                           result.writes.push_back({w, accepted});

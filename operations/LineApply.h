@@ -27,9 +27,9 @@ enum class ModuleOutcome {
     VerifyFailed,   // reading back did not complete
 };
 
-// What the module says of itself. The device library does not ask for it yet, so the
-// fields stay empty until it does.
-struct ModuleIdentity
+// What the module said of itself when the port opened; the serial number only from
+// protocol version 2, and nothing when the port did not open.
+struct ModuleSaid
 {
     std::optional<std::uint16_t> protocolVersion;
     std::optional<std::uint32_t> firmwareVersion;
@@ -46,7 +46,7 @@ struct ModuleResult
 {
     std::string port;
     ModuleOutcome outcome = ModuleOutcome::NotOpened;
-    ModuleIdentity identity;
+    ModuleSaid identity;
     std::vector<WriteAttempt> writes;   // in the order they were sent
     std::optional<VerifyResult> verify; // none when not asked for or not reached
     RadarDeviceError error;             // the cause, when it failed

@@ -38,7 +38,7 @@ const char kUsage[] =
     "  --all           every port on which a module answers\n"
     "  --ports-dir DIR take the ports from DIR (such as /dev/serial/by-id), not the port list\n"
     "  --json          apply: one JSON object per module on standard output, nothing else\n"
-    "                  there; firmware_version and serial_number are null where not known;\n"
+    "                  there; serial_number is null where the module has none;\n"
     "                  monitor: one JSON object per frame\n"
     "  --log FILE      station: append one JSON line per module, synced to the disk\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
