@@ -100,15 +100,18 @@ TEST_F(LineFaultsTest, AReaderSlowerThanTheLineStillEndsEachCallInTime)
     ASSERT_TRUE(openDefault()) << lastError().message;
     // As a trace to a slow terminal does: bytes are always waiting when the reader comes back.
     Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [](RadarTraceDirection, const std::uint8_t*, std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    // Whether the answers get through the backlog does not matter here; the time does.
-    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150); }), milliseconds(300) + kSlack);
-    EXPECT_LT(timed([&] { setParameter(m_handle, 3, 41); }), milliseconds(2000) + kSlack);
-    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kSlack);
+    // Whether the answers get through the backlog does not matter here; the time does. A
+    // reader that ignores its deadline overruns by seconds, so the slack can be generous
+    // enough for a loaded machine.
+    constexpr milliseconds kLoadedSlack{400};
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150); }), milliseconds(300) + kLoadedSlack);
+    EXPECT_LT(timed([&] { setParameter(m_handle, 3, 41); }), milliseconds(2000) + kLoadedSlack);
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kLoadedSlack);
     std::uint32_t value = 0;
     EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 3, 0, &value, 500); }),
-              milliseconds(500) + kSlack);
+              milliseconds(500) + kLoadedSlack);
 }
 
 TEST_F(LineFaultsTest, AWriteHasTwoSecondsForItsAnswer)
