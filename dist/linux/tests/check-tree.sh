@@ -56,6 +56,23 @@ for page in vyrntool vyrnctl vyrnsim; do
     head -n 1 "$prefix/share/man/man1/$page.1" | grep -qF "\"$page $version\"" \
         || fail "the manual page of $page does not carry version $version"
 done
+# vyrnctl's page keeps up with --help: every command, every option, every exit status.
+help=$("$prefix/bin/vyrnctl" --help)
+page=$prefix/share/man/man1/vyrnctl.1
+for word in $(printf '%s\n' "$help" | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p'); do
+    grep -q "^\.B vyrnctl $word\$" "$page" || fail "vyrnctl's manual page has no synopsis of $word"
+    grep -q "^\.B $word\$" "$page" || fail "vyrnctl's manual page does not describe $word"
+done
+for option in $(printf '%s\n' "$help" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" "$page" \
+        || fail "vyrnctl's manual page does not name $option"
+done
+for status in $(printf '%s\n' "$help" | sed -n '/^Exit status/,$p' | grep -o '[0-9][0-9]* [a-z]' | cut -d' ' -f1); do
+    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | grep -q "\(^\|[ ,]\)$status [a-z]" \
+        || fail "vyrnctl's manual page does not explain exit status $status"
+done
+order=$(printf '%s\n' "$help" | grep -o 'first): [0-9, ]*[0-9]')
+[ -n "$order" ] && grep -qF "$order" "$page" || fail "vyrnctl's manual page does not give the order of severity"
 grep -qx 'StartupWMClass=Kelto_VyrnTool' "$prefix/share/applications/com.kelto.VyrnTool.desktop" \
     || fail "the desktop entry names another window class"
 grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/com.kelto.VyrnTool.metainfo.xml" \

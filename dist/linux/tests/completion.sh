@@ -1,5 +1,6 @@
 #!/bin/bash
-# vyrnctl's completion offers the commands, each command's own options and the port names:
+# vyrnctl's completion offers the commands, each command's own options, the port names and
+# the files and folders options take:
 # completion.sh BASH_COMPLETION VYRNCTL_COMPLETION
 set -u
 source "$1"
@@ -28,9 +29,8 @@ check() {
     fi
 }
 
-check "--help --version apply calibrate export monitor ports read" vyrnctl ""
+check "--help --version apply calibrate export monitor ports read station" vyrnctl ""
 check "apply" vyrnctl ap
-check "--baud --config --port --trace --verify" vyrnctl apply --
 check "--baud --port --trace" vyrnctl read --
 check "--config --out" vyrnctl export --port /dev/x --
 check "--verify" vyrnctl apply --port /dev/ttyUSB0 --ver
@@ -38,6 +38,23 @@ check "" vyrnctl ports ""
 check "256000" vyrnctl read --baud 25
 check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
 check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
+check "--all --baud --config --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
+check "--log --port --ports-dir --settings --verify" vyrnctl station --
+check "station" vyrnctl st
+check "--log" vyrnctl station --settings s.xml --l
+
+# --settings takes an XML file, --log any file, --ports-dir a folder.
+files=$(mktemp -d)
+mkdir "$files/by-id"
+touch "$files/Setting.xml" "$files/line.jsonl"
+(
+    cd "$files" || exit 1
+    check "Setting.xml by-id" vyrnctl apply --all --settings ""
+    check "Setting.xml by-id line.jsonl" vyrnctl station --settings Setting.xml --log ""
+    check "by-id" vyrnctl station --settings Setting.xml --log l.jsonl --ports-dir ""
+    exit $status
+) || status=1
+rm -rf "$files"
 
 # Ports: USB and ACM adapters and the stable by-id names, not the board's own ttyS.
 dev=$(mktemp -d)
