@@ -29,6 +29,12 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
         result.error = start.error;
         return result;
     }
+    if (!start.engineering) {
+        // Nothing to wait for: a version-1 module never sends energies.
+        result.outcome = CollectOutcome::NoEnergies;
+        result.error = start.error;
+        return result;
+    }
     const auto begin = Clock::now();
     const auto end = begin + duration;
     result.outcome = CollectOutcome::Done;

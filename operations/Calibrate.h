@@ -42,7 +42,8 @@ using CollectProgress = std::function<void(double fraction)>;
 // Measures `duration` on a connected module: engineering reports on, each report's
 // energies into the maxima, reports back to basic at the end. Waits on the port, never
 // longer than the duration (plus one read). `cancel` ends it early (Cancelled). A module
-// that sends no engineering report (version 1) gives NoEnergies.
+// that has no engineering reports (version 1) gives NoEnergies at once, one that sent
+// none in the time at the end.
 CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
                             const CollectProgress& progress = {},
                             const std::atomic<bool>* cancel = nullptr);

@@ -181,7 +181,9 @@ TEST_F(RadarDeviceTest, AModuleThatVanishesDuringACallEndsTheConnection)
 
 TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
 {
-    startSimulator();
+    SimulatorOptions quiet;
+    quiet.frameMs = 0;  // no reports between the two frames
+    startSimulator(quiet);
     std::vector<std::pair<RadarTraceDirection, std::vector<std::uint8_t>>> seen;
     Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection d, const std::uint8_t* b, std::size_t n) {
         seen.emplace_back(d, std::vector<std::uint8_t>(b, b + n));
@@ -191,5 +193,5 @@ TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
     EXPECT_EQ(seen[0].first, RadarTraceDirection::Sent);
     EXPECT_EQ(seen[0].second, (std::vector<std::uint8_t>{0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2}));
     EXPECT_EQ(seen[1].first, RadarTraceDirection::Received);
-    EXPECT_EQ(seen[1].second.size(), 18u);  // IDENTIFY's answer: 8 bytes of payload
+    EXPECT_EQ(seen[1].second.size(), 22u);  // IDENTIFY's answer: 12 bytes of payload
 }

@@ -119,6 +119,7 @@ TEST_F(VyrnctlTest, ReadShowsTheModulesValues)
     const ProcessResult r = vyrnctl({"read", "--port", m_simulator->devicePath(), "--baud", "115200"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
+              "protocol version: 2\nfirmware version: 0x00010000\nserial number: 1446051841\n"
               "range index: 2\nframe count: 17\n"
               "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
               "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"
@@ -137,7 +138,8 @@ TEST_F(VyrnctlTest, TracePrintsEveryFrameInHex)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("> 5A A5 00 01 01 00 00 00 F5 D2\n"), std::string::npos) << r.err;
     EXPECT_EQ(countOf(r.err, "> 5A A5"), 21u);  // identify, enter, 18 writes, exit
-    EXPECT_EQ(countOf(r.err, "< 5A A5 80"), 21u);
+    // Answers only: the module's reports (sequence 0, command 0x0080) may come in between.
+    EXPECT_EQ(countOf(r.err, "< 5A A5 80") - countOf(r.err, "< 5A A5 80 00 80 00"), 21u);
 }
 
 TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)

@@ -148,6 +148,14 @@ int runRead(const Options& o)
     const ReadBackResult read = ReadModuleValues(session.handle());
     if (!read.ok)
         return failDevice(read.error);
+    RadarModuleIdentity identity;
+    Kelto_Interface_RadarDevice_GetIdentity(session.handle(), &identity);
+    std::printf("protocol version: %u\nfirmware version: 0x%08X\n", identity.protocolVersion,
+                identity.firmwareVersion);
+    if (identity.serialNumber)
+        std::printf("serial number: %u\n", *identity.serialNumber);
+    else
+        std::printf("serial number: none (protocol version 1)\n");
     std::printf("range index: %u\nframe count: %u\n", read.values.rangeIndex, read.values.frames);
     for (int g = 0; g < kGateCount; ++g)
         std::printf("gate %d threshold: %u\n", g, read.values.gates[static_cast<std::size_t>(g)] >> 16);

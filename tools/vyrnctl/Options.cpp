@@ -14,6 +14,11 @@ const char kUsage[] =
     "                                          store and apply the configuration\n"
     "  read --port NAME [--baud N]             show the values the module holds\n"
     "  export [--config FILE] [--out FILE]     write Setting.xml\n"
+    "  monitor --port NAME [--seconds N] [--csv FILE] [--json]\n"
+    "                                          show every frame's presence and gate energies\n"
+    "  calibrate --port NAME [--seconds N] [--save] [--config FILE]\n"
+    "                                          measure the empty room and propose the\n"
+    "                                          ten threshold rows; --save stores them\n"
     "\n"
     "Options:\n"
     "  --port NAME     serial port: ttyUSB0, or a path such as /dev/serial/by-id/...\n"
@@ -21,6 +26,11 @@ const char kUsage[] =
     "  --config FILE   appConfig.xml to use (default: beside the program; created when missing)\n"
     "  --out FILE      where export writes (default: Setting.xml beside the program)\n"
     "  --verify        apply: read every written value back and compare\n"
+    "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
+    "                  N s (default 10)\n"
+    "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
+    "  --json          monitor: one JSON object per frame\n"
+    "  --save          calibrate: store the rows in the configuration file\n"
     "  --trace         print every frame sent (>) and received (<) on standard error\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
@@ -43,6 +53,10 @@ std::optional<Command> commandNamed(const std::string& name)
         return Command::Read;
     if (name == "export")
         return Command::Export;
+    if (name == "monitor")
+        return Command::Monitor;
+    if (name == "calibrate")
+        return Command::Calibrate;
     return std::nullopt;
 }
 
@@ -59,12 +73,17 @@ std::optional<std::int32_t> parseBaud(const std::string& text)
 // Which options each command takes.
 bool allowed(Command c, const std::string& option)
 {
-    if (option == "--trace")
-        return c == Command::Apply || c == Command::Read;
-    if (option == "--port" || option == "--baud")
-        return c == Command::Apply || c == Command::Read;
+    const bool live = c == Command::Monitor || c == Command::Calibrate;
+    if (option == "--trace" || option == "--port" || option == "--baud")
+        return c == Command::Apply || c == Command::Read || live;
+    if (option == "--seconds")
+        return live;
+    if (option == "--csv" || option == "--json")
+        return c == Command::Monitor;
+    if (option == "--save")
+        return c == Command::Calibrate;
     if (option == "--config")
-        return c == Command::Apply || c == Command::Export;
+        return c == Command::Apply || c == Command::Export || c == Command::Calibrate;
     if (option == "--verify")
         return c == Command::Apply;
     if (option == "--out")
@@ -100,11 +119,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             }
             continue;
         }
-        if (arg == "--verify" || arg == "--trace") {
-            (arg == "--verify" ? o.verify : o.trace) = true;
+        if (arg == "--verify" || arg == "--trace" || arg == "--json" || arg == "--save") {
+            (arg == "--verify" ? o.verify : arg == "--trace" ? o.trace : arg == "--json" ? o.json : o.save) = true;
             continue;
         }
-        if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out") {
+        if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out"
+            && arg != "--seconds" && arg != "--csv") {
             *error = "unknown option: " + arg;
             return std::nullopt;
         }
@@ -119,6 +139,16 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             o.configPath = value;
         else if (arg == "--out")
             o.outPath = value;
+        else if (arg == "--csv")
+            o.csvPath = value;
+        else if (arg == "--seconds") {
+            // A day at most: a longer run is a mistake, and the count stays far from overflow.
+            o.seconds = parseBaud(value);
+            if (!o.seconds || *o.seconds > 86400) {
+                *error = "not a number of seconds (1 to 86400): " + value;
+                return std::nullopt;
+            }
+        }
         else if (!(o.baud = parseBaud(value))) {
             *error = "not a speed in bit/s: " + value;
             return std::nullopt;
@@ -137,9 +167,13 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     error->clear();
     if (!check(!o.port.empty(), "--port") || !check(o.baud.has_value(), "--baud")
         || !check(!o.configPath.empty(), "--config") || !check(!o.outPath.empty(), "--out")
-        || !check(o.verify, "--verify") || !check(o.trace, "--trace"))
+        || !check(o.verify, "--verify") || !check(o.trace, "--trace")
+        || !check(o.seconds.has_value(), "--seconds") || !check(!o.csvPath.empty(), "--csv")
+        || !check(o.json, "--json") || !check(o.save, "--save"))
         return std::nullopt;
-    if ((o.command == Command::Apply || o.command == Command::Read) && o.port.empty()) {
+    if ((o.command == Command::Apply || o.command == Command::Read || o.command == Command::Monitor
+         || o.command == Command::Calibrate)
+        && o.port.empty()) {
         *error = "--port NAME is needed";
         return std::nullopt;
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-enum class Command { Help, Version, Ports, Apply, Read, Export };
+enum class Command { Help, Version, Ports, Apply, Read, Export, Monitor, Calibrate };
 
 struct Options
 {
@@ -16,6 +16,10 @@ struct Options
     std::string outPath;     // empty: Setting.xml beside the program
     bool verify = false;
     bool trace = false;
+    std::optional<std::int32_t> seconds;  // monitor: how long (default: until stopped); calibrate: 10
+    std::string csvPath;                  // monitor: record every frame here
+    bool json = false;                    // monitor: one JSON object per frame
+    bool save = false;                    // calibrate: store the proposed rows
 };
 
 // The options, or nothing with `error` set to a one-line reason.

@@ -26,6 +26,8 @@ int run(int argc, char** argv)
     case Command::Apply: return runApply(*options);
     case Command::Read: return runRead(*options);
     case Command::Export: return runExport(*options);
+    case Command::Monitor: return runMonitor(*options);
+    case Command::Calibrate: return runCalibrate(*options);
     }
     return EXIT_FAILURE_OTHER;
 }

@@ -2,6 +2,9 @@
 
 #include "config/RadarConfig.h"
 #include "device/Protocol.h"
+#include "device/Report.h"
+
+#include <algorithm>
 
 using namespace vyrn::protocol;
 
@@ -13,9 +16,9 @@ constexpr std::uint32_t kInactiveFramesLimit = 65535;
 
 } // namespace
 
-ModuleValues PowerUpValues()
+SimulatedValues PowerUpValues()
 {
-    ModuleValues v;
+    SimulatedValues v;
     v.maxRangeIndex = 2;
     v.inactiveFrames = 17;
     for (int g = 0; g < kGateCount; ++g)
@@ -95,10 +98,24 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
         putU16(out, ok ? STATUS_OK : STATUS_BAD_LENGTH);
-        putU16(out, kProtocolVersion);
+        putU16(out, static_cast<std::uint16_t>(m_identity.protocolVersion));
         putU32(out, kFirmwareVersion);
+        if (m_identity.protocolVersion >= 2)
+            putU32(out, m_identity.serialNumber);
         break;
     }
+    case CMD_SET_REPORT_MODE:
+        if (m_identity.protocolVersion < 2)
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+        else if (request.payload.size() != kSetReportModeRequest)
+            putU16(out, STATUS_BAD_LENGTH);
+        else if (request.payload[0] > REPORT_MODE_ENGINEERING)
+            putU16(out, STATUS_OUT_OF_RANGE);
+        else {
+            m_reportMode = request.payload[0];
+            putU16(out, STATUS_OK);
+        }
+        break;
     case CMD_ENTER_CONFIG:
     case CMD_EXIT_CONFIG:
         if (!request.payload.empty()) {
@@ -121,4 +138,31 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
         putU16(out, STATUS_UNKNOWN_COMMAND);
     }
     return response;
+}
+
+std::optional<Frame> ModuleModel::advanceFrame()
+{
+    const GateEnergies energies = SceneEnergies(m_scene, m_frame++);
+    GateThresholds thresholds{};
+    std::copy(m_values.gateThreshold.begin(), m_values.gateThreshold.end(), thresholds.begin());
+    m_detection = Step(m_detection, energies, thresholds, static_cast<int>(m_values.maxRangeIndex),
+                       m_values.inactiveFrames);
+    if (m_inConfig)
+        return std::nullopt;
+    RadarReport report;
+    report.engineering = m_reportMode == REPORT_MODE_ENGINEERING;
+    report.presence = m_detection.presence ? 1 : 0;
+    report.nearestGate = m_detection.nearestGate;
+    if (report.engineering)
+        report.energy = energies;
+    return EncodeReport(report);
+}
+
+std::vector<Frame> ModuleModel::advanceFrames(int count)
+{
+    std::vector<Frame> frames;
+    for (int i = 0; i < count; ++i)
+        if (auto frame = advanceFrame())
+            frames.push_back(std::move(*frame));
+    return frames;
 }

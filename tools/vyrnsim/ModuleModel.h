@@ -1,14 +1,18 @@
-// The module's side of the protocol: command mode, value ranges, status codes and the
-// values it holds. Pure: a request in, the answer out.
+// The module's side of the protocol: command mode, value ranges, status codes, the values
+// it holds, and its frames: what it senses in the scene and the report it sends. Pure: a
+// request in, the answer out; a frame advanced, its report out. No clock of its own.
 #pragma once
 
+#include "config/Detection.h"
 #include "device/FrameCodec.h"
+#include "tools/vyrnsim/Scene.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-struct ModuleValues
+// Named apart from operations/ReadBack.h's ModuleValues: programs link both.
+struct SimulatedValues
 {
     std::uint32_t maxRangeIndex = 0;
     std::uint32_t inactiveFrames = 0;
@@ -16,7 +20,7 @@ struct ModuleValues
 };
 
 // The values a module holds when it powers up: those of the default configuration.
-ModuleValues PowerUpValues();
+SimulatedValues PowerUpValues();
 
 struct AcceptedWrite
 {
@@ -24,26 +28,52 @@ struct AcceptedWrite
     std::uint32_t value = 0;
 };
 
+inline constexpr std::uint32_t kSimulatedSerialNumber = 0x56310001;
+
+struct ModuleIdentity
+{
+    int protocolVersion = 2;  // 1: no serial number, SET_REPORT_MODE unknown
+    std::uint32_t serialNumber = kSimulatedSerialNumber;
+};
+
 class ModuleModel
 {
 public:
     // `refuseWrite`: the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none.
-    explicit ModuleModel(int refuseWrite = 0) : m_refuseWrite(refuseWrite) {}
+    explicit ModuleModel(int refuseWrite = 0, ModuleIdentity identity = {}, Scene scene = DefaultScene())
+        : m_refuseWrite(refuseWrite), m_identity(identity), m_scene(std::move(scene))
+    {
+    }
 
     // The answer to one frame from the host; nothing for frames the module ignores.
     // `accepted` receives the write when a SET_PARAM was taken.
     std::optional<vyrn::protocol::Frame> answer(const vyrn::protocol::Frame& request,
                                                 std::optional<AcceptedWrite>* accepted);
 
-    const ModuleValues& values() const { return m_values; }
+    // Measures one more frame of the scene and applies the detection rule to it; the report
+    // the module sends for it, none in configuration mode.
+    std::optional<vyrn::protocol::Frame> advanceFrame();
+    // `count` frames at once, as virtual time: the reports they send, in order.
+    std::vector<vyrn::protocol::Frame> advanceFrames(int count);
+
+    const SimulatedValues& values() const { return m_values; }
     bool inConfigMode() const { return m_inConfig; }
+    std::uint8_t reportMode() const { return m_reportMode; }
+    std::uint64_t framesMeasured() const { return m_frame; }
+    const DetectionState& detection() const { return m_detection; }
+    void setScene(Scene scene) { m_scene = std::move(scene); }
 
 private:
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::optional<AcceptedWrite>* accepted);
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
 
-    ModuleValues m_values = PowerUpValues();
+    SimulatedValues m_values = PowerUpValues();
     bool m_inConfig = false;
     int m_setParamCount = 0;
     int m_refuseWrite = 0;
+    ModuleIdentity m_identity;
+    Scene m_scene;
+    std::uint8_t m_reportMode = 0;
+    std::uint64_t m_frame = 0;
+    DetectionState m_detection;
 };

@@ -46,7 +46,7 @@ std::string isoTime(std::chrono::system_clock::time_point t)
 } // namespace
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
-    : m_options(std::move(options)), m_model(m_options.refuseWrite)
+    : m_options(std::move(options)), m_model(m_options.refuseWrite, m_options.identity, m_options.scene)
 {
 }
 
@@ -125,13 +125,19 @@ int ModuleSimulator::lineSpeed() const
     return m_master < 0 ? -1 : vyrn::serial::readLineSpeed(m_master);
 }
 
+bool ModuleSimulator::sendRaw(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    return m_master >= 0 && ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
 std::vector<WriteRecord> ModuleSimulator::writes() const
 {
     std::lock_guard lock(m_mutex);
     return m_writes;
 }
 
-ModuleValues ModuleSimulator::values() const
+SimulatedValues ModuleSimulator::values() const
 {
     std::lock_guard lock(m_mutex);
     return m_model.values();
@@ -147,6 +153,18 @@ int ModuleSimulator::framesReceived() const
 {
     std::lock_guard lock(m_mutex);
     return m_frames;
+}
+
+std::uint64_t ModuleSimulator::framesMeasured() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_model.framesMeasured();
+}
+
+std::uint8_t ModuleSimulator::reportMode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_model.reportMode();
 }
 
 void ModuleSimulator::closeTerminal()
@@ -173,15 +191,24 @@ void ModuleSimulator::serve()
 {
     // Pacing wakes this thread at each byte deadline; the default 50 us slack would show.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    const auto framePeriod = std::chrono::milliseconds(m_options.frameMs);
+    m_nextFrame = SteadyClock::now() + framePeriod;
     for (;;) {
+        if (m_options.frameMs > 0)
+            measureDue(SteadyClock::now());
         const bool blocked = pushOut(SteadyClock::now());
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
         if (blocked)
             fds[1].events |= POLLOUT;
         timespec timeout{};
         timespec* wait = nullptr;
-        if (!m_pending.empty() && !blocked) {
-            const auto left = std::max(m_pending.front().due - SteadyClock::now(), SteadyClock::duration::zero());
+        std::optional<SteadyClock::time_point> wakeAt;
+        if (!m_pending.empty() && !blocked)
+            wakeAt = m_pending.front().due;
+        if (m_options.frameMs > 0 && m_master >= 0)
+            wakeAt = wakeAt ? std::min(*wakeAt, m_nextFrame) : m_nextFrame;
+        if (wakeAt) {
+            const auto left = std::max(*wakeAt - SteadyClock::now(), SteadyClock::duration::zero());
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
             wait = &timeout;
@@ -202,6 +229,25 @@ void ModuleSimulator::serve()
         }
         if (m_master >= 0 && (fds[1].revents & POLLIN))
             receive(SteadyClock::now());
+    }
+}
+
+// Every frame period the module measures; outside configuration mode its report goes out.
+void ModuleSimulator::measureDue(SteadyClock::time_point now)
+{
+    const auto period = std::chrono::milliseconds(m_options.frameMs);
+    while (m_master >= 0 && now >= m_nextFrame) {
+        std::optional<Frame> report;
+        {
+            std::lock_guard lock(m_mutex);
+            report = m_model.advanceFrame();
+        }
+        if (report)
+            queue(encodeFrame(*report), m_nextFrame);
+        m_nextFrame += period;
+        // A thread held up for long does not send a burst of stale frames afterwards.
+        if (now - m_nextFrame > 10 * period)
+            m_nextFrame = now + period;
     }
 }
 

@@ -30,6 +30,9 @@ struct SimulatorOptions
     int slowWrite = 0;            // only the n-th parameter write (from 1) is slow; 0 every one
     SimulatorFlood flood = SimulatorFlood::None;  // fill the line as fast as the tool reads
     std::string logPath;          // one JSON line per accepted write; empty: none
+    ModuleIdentity identity;      // protocol version and serial number
+    Scene scene = DefaultScene(); // what the module senses
+    int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
 };
 
 struct WriteRecord
@@ -58,10 +61,16 @@ public:
     // The speed the tool set on the terminal, read from it; -1 once it is closed.
     int lineSpeed() const;
 
+    // Writes `bytes` to the line now, beside the module's own frames: a test's cut frames.
+    bool sendRaw(const std::vector<std::uint8_t>& bytes);
+
     std::vector<WriteRecord> writes() const;
-    ModuleValues values() const;
+    SimulatedValues values() const;
     bool inConfigMode() const;
     int framesReceived() const;
+    // Frames measured so far (reports sent, outside configuration mode).
+    std::uint64_t framesMeasured() const;
+    std::uint8_t reportMode() const;
     bool vanished() const { return m_vanished; }
 
 private:
@@ -78,6 +87,7 @@ private:
     bool flushDue(std::chrono::steady_clock::time_point now);
     bool pushOut(std::chrono::steady_clock::time_point now);
     bool writeFlood();
+    void measureDue(std::chrono::steady_clock::time_point now);
     std::chrono::steady_clock::duration wireTime(std::size_t bytes) const;
     void logWrite(const WriteRecord& record);
     void closeTerminal();
@@ -107,4 +117,5 @@ private:
     std::vector<std::uint8_t> m_flood;  // the rest of a flood chunk, sent before anything else
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
+    std::chrono::steady_clock::time_point m_nextFrame{};
 };

@@ -1,8 +1,11 @@
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
 #include "tools/vyrnsim/ModuleSimulator.h"
+#include "support/SafeFile.h"
 #include "VersionStamp.h"
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,21 @@ const char kUsage[] =
     "  --write-delay MS   wait MS milliseconds more before answering a parameter write\n"
     "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
     "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
+    "\n"
+    "The module (protocol version 2 unless told) reports once a frame outside command mode.\n"
+    "  --protocol N       be a version-N module, 1 or 2 (1: no serial number, no energies)\n"
+    "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
+    "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
+    "  --scene FILE       what the module senses, one target a line (default: a person\n"
+    "                     walks in to 2 m, stands, sits, walks out; again every 40 s)\n"
+    "  --target TEXT      add a target (the scene is then the targets given):\n"
+    "                       \"walk START END FROM TO\", \"stand START END AT\",\n"
+    "                       \"sit START END AT\" (seconds of scene time, metres)\n"
+    "  --empty            nobody in the field: background and noise only\n"
+    "  --seed N           seed of the noise (same seed, same energies)\n"
+    "  --loop SECONDS     start the timeline again after SECONDS (0: never)\n"
+    "  A scene file may also hold \"seed N\" and \"loop SECONDS\" lines and # comments.\n"
+    "\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -55,6 +73,11 @@ int main(int argc, char** argv)
 {
     SimulatorOptions options;
     std::string link;
+    std::vector<SceneTarget> targets;
+    std::optional<Scene> fileScene;
+    bool empty = false;
+    int seed = -1;
+    double loop = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -71,6 +94,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--noise") {
             options.noise = true;
+            continue;
+        }
+        if (arg == "--empty") {
+            empty = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -97,6 +124,44 @@ int main(int argc, char** argv)
             ok = parseCount(value, &options.writeDelayMs);
         else if (arg == "--slow-write")
             ok = parseCount(value, &options.slowWrite);
+        else if (arg == "--protocol") {
+            int version = 0;
+            if (!parseCount(value, &version) || version < 1 || version > 2)
+                return usageError(std::string("--protocol takes 1 or 2, not ") + value);
+            options.identity.protocolVersion = version;
+        }
+        else if (arg == "--serial") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long v = std::strtoull(value, &end, 0);
+            if (!*value || *end || errno || v > 0xFFFFFFFFull || *value == '-')
+                return usageError(std::string("--serial takes a 32-bit number, not ") + value);
+            options.identity.serialNumber = static_cast<std::uint32_t>(v);
+        }
+        else if (arg == "--frame-ms")
+            ok = parseCount(value, &options.frameMs);
+        else if (arg == "--seed")
+            ok = parseCount(value, &seed);
+        else if (arg == "--loop") {
+            int seconds = 0;
+            ok = parseCount(value, &seconds);
+            loop = seconds;
+        }
+        else if (arg == "--target") {
+            SceneTarget target;
+            std::string error;
+            if (!ParseTarget(value, &target, &error))
+                return usageError(error);
+            targets.push_back(target);
+        }
+        else if (arg == "--scene") {
+            std::string text, error;
+            if (const FileStatus read = ReadRegularFile(value, text); !read.ok())
+                return usageError(std::string("cannot read the scene ") + value + ": " + read.cause());
+            fileScene.emplace();
+            if (!ParseScene(text, &*fileScene, &error))
+                return usageError(std::string(value) + ": " + error);
+        }
         else if (arg == "--flood") {
             const std::string kind = value;
             if (kind == "noise")
@@ -111,6 +176,19 @@ int main(int argc, char** argv)
         if (!ok)
             return usageError("not a count: " + arg + " " + value);
     }
+
+    // The default scene unless one is given: a file, --empty, or targets of one's own.
+    if (fileScene)
+        options.scene = *fileScene;
+    else if (empty || !targets.empty())
+        options.scene = EmptyScene();
+    if (empty)
+        options.scene.targets.clear();
+    options.scene.targets.insert(options.scene.targets.end(), targets.begin(), targets.end());
+    if (seed >= 0)
+        options.scene.seed = static_cast<std::uint64_t>(seed);
+    if (loop >= 0)
+        options.scene.loopSeconds = loop;
 
     // Blocked before the serving thread starts, so only sigwait() below sees them.
     sigset_t stopSignals;

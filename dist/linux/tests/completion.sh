@@ -28,7 +28,7 @@ check() {
     fi
 }
 
-check "--help --version apply export ports read" vyrnctl ""
+check "--help --version apply calibrate export monitor ports read" vyrnctl ""
 check "apply" vyrnctl ap
 check "--baud --config --port --trace --verify" vyrnctl apply --
 check "--baud --port --trace" vyrnctl read --
@@ -36,6 +36,8 @@ check "--config --out" vyrnctl export --port /dev/x --
 check "--verify" vyrnctl apply --port /dev/ttyUSB0 --ver
 check "" vyrnctl ports ""
 check "256000" vyrnctl read --baud 25
+check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
+check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
 
 # Ports: USB and ACM adapters and the stable by-id names, not the board's own ttyS.
 dev=$(mktemp -d)

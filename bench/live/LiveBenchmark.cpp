@@ -1,0 +1,80 @@
+// One frame of the live view's core: the report decoded from the line's bytes, the
+// detection rule and the calibration maxima updated, the CSV row made; and the
+// simulator's own frame (scene, rule, report), which bounds its stress rate.
+#include "config/Detection.h"
+#include "device/FrameCodec.h"
+#include "device/Protocol.h"
+#include "device/Report.h"
+#include "operations/Calibrate.h"
+#include "operations/Monitor.h"
+#include "tools/vyrnsim/ModuleModel.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace vyrn::protocol;
+
+std::vector<std::vector<std::uint8_t>> sceneFrames(int count)
+{
+    ModuleModel model;
+    std::optional<AcceptedWrite> accepted;
+    model.answer(Frame{0, 1, CMD_SET_REPORT_MODE, {1}}, &accepted);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const Frame& f : model.advanceFrames(count))
+        frames.push_back(encodeFrame(f));
+    return frames;
+}
+
+void BM_DecodeAndUpdatePerFrame(benchmark::State& state)
+{
+    const auto frames = sceneFrames(256);
+    FrameDecoder decoder;
+    DetectionState detection;
+    GateThresholds thresholds{};
+    for (int g = 0; g < kGateCount; ++g)
+        thresholds[static_cast<std::size_t>(g)] = static_cast<std::uint32_t>(kDefaultThresholdRow[static_cast<std::size_t>(g)]);
+    MaximaCollector maxima;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& bytes = frames[i++ % frames.size()];
+        decoder.feed(bytes.data(), bytes.size());
+        const auto report = DecodeReport(*decoder.next());
+        detection = Step(detection, report->energy, thresholds, 2, 17);
+        maxima.add(*report);
+        benchmark::DoNotOptimize(detection);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeAndUpdatePerFrame);
+
+void BM_RecorderRowPerFrame(benchmark::State& state)
+{
+    const auto frames = sceneFrames(64);
+    std::vector<RadarReport> reports;
+    for (const auto& bytes : frames)
+        reports.push_back(*DecodeReport(decodeFrames(bytes)[0]));
+    const auto now = std::chrono::system_clock::now();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecorderRow(reports[i++ % reports.size()], now));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecorderRowPerFrame);
+
+void BM_SimulatorFrame(benchmark::State& state)
+{
+    ModuleModel model;
+    std::optional<AcceptedWrite> accepted;
+    model.answer(Frame{0, 1, CMD_SET_REPORT_MODE, {1}}, &accepted);
+    for (auto _ : state) {
+        auto frame = model.advanceFrame();
+        benchmark::DoNotOptimize(encodeFrame(*frame));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SimulatorFrame);
+
+} // namespace
+
+BENCHMARK_MAIN();

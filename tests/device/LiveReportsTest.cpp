@@ -1,0 +1,158 @@
+// Protocol version 2 over a real pseudo-terminal: identity, report mode, drained reports.
+#include "tests/device/SimulatorFixture.h"
+
+#include "device/Protocol.h"
+
+#include <chrono>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace vyrn::protocol;
+
+// Drains until `want` reports have come or five seconds pass, waiting on the port's fd.
+std::vector<RadarReport> drainAtLeast(RadarDeviceHandle h, std::size_t want)
+{
+    std::vector<RadarReport> got;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (got.size() < want && Clock::now() < deadline) {
+        Kelto_Interface_RadarDevice_DrainReports(h, [&](const RadarReport& r) { got.push_back(r); });
+        pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};
+        poll(&p, 1, 50);
+    }
+    return got;
+}
+
+SimulatorOptions fastFrames(int protocol = 2)
+{
+    SimulatorOptions o;
+    o.frameMs = 10;
+    o.identity.protocolVersion = protocol;
+    return o;
+}
+
+} // namespace
+
+using LiveReportsTest = SimulatorFixture;
+
+TEST_F(LiveReportsTest, IdentityOfBothVersions)
+{
+    RadarModuleIdentity id;
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
+
+    SimulatorOptions v2;
+    v2.identity.serialNumber = 0xCAFE0042;
+    startSimulator(v2);
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
+    EXPECT_EQ(id.protocolVersion, 2);
+    EXPECT_EQ(id.firmwareVersion, 0x00010000u);
+    EXPECT_EQ(id.serialNumber, std::optional<std::uint32_t>(0xCAFE0042));
+
+    startSimulator(fastFrames(1));
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
+    EXPECT_EQ(id.protocolVersion, 1);
+    EXPECT_EQ(id.serialNumber, std::nullopt);
+    // Version 1 knows no report mode, and says so; its presence reports still come.
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_SetReportMode(m_handle, 1, 150));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::Refused);
+    EXPECT_EQ(lastError().moduleStatus, STATUS_UNKNOWN_COMMAND);
+    const auto reports = drainAtLeast(m_handle, 3);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_FALSE(reports[0].engineering);
+
+    Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_PollFd(m_handle), -1);
+}
+
+TEST_F(LiveReportsTest, ReportModeSwitchesWhatTheDrainHandsOver)
+{
+    startSimulator(fastFrames());
+    ASSERT_TRUE(openDefault());
+    EXPECT_GE(Kelto_Interface_RadarDevice_PollFd(m_handle), 0);
+    auto basic = drainAtLeast(m_handle, 2);
+    ASSERT_GE(basic.size(), 2u);
+    EXPECT_FALSE(basic.back().engineering);
+
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_SetReportMode(m_handle, 1, 150)) << lastError().message;
+    EXPECT_EQ(simulator().reportMode(), 1);
+    Kelto_Interface_RadarDevice_DrainReports(m_handle, {});  // frames sent before the switch
+    const auto engineering = drainAtLeast(m_handle, 5);
+    ASSERT_GE(engineering.size(), 5u);
+    for (const RadarReport& r : engineering) {
+        EXPECT_TRUE(r.engineering);
+        EXPECT_GT(r.energy[0], r.energy[15]);  // the near gates far above the far ones
+    }
+    // Transactions in between skip the reports and still get their answers.
+    std::uint32_t value = 0;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 1, 0, &value, 2000));
+    EXPECT_EQ(value, 2u);
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
+
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_SetReportMode(m_handle, 2, 150));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
+}
+
+TEST_F(LiveReportsTest, DrainReturnsAtOnceAndKeepsACutFrameForTheNextCall)
+{
+    SimulatorOptions quiet;
+    quiet.frameMs = 0;
+    startSimulator(quiet);
+    ASSERT_TRUE(openDefault());
+    const auto start = Clock::now();
+    EXPECT_EQ(Kelto_Interface_RadarDevice_DrainReports(m_handle, {}), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::None);
+
+    RadarReport sent;
+    sent.engineering = true;
+    sent.presence = 1;
+    sent.nearestGate = 2;
+    for (int g = 0; g < kRadarReportGates; ++g)
+        sent.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(1000 * g + 7);
+    const auto bytes = encodeFrame(EncodeReport(sent));
+    const auto basic = encodeFrame(EncodeReport(RadarReport{false, 0, 0xFF, {}}));
+    // Noise, a whole basic report and the first half of an engineering one.
+    std::vector<std::uint8_t> first = {0x00, 0x5A, 0x13};
+    first.insert(first.end(), basic.begin(), basic.end());
+    first.insert(first.end(), bytes.begin(), bytes.begin() + 20);
+    ASSERT_TRUE(simulator().sendRaw(first));
+    std::vector<RadarReport> got;
+    const auto collect = [&](const RadarReport& r) { got.push_back(r); };
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        Kelto_Interface_RadarDevice_DrainReports(m_handle, collect);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (RadarReport{false, 0, 0xFF, {}}));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_DrainReports(m_handle, collect), 0);
+    ASSERT_TRUE(simulator().sendRaw(std::vector<std::uint8_t>(bytes.begin() + 20, bytes.end())));
+    for (int i = 0; i < 100 && got.size() < 2; ++i) {
+        Kelto_Interface_RadarDevice_DrainReports(m_handle, collect);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], sent);
+}
+
+TEST_F(LiveReportsTest, ALostPortEndsTheDrainAndMarksTheHandleGone)
+{
+    startSimulator(fastFrames());
+    ASSERT_TRUE(openDefault());
+    simulator().vanish();
+    std::int32_t reports = 0;
+    for (int i = 0; i < 100 && Kelto_Interface_RadarDevice_IsConnected(m_handle); ++i) {
+        reports += Kelto_Interface_RadarDevice_DrainReports(m_handle, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_DrainReports(m_handle, {}), 0);
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
+    EXPECT_EQ(Kelto_Interface_RadarDevice_PollFd(m_handle), -1);
+}

@@ -1,0 +1,198 @@
+// vyrnctl monitor, calibrate and read against version-1 and version-2 modules; vyrnsim's
+// scene switches.
+#include "device/RadarDevice.h"
+#include "tests/common/TempFolder.h"
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class VyrnctlLiveTest : public ::testing::Test
+{
+protected:
+    void startSimulator(int protocol = 2, Scene scene = DefaultScene())
+    {
+        SimulatorOptions o;
+        o.frameMs = 50;
+        o.identity.protocolVersion = protocol;
+        o.scene = std::move(scene);
+        m_simulator = std::make_unique<ModuleSimulator>(o);
+        std::string error;
+        ASSERT_TRUE(m_simulator->start(&error)) << error;
+    }
+    ProcessResult vyrnctl(const std::string& command, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {VYRNCTL_PATH, command, "--port", m_simulator->devicePath()};
+        args.insert(args.end(), more.begin(), more.end());
+        return runProcess(args);
+    }
+
+    TempFolder m_dir;
+    std::unique_ptr<ModuleSimulator> m_simulator;
+};
+
+} // namespace
+
+TEST_F(VyrnctlLiveTest, MonitorPrintsAndRecordsOneLinePerFrame)
+{
+    startSimulator();
+    const std::string csv = (m_dir / "frames.csv").string();
+    const ProcessResult r = vyrnctl("monitor", {"--seconds", "1", "--csv", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "range index 2, delay 17 frames, thresholds 60000 6000 1000 600 550 550 550 450 "
+                        "400 400 400 400 400 390 390 290");
+    const std::size_t frames = lines.size() - 1;
+    EXPECT_GE(frames, 10u);  // 20 frames in a second at 50 ms, less the start's transactions
+    EXPECT_LE(frames, 21u);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find("nearest gate"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("  energy "), std::string::npos) << lines[i];
+    }
+    const std::string text = fileText(csv);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), frames + 1);
+    EXPECT_EQ(m_simulator->reportMode(), 0);  // switched back at the end
+}
+
+TEST_F(VyrnctlLiveTest, MonitorJsonHasOneObjectPerFrame)
+{
+    startSimulator();
+    const ProcessResult r = vyrnctl("monitor", {"--seconds", "1", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 10u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("{\"time\": \"20", 0), 0u) << line;
+        EXPECT_NE(line.find("\"presence\": "), std::string::npos) << line;
+        EXPECT_NE(line.find("\"nearest_gate\": "), std::string::npos) << line;
+        const auto energy = line.find("\"energy\": [");
+        ASSERT_NE(energy, std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin() + static_cast<std::ptrdiff_t>(energy), line.end(), ','), 15) << line;
+        EXPECT_EQ(line.back(), '}');
+    }
+}
+
+TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
+{
+    startSimulator(1);
+    const ProcessResult read = vyrnctl("read");
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out.rfind("protocol version: 1\nfirmware version: 0x00010000\n"
+                             "serial number: none (protocol version 1)\nrange index: 2\n", 0),
+              0u)
+        << read.out;
+
+    const ProcessResult monitor = vyrnctl("monitor", {"--seconds", "1", "--json"});
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.err;
+    EXPECT_NE(monitor.err.find("no engineering reports (protocol version 1): presence only"), std::string::npos)
+        << monitor.err;
+    const auto lines = linesOf(monitor.out);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_NE(lines[0].find("\"energy\": null}"), std::string::npos) << lines[0];
+
+    const ProcessResult calibrate = vyrnctl("calibrate", {"--seconds", "1"});
+    EXPECT_EQ(calibrate.exitCode, 1);
+    EXPECT_NE(calibrate.err.find("no gate energies"), std::string::npos) << calibrate.err;
+}
+
+TEST_F(VyrnctlLiveTest, CalibrateProposesTenRowsAndSavesThem)
+{
+    startSimulator(2, EmptyScene(3));
+    const std::string config = (m_dir / "appConfig.xml").string();
+    const ProcessResult dry = vyrnctl("calibrate", {"--seconds", "1", "--config", config});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_FALSE(std::filesystem::exists(config));  // nothing stored without --save
+
+    const ProcessResult r = vyrnctl("calibrate", {"--seconds", "1", "--save", "--config", config});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 13u) << r.out;  // frames, maximum, ten levels, where stored
+    EXPECT_EQ(lines[0].rfind("frames measured: ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("maximum: ", 0), 0u);
+    for (int level = 1; level <= 10; ++level)
+        EXPECT_EQ(lines[static_cast<std::size_t>(level + 1)].rfind("level " + std::to_string(level) + ": ", 0), 0u);
+    EXPECT_EQ(lines[12], "stored in " + config);
+    const std::string stored = fileText(config);
+    for (int row = 0; row < 10; ++row)
+        EXPECT_NE(stored.find("ThresholdLevel_" + std::to_string(row) + "=\""), std::string::npos) << stored;
+}
+
+TEST_F(VyrnctlLiveTest, CtrlCEndsTheMonitorCleanly)
+{
+    startSimulator();
+    RunningProcess monitor = startProcess({VYRNCTL_PATH, "monitor", "--port", m_simulator->devicePath()});
+    ASSERT_GT(monitor.pid, 0);
+    EXPECT_EQ(readLine(monitor).rfind("range index 2", 0), 0u);
+    EXPECT_NE(readLine(monitor).find("nearest gate"), std::string::npos);
+    EXPECT_EQ(m_simulator->reportMode(), 1);
+    EXPECT_EQ(stopProcess(monitor, SIGINT), 0);
+    EXPECT_EQ(m_simulator->reportMode(), 0);
+}
+
+TEST_F(VyrnctlLiveTest, LiveOptionsGoWithTheirCommandsOnly)
+{
+    startSimulator();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {VYRNCTL_PATH, "read", "--port", "x", "--csv", "f"},
+             {VYRNCTL_PATH, "calibrate", "--port", "x", "--json"},
+             {VYRNCTL_PATH, "monitor", "--port", "x", "--save"},
+             {VYRNCTL_PATH, "monitor", "--port", "x", "--seconds", "0"},
+             {VYRNCTL_PATH, "monitor", "--port", "x", "--seconds", "86401"},
+             {VYRNCTL_PATH, "monitor"}}) {
+        const ProcessResult r = runProcess(args);
+        EXPECT_EQ(r.exitCode, 2) << args[1] << " " << args.back() << ": " << r.err;
+    }
+}
+
+TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
+{
+    TempFolder dir;
+    writeAll(dir / "scene.txt", "# somebody sits at 2 m\nseed 4\nsit 0 1000 2\n");
+    for (const std::vector<std::string>& scene : std::vector<std::vector<std::string>>{
+             {"--target", "stand 0 1000 2"}, {"--scene", (dir / "scene.txt").string()}}) {
+        std::vector<std::string> command = {VYRNSIM_PATH, "--frame-ms", "20", "--protocol", "2"};
+        command.insert(command.end(), scene.begin(), scene.end());
+        RunningProcess sim = startProcess(command);
+        ASSERT_GT(sim.pid, 0);
+        const std::string device = readLine(sim);
+        RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
+        ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
+        int atGate2 = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (atGate2 < 3 && std::chrono::steady_clock::now() < deadline) {
+            Kelto_Interface_RadarDevice_DrainReports(h, [&](const RadarReport& r) { atGate2 += r.presence && r.nearestGate == 2; });
+            pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        EXPECT_EQ(atGate2, 3) << scene[0];
+        Kelto_Interface_RadarDevice_Serial_Destroy(h);
+        EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
+    }
+    writeAll(dir / "bad.txt", "stand 0 10 2\nwalk 5 3 1 2\n");
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--target", "jump 0 1 2"}, {"--target", "stand 0 1"}, {"--protocol", "3"},
+             {"--scene", (dir / "bad.txt").string()}, {"--scene", (dir / "none.txt").string()}}) {
+        const ProcessResult r = runProcess({VYRNSIM_PATH, bad[0], bad[1]});
+        EXPECT_EQ(r.exitCode, 2) << bad[1] << ": " << r.err;
+    }
+    const ProcessResult line2 = runProcess({VYRNSIM_PATH, "--scene", (dir / "bad.txt").string()});
+    EXPECT_NE(line2.err.find("line 2: "), std::string::npos) << line2.err;
+}

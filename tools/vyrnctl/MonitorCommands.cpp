@@ -1,0 +1,230 @@
+// vyrnctl monitor and calibrate: the module's frames as they come, and a threshold table
+// measured from the empty room.
+#include "tools/vyrnctl/Commands.h"
+
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
+#include "operations/Calibrate.h"
+#include "operations/Monitor.h"
+#include "support/SafeFile.h"
+#include "tools/vyrnctl/ExitCodes.h"
+#include "tools/vyrnctl/Trace.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <poll.h>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kDefaultBaud = 256000;
+constexpr std::int32_t kOpenAttempts = 2;
+constexpr std::int32_t kTimeoutMs = 150;
+constexpr double kGateMetres = 0.75;           // the window's gate distance
+constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
+constexpr int kWaitSliceMs = 100;
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void requestStop(int)
+{
+    g_stop = true;
+}
+
+// Ctrl-C and SIGTERM end the run cleanly: reports back to basic, the CSV closed.
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int fail(int code, const std::string& message)
+{
+    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
+    return code;
+}
+
+int failDevice(const RadarDeviceError& error)
+{
+    return fail(exitCodeFor(error.code), error.message);
+}
+
+using HandlePtr = std::unique_ptr<RadarDevice, decltype(&Kelto_Interface_RadarDevice_Serial_Destroy)>;
+
+HandlePtr openModule(const Options& o)
+{
+    HandlePtr handle(Kelto_Interface_RadarDevice_Serial_Create(), &Kelto_Interface_RadarDevice_Serial_Destroy);
+    if (o.trace)
+        enableTrace(handle.get());
+    // Whether it opened, IsConnected tells; the handle keeps the cause when it did not.
+    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultBaud),
+                                                      kOpenAttempts, 0, 0, kTimeoutMs);
+    return handle;
+}
+
+std::string gateText(std::uint8_t gate)
+{
+    if (gate == kRadarNoGate)
+        return "none";
+    char text[48];
+    std::snprintf(text, sizeof text, "%u (%.2f m)", gate, gate * kGateMetres);
+    return text;
+}
+
+std::string humanLine(const RadarReport& r, double seconds)
+{
+    char head[96];
+    std::snprintf(head, sizeof head, "%8.1f s  %-9s  nearest gate %-12s", seconds,
+                  r.presence ? "present" : "absent", gateText(r.nearestGate).c_str());
+    std::string line = head;
+    if (r.engineering) {
+        line += "  energy";
+        for (std::uint16_t e : r.energy)
+            line += ' ' + std::to_string(e);
+    }
+    return line;
+}
+
+std::string jsonLine(const RadarReport& r, std::chrono::system_clock::time_point time)
+{
+    std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
+    std::string line = "{\"time\": \"" + row.substr(0, row.find(',')) + "\", \"presence\": "
+                       + std::to_string(r.presence) + ", \"nearest_gate\": "
+                       + (r.nearestGate == kRadarNoGate ? std::string("null") : std::to_string(r.nearestGate))
+                       + ", \"energy\": ";
+    if (!r.engineering)
+        return line + "null}";
+    line += '[';
+    for (std::size_t g = 0; g < r.energy.size(); ++g)
+        line += (g ? ", " : "") + std::to_string(r.energy[g]);
+    return line + "]}";
+}
+
+void printThresholds(const ModuleThresholds& t)
+{
+    std::printf("range index %u, delay %u frames, thresholds", t.rangeIndex, t.delayFrames);
+    for (std::uint16_t v : t.threshold)
+        std::printf(" %u", v);
+    std::printf("\n");
+}
+
+} // namespace
+
+int runMonitor(const Options& o)
+{
+    catchStopSignals();
+    const HandlePtr handle = openModule(o);
+    RadarDeviceHandle h = handle.get();
+    if (!Kelto_Interface_RadarDevice_IsConnected(h))
+        return failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+    Recorder recorder;
+    if (!o.csvPath.empty() && !recorder.open(o.csvPath))
+        return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
+    if (!o.json) {
+        const ModuleThresholds thresholds = ReadModuleThresholds(h);
+        if (!thresholds.ok)
+            return failDevice(thresholds.error);
+        printThresholds(thresholds);
+    }
+    const MonitorStart start = StartMonitor(h);
+    if (!start.ok)
+        return failDevice(start.error);
+    if (!start.engineering)
+        std::fprintf(stderr, "vyrnctl: the module has no engineering reports (protocol version 1): "
+                             "presence only\n");
+    std::fflush(stdout);
+
+    const auto begin = Clock::now();
+    const auto end = o.seconds ? begin + std::chrono::seconds(*o.seconds) : Clock::time_point::max();
+    auto lastReport = begin;
+    bool warned = false;
+    int status = EXIT_OK;
+    const auto onReport = [&](const RadarReport& r) {
+        const auto now = std::chrono::system_clock::now();
+        lastReport = Clock::now();
+        if (o.json)
+            std::printf("%s\n", jsonLine(r, now).c_str());
+        else
+            std::printf("%s\n", humanLine(r, std::chrono::duration<double>(lastReport - begin).count()).c_str());
+        if (recorder.isOpen() && !recorder.write(r, now) && status == EXIT_OK)
+            status = fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
+    };
+    while (!g_stop && status == EXIT_OK) {
+        Kelto_Interface_RadarDevice_DrainReports(h, onReport);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            break;  // nobody reads any more; main reports it
+        if (!Kelto_Interface_RadarDevice_IsConnected(h)) {
+            status = failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+            break;
+        }
+        const auto now = Clock::now();
+        if (now >= end)
+            break;
+        if (!warned && now - lastReport >= kQuietWarning) {
+            std::fprintf(stderr, "vyrnctl: no report from the module for %lld s\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now - lastReport).count()));
+            warned = true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(std::min<long long>(std::max<long long>(left, 1), kWaitSliceMs)));
+    }
+    if (Kelto_Interface_RadarDevice_IsConnected(h))
+        StopMonitor(h);
+    if (!recorder.close() && status == EXIT_OK)
+        status = fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
+    return status;
+}
+
+int runCalibrate(const Options& o)
+{
+    if (o.save) {
+        // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
+        OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+        if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
+            return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": "
+                                                   + read.cause() + " (the file is left as it is)");
+    }
+    catchStopSignals();
+    const HandlePtr handle = openModule(o);
+    RadarDeviceHandle h = handle.get();
+    if (!Kelto_Interface_RadarDevice_IsConnected(h))
+        return failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+    const int seconds = o.seconds.value_or(kDefaultCalibrationSeconds);
+    std::fprintf(stderr, "vyrnctl: measuring for %d s: keep the field empty\n", seconds);
+    const CollectResult collected = CollectMaxima(h, std::chrono::seconds(seconds), {}, &g_stop);
+    switch (collected.outcome) {
+    case CollectOutcome::Done: break;
+    case CollectOutcome::Cancelled: return fail(EXIT_FAILURE_OTHER, "calibration cancelled; nothing stored");
+    case CollectOutcome::NoEnergies:
+        return fail(EXIT_FAILURE_OTHER, "the module sent no gate energies (protocol version 1?): "
+                                        "it cannot be calibrated");
+    case CollectOutcome::Failed: return failDevice(collected.error);
+    }
+    const CalibrationProposal proposal = collected.collected.proposal();
+    std::printf("frames measured: %d\nmaximum:", collected.collected.frames());
+    for (std::uint16_t m : proposal.maxima)
+        std::printf(" %u", m);
+    std::printf("\n");
+    for (int row = 0; row < kLevelCount; ++row) {
+        std::printf("level %d:", ShownFromLevel(row));
+        for (std::int32_t v : proposal.rows[static_cast<std::size_t>(row)])
+            std::printf(" %d", v);
+        std::printf("\n");
+    }
+    if (!o.save)
+        return EXIT_OK;
+    if (!StoreThresholdTable(proposal.rows))
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string() + ": "
+                                               + AppConfigWriteStatus().cause());
+    std::printf("stored in %s\n", AppConfigPath().string().c_str());
+    return EXIT_OK;
+}
