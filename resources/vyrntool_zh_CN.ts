@@ -190,7 +190,7 @@
     </message>
     <message>
         <source>Nearest: gate %1, %2–%3 m</source>
-        <translation>最近: 第 %1 门, %2–%3 米</translation>
+        <translation>最近: 距离门 %1, %2–%3 米</translation>
     </message>
     <message>
         <source>Nearest: no gate detects</source>
@@ -203,6 +203,10 @@
     <message>
         <source>Energy</source>
         <translation>能量</translation>
+    </message>
+    <message>
+        <source>Above threshold</source>
+        <translation>超过阈值</translation>
     </message>
     <message>
         <source>Module threshold</source>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the main window under Xvfb, for a person to look at: English, Chinese, and
-# English with the balloon after an out-of-bound entry. Writes build/shots/*.png.
+# English with the balloon after an out-of-bound entry; the live window with a person
+# walking in (a simulated module), in both languages. Writes build/shots/*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,3 +24,5 @@ shoot() { # language, file, further options
 shoot ENG main-english.png
 shoot CHS main-chinese.png
 shoot ENG main-balloon.png --balloon
+shoot ENG live-english.png --live 16
+shoot CHS live-chinese.png --live 16

@@ -22,6 +22,7 @@ QString nearest(int gate, double lower, double upper)
 QString noGate() { return tr("Nearest: no gate detects"); }
 QString gate() { return tr("Gate"); }
 QString energy() { return tr("Energy"); }
+QString aboveThreshold() { return tr("Above threshold"); }
 QString threshold() { return tr("Module threshold"); }
 QString pendingThreshold() { return tr("Threshold after Apply"); }
 QString outOfRange() { return tr("Beyond range"); }

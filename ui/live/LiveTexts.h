@@ -14,6 +14,7 @@ QString noGate();
 QString gate();
 QString energy();
 QString threshold();
+QString aboveThreshold();
 QString pendingThreshold();
 QString outOfRange();
 QString noEngineering();

@@ -169,14 +169,15 @@ void LiveView::drawBars(QPainter& painter, const QRect& area) const
         painter.fillRect(QRectF(barLeft, top, barWidth, plot.bottom() - top), colour);
 
         const double markLeft = left + slot * 0.08, markRight = left + slot * 0.92;
-        if (view.pendingThreshold) {
-            const double y = yOf(*view.pendingThreshold);
-            painter.setPen(QPen(kPending, 2, Qt::DashLine));
-            painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
-        }
+        // The module's marker first: where both agree, the dashes show on the solid line.
         if (view.actualThreshold) {
             const double y = yOf(*view.actualThreshold);
             painter.setPen(QPen(view.inRange ? kThreshold : kDimText, 3));
+            painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
+        }
+        if (view.pendingThreshold) {
+            const double y = yOf(*view.pendingThreshold);
+            painter.setPen(QPen(kPending, 2, Qt::DashLine));
             painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
         }
 
@@ -186,9 +187,12 @@ void LiveView::drawBars(QPainter& painter, const QRect& area) const
         labelFont.setBold(view.nearest);
         painter.setFont(labelFont);
         painter.setPen(view.nearest ? kBarDetecting : view.inRange ? kText : kDimText);
+        // The gate's start in metres, where the slot has room for it.
         const GateSpan span = GateBounds(g, m_model.gateDistance());
+        const QString metres = QString::number(span.lower, 'f', 2);
+        const bool roomy = QFontMetrics(labelFont).horizontalAdvance(metres) + 4 < slot;
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("%1\n%2").arg(g).arg(span.lower, 0, 'f', 2));
+                         roomy ? QStringLiteral("%1\n%2").arg(g).arg(metres) : QString::number(g));
         painter.setFont(font());
     }
     painter.setPen(QPen(kGrid, 1));
@@ -217,7 +221,7 @@ void LiveView::drawLegend(QPainter& painter, const QRect& area) const
         x += 24 + metrics.horizontalAdvance(text) + 22;
     };
     item({}, kBar, LiveText::energy());
-    item({}, kBarDetecting, LiveText::present());
+    item({}, kBarDetecting, LiveText::aboveThreshold());
     item(QPen(kThreshold, 3), {}, LiveText::threshold());
     item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
 }

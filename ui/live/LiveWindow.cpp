@@ -80,6 +80,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     m_measureTimer->setInterval(kProgressTickMs);
     connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::finishCalibration);
     m_clock.start();
+    resize(920, 640);
 }
 
 LiveWindow::~LiveWindow()

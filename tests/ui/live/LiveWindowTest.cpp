@@ -7,9 +7,14 @@
 #include "ui/live/CalibrationDialog.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -227,6 +232,146 @@ TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
     EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml") && readAll(folder / "appConfig.xml").find("ThresholdLevel") != std::string::npos);
     EXPECT_TRUE(messages.empty());
+}
+
+// The main window connected to the simulator on a pseudo-terminal, with the live view.
+class LiveFromMainWindowTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    std::unique_ptr<ModuleSimulator> simulator;
+    std::unique_ptr<CKeltoVyrnToolDlg> window;
+    std::vector<CKeltoVyrnToolDlg::Message> messages;
+
+    void connectTo(SimulatorOptions options, const std::string& attributes = {})
+    {
+        simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(simulator->start(&error)) << error;
+        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\" " + attributes + "/>");
+        OpenAppConfig(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>();
+        window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_FALSE(control(1020)->isEnabled());  // Live… needs a module
+        auto* ports = window->findChild<QComboBox*>(QStringLiteral("1001"));
+        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
+        click(1004);
+        ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        simulator.reset();
+    }
+    QAbstractButton* control(int id) const { return window->findChild<QAbstractButton*>(QString::number(id)); }
+    void click(int id) const { QTest::mouseClick(control(id), Qt::LeftButton); }
+    LiveWindow* openLive()
+    {
+        click(1020);
+        LiveWindow* live = window->liveWindow();
+        EXPECT_NE(live, nullptr);
+        return live;
+    }
+    bool waitForFrames(LiveWindow* live, std::uint64_t count)
+    {
+        return QTest::qWaitFor([&] { return live->model().frameCount() >= count; }, 5000);
+    }
+    static SimulatorOptions fast(Scene scene, int protocol = 2)
+    {
+        SimulatorOptions options;
+        options.frameMs = 20;
+        options.scene = std::move(scene);
+        options.identity.protocolVersion = protocol;
+        return options;
+    }
+    // Saved beside the test for a person to look at.
+    static void keepPicture(QWidget* widget, const char* name)
+    {
+        EXPECT_TRUE(widget->grab().save(QDir::current().filePath(QString::fromLatin1(name))));
+    }
+};
+
+TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
+{
+    Scene scene = EmptyScene();
+    scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
+    // Level 8 (High) has a row of its own, so the boxes' thresholds differ from the module's.
+    connectTo(fast(scene), "ThresholdLevel_7=\"30000, 3000, 500, 300, 275, 275, 275, 225, 200, 200, 200, 200, 200, 195, 195, 145, \"");
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->isWindow());
+    EXPECT_FALSE(live->isModal());
+    EXPECT_EQ(simulator->reportMode(), 1);
+    ASSERT_TRUE(waitForFrames(live, 5));
+
+    const LiveModel& model = live->model();
+    EXPECT_TRUE(model.engineeringAvailable());
+    EXPECT_TRUE(model.lastFrame().engineering);
+    EXPECT_EQ(model.rangeIndex(), 2);
+    for (int g = 0; g < 16; ++g) {
+        const GateView view = model.gate(g);
+        EXPECT_EQ(view.actualThreshold, kDefaultThresholdRow[g]) << g;
+        EXPECT_EQ(view.pendingThreshold, kDefaultThresholdRow[g]) << g;
+        EXPECT_EQ(view.inRange, g <= 2) << g;
+        EXPECT_EQ(view.detecting, g <= 2 && view.energy > kDefaultThresholdRow[g]) << g;
+    }
+
+    // High: the second marker moves at once, the module's only after Apply.
+    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("1045")), Qt::LeftButton);
+    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 2));
+    EXPECT_EQ(model.gate(2).pendingThreshold, 500);
+    EXPECT_EQ(model.gate(2).actualThreshold, 1000);
+    click(1018);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(model.gate(2).actualThreshold, 500);
+    EXPECT_EQ(model.gate(15).actualThreshold, 145);
+    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 3));  // reports flow again after the apply
+    // The module's nearest gate is the first bar the view shows above the module's marker.
+    int firstDetecting = -1;
+    for (int g = 15; g >= 0; --g)
+        firstDetecting = model.gate(g).detecting ? g : firstDetecting;
+    EXPECT_EQ(model.nearestGate(), firstDetecting);
+    EXPECT_GE(firstDetecting, 0);  // somebody stands at 2 m
+    EXPECT_TRUE(model.present());
+    keepPicture(live, "live-window-english.png");
+
+    // Disconnect closes the view and puts the module back to basic reports first.
+    click(1004);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 2000));
+    EXPECT_EQ(simulator->reportMode(), 0);
+}
+
+TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
+{
+    Scene scene = EmptyScene();
+    scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
+    connectTo(fast(scene, 1));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(waitForFrames(live, 3));
+    EXPECT_FALSE(live->model().engineeringAvailable());
+    EXPECT_FALSE(live->findChild<QPushButton*>(QStringLiteral("calibrate"))->isEnabled());
+    EXPECT_TRUE(live->findChild<QPushButton*>(QStringLiteral("record"))->isEnabled());
+    EXPECT_EQ(live->model().history().back().strongestGate, -1);
+    EXPECT_TRUE(messages.empty());
+    keepPicture(live, "live-window-version1.png");
+}
+
+TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(waitForFrames(live, 2));
+    simulator->vanish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 3000));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_FALSE(control(1020)->isEnabled());
 }
 
 } // namespace
