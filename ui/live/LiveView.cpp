@@ -3,7 +3,7 @@
 #include "ui/live/LiveTexts.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QEvent>
 #include <cmath>
 
 namespace {
@@ -48,37 +48,181 @@ QSize LiveView::minimumSizeHint() const
     return {560, 400};
 }
 
-void LiveView::paintEvent(QPaintEvent*)
+void LiveView::changeEvent(QEvent* event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), kFace);
-
-    const int margin = 10;
-    const QFontMetrics metrics(font());
-    const int readoutHeight = metrics.height() * 3;
-    const int legendHeight = metrics.height() + 6;
-    const int historyHeight = std::max(110, height() / 4);
-    QRect area = rect().adjusted(margin, margin, -margin, -margin);
-    const QRect readout(area.left(), area.top(), area.width(), readoutHeight);
-    const QRect history(area.left(), area.bottom() - historyHeight, area.width(), historyHeight);
-    const QRect legend(area.left(), history.top() - legendHeight - 6, area.width(), legendHeight);
-    const QRect bars(area.left(), readout.bottom() + margin, area.width(), legend.top() - readout.bottom() - margin - 4);
-
-    drawReadout(painter, readout);
-    drawBars(painter, bars);
-    if (m_model.engineeringAvailable())
-        drawLegend(painter, legend);
-    drawHistory(painter, history);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+        m_background = QImage();
+    QWidget::changeEvent(event);
 }
 
-void LiveView::drawReadout(QPainter& painter, const QRect& area) const
+LiveView::Layout LiveView::layout() const
 {
-    painter.fillRect(area, kPanel);
-    QFont big = font();
-    big.setPointSizeF(font().pointSizeF() * 1.9);
-    big.setBold(true);
+    Layout l;
+    const int margin = 10;
+    const QFontMetrics metrics(font());
+    const int legendHeight = metrics.height() + 6;
+    const int historyHeight = std::max(110, height() / 4);
+    const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+    l.readout = QRect(area.left(), area.top(), area.width(), metrics.height() * 3);
+    l.history = QRect(area.left(), area.bottom() - historyHeight, area.width(), historyHeight);
+    l.legend = QRect(area.left(), l.history.top() - legendHeight - 6, area.width(), legendHeight);
+    l.bars = QRect(area.left(), l.readout.bottom() + margin, area.width(), l.legend.top() - l.readout.bottom() - margin - 4);
+    l.axisWidth = metrics.horizontalAdvance(QStringLiteral("100k")) + 10;
+    l.labelHeight = metrics.height() * 2 + 4;
+    l.plot = QRect(l.bars.left() + l.axisWidth, l.bars.top() + metrics.height() / 2 + 4,
+                   l.bars.width() - l.axisWidth - 8, l.bars.height() - l.labelHeight - metrics.height() / 2 - 6);
 
+    const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
+                                    metrics.horizontalAdvance(LiveText::historyTitle())) + 16;
+    const QRect lanes(l.history.left() + labelWidth, l.history.top() + 6, l.history.width() - labelWidth - 8, l.history.height() - 12);
+    const int presenceHeight = std::max(14, lanes.height() / 5);
+    l.presenceLane = QRect(lanes.left(), lanes.top(), lanes.width(), presenceHeight);
+    l.strengthLane = QRect(lanes.left(), l.presenceLane.bottom() + 8, lanes.width(), lanes.bottom() - l.presenceLane.bottom() - 8);
+    return l;
+}
+
+double LiveView::yOf(const Layout& l, double value) const
+{
+    return l.plot.bottom() - m_model.position(value) * l.plot.height();
+}
+
+QRectF LiveView::gateLabelRect(const Layout& l, int gate) const
+{
+    const double slot = l.plot.width() / double(kGateCount);
+    return {l.plot.left() + slot * gate, double(l.plot.bottom() + 4), slot, double(l.labelHeight)};
+}
+
+// Strongest gate over its threshold, on a log scale of 1/100..100; 1 is the threshold.
+static double RatioY(const QRect& lane, double ratio)
+{
+    const double fraction = std::clamp((std::log10(std::max(ratio, 1e-3)) + 2.0) / 4.0, 0.0, 1.0);
+    return lane.bottom() - fraction * lane.height();
+}
+
+void LiveView::paintEvent(QPaintEvent*)
+{
+    const Layout l = layout();
+    const BackgroundKey key{size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(),
+                            m_model.engineeringAvailable()};
+    if (m_background.isNull() || !(key == m_backgroundKey)) {
+        // Opaque, so a frame starts with a plain copy rather than a blend.
+        m_background = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
+        m_background.setDevicePixelRatio(devicePixelRatioF());
+        QPainter background(&m_background);
+        background.setRenderHint(QPainter::Antialiasing);
+        background.setFont(font());
+        drawBackground(background, l);
+        m_backgroundKey = key;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_background);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawReadout(painter, l);
+    drawBars(painter, l);
+    drawHistory(painter, l);
+}
+
+void LiveView::drawBackground(QPainter& painter, const Layout& l) const
+{
+    const QFontMetrics metrics(font());
+    painter.fillRect(rect(), kFace);
+    painter.fillRect(l.readout, kPanel);
+    painter.fillRect(l.bars, kPanel);
+    painter.fillRect(l.history, kPanel);
+
+    if (!m_model.engineeringAvailable()) {
+        painter.setPen(kText);
+        painter.drawText(l.bars.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, LiveText::noEngineering());
+    } else {
+        // Gates beyond the farthest range cannot detect: shaded out.
+        const double slot = l.plot.width() / double(kGateCount);
+        const int range = m_model.rangeIndex();
+        if (range < kGateCount - 1) {
+            const QRectF shade(l.plot.left() + slot * (range + 1), l.plot.top(), slot * (kGateCount - 1 - range), l.plot.height());
+            painter.fillRect(shade, kShade);
+            painter.fillRect(shade, QBrush(kGrid, Qt::BDiagPattern));
+            painter.setPen(kDimText);
+            painter.drawText(shade.adjusted(0, 4, 0, 0), Qt::AlignTop | Qt::AlignHCenter, LiveText::outOfRange());
+        }
+        for (const double tick : m_model.ticks()) {
+            const double y = yOf(l, tick);
+            painter.setPen(QPen(kGrid, 1));
+            painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+            painter.setPen(kDimText);
+            painter.drawText(QRectF(l.bars.left(), y - metrics.height() / 2.0, l.axisWidth - 6, metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, EnergyText(tick));
+        }
+        for (int g = 0; g < kGateCount; ++g)
+            drawGateLabel(painter, l, g, false);
+        painter.setPen(QPen(kGrid, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(l.plot);
+        painter.setPen(kDimText);
+        painter.drawText(QRect(l.plot.left(), l.bars.top(), l.plot.width(), metrics.height() + 2),
+                         Qt::AlignRight | Qt::AlignTop, LiveText::energy());
+
+        // Legend.
+        int x = l.legend.left() + 8;
+        const int y = l.legend.center().y();
+        auto item = [&](const QPen& pen, const QColor& fill, const QString& text) {
+            if (fill.isValid()) {
+                painter.fillRect(QRect(x, y - 5, 18, 10), fill);
+            } else {
+                painter.setPen(pen);
+                painter.drawLine(x, y, x + 18, y);
+            }
+            painter.setPen(kText);
+            painter.drawText(QRect(x + 24, l.legend.top(), metrics.horizontalAdvance(text) + 4, l.legend.height()),
+                             Qt::AlignVCenter, text);
+            x += 24 + metrics.horizontalAdvance(text) + 22;
+        };
+        item({}, kBar, LiveText::energy());
+        item({}, kBarDetecting, LiveText::aboveThreshold());
+        item(QPen(kThreshold, 3), {}, LiveText::threshold());
+        item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
+    }
+
+    // The last minute: lane names, the lanes, ten-second marks.
+    painter.setPen(kDimText);
+    painter.drawText(QRect(l.history.left() + 6, l.presenceLane.top(), l.presenceLane.left() - l.history.left() - 10, l.presenceLane.height()),
+                     Qt::AlignVCenter, LiveText::presenceLane());
+    painter.drawText(QRect(l.history.left() + 6, l.strengthLane.top(), l.strengthLane.left() - l.history.left() - 10, metrics.height()),
+                     Qt::AlignTop, LiveText::historyTitle());
+    painter.fillRect(l.presenceLane, kFace);
+    painter.fillRect(l.strengthLane, kFace);
+    painter.setPen(QPen(kGrid, 1));
+    for (int s = 10; s < kLiveHistorySeconds; s += 10) {
+        const double x = l.presenceLane.left() + (1.0 - s / kLiveHistorySeconds) * l.presenceLane.width();
+        painter.drawLine(QPointF(x, l.presenceLane.top()), QPointF(x, l.strengthLane.bottom()));
+    }
+    if (m_model.engineeringAvailable()) {
+        painter.setPen(QPen(kThreshold, 1, Qt::DashLine));
+        painter.drawLine(QPointF(l.strengthLane.left(), RatioY(l.strengthLane, 1)), QPointF(l.strengthLane.right(), RatioY(l.strengthLane, 1)));
+        painter.setPen(kDimText);
+        painter.drawText(QRect(l.strengthLane.left() + 4, l.strengthLane.top() + 2, l.strengthLane.width() - 8, metrics.height()),
+                         Qt::AlignRight | Qt::AlignTop, LiveText::strongestLane());
+    }
+}
+
+// Gate number and where it starts, in metres where the slot has room for it.
+void LiveView::drawGateLabel(QPainter& painter, const Layout& l, int gate, bool nearest) const
+{
+    const QRectF label = gateLabelRect(l, gate);
+    QFont labelFont = font();
+    labelFont.setBold(nearest);
+    painter.setFont(labelFont);
+    painter.setPen(nearest ? kBarDetecting : gate <= m_model.rangeIndex() ? kText : kDimText);
+    const GateSpan span = GateBounds(gate, m_model.gateDistance());
+    const QString metres = QString::number(span.lower, 'f', 2);
+    const bool roomy = QFontMetrics(labelFont).horizontalAdvance(metres) + 4 < label.width();
+    painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                     roomy ? QStringLiteral("%1\n%2").arg(gate).arg(metres) : QString::number(gate));
+    painter.setFont(font());
+}
+
+void LiveView::drawReadout(QPainter& painter, const Layout& l) const
+{
+    const QRect& area = l.readout;
     // The lamp: the presence a person reads from across the room.
     const int lamp = area.height() - 12;
     const QRect lampRect(area.left() + 8, area.top() + 6, lamp, lamp);
@@ -86,210 +230,111 @@ void LiveView::drawReadout(QPainter& painter, const QRect& area) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(present ? kPresent : kAbsent);
     painter.drawEllipse(lampRect);
+    painter.setBrush(Qt::NoBrush);
 
-    painter.setFont(big);
-    painter.setPen(present ? kPresent : kText);
-    const QRect stateRect(lampRect.right() + 12, area.top(), area.width() / 3, area.height());
-    const QString state = !m_model.hasFrame() ? LiveText::waiting() : present ? LiveText::present() : LiveText::absent();
-    if (!m_model.hasFrame()) {
-        QFont normal = font();
-        normal.setPointSizeF(font().pointSizeF() * 1.2);
-        painter.setFont(normal);
+    QFont stateFont = font();
+    if (m_model.hasFrame()) {
+        stateFont.setPointSizeF(font().pointSizeF() * 1.9);
+        stateFont.setBold(true);
+        painter.setPen(present ? kPresent : kText);
+    } else {
+        stateFont.setPointSizeF(font().pointSizeF() * 1.2);
         painter.setPen(kDimText);
     }
-    painter.drawText(stateRect, Qt::AlignVCenter | Qt::AlignLeft, state);
+    painter.setFont(stateFont);
+    const QRect stateRect(lampRect.right() + 12, area.top(), area.width() / 3, area.height());
+    painter.drawText(stateRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     !m_model.hasFrame() ? LiveText::waiting() : present ? LiveText::present() : LiveText::absent());
 
-    QFont medium = font();
-    medium.setPointSizeF(font().pointSizeF() * 1.3);
-    painter.setFont(medium);
-    painter.setPen(kText);
-    const QRect nearestRect(stateRect.right() + 8, area.top(), area.right() - stateRect.right() - 16, area.height());
-    QString nearest;
     if (m_model.hasFrame()) {
+        QFont medium = font();
+        medium.setPointSizeF(font().pointSizeF() * 1.3);
+        painter.setFont(medium);
+        painter.setPen(kText);
+        const QRect nearestRect(stateRect.right() + 8, area.top(), area.right() - stateRect.right() - 16, area.height());
         const int gate = m_model.nearestGate();
-        if (gate >= 0) {
-            const GateSpan span = m_model.nearestSpan();
-            nearest = LiveText::nearest(gate, span.lower, span.upper);
-        } else {
-            nearest = LiveText::noGate();
-        }
+        const GateSpan span = m_model.nearestSpan();
+        painter.drawText(nearestRect, Qt::AlignVCenter | Qt::AlignRight,
+                         gate >= 0 ? LiveText::nearest(gate, span.lower, span.upper) : LiveText::noGate());
     }
-    painter.drawText(nearestRect, Qt::AlignVCenter | Qt::AlignRight, nearest);
     painter.setFont(font());
 }
 
-void LiveView::drawBars(QPainter& painter, const QRect& area) const
+void LiveView::drawBars(QPainter& painter, const Layout& l) const
 {
-    painter.fillRect(area, kPanel);
-    if (!m_model.engineeringAvailable()) {
-        painter.setPen(kText);
-        painter.drawText(area.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, LiveText::noEngineering());
+    if (!m_model.engineeringAvailable())
         return;
-    }
-
-    const QFontMetrics metrics(font());
-    const int axisWidth = metrics.horizontalAdvance(QStringLiteral("100k")) + 10;
-    const int labelHeight = metrics.height() * 2 + 4;
-    const QRect plot(area.left() + axisWidth, area.top() + metrics.height() / 2 + 4,
-                     area.width() - axisWidth - 8, area.height() - labelHeight - metrics.height() / 2 - 6);
-    const double slot = plot.width() / double(kGateCount);
-    auto yOf = [&](double value) { return plot.bottom() - m_model.position(value) * plot.height(); };
-
-    // Gates beyond the farthest range cannot detect: shaded out.
-    const int range = m_model.rangeIndex();
-    if (range < kGateCount - 1) {
-        const QRectF shade(plot.left() + slot * (range + 1), plot.top(), slot * (kGateCount - 1 - range), plot.height());
-        painter.fillRect(shade, kShade);
-        painter.fillRect(shade, QBrush(kGrid, Qt::BDiagPattern));
-        painter.setPen(kDimText);
-        painter.drawText(shade.adjusted(0, 4, 0, 0), Qt::AlignTop | Qt::AlignHCenter, LiveText::outOfRange());
-    }
-
-    // Grid and scale.
-    painter.setPen(QPen(kGrid, 1));
-    for (const double tick : m_model.ticks()) {
-        const double y = yOf(tick);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.save();
-        painter.setPen(kDimText);
-        painter.drawText(QRectF(area.left(), y - metrics.height() / 2.0, axisWidth - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, EnergyText(tick));
-        painter.restore();
-    }
-
+    const double slot = l.plot.width() / double(kGateCount);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (int g = 0; g < kGateCount; ++g) {
         const GateView view = m_model.gate(g);
-        const double left = plot.left() + slot * g;
+        const double left = l.plot.left() + slot * g;
         const double barWidth = slot * 0.56;
-        const double barLeft = left + (slot - barWidth) / 2;
         QColor colour = view.detecting ? kBarDetecting : kBar;
         if (!view.inRange)
             colour = colour.darker(220);
-        const double top = yOf(view.energy);
-        painter.fillRect(QRectF(barLeft, top, barWidth, plot.bottom() - top), colour);
+        const double top = yOf(l, view.energy);
+        painter.fillRect(QRectF(left + (slot - barWidth) / 2, top, barWidth, l.plot.bottom() - top), colour);
 
-        const double markLeft = left + slot * 0.08, markRight = left + slot * 0.92;
         // The module's marker first: where both agree, the dashes show on the solid line.
+        const double markLeft = left + slot * 0.08, markRight = left + slot * 0.92;
         if (view.actualThreshold) {
-            const double y = yOf(*view.actualThreshold);
+            const double y = yOf(l, *view.actualThreshold);
             painter.setPen(QPen(view.inRange ? kThreshold : kDimText, 3));
             painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
         }
         if (view.pendingThreshold) {
-            const double y = yOf(*view.pendingThreshold);
+            const double y = yOf(l, *view.pendingThreshold);
             painter.setPen(QPen(kPending, 2, Qt::DashLine));
             painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
         }
-
-        // Gate number and where it starts, in metres.
-        const QRectF label(left, plot.bottom() + 4, slot, labelHeight);
-        QFont labelFont = font();
-        labelFont.setBold(view.nearest);
-        painter.setFont(labelFont);
-        painter.setPen(view.nearest ? kBarDetecting : view.inRange ? kText : kDimText);
-        // The gate's start in metres, where the slot has room for it.
-        const GateSpan span = GateBounds(g, m_model.gateDistance());
-        const QString metres = QString::number(span.lower, 'f', 2);
-        const bool roomy = QFontMetrics(labelFont).horizontalAdvance(metres) + 4 < slot;
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-                         roomy ? QStringLiteral("%1\n%2").arg(g).arg(metres) : QString::number(g));
-        painter.setFont(font());
-    }
-    painter.setPen(QPen(kGrid, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-    painter.setPen(kDimText);
-    painter.drawText(QRect(area.left() + axisWidth, area.top(), plot.width(), metrics.height() + 2),
-                     Qt::AlignRight | Qt::AlignTop, LiveText::energy());
-}
-
-void LiveView::drawLegend(QPainter& painter, const QRect& area) const
-{
-    const QFontMetrics metrics(font());
-    int x = area.left() + 8;
-    const int y = area.center().y();
-    auto item = [&](const QPen& pen, const QColor& fill, const QString& text) {
-        if (fill.isValid())
-            painter.fillRect(QRect(x, y - 5, 18, 10), fill);
-        else {
-            painter.setPen(pen);
-            painter.drawLine(x, y, x + 18, y);
+        if (view.nearest) {
+            painter.fillRect(gateLabelRect(l, g), kPanel);
+            drawGateLabel(painter, l, g, true);
         }
-        painter.setPen(kText);
-        painter.drawText(QRect(x + 24, area.top(), metrics.horizontalAdvance(text) + 4, area.height()),
-                         Qt::AlignVCenter, text);
-        x += 24 + metrics.horizontalAdvance(text) + 22;
-    };
-    item({}, kBar, LiveText::energy());
-    item({}, kBarDetecting, LiveText::aboveThreshold());
-    item(QPen(kThreshold, 3), {}, LiveText::threshold());
-    item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
 }
 
-void LiveView::drawHistory(QPainter& painter, const QRect& area) const
+void LiveView::drawHistory(QPainter& painter, const Layout& l) const
 {
-    painter.fillRect(area, kPanel);
-    const QFontMetrics metrics(font());
-    const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
-                                    metrics.horizontalAdvance(LiveText::historyTitle())) + 16;
-    const QRect lanes(area.left() + labelWidth, area.top() + 6, area.width() - labelWidth - 8, area.height() - 12);
-    const int presenceHeight = std::max(14, lanes.height() / 5);
-    const QRect presence(lanes.left(), lanes.top(), lanes.width(), presenceHeight);
-    const QRect strength(lanes.left(), presence.bottom() + 8, lanes.width(), lanes.bottom() - presence.bottom() - 8);
-
-    painter.setPen(kDimText);
-    painter.drawText(QRect(area.left() + 6, presence.top(), labelWidth - 10, presence.height()), Qt::AlignVCenter, LiveText::presenceLane());
-    painter.drawText(QRect(area.left() + 6, strength.top(), labelWidth - 10, metrics.height()), Qt::AlignTop, LiveText::historyTitle());
-    painter.fillRect(presence, kFace);
-    painter.fillRect(strength, kFace);
-
     const auto& history = m_model.history();
     if (history.empty())
         return;
     const double now = history.back().time;
-    auto xOf = [&](double t) { return lanes.left() + (1.0 - (now - t) / kLiveHistorySeconds) * lanes.width(); };
+    const QRect& lane = l.presenceLane;
+    auto xOf = [&](double t) { return lane.left() + (1.0 - (now - t) / kLiveHistorySeconds) * lane.width(); };
 
-    // Ten-second marks.
-    painter.setPen(QPen(kGrid, 1));
-    for (int s = 10; s < kLiveHistorySeconds; s += 10) {
-        const double x = xOf(now - s);
-        painter.drawLine(QPointF(x, presence.top()), QPointF(x, strength.bottom()));
-    }
-
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        if (!history[i].present)
+    // Presence as runs, one rectangle each.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t i = 0; i < history.size();) {
+        if (!history[i].present) {
+            ++i;
             continue;
-        const double end = i + 1 < history.size() ? history[i + 1].time : now + kFrameSeconds;
-        painter.fillRect(QRectF(xOf(history[i].time), presence.top(), xOf(end) - xOf(history[i].time) + 0.5, presence.height()), kPresent);
+        }
+        std::size_t j = i;
+        while (j + 1 < history.size() && history[j + 1].present)
+            ++j;
+        const double end = j + 1 < history.size() ? history[j + 1].time : now + kFrameSeconds;
+        const double x = std::max<double>(xOf(history[i].time), lane.left());
+        painter.fillRect(QRectF(x, lane.top(), std::min<double>(xOf(end), lane.right() + 1) - x, lane.height()), kPresent);
+        i = j + 1;
     }
+    painter.setRenderHint(QPainter::Antialiasing);
 
     if (!m_model.engineeringAvailable())
         return;
-    // Strongest gate over its threshold, on a log scale of 1/100..100; 1 is the threshold.
-    auto yOf = [&](double ratio) {
-        const double fraction = std::clamp((std::log10(std::max(ratio, 1e-3)) + 2.0) / 4.0, 0.0, 1.0);
-        return strength.bottom() - fraction * strength.height();
-    };
-    painter.setPen(QPen(kThreshold, 1, Qt::DashLine));
-    painter.drawLine(QPointF(strength.left(), yOf(1)), QPointF(strength.right(), yOf(1)));
-    painter.setPen(kDimText);
-    painter.drawText(QRect(strength.left() + 4, strength.top() + 2, strength.width() - 8, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, LiveText::strongestLane());
-    QPainterPath line;
-    bool started = false;
+    // Drawn without smoothing: at this density it is what costs a frame most.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPolygonF line;
+    painter.setPen(QPen(kBar, 2));
     for (const HistoryPoint& point : history) {
         if (point.strongestGate < 0 || point.ratio <= 0) {
-            started = false;
+            painter.drawPolyline(line);
+            line.clear();
             continue;
         }
-        const QPointF p(xOf(point.time), yOf(point.ratio));
-        if (started)
-            line.lineTo(p);
-        else
-            line.moveTo(p);
-        started = true;
+        line << QPointF(xOf(point.time), RatioY(l.strengthLane, point.ratio));
     }
-    painter.setPen(QPen(kBar, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
+    painter.drawPolyline(line);
 }
