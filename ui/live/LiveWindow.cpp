@@ -119,6 +119,7 @@ void LiveWindow::start()
     m_monitoring = started.ok;
     m_model.setEngineeringAvailable(started.engineering);
     m_calibrate->setEnabled(started.engineering);
+    m_logScale->setEnabled(started.engineering);
     if (!started.ok)
         showMessage(QMessageBox::Warning, LiveText::disconnected());
     refreshThresholds();

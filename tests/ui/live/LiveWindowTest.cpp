@@ -345,6 +345,42 @@ TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
     EXPECT_EQ(simulator->reportMode(), 0);
 }
 
+TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    std::vector<QString> liveMessages;
+    live->setMessagePresenter([&](QWidget*, QMessageBox::Icon, const QString& text) { liveMessages.push_back(text); });
+    live->setCalibrationSeconds(1);
+    std::vector<ThresholdTable> stored;
+    live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames) { return frames > 10; });
+    QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
+        return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
+    });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("calibrate")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !live->calibrating(); }, 5000));
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(liveMessages.size(), 1u);
+    EXPECT_EQ(liveMessages[0], "The calibrated thresholds were stored.");
+
+    // Every gate at level 5 (Middle): Apply writes row 4 of the calibrated table.
+    click(1018);
+    const auto writes = simulator->writes();
+    ASSERT_EQ(writes.size(), 18u);
+    for (int g = 0; g < 16; ++g) {
+        const std::uint32_t packed = writes[static_cast<std::size_t>(g) + 2].value;
+        EXPECT_EQ(packed & 0xFFFF, static_cast<std::uint32_t>(g));
+        EXPECT_EQ(static_cast<std::int32_t>(packed >> 16), stored[0][4][g]) << g;
+        EXPECT_NE(static_cast<std::int32_t>(packed >> 16), kDefaultThresholdRow[g]) << g;
+    }
+    // And the view's module markers show them once read back.
+    EXPECT_EQ(live->model().gate(1).actualThreshold, stored[0][4][1]);
+    const std::string file = readAll(folder / "appConfig.xml");
+    EXPECT_NE(file.find("ThresholdLevel_4=\""), std::string::npos) << file;
+}
+
 TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
 {
     Scene scene = EmptyScene();
@@ -355,6 +391,7 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
     ASSERT_TRUE(waitForFrames(live, 3));
     EXPECT_FALSE(live->model().engineeringAvailable());
     EXPECT_FALSE(live->findChild<QPushButton*>(QStringLiteral("calibrate"))->isEnabled());
+    EXPECT_FALSE(live->findChild<QCheckBox*>(QStringLiteral("logScale"))->isEnabled());
     EXPECT_TRUE(live->findChild<QPushButton*>(QStringLiteral("record"))->isEnabled());
     EXPECT_EQ(live->model().history().back().strongestGate, -1);
     EXPECT_TRUE(messages.empty());
