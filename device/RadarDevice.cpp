@@ -413,6 +413,9 @@ std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
                 ++reports;
                 if (callback)
                     callback(*report);
+                // The callback may have closed the handle: nothing more to read then.
+                if (!handle->connected)
+                    return reports;
             }
         }
         if (taken >= kMaxBytesPerDrain)

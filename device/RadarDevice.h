@@ -83,6 +83,7 @@ using RadarReportCallback = std::function<void(const RadarReport& report)>;
 // Reads what has arrived without waiting and hands each whole report to `callback`, in
 // order; a frame cut short waits in the handle for the next call. The number of reports,
 // 0 when none (or not connected; a port that reports an error is marked gone).
+// The callback may close the handle; the drain then ends after it.
 std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
                                                       const RadarReportCallback& callback);
 // The open port's descriptor, to wait for bytes on (readable: call DrainReports); -1 when

@@ -156,3 +156,19 @@ TEST_F(LiveReportsTest, ALostPortEndsTheDrainAndMarksTheHandleGone)
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
     EXPECT_EQ(Kelto_Interface_RadarDevice_PollFd(m_handle), -1);
 }
+
+TEST_F(LiveReportsTest, ACallbackThatClosesTheHandleEndsTheDrainWithoutBlame)
+{
+    startSimulator(fastFrames());
+    ASSERT_TRUE(openDefault());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // several reports waiting
+    int calls = 0;
+    Kelto_Interface_RadarDevice_DrainReports(m_handle, [&](const RadarReport&) {
+        ++calls;
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::None);
+    EXPECT_EQ(Kelto_Interface_RadarDevice_DrainReports(m_handle, {}), 0);
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
+}
