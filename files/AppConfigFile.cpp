@@ -4,8 +4,12 @@
 #include "support/SafeFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <string_view>
+#include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +19,10 @@ namespace {
 
 constexpr const char* kFileName = "appConfig.xml";
 constexpr const char* kRootElement = "AppConfig";
+// The folder in the user's configuration folder, named after the program.
+constexpr const char* kStateFolderName = "vyrntool";
+// Installed beside the programs by dist/linux; its presence marks PREFIX/bin.
+constexpr const char* kDesktopEntry = "share/applications/com.kelto.VyrnTool.desktop";
 
 fs::path g_path;
 // The bytes of a file that did not parse to the end, kept as "<file>.bak" before the
@@ -49,9 +57,80 @@ bool isBlank(std::string_view text)
 
 } // namespace
 
+bool IsInstallPrefixBin(const fs::path& folder)
+{
+    if (folder.filename() != "bin")
+        return false;
+    std::error_code error;
+    return fs::is_regular_file(folder.parent_path() / kDesktopEntry, error);
+}
+
+bool IsInstalledCopy(const ProgramPlace& place)
+{
+    return place.underInstallPrefix || !place.folderWritable;
+}
+
+fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
+{
+    if (!IsInstalledCopy(place))
+        return CombinePathNameW(place.folder, kFileName);
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rule says.
+    fs::path base;
+    if (!user.xdgConfigHome.empty() && fs::path(user.xdgConfigHome).is_absolute())
+        base = user.xdgConfigHome;
+    else
+        base = fs::path(user.home) / ".config";
+    return base / kStateFolderName / kFileName;
+}
+
+ProgramPlace CurrentProgramPlace()
+{
+    ProgramPlace place;
+    place.folder = GetProgramPathW();
+    place.folderWritable = !place.folder.empty() && ::access(place.folder.c_str(), W_OK) == 0;
+    place.underInstallPrefix = IsInstallPrefixBin(place.folder);
+    return place;
+}
+
+UserFolders CurrentUserFolders()
+{
+    UserFolders user;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"))
+        user.xdgConfigHome = xdg;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        user.home = home;
+    else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        user.home = entry->pw_dir;
+    return user;
+}
+
+bool IsInstalledCopy()
+{
+    return IsInstalledCopy(CurrentProgramPlace());
+}
+
 fs::path DefaultAppConfigPath()
 {
-    return CombinePathNameW(GetProgramPathW(), kFileName);
+    return AppConfigPathFor(CurrentProgramPlace(), CurrentUserFolders());
+}
+
+void OpenAppConfig()
+{
+    OpenAppConfigFor(CurrentProgramPlace(), CurrentUserFolders());
+}
+
+void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user)
+{
+    const fs::path path = AppConfigPathFor(place, user);
+    if (IsInstalledCopy(place)) {
+        // Only the user reads the state; a failure shows later as a failed write.
+        std::error_code error;
+        if (fs::create_directories(path.parent_path(), error))
+            fs::permissions(path.parent_path(), fs::perms::owner_all, error);
+        if (error)
+            DbgOutputA(DBG_ERROR, "cannot make %s: %s", path.parent_path().c_str(), error.message().c_str());
+    }
+    OpenAppConfig(path);
 }
 
 XMLNode AppConfigRoot()

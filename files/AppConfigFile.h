@@ -9,13 +9,42 @@
 
 extern XMLParser g_xmlAppConfig;
 
-// The file beside the executable.
+// Where the program runs from, as far as deciding where its state lives.
+struct ProgramPlace
+{
+    std::filesystem::path folder;   // the executable's folder
+    bool folderWritable = true;     // by the user running it
+    bool underInstallPrefix = false; // PREFIX/bin with the desktop entry in PREFIX/share
+};
+// The user's folders from the environment (empty when unset).
+struct UserFolders
+{
+    std::string xdgConfigHome;
+    std::string home;
+};
+
+// A portable copy keeps its files beside the executable; an installed one cannot, and
+// keeps them in the user's configuration folder.
+bool IsInstalledCopy(const ProgramPlace& place);
+// appConfig.xml for that place: beside the executable, or
+// $XDG_CONFIG_HOME/vyrntool (else ~/.config/vyrntool) in an installed copy.
+std::filesystem::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user);
+// PREFIX/bin of an install: a folder named bin whose PREFIX holds the desktop entry.
+bool IsInstallPrefixBin(const std::filesystem::path& folder);
+
+ProgramPlace CurrentProgramPlace();
+UserFolders CurrentUserFolders();
+bool IsInstalledCopy();
 std::filesystem::path DefaultAppConfigPath();
 
+// Opens the file at AppConfigPathFor(place, user), first making its folder (0700) when
+// an installed copy runs for the first time. OpenAppConfig() does so for this process.
+void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user);
+void OpenAppConfig();
 // Reads the file into g_xmlAppConfig (empty when it cannot be read) and makes sure the
 // document has an AppConfig element, writing the file when it had to add one. Every
 // later WriteAppConfig goes to the same path.
-void OpenAppConfig(const std::filesystem::path& path = DefaultAppConfigPath());
+void OpenAppConfig(const std::filesystem::path& path);
 bool WriteAppConfig();
 // The AppConfig element of g_xmlAppConfig (null before OpenAppConfig).
 XMLNode AppConfigRoot();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -89,13 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     XMLParser probe;
     const bool parsesWhole = probe.Load(data, size).complete;
+    // Nothing but white space after a byte-order mark counts as no file: nothing to keep.
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 
     const RadarConfig first = openAndLoad(file);
     for (std::int32_t level : first.SensitivityLevel)
         check(level >= 0 && level < kLevelCount, "a sensitivity level outside the table");
     check(SaveAppConfig(first), "first save failed");
     const std::string firstBytes = readAll(file);
-    if (!parsesWhole)
+    if (blank)
+        check(!fs::exists(backup), "a backup of a blank file");
+    else if (!parsesWhole)
         check(readAll(backup) == std::string(reinterpret_cast<const char*>(data), size),
               "a file that did not parse was not kept whole");
     else

@@ -28,9 +28,16 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
 ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
                                const ApplyObserver& observer)
 {
+    const bool saved = SaveAppConfig(config);
+    ApplyResult result = WriteModuleValues(ComputeDeviceSettings(config), handle, observer);
+    result.configSaved = saved;
+    return result;
+}
+
+ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                              const ApplyObserver& observer)
+{
     ApplyResult result;
-    result.configSaved = SaveAppConfig(config);
-    const DeviceSettings settings = ComputeDeviceSettings(config);
     if (!Kelto_Interface_RadarDevice_IsConnected(handle)) {
         result.outcome = ApplyOutcome::NotConnected;
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);

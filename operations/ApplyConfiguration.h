@@ -36,6 +36,12 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 // then one packed threshold per gate.
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 
+// Writes `settings` inside one command mode of a connected module, stopping at the first
+// write the module refuses. A module that is gone when the command mode ends makes it fail
+// as well. Touches no file.
+ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                              const ApplyObserver& observer = {});
+
 // Stores `config` in appConfig.xml, then, when the module is connected, writes its values
 // inside one command mode, stopping at the first write the module refuses. A module that
 // is gone when the command mode ends makes it fail as well. Shows nothing.

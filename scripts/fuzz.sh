@@ -26,7 +26,7 @@ while [[ $# -gt 0 ]]; do
     *) targets+=("${1#fuzz_}"); shift ;;
     esac
 done
-[[ ${#targets[@]} -gt 0 ]] || targets=(frame_decoder reports app_config number_parsing settings_export)
+[[ ${#targets[@]} -gt 0 ]] || targets=(frame_decoder reports app_config number_parsing settings_export settings_reader)
 
 build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the main window under Xvfb, for a person to look at: English, Chinese, and
-# English with the balloon after an out-of-bound entry; the live window with a person
-# walking in (a simulated module), in both languages. Writes build/shots/*.png.
+# English with the balloon after an out-of-bound entry (and the blocks below). Writes
+# build/shots/*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,5 +24,14 @@ shoot() { # language, file, further options
 shoot ENG main-english.png
 shoot CHS main-chinese.png
 shoot ENG main-balloon.png --balloon
+
+# Scaling and a dark theme: the window at twice the size (a HiDPI screen), and under
+# Fusion with a dark palette, once with the keyboard focus on Export to show it can be seen.
+QT_SCALE_FACTOR=2 shoot ENG main-scaled-2x.png
+QT_SCALE_FACTOR=2 shoot CHS main-chinese-scaled-2x.png
+shoot ENG main-dark.png --dark --focus-export
+shoot CHS main-chinese-dark.png --dark
+
+# The live window with a person walking in (a simulated module), in both languages.
 shoot ENG live-english.png --live 16
 shoot CHS live-chinese.png --live 16

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev
-    libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
     openbox xdotool
     desktop-file-utils appstream librsvg2-bin bash-completion lintian debhelper

@@ -28,7 +28,7 @@ if(XVFB_RUN AND XPROP AND XWININFO)
     add_test(NAME dist_window_class
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/window-class.sh ${tree} ${desktop})
     # One X server of its own; the offscreen platform the other tests use would show no window.
-    # After the file check: the window writes appConfig.xml beside the installed program.
+    # After the file check, which runs the installed programs alone.
     set_tests_properties(dist_window_class PROPERTIES RUN_SERIAL TRUE DEPENDS dist_install_files)
     list(APPEND checks dist_window_class)
 endif()

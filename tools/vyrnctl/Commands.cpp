@@ -7,6 +7,7 @@
 #include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
+#include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Trace.h"
 
@@ -29,18 +30,6 @@ int fail(int code, const std::string& message)
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
     return fail(exitCodeFor(error.code), context.empty() ? error.message : context + ": " + error.message);
-}
-
-std::string describeWrite(const ParameterWrite& w)
-{
-    char text[96];
-    if (w.id == PARAM_GATE_THRESHOLD)
-        std::snprintf(text, sizeof text, "parameter 4 = 0x%08X (gate %u, threshold %u)", w.value,
-                      w.value & 0xFFFF, w.value >> 16);
-    else
-        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value,
-                      w.id == PARAM_MAX_RANGE_IDX ? "range index" : "delay in frames");
-    return text;
 }
 
 // The handle for the length of one command; the port closes with it.
@@ -90,7 +79,10 @@ int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
 // command: going on with the defaults would apply or export values nobody chose.
 int openConfigFile(const Options& o)
 {
-    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    if (o.configPath.empty())
+        OpenAppConfig();
+    else
+        OpenAppConfig(std::filesystem::path(o.configPath));
     if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
                                                + " (the file is left as it is)");
@@ -168,9 +160,10 @@ int runExport(const Options& o)
         return status;
     RadarConfig config;
     LoadAppConfig(config);
-    const std::filesystem::path out = o.outPath.empty()
-                                          ? CombinePathNameW(GetProgramPathW(), "Setting.xml")
-                                          : std::filesystem::path(o.outPath);
+    // An installed program's folder is not the user's: there it goes to the current folder.
+    const std::filesystem::path out = !o.outPath.empty() ? std::filesystem::path(o.outPath)
+                                      : IsInstalledCopy() ? std::filesystem::path("Setting.xml")
+                                                          : CombinePathNameW(GetProgramPathW(), "Setting.xml");
     if (FileStatus written; !ExportRecord(config, out, &written))
         return failFile(out, written);
     return EXIT_OK;

@@ -3,6 +3,10 @@
 
 #include "tools/vyrnctl/Options.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 int runPorts();
 int runApply(const Options& options);
 int runRead(const Options& options);
@@ -10,3 +14,10 @@ int runExport(const Options& options);
 // In MonitorCommands.cpp.
 int runMonitor(const Options& options);
 int runCalibrate(const Options& options);
+
+// apply with several ports, --all, --settings or --json: the production line.
+int runLineApply(const Options& options);
+int runStation(const Options& options);
+
+// The serial ports the system lists, by name; none in a build without the port list.
+std::optional<std::vector<std::string>> systemPorts();

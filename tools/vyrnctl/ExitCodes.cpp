@@ -18,3 +18,24 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code)
     }
     return EXIT_FAILURE_OTHER;
 }
+
+int mostSevere(const std::vector<int>& statuses)
+{
+    static constexpr int kOrder[] = {EXIT_VERIFY_MISMATCH, EXIT_WRITE_REFUSED, EXIT_PORT_FAILED,
+                                     EXIT_FAILURE_OTHER,   EXIT_NO_ANSWER,     EXIT_PORT_IN_USE,
+                                     EXIT_NO_PERMISSION,   EXIT_NO_SUCH_PORT};
+    const auto rank = [](int status) {
+        int r = 0;
+        for (const int s : kOrder) {
+            if (s == status)
+                return r;
+            ++r;
+        }
+        return r;  // statuses outside the order come last
+    };
+    int worst = EXIT_OK;
+    for (const int s : statuses)
+        if (s != EXIT_OK && (worst == EXIT_OK || rank(s) < rank(worst)))
+            worst = s;
+    return worst;
+}

@@ -12,6 +12,11 @@ const char kUsage[] =
     "  ports                                   list the serial ports, one per line\n"
     "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
     "                                          store and apply the configuration\n"
+    "  apply (--port NAME... | --all [--ports-dir DIR]) [--settings FILE] [--verify] [--json]\n"
+    "                                          configure several modules at once\n"
+    "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
+    "                                          configure each module that is plugged in,\n"
+    "                                          until interrupted\n"
     "  read --port NAME [--baud N]             show the values the module holds\n"
     "  export [--config FILE] [--out FILE]     write Setting.xml\n"
     "  monitor --port NAME [--seconds N] [--csv FILE] [--json]\n"
@@ -23,13 +28,22 @@ const char kUsage[] =
     "Options:\n"
     "  --port NAME     serial port: ttyUSB0, or a path such as /dev/serial/by-id/...\n"
     "  --baud N        line speed in bit/s (apply: the configuration's, read: 256000)\n"
-    "  --config FILE   appConfig.xml to use (default: beside the program; created when missing)\n"
-    "  --out FILE      where export writes (default: Setting.xml beside the program)\n"
-    "  --verify        apply: read every written value back and compare\n"
+    "  --config FILE   appConfig.xml to use (default: beside the program, or\n"
+    "                  ~/.config/vyrntool/ when installed; created when missing)\n"
+    "  --out FILE      where export writes (default: Setting.xml beside the program,\n"
+    "                  or in the current folder when installed)\n"
+    "  --verify        apply and station: read every written value back and compare\n"
+    "  --settings FILE apply the values of an exported Setting.xml (appConfig.xml is not\n"
+    "                  used); every value is checked before any port is opened\n"
+    "  --all           every port on which a module answers\n"
+    "  --ports-dir DIR take the ports from DIR (such as /dev/serial/by-id), not the port list\n"
+    "  --json          apply: one JSON object per module on standard output, nothing else\n"
+    "                  there; serial_number is null where the module has none;\n"
+    "                  monitor: one JSON object per frame\n"
+    "  --log FILE      station: append one JSON line per module, synced to the disk\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
     "                  N s (default 10)\n"
     "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
-    "  --json          monitor: one JSON object per frame\n"
     "  --save          calibrate: store the rows in the configuration file\n"
     "  --trace         print every frame sent (>) and received (<) on standard error\n"
     "  --help          show this text\n"
@@ -39,7 +53,11 @@ const char kUsage[] =
     "4 no permission to open the port, 5 port in use, 6 the module does not answer,\n"
     "7 the module refused a write, 8 a value read back differs, 9 a file cannot be written,\n"
     "10 the serial port failed (speed not taken, unplugged), 11 the command did its work\n"
-    "but its standard output could not be written (a closed pipe).\n";
+    "but its standard output could not be written (a closed pipe), 12 the --settings file\n"
+    "cannot be read or holds a value the module does not take (nothing is written).\n"
+    "With several modules the status is 0 only when every one succeeded, else the most\n"
+    "severe of their statuses, in this order (most severe first): 8, 7, 10, 1, 6, 5, 4, 3;\n"
+    "a module that may hold wrong values outranks one that was never written.\n";
 
 namespace {
 
@@ -57,6 +75,8 @@ std::optional<Command> commandNamed(const std::string& name)
         return Command::Monitor;
     if (name == "calibrate")
         return Command::Calibrate;
+    if (name == "station")
+        return Command::Station;
     return std::nullopt;
 }
 
@@ -74,18 +94,26 @@ std::optional<std::int32_t> parseBaud(const std::string& text)
 bool allowed(Command c, const std::string& option)
 {
     const bool live = c == Command::Monitor || c == Command::Calibrate;
-    if (option == "--trace" || option == "--port" || option == "--baud")
+    if (option == "--trace")
         return c == Command::Apply || c == Command::Read || live;
+    if (option == "--port" || option == "--baud")
+        return c == Command::Apply || c == Command::Read || c == Command::Station || live;
     if (option == "--seconds")
         return live;
-    if (option == "--csv" || option == "--json")
+    if (option == "--csv")
         return c == Command::Monitor;
     if (option == "--save")
         return c == Command::Calibrate;
     if (option == "--config")
         return c == Command::Apply || c == Command::Export || c == Command::Calibrate;
-    if (option == "--verify")
+    if (option == "--verify" || option == "--settings" || option == "--ports-dir")
+        return c == Command::Apply || c == Command::Station;
+    if (option == "--json")
+        return c == Command::Apply || c == Command::Monitor;
+    if (option == "--all")
         return c == Command::Apply;
+    if (option == "--log")
+        return c == Command::Station;
     if (option == "--out")
         return c == Command::Export;
     return false;
@@ -119,12 +147,13 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             }
             continue;
         }
-        if (arg == "--verify" || arg == "--trace" || arg == "--json" || arg == "--save") {
-            (arg == "--verify" ? o.verify : arg == "--trace" ? o.trace : arg == "--json" ? o.json : o.save) = true;
+        if (arg == "--verify" || arg == "--trace" || arg == "--all" || arg == "--json" || arg == "--save") {
+            (arg == "--verify" ? o.verify : arg == "--trace" ? o.trace : arg == "--all" ? o.all
+                                           : arg == "--json" ? o.json : o.save) = true;
             continue;
         }
-        if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out"
-            && arg != "--seconds" && arg != "--csv") {
+        if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out" && arg != "--settings"
+            && arg != "--log" && arg != "--ports-dir" && arg != "--seconds" && arg != "--csv") {
             *error = "unknown option: " + arg;
             return std::nullopt;
         }
@@ -133,8 +162,18 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             return std::nullopt;
         }
         const std::string value = argv[++i];
+        if (value.empty()) {
+            *error = arg + " needs a value";
+            return std::nullopt;
+        }
         if (arg == "--port")
-            o.port = value;
+            o.ports.push_back(value);
+        else if (arg == "--settings")
+            o.settingsPath = value;
+        else if (arg == "--log")
+            o.logPath = value;
+        else if (arg == "--ports-dir")
+            o.portsDir = value;
         else if (arg == "--config")
             o.configPath = value;
         else if (arg == "--out")
@@ -159,6 +198,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return std::nullopt;
     }
     o.command = *command;
+    if (!o.ports.empty())
+        o.port = o.ports.front();
     const auto check = [&](bool given, const char* option) {
         if (given && !allowed(o.command, option))
             *error = std::string(option) + " does not go with " + commandWord;
@@ -167,15 +208,34 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     error->clear();
     if (!check(!o.port.empty(), "--port") || !check(o.baud.has_value(), "--baud")
         || !check(!o.configPath.empty(), "--config") || !check(!o.outPath.empty(), "--out")
-        || !check(o.verify, "--verify") || !check(o.trace, "--trace")
+        || !check(o.verify, "--verify") || !check(o.trace, "--trace") || !check(o.all, "--all")
+        || !check(o.json, "--json") || !check(!o.settingsPath.empty(), "--settings")
+        || !check(!o.logPath.empty(), "--log") || !check(!o.portsDir.empty(), "--ports-dir")
         || !check(o.seconds.has_value(), "--seconds") || !check(!o.csvPath.empty(), "--csv")
-        || !check(o.json, "--json") || !check(o.save, "--save"))
+        || !check(o.save, "--save"))
         return std::nullopt;
-    if ((o.command == Command::Apply || o.command == Command::Read || o.command == Command::Monitor
-         || o.command == Command::Calibrate)
-        && o.port.empty()) {
-        *error = "--port NAME is needed";
+    const auto refuse = [&](const char* reason) {
+        *error = reason;
         return std::nullopt;
-    }
+    };
+    const bool onePort = o.command == Command::Read || o.command == Command::Monitor || o.command == Command::Calibrate;
+    if (onePort && o.ports.size() > 1)
+        return refuse("this command takes one --port");
+    if (onePort && o.port.empty())
+        return refuse("--port NAME is needed");
+    if (o.command == Command::Apply && o.port.empty() && !o.all)
+        return refuse("--port NAME or --all is needed");
+    if (o.command == Command::Apply && !o.ports.empty() && o.all)
+        return refuse("--port and --all do not go together");
+    if (o.command == Command::Apply && !o.portsDir.empty() && !o.all)
+        return refuse("--ports-dir goes with --all");
+    if (o.command == Command::Apply && o.trace && (o.ports.size() > 1 || o.all || o.json))
+        return refuse("--trace goes with one --port only");
+    if (!o.settingsPath.empty() && !o.configPath.empty())
+        return refuse("--settings and --config do not go together");
+    if (o.command == Command::Station && (o.settingsPath.empty() || o.logPath.empty()))
+        return refuse("station needs --settings FILE and --log FILE");
+    if (o.command == Command::Station && !o.ports.empty() && !o.portsDir.empty())
+        return refuse("--port and --ports-dir do not go together");
     return o;
 }

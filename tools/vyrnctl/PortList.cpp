@@ -7,8 +7,9 @@
 #include <cwchar>
 #include <string>
 
-int runPorts()
+std::optional<std::vector<std::string>> systemPorts()
 {
+    std::vector<std::string> names;
     CPtrListCtrl list;
     EnumSerialPortNameW(list);
     for (int i = 0; i < list.GetCount(); ++i) {
@@ -18,8 +19,16 @@ int runPorts()
         std::string narrow;
         for (const wchar_t* c = name; *c; ++c)
             narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
-        std::printf("%s\n", narrow.c_str());
+        names.push_back(narrow);
     }
     FreeSerialPortNameA(list);
+    return names;
+}
+
+int runPorts()
+{
+    const auto names = systemPorts();
+    for (const std::string& name : *names)
+        std::printf("%s\n", name.c_str());
     return 0;
 }

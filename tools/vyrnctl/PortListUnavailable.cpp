@@ -10,3 +10,8 @@ int runPorts()
     std::fprintf(stderr, "vyrnctl: listing the ports needs the build with Qt\n");
     return EXIT_FAILURE_OTHER;
 }
+
+std::optional<std::vector<std::string>> systemPorts()
+{
+    return std::nullopt;
+}

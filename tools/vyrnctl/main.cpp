@@ -23,7 +23,12 @@ int run(int argc, char** argv)
     case Command::Help: std::fputs(kUsage, stdout); return EXIT_OK;
     case Command::Version: std::printf("vyrnctl %s\n", vyrn_file_version); return EXIT_OK;
     case Command::Ports: return runPorts();
-    case Command::Apply: return runApply(*options);
+    case Command::Apply:
+        // One --port from appConfig.xml keeps the write-by-write lines scripts know.
+        if (options->ports.size() == 1 && options->settingsPath.empty() && !options->json)
+            return runApply(*options);
+        return runLineApply(*options);
+    case Command::Station: return runStation(*options);
     case Command::Read: return runRead(*options);
     case Command::Export: return runExport(*options);
     case Command::Monitor: return runMonitor(*options);

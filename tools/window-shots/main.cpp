@@ -1,8 +1,9 @@
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
-//   window-shots --language ENG|CHS [--balloon | --live SECONDS] --out FILE.png [--config DIR]
-// --live connects to a simulated module in which a person walks in, opens the live window
-// and takes it after that many seconds.
+//   window-shots --language ENG|CHS [--balloon | --live SECONDS] [--dark] [--focus-export] --out FILE.png [--config DIR]
+// Without --config, appConfig.xml is where the program itself keeps it. --live (with
+// --config) connects to a simulated module in which a person walks in, opens the live
+// window and takes it after that many seconds.
 #include "files/AppConfigFile.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
@@ -13,9 +14,41 @@
 #include <QPushButton>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+
+namespace {
+
+// A dark desktop theme as Fusion draws it, disabled colours included.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), dimmed(127, 127, 127);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, QColor(25, 25, 25));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(42, 130, 218));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,31 +58,44 @@ int main(int argc, char** argv)
     options.addOption({QStringLiteral("balloon"), QStringLiteral("type an out-of-bound delay and leave the box")});
     options.addOption({QStringLiteral("live"), QStringLiteral("the live window after this many seconds of a person walking in"), QStringLiteral("seconds")});
     options.addOption({QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")});
-    options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir"), QStringLiteral(".")});
+    options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir")});
+    options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
+    options.addOption({QStringLiteral("focus-export"), QStringLiteral("put the keyboard focus on Export")});
     options.process(app);
 
-    const std::filesystem::path appConfig = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml";
-    std::unique_ptr<ModuleSimulator> module;
-    if (options.isSet(QStringLiteral("live"))) {
-        // At the module's own rate: from 9 m to 1.5 m between 2 s and 12 s, then standing.
-        SimulatorOptions simulated;
-        simulated.scene = EmptyScene(7);
-        simulated.scene.targets.push_back({TargetKind::Walk, 2, 12, 9.0, 1.5});
-        simulated.scene.targets.push_back({TargetKind::Stand, 12, 1e6, 1.5, 1.5});
-        module = std::make_unique<ModuleSimulator>(simulated);
-        std::string error;
-        if (!module->start(&error)) {
-            std::fprintf(stderr, "window-shots: %s\n", error.c_str());
-            return 1;
-        }
-        // The farthest range 9.00 m (applied below), so the person is seen all the way in.
-        FILE* file = std::fopen(appConfig.c_str(), "w");
-        if (file) {
-            std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\" />\n", module->devicePath().c_str());
-            std::fclose(file);
-        }
+    if (options.isSet(QStringLiteral("dark"))) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
     }
-    OpenAppConfig(appConfig);
+    std::unique_ptr<ModuleSimulator> module;
+    if (options.isSet(QStringLiteral("config"))) {
+        const std::filesystem::path appConfig = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml";
+        if (options.isSet(QStringLiteral("live"))) {
+            // At the module's own rate: from 9 m to 1.5 m between 2 s and 12 s, then standing.
+            SimulatorOptions simulated;
+            simulated.scene = EmptyScene(7);
+            simulated.scene.targets.push_back({TargetKind::Walk, 2, 12, 9.0, 1.5});
+            simulated.scene.targets.push_back({TargetKind::Stand, 12, 1e6, 1.5, 1.5});
+            module = std::make_unique<ModuleSimulator>(simulated);
+            std::string error;
+            if (!module->start(&error)) {
+                std::fprintf(stderr, "window-shots: %s\n", error.c_str());
+                return 1;
+            }
+            // The farthest range 9.00 m (applied below), so the person is seen all the way in.
+            FILE* file = std::fopen(appConfig.c_str(), "w");
+            if (file) {
+                std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\" />\n", module->devicePath().c_str());
+                std::fclose(file);
+            }
+        }
+        OpenAppConfig(appConfig);
+    } else if (options.isSet(QStringLiteral("live"))) {
+        std::fprintf(stderr, "window-shots: --live needs --config\n");
+        return 2;
+    } else {
+        OpenAppConfig();
+    }
     InterfaceTexts texts;
     texts.install(options.value(QStringLiteral("language")).toLatin1().constData());
 
@@ -65,6 +111,11 @@ int main(int argc, char** argv)
         delay->selectAll();
         QTest::keyClicks(delay, QStringLiteral("99"));
         QTest::keyClick(delay, Qt::Key_Tab);
+    }
+    if (options.isSet(QStringLiteral("focus-export"))) {
+        // As after Tab: the focus frame shows only for keyboard focus.
+        auto* exportButton = window.findChild<QPushButton*>(QStringLiteral("1019"));
+        exportButton->setFocus(Qt::TabFocusReason);
     }
     QWidget* pictured = &window;
     if (module) {

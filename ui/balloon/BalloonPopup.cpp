@@ -56,10 +56,12 @@ bool BalloonPopup::isBalloonTimerActive(int timerId) const
 bool BalloonPopup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget()) {
-        // A minimised window stays "visible" to Qt, but its balloon must not float alone.
+        // A minimised window stays "visible" to Qt, but its balloon must not float alone;
+        // nor may it, always on top, cover a message box that now blocks its window.
         const bool hidden = event->type() == QEvent::Hide && !parentWidget()->isVisible();
         const bool minimised = event->type() == QEvent::WindowStateChange && parentWidget()->isMinimized();
-        if (hidden || minimised)
+        const bool blocked = event->type() == QEvent::WindowBlocked;
+        if (hidden || minimised || blocked)
             m_host->popupOwnerHidden();
     }
     return QWidget::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 #include "ui/live/LiveWindow.h"
 #include "ui/window/DeviceErrorText.h"
 #include "ui/window/LabelledLists.h"
+#include "ui/window/PortWatcher.h"
 #include "ui/window/WindowLogic.h"
 #include "ui/window/WindowTexts.h"
 
@@ -19,6 +20,8 @@
 #include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +32,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,8 +80,11 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
     : QDialog(parent), m_presentMessage(defaultMessagePresenter()),
-      m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml"))
+      m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml")), m_listPorts(systemPortLister())
 {
+    // An installed program's folder is not the user's to write in.
+    if (IsInstalledCopy())
+        setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/vyrntool.png")));
@@ -85,6 +93,7 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
     buildControls();
     arrangeControls();
     initialise();
+    setPortWatcher(new FolderPortWatcher);
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -99,6 +108,47 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 CKeltoVyrnToolDlg::MessagePresenter CKeltoVyrnToolDlg::defaultMessagePresenter()
 {
     return [](QWidget* owner, const Message& message) { makeMessageBox(owner, message)->exec(); };
+}
+
+CKeltoVyrnToolDlg::SaveFileChooser CKeltoVyrnToolDlg::defaultSaveFileChooser()
+{
+    return [](QWidget* owner, const std::filesystem::path& suggested) -> std::filesystem::path {
+        const QString chosen = QFileDialog::getSaveFileName(owner, WindowText::exportButton().remove(QLatin1Char('&')),
+                                                            QString::fromStdString(suggested.string()),
+                                                            QStringLiteral("XML (*.xml)"));
+        return chosen.toStdString();
+    };
+}
+
+CKeltoVyrnToolDlg::PortLister CKeltoVyrnToolDlg::systemPortLister()
+{
+    return [] {
+        std::vector<std::string> names;
+        CPtrListCtrl list;
+        EnumSerialPortNameW(list);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (const auto* name = static_cast<const wchar_t*>(list.GetAt(i)))
+                names.push_back(QString::fromWCharArray(name).toStdString());
+        }
+        FreeSerialPortNameA(list);
+        return names;
+    };
+}
+
+void CKeltoVyrnToolDlg::setExportChooser(SaveFileChooser chooser, std::filesystem::path startFolder)
+{
+    m_chooseExportPath = std::move(chooser);
+    m_lastExportFolder = std::move(startFolder);
+}
+
+void CKeltoVyrnToolDlg::setPortWatcher(PortWatcher* watcher)
+{
+    delete m_portWatcher;
+    m_portWatcher = watcher;
+    if (watcher) {
+        watcher->setParent(this);
+        connect(watcher, &PortWatcher::portsChanged, this, &CKeltoVyrnToolDlg::FollowPortChanges);
+    }
 }
 
 std::unique_ptr<QMessageBox> CKeltoVyrnToolDlg::makeMessageBox(QWidget* owner, const Message& message)
@@ -438,33 +488,61 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 void CKeltoVyrnToolDlg::RefreshPorts()
 {
     noticeLostModule();
+    fillPortList(portNames());
+    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+}
+
+// Ports the user added by hand first (the ones the system does not know), then the
+// system's; each path once.
+std::vector<std::string> CKeltoVyrnToolDlg::portNames() const
+{
+    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
+    std::vector<std::string> names = SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute));
+    for (std::string& name : m_listPorts())
+        names.push_back(std::move(name));
+    std::vector<std::string> distinct, paths;
+    for (std::string& name : names) {
+        std::string path = PortPathFromName(name);
+        if (std::find(paths.begin(), paths.end(), path) != paths.end())
+            continue;
+        paths.push_back(std::move(path));
+        distinct.push_back(std::move(name));
+    }
+    return distinct;
+}
+
+void CKeltoVyrnToolDlg::fillPortList(const std::vector<std::string>& names)
+{
     m_portList->clear();
-    auto addPort = [this](const std::string& name) {
-        const QString path = QString::fromStdString(PortPathFromName(name));
-        if (m_portList->findData(path, kPortPathRole) >= 0)
-            return;
+    for (const std::string& name : names) {
         m_portList->addItem(QString::fromStdString(name));
         m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(name), kPortNumberRole);
-        m_portList->setItemData(m_portList->count() - 1, path, kPortPathRole);
-    };
-
-    // Ports the user added by hand come first: they are the ones the system does not know.
-    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
-    for (const std::string& path : SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute)))
-        addPort(path);
-
-    CPtrListCtrl names;
-    EnumSerialPortNameW(names);
-    for (int i = 0; i < names.GetCount(); ++i) {
-        if (const auto* name = static_cast<const wchar_t*>(names.GetAt(i)))
-            addPort(QString::fromWCharArray(name).toStdString());
+        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(PortPathFromName(name)),
+                                kPortPathRole);
     }
-    FreeSerialPortNameA(names);
     int widest = 0;
     for (int i = 0; i < m_portList->count(); ++i)
         widest = std::max(widest, m_portList->fontMetrics().horizontalAdvance(m_portList->itemText(i)));
     m_portList->view()->setMinimumWidth(widest + 24);
-    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+}
+
+void CKeltoVyrnToolDlg::FollowPortChanges()
+{
+    if (m_connected) {
+        m_portsChangedWhileConnected = true;
+        return;
+    }
+    m_portsChangedWhileConnected = false;
+    const std::vector<std::string> names = portNames();
+    std::vector<std::string> shown;
+    for (int i = 0; i < m_portList->count(); ++i)
+        shown.push_back(m_portList->itemText(i).toStdString());
+    if (names == shown)
+        return; // most changes in /dev are not serial ports: leave the list (and an open popup) alone
+    const QVariant selected = m_portList->currentData(kPortPathRole);
+    fillPortList(names);
+    const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
+    m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
 }
 
 void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
@@ -476,10 +554,13 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_live->setEnabled(connected);
     if (!connected)
         closeLiveWindow();
-    if (connected)
+    if (connected) {
         m_connectionWatch->start();
-    else
+    } else {
         m_connectionWatch->stop();
+        if (m_portsChangedWhileConnected)
+            FollowPortChanges();
+    }
 }
 
 // While the window shows a connection, asks the library (a poll that does not wait)
@@ -570,9 +651,15 @@ void CKeltoVyrnToolDlg::ExportSettings()
 {
     finishEntries();
     ReadControlsIntoConfig();
-    if (!ExportRecord(m_config, m_exportPath))
-        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
-                    QString::fromStdString(m_exportPath.string()));
+    std::filesystem::path path = m_exportPath;
+    if (m_chooseExportPath) {
+        path = m_chooseExportPath(this, m_lastExportFolder / "Setting.xml");
+        if (path.empty())
+            return; // cancelled: nothing written
+        m_lastExportFolder = path.parent_path();
+    }
+    if (!ExportRecord(m_config, path))
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED, QString::fromStdString(path.string()));
 }
 
 void CKeltoVyrnToolDlg::OpenLiveWindow()

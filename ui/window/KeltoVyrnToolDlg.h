@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CDigitalEdit;
 class CPortList;
+class PortWatcher;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -40,12 +43,28 @@ public:
         bool topmost;
     };
     using MessagePresenter = std::function<void(QWidget* owner, const Message& message)>;
+    // Asks where to save Setting.xml, starting at `suggested`; empty when cancelled.
+    // Replaceable so that tests can answer for the user.
+    using SaveFileChooser =
+        std::function<std::filesystem::path(QWidget* owner, const std::filesystem::path& suggested)>;
+    // The system's serial port names (ttyUSB0, ...), as Refresh and the watcher see them.
+    using PortLister = std::function<std::vector<std::string>()>;
 
     explicit CKeltoVyrnToolDlg(QWidget* parent = nullptr);
     ~CKeltoVyrnToolDlg() override;
 
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
-    void setExportPath(std::filesystem::path path) { m_exportPath = std::move(path); }
+    // A portable copy writes Setting.xml to this path without asking.
+    void setExportPath(std::filesystem::path path)
+    {
+        m_exportPath = std::move(path);
+        m_chooseExportPath = nullptr;
+    }
+    // An installed copy asks through this each time, starting in the last folder used.
+    void setExportChooser(SaveFileChooser chooser, std::filesystem::path startFolder);
+    void setPortLister(PortLister lister) { m_listPorts = std::move(lister); }
+    // Takes the watcher; its portsChanged updates the list (FollowPortChanges).
+    void setPortWatcher(PortWatcher* watcher);
     const RadarConfig& configuration() const { return m_config; }
     RadarDeviceHandle device() const { return m_device; }
 
@@ -65,7 +84,13 @@ public:
     void OpenLiveWindow();
     LiveWindow* liveWindow() const { return m_liveWindow; }
 
+    // Rebuilds the port list when the ports differ, keeping the selected port when it
+    // is still there. Waits while connected (the list is disabled) until the disconnect.
+    void FollowPortChanges();
+
     static MessagePresenter defaultMessagePresenter();
+    static SaveFileChooser defaultSaveFileChooser();
+    static PortLister systemPortLister();
     // The box the default presenter runs, wide enough for a port path in the cause.
     static std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const Message& message);
 
@@ -97,11 +122,18 @@ private:
     int checkedPreset() const;
     void closeLiveWindow();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
+    std::vector<std::string> portNames() const;
+    void fillPortList(const std::vector<std::string>& names);
 
     RadarConfig m_config;
     RadarDeviceHandle m_device = nullptr;
     MessagePresenter m_presentMessage;
     std::filesystem::path m_exportPath;
+    SaveFileChooser m_chooseExportPath;
+    std::filesystem::path m_lastExportFolder;
+    PortLister m_listPorts;
+    PortWatcher* m_portWatcher = nullptr;
+    bool m_portsChangedWhileConnected = false;
     bool m_connected = false;      // the window shows the connected look
     QString m_openedPort;          // the port of that connection, for its messages
     int m_openedSpeed = 0;

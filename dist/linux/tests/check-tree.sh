@@ -35,6 +35,23 @@ for program in vyrntool vyrnctl vyrnsim; do
     [ "$out" = "$program $version" ] || fail "$program --version printed '$out', not '$program $version'"
 done
 
+# An installed copy keeps its state in the user's folders and writes nothing beside itself,
+# even for root, who could: appConfig.xml in XDG_CONFIG_HOME, Setting.xml in the current folder.
+user=$(mktemp -d)
+trap 'rm -f "$expected" "$found"; rm -rf "$user"' EXIT
+mkdir -p "$user/home" "$user/work"
+(cd "$user/work" && HOME="$user/home" XDG_CONFIG_HOME="$user/config" "$prefix/bin/vyrnctl" export) \
+    || fail "the installed vyrnctl export failed"
+[ "$(cat "$user/config/vyrntool/appConfig.xml" 2>/dev/null)" = "$(printf '<?xml version="1.0"?>\n<AppConfig />')" ] \
+    || fail "appConfig.xml was not made in XDG_CONFIG_HOME/vyrntool"
+head -c 40 "$user/work/Setting.xml" 2>/dev/null | grep -q '<Setting' \
+    || fail "vyrnctl export did not write Setting.xml in the current folder"
+(HOME="$user/home" XDG_CONFIG_HOME= "$prefix/bin/vyrnctl" export --out "$user/other.xml") \
+    && [ -f "$user/home/.config/vyrntool/appConfig.xml" ] \
+    || fail "without XDG_CONFIG_HOME appConfig.xml was not made in ~/.config/vyrntool"
+leftover=$(ls -A "$prefix/bin" | grep -vx -e vyrntool -e vyrnctl -e vyrnsim)
+[ -z "$leftover" ] || fail "files written beside the installed programs: $leftover"
+
 for page in vyrntool vyrnctl vyrnsim; do
     head -n 1 "$prefix/share/man/man1/$page.1" | grep -qF "\"$page $version\"" \
         || fail "the manual page of $page does not carry version $version"

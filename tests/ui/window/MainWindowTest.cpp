@@ -621,4 +621,21 @@ TEST_F(MainWindowTest, MinimisingHidesTheBalloonAndEmptiesIt)
     EXPECT_TRUE(delay->balloon().VisibleMessages().empty());
 }
 
+// Enter in a corrected box both shows the balloon and applies: the message box that follows
+// must not sit under the balloon, which stays above every window.
+TEST_F(MainWindowTest, AMessageBoxOverTheWindowHidesTheBalloon)
+{
+    open();
+    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    typeInto(delay, "99");
+    QTest::keyClick(delay, Qt::Key_Tab);
+    ASSERT_TRUE(delay->balloon().window()->isVisible());
+    QMessageBox box(QMessageBox::Information, "t", "text", QMessageBox::Ok, window.get());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delay->balloon().window()->isVisible());
+    EXPECT_TRUE(delay->balloon().VisibleMessages().empty());
+}
+
 } // namespace

@@ -1,0 +1,114 @@
+// Many modules at once: the lines are independent, so 32 modules should take about as long
+// as one. Reports time(n) / time(1) as `vs_one` and the tool's CPU time per module.
+#include "operations/LineApply.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kLineSpeed = 256000;
+
+// vyrnsim processes, each serving one module; stopped with the object.
+class Simulators
+{
+public:
+    explicit Simulators(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            int out[2];
+            if (pipe(out) != 0)
+                return;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, out[0]);
+            char pace[] = "--pace";
+            std::string speed = std::to_string(kLineSpeed);
+            char* argv[] = {const_cast<char*>(VYRNSIM_PATH), pace, speed.data(), nullptr};
+            pid_t pid = -1;
+            const bool spawned = posix_spawn(&pid, VYRNSIM_PATH, &actions, nullptr, argv, environ) == 0;
+            posix_spawn_file_actions_destroy(&actions);
+            close(out[1]);
+            std::string path;
+            char c = 0;
+            while (spawned && read(out[0], &c, 1) == 1 && c != '\n')
+                path += c;
+            close(out[0]);
+            if (!spawned)
+                return;
+            m_pids.push_back(pid);
+            m_ports.push_back(path);
+        }
+    }
+    ~Simulators()
+    {
+        for (const pid_t pid : m_pids) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    const std::vector<std::string>& ports() const { return m_ports; }
+
+private:
+    std::vector<pid_t> m_pids;
+    std::vector<std::string> m_ports;
+};
+
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double g_secondsForOne = 0;
+
+void BM_ApplyVerifyModules(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Simulators simulators(count);
+    if (static_cast<int>(simulators.ports().size()) != count) {
+        state.SkipWithError("cannot start the simulators");
+        return;
+    }
+    LineJob job;
+    job.settings = ComputeDeviceSettings(RadarConfig{});
+    job.baud = kLineSpeed;
+    job.verify = true;
+
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const double cpuBegin = processCpuSeconds();
+        for (const ModuleResult& r : ConfigureModules(simulators.ports(), job))
+            if (r.outcome != ModuleOutcome::Succeeded)
+                state.SkipWithError(("a module failed: " + r.error.message).c_str());
+        cpu += processCpuSeconds() - cpuBegin;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double perRun = wall / iterations;
+    if (count == 1)
+        g_secondsForOne = perRun;
+    state.counters["run_ms"] = perRun * 1e3;
+    state.counters["cpu_ms_per_module"] = cpu / iterations / count * 1e3;
+    if (g_secondsForOne > 0)
+        state.counters["vs_one"] = perRun / g_secondsForOne;
+}
+
+} // namespace
+
+// In this order, so the runs for 8 and 32 can be set against the one for 1.
+BENCHMARK(BM_ApplyVerifyModules)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();

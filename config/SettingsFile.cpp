@@ -1,0 +1,158 @@
+#include "config/SettingsFile.h"
+
+#include "files/XmlParser.h"
+#include "support/SafeFile.h"
+
+#include <charconv>
+
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A whole decimal number and nothing else; none otherwise.
+std::optional<std::int64_t> wholeNumber(std::string_view s)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return value;
+}
+
+// A value from the file as an error shows it: short, and with no control character that
+// could move a terminal's cursor or split the line.
+std::string shown(std::string_view text)
+{
+    constexpr std::size_t kShownMax = 40;
+    text = trimmed(text);
+    std::string out;
+    for (const char c : text.substr(0, kShownMax))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return text.size() > kShownMax ? out + "..." : out;
+}
+
+std::string notWhole(const std::string& what, std::string_view text)
+{
+    return what + ": \"" + shown(text) + "\" is not a whole number";
+}
+
+std::string outOfRange(const std::string& what, std::string_view text, std::int64_t max)
+{
+    return what + ": " + shown(text) + " is out of range 0 to " + std::to_string(max);
+}
+
+// One bounded value of the element; sets `error` when it is missing or unusable.
+std::optional<std::int32_t> boundedAttribute(const XMLNode& setting, const char* name, std::int64_t max,
+                                             std::string& error)
+{
+    const char* text = setting.GetAttribute(name);
+    if (!text) {
+        error = std::string(name) + " is missing";
+        return std::nullopt;
+    }
+    const auto value = wholeNumber(text);
+    if (!value) {
+        error = notWhole(name, text);
+        return std::nullopt;
+    }
+    if (*value < 0 || *value > max) {
+        error = outOfRange(name, text, max);
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+// Sixteen values, each followed by a comma as the export writes them; the comma after the
+// last one may be left out.
+bool readThresholds(const XMLNode& setting, GateRow& row, std::string& error)
+{
+    const char* attribute = setting.GetAttribute("threshold");
+    if (!attribute) {
+        error = "threshold is missing";
+        return false;
+    }
+    std::string_view rest = attribute;
+    if (const std::string_view whole = trimmed(rest); !whole.empty() && whole.back() == ',')
+        rest = whole.substr(0, whole.size() - 1);
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        if (count < row.size()) {
+            const auto value = wholeNumber(item);
+            const std::string gate = "threshold of gate " + std::to_string(count);
+            if (!value) {
+                error = notWhole(gate, item);
+                return false;
+            }
+            if (*value < 0 || *value > kThresholdMax) {
+                error = outOfRange(gate, item, kThresholdMax);
+                return false;
+            }
+            row[count] = static_cast<std::int32_t>(*value);
+        }
+        ++count;
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (count != row.size()) {
+        error = "threshold: " + std::to_string(count) + " values where the module has "
+                + std::to_string(row.size()) + " gates";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SettingsReadResult ParseSettingsText(std::string_view text)
+{
+    SettingsReadResult result;
+    XMLParser document;
+    if (const XMLLoadStatus loaded = document.Load(text.data(), text.size()); !loaded.complete) {
+        result.error = "not a whole XML document: " + loaded.description + " at byte "
+                       + std::to_string(loaded.offset);
+        return result;
+    }
+    const XMLNode setting = document.Root().FindChild("Setting");
+    if (setting.IsNull()) {
+        result.error = "no Setting element";
+        return result;
+    }
+    DeviceSettings settings;
+    const auto range = boundedAttribute(setting, "MAX_RANGE_IDX", kMaxRangeIndexMax, result.error);
+    if (!range)
+        return result;
+    const auto frames = boundedAttribute(setting, "INACTIVE_FRAME_NUM", kInactiveFramesMax, result.error);
+    if (!frames)
+        return result;
+    settings.MAX_RANGE_IDX = *range;
+    settings.INACTIVE_FRAME_NUM = *frames;
+    if (!readThresholds(setting, settings.threshold, result.error))
+        return result;
+    result.settings = settings;
+    return result;
+}
+
+SettingsReadResult ReadSettingsFile(const std::filesystem::path& path)
+{
+    std::string bytes;
+    if (const FileStatus read = ReadRegularFile(path, bytes); !read.ok())
+        return {std::nullopt, "cannot read " + path.string() + ": " + read.cause()};
+    SettingsReadResult result = ParseSettingsText(bytes);
+    if (!result.settings)
+        result.error = path.string() + ": " + result.error;
+    return result;
+}

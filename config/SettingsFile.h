@@ -1,0 +1,27 @@
+// Reading Setting.xml back: the module's values a production line applies as they stand.
+#pragma once
+
+#include "config/RadarConfig.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Bounds of what the module takes for each value.
+inline constexpr std::int64_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
+inline constexpr std::int64_t kInactiveFramesMax = 65535;
+inline constexpr std::int64_t kThresholdMax = 65535;  // sent in the upper 16 bits
+
+struct SettingsReadResult
+{
+    std::optional<DeviceSettings> settings;  // none when the file cannot be used
+    std::string error;                       // one line naming the attribute at fault
+};
+
+// The values of a Setting.xml text, each one checked against what the module takes: a file
+// that holds anything else gives no values at all, so nothing half-checked reaches a module.
+SettingsReadResult ParseSettingsText(std::string_view text);
+
+// The same for a file; a file that cannot be read says why.
+SettingsReadResult ReadSettingsFile(const std::filesystem::path& path);

@@ -1,0 +1,130 @@
+#include "operations/LineApply.h"
+
+#include "device/RadarDevice.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr std::int32_t kOpenAttempts = 2;
+constexpr std::int32_t kOpenTimeoutMs = 150;
+
+// The handle for one port, closed and released on every way out.
+class PortSession
+{
+public:
+    PortSession() : m_handle(Kelto_Interface_RadarDevice_Serial_Create()) {}
+    ~PortSession() { Kelto_Interface_RadarDevice_Serial_Destroy(m_handle); }
+    PortSession(const PortSession&) = delete;
+    PortSession& operator=(const PortSession&) = delete;
+
+    bool open(const std::string& port, std::int32_t baud)
+    {
+        return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, port.c_str(), baud, kOpenAttempts,
+                                                                 0, 0, kOpenTimeoutMs)
+               != 0;
+    }
+    RadarDeviceHandle handle() const { return m_handle; }
+    RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
+
+private:
+    RadarDeviceHandle m_handle;
+};
+
+ModuleOutcome outcomeOf(VerifyOutcome verify)
+{
+    switch (verify) {
+    case VerifyOutcome::Matched: return ModuleOutcome::Succeeded;
+    case VerifyOutcome::Differs: return ModuleOutcome::VerifyDiffers;
+    case VerifyOutcome::Failed: break;
+    }
+    return ModuleOutcome::VerifyFailed;
+}
+
+} // namespace
+
+ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const ModuleProgress& progress)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    ModuleResult result;
+    result.port = port;
+    const int planned = static_cast<int>(PlanParameterWrites(job.settings).size());
+    const int total = job.verify ? 2 * planned : planned;
+    int done = 0;
+    const auto step = [&] {
+        if (progress)
+            progress(port, ++done, total);
+    };
+
+    PortSession session;
+    if (!session.open(port, job.baud)) {
+        result.outcome = ModuleOutcome::NotOpened;
+        result.error = session.error();
+    } else {
+        if (progress)
+            progress(port, 0, total);
+        if (RadarModuleIdentity said; Kelto_Interface_RadarDevice_GetIdentity(session.handle(), &said))
+            result.identity = {said.protocolVersion, said.firmwareVersion, said.serialNumber};
+        const ApplyResult applied = WriteModuleValues(job.settings, session.handle(),
+                                                      [&](const ParameterWrite& w, bool accepted) {
+                                                          result.writes.push_back({w, accepted});
+                                                          step();
+                                                      });
+        if (applied.outcome != ApplyOutcome::Succeeded) {
+            result.outcome = ModuleOutcome::WriteFailed;
+            result.error = applied.error;
+        } else if (job.verify) {
+            result.verify = VerifyWrites(session.handle(), applied.written, [&](const ParameterWrite&) { step(); });
+            result.outcome = outcomeOf(result.verify->outcome);
+            result.error = result.verify->error;
+        } else {
+            result.outcome = ModuleOutcome::Succeeded;
+        }
+    }
+    result.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                            .count();
+    return result;
+}
+
+std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports, const LineJob& job,
+                                           const ModuleFinished& finished, const ModuleProgress& progress)
+{
+    std::vector<ModuleResult> results(ports.size());
+    std::mutex reporting;  // one finished call at a time, so their lines never mix
+    std::vector<std::thread> threads;
+    threads.reserve(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        threads.emplace_back([&, i] {
+            results[i] = ConfigureModule(ports[i], job, progress);
+            if (finished) {
+                const std::lock_guard<std::mutex> lock(reporting);
+                finished(results[i]);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return results;
+}
+
+bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error)
+{
+    PortSession session;
+    const bool answered = session.open(port, baud);
+    if (!answered && error)
+        *error = session.error();
+    return answered;
+}
+
+bool MeansNoModule(const RadarDeviceError& error)
+{
+    switch (error.code) {
+    case RadarDeviceErrorCode::NoAnswer:
+    case RadarDeviceErrorCode::NoSuchDevice:
+    case RadarDeviceErrorCode::DeviceGone:
+        return true;
+    default:
+        return false;
+    }
+}

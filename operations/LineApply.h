@@ -1,0 +1,77 @@
+// Configuring many modules at once, each on its own port and handle: the production line.
+#pragma once
+
+#include "config/RadarConfig.h"
+#include "device/DeviceError.h"
+#include "operations/ApplyConfiguration.h"
+#include "operations/ReadBack.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct LineJob
+{
+    DeviceSettings settings;
+    std::int32_t baud = 256000;
+    bool verify = false;
+};
+
+enum class ModuleOutcome {
+    Succeeded,
+    NotOpened,      // the port did not open or nothing answered on it
+    WriteFailed,    // a write was refused, or the module went away while writing
+    VerifyDiffers,  // the module holds another value than the one written
+    VerifyFailed,   // reading back did not complete
+};
+
+// What the module said of itself when the port opened; the serial number only from
+// protocol version 2, and nothing when the port did not open.
+struct ModuleSaid
+{
+    std::optional<std::uint16_t> protocolVersion;
+    std::optional<std::uint32_t> firmwareVersion;
+    std::optional<std::uint32_t> serialNumber;
+};
+
+struct WriteAttempt
+{
+    ParameterWrite write;
+    bool accepted = false;
+};
+
+struct ModuleResult
+{
+    std::string port;
+    ModuleOutcome outcome = ModuleOutcome::NotOpened;
+    ModuleSaid identity;
+    std::vector<WriteAttempt> writes;   // in the order they were sent
+    std::optional<VerifyResult> verify; // none when not asked for or not reached
+    RadarDeviceError error;             // the cause, when it failed
+    std::int64_t durationMs = 0;
+};
+
+// Steps done out of the steps planned for one port; called from that port's thread.
+using ModuleProgress = std::function<void(const std::string& port, int done, int total)>;
+// One port's result as soon as it is known; calls never overlap.
+using ModuleFinished = std::function<void(const ModuleResult& result)>;
+
+// Opens `port`, writes the job's values in one command mode, reads them back when asked,
+// and closes the port.
+ModuleResult ConfigureModule(const std::string& port, const LineJob& job,
+                             const ModuleProgress& progress = {});
+
+// ConfigureModule on every port at once, one thread per port. The results come back in
+// the order of `ports`.
+std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports, const LineJob& job,
+                                           const ModuleFinished& finished = {},
+                                           const ModuleProgress& progress = {});
+
+// Whether a module answers IDENTIFY on `port`; the port is closed again. The cause of a
+// failure goes to `error` when given.
+bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr);
+
+// Failures to open that only say no module is there (yet): nothing answers, no such port.
+bool MeansNoModule(const RadarDeviceError& error);

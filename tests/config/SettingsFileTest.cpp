@@ -1,0 +1,125 @@
+#include "config/ExportSettings.h"
+#include "config/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+const char kDefaultsFile[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
+                             "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
+                             "390, 390, 290, \" />\n";
+
+const GateRow kDefaultRow = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+
+std::string settingText(const std::string& range, const std::string& frames, const std::string& thresholds)
+{
+    return "<Setting MAX_RANGE_IDX=\"" + range + "\" INACTIVE_FRAME_NUM=\"" + frames + "\" threshold=\"" + thresholds
+           + "\"/>";
+}
+
+const std::string kSixteen = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ";
+
+} // namespace
+
+TEST(SettingsFile, ReadsTheExportedDefaults)
+{
+    const SettingsReadResult read = ParseSettingsText(kDefaultsFile);
+    ASSERT_TRUE(read.settings) << read.error;
+    EXPECT_EQ(read.settings->MAX_RANGE_IDX, 2);
+    EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
+    EXPECT_EQ(read.settings->threshold, kDefaultRow);
+}
+
+TEST(SettingsFile, TakesTheBoundsAndFormsAPersonMightWrite)
+{
+    struct Case { std::string text; std::int32_t range, frames, first, last; };
+    const Case cases[] = {
+        {settingText("0", "0", "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "), 0, 0, 0, 0},
+        {settingText("31", "65535", "65535,1,1,1,1,1,1,1,1,1,1,1,1,1,1,65535"), 31, 65535, 65535, 65535},
+        {settingText(" +7 ", "10", kSixteen), 7, 10, 1, 16},
+        {"<setting threshold=\"" + kSixteen + "\" inactive_frame_num=\"3\" max_range_idx=\"4\"/>", 4, 3, 1, 16},
+    };
+    for (const Case& c : cases) {
+        const SettingsReadResult read = ParseSettingsText(c.text);
+        ASSERT_TRUE(read.settings) << c.text << ": " << read.error;
+        EXPECT_EQ(read.settings->MAX_RANGE_IDX, c.range) << c.text;
+        EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, c.frames) << c.text;
+        EXPECT_EQ(read.settings->threshold.front(), c.first) << c.text;
+        EXPECT_EQ(read.settings->threshold.back(), c.last) << c.text;
+    }
+}
+
+TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
+{
+    const std::string sixteenWith70000AtGate3 = "1, 2, 3, 70000, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ";
+    struct Case { std::string text; std::string error; };
+    const Case cases[] = {
+        {settingText("32", "17", kSixteen), "MAX_RANGE_IDX: 32 is out of range 0 to 31"},
+        {settingText("-1", "17", kSixteen), "MAX_RANGE_IDX: -1 is out of range 0 to 31"},
+        {settingText("2.5", "17", kSixteen), "MAX_RANGE_IDX: \"2.5\" is not a whole number"},
+        {settingText("", "17", kSixteen), "MAX_RANGE_IDX: \"\" is not a whole number"},
+        {settingText("99999999999999999999", "17", kSixteen), "MAX_RANGE_IDX: \"99999999999999999999\" is not a whole number"},
+        {settingText("2", "65536", kSixteen), "INACTIVE_FRAME_NUM: 65536 is out of range 0 to 65535"},
+        // What the file holds is shown short and never moves a terminal's cursor.
+        {settingText("&#27;[2J&#10;2", "17", kSixteen), "MAX_RANGE_IDX: \"?[2J?2\" is not a whole number"},
+        {settingText(std::string(100, '9'), "17", kSixteen), "MAX_RANGE_IDX: \"" + std::string(40, '9') + "...\" is not a whole number"},
+        {settingText("2", "17", sixteenWith70000AtGate3), "threshold of gate 3: 70000 is out of range 0 to 65535"},
+        {settingText("2", "17", "1, 2, -3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: -3 is out of range 0 to 65535"},
+        {settingText("2", "17", "1, 2, x, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: \"x\" is not a whole number"},
+        {settingText("2", "17", "1, 2, , 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: \"\" is not a whole number"},
+        {settingText("2", "17", "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "), "threshold: 15 values where the module has 16 gates"},
+        {settingText("2", "17", kSixteen + "17, "), "threshold: 17 values where the module has 16 gates"},
+        {"<Setting INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>", "MAX_RANGE_IDX is missing"},
+        {"<Setting MAX_RANGE_IDX=\"2\" threshold=\"" + kSixteen + "\"/>", "INACTIVE_FRAME_NUM is missing"},
+        {"<Setting MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"17\"/>", "threshold is missing"},
+        {"<AppConfig/>", "no Setting element"},
+        {"", "not a whole XML document: No document element found at byte 0"},
+    };
+    for (const Case& c : cases) {
+        const SettingsReadResult read = ParseSettingsText(c.text);
+        EXPECT_FALSE(read.settings) << c.text;
+        EXPECT_EQ(read.error, c.error) << c.text;
+    }
+}
+
+TEST(SettingsFile, AFileCutShortIsRefusedWhole)
+{
+    const std::string text = kDefaultsFile;
+    const SettingsReadResult read = ParseSettingsText(text.substr(0, text.find("INACTIVE_FRAME_NUM") + 24));
+    EXPECT_FALSE(read.settings);
+    EXPECT_EQ(read.error.rfind("not a whole XML document: ", 0), 0u) << read.error;
+}
+
+TEST(SettingsFile, WhatTheExportWritesReadsBackTheSame)
+{
+    DeviceSettings settings;
+    settings.MAX_RANGE_IDX = 31;
+    settings.INACTIVE_FRAME_NUM = 253;
+    for (int g = 0; g < kGateCount; ++g)
+        settings.threshold[static_cast<std::size_t>(g)] = 65535 - 1000 * g;
+    const SettingsReadResult read = ParseSettingsText(SettingsDocumentText(settings));
+    ASSERT_TRUE(read.settings) << read.error;
+    EXPECT_EQ(read.settings->MAX_RANGE_IDX, settings.MAX_RANGE_IDX);
+    EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, settings.INACTIVE_FRAME_NUM);
+    EXPECT_EQ(read.settings->threshold, settings.threshold);
+}
+
+TEST(SettingsFile, AFileThatCannotBeReadSaysWhyWithItsPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vyrn-settings-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const SettingsReadResult missing = ReadSettingsFile(dir / "Setting.xml");
+    EXPECT_FALSE(missing.settings);
+    EXPECT_EQ(missing.error, "cannot read " + (dir / "Setting.xml").string() + ": No such file or directory");
+    const SettingsReadResult folder = ReadSettingsFile(dir);
+    EXPECT_FALSE(folder.settings);
+    std::ofstream(dir / "bad.xml") << settingText("40", "17", kSixteen);
+    const SettingsReadResult bad = ReadSettingsFile(dir / "bad.xml");
+    EXPECT_EQ(bad.error, (dir / "bad.xml").string() + ": MAX_RANGE_IDX: 40 is out of range 0 to 31");
+    fs::remove_all(dir);
+}

@@ -1,0 +1,86 @@
+// Where appConfig.xml lives: beside a portable copy, in the user's configuration folder for
+// an installed one. The facts that decide are given, so both copies run the same code.
+#include "files/AppConfigFile.h"
+
+#include "tests/common/TempFolder.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFirstRunFile = "<?xml version=\"1.0\"?>\n<AppConfig />\n";
+
+TEST(AppConfigPlace, PathFollowsTheKindOfCopy)
+{
+    struct Case
+    {
+        const char* what;
+        ProgramPlace place;
+        UserFolders user;
+        fs::path expected;
+    };
+    const UserFolders xdg{"/home/ann/.cfg", "/home/ann"};
+    const UserFolders noXdg{"", "/home/ann"};
+    const Case cases[] = {
+        {"portable", {"/opt/vyrn", true, false}, xdg, "/opt/vyrn/appConfig.xml"},
+        {"folder not writable", {"/usr/bin", false, false}, xdg, "/home/ann/.cfg/vyrntool/appConfig.xml"},
+        {"install prefix, writable (root)", {"/usr/bin", true, true}, xdg, "/home/ann/.cfg/vyrntool/appConfig.xml"},
+        {"no XDG_CONFIG_HOME", {"/usr/bin", false, true}, noXdg, "/home/ann/.config/vyrntool/appConfig.xml"},
+        {"relative XDG_CONFIG_HOME is ignored", {"/usr/bin", false, false}, {"cfg", "/home/ann"},
+         "/home/ann/.config/vyrntool/appConfig.xml"},
+        {"portable ignores the user's folders", {"/home/ann/vyrn", true, false}, noXdg, "/home/ann/vyrn/appConfig.xml"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppConfigPathFor(c.place, c.user), c.expected) << c.what;
+        EXPECT_EQ(IsInstalledCopy(c.place), c.expected.parent_path().filename() == "vyrntool") << c.what;
+    }
+}
+
+// First run of both copies: the same bytes, each in its own place, and nothing beside an
+// installed program.
+TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
+{
+    TempFolder folder;
+    const fs::path program = folder / "bin";
+    fs::create_directories(program);
+    const UserFolders user{(folder / "config").string(), (folder / "home").string()};
+
+    OpenAppConfigFor({program, true, false}, user);
+    EXPECT_EQ(readAll(program / "appConfig.xml"), kFirstRunFile);
+    EXPECT_EQ(AppConfigPath(), program / "appConfig.xml");
+    fs::remove(program / "appConfig.xml");
+
+    OpenAppConfigFor({program, false, false}, user);
+    const fs::path installed = folder / "config" / "vyrntool" / "appConfig.xml";
+    EXPECT_EQ(AppConfigPath(), installed);
+    EXPECT_EQ(readAll(installed), kFirstRunFile);
+    EXPECT_FALSE(fs::exists(program / "appConfig.xml"));
+    struct stat info{};
+    ASSERT_EQ(::stat(installed.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A second run reads what the first left and writes nothing new.
+    writeAll(installed, "<AppConfig Language=\"CHS\" />");
+    OpenAppConfigFor({program, false, false}, user);
+    EXPECT_EQ(readAll(installed), "<AppConfig Language=\"CHS\" />");
+    EXPECT_STREQ(AppConfigRoot().GetAttribute("Language"), "CHS");
+}
+
+TEST(AppConfigPlace, InstallPrefixBinIsKnownByTheDesktopEntryBesideIt)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "usr/bin");
+    fs::create_directories(folder / "usr/share/applications");
+    EXPECT_FALSE(IsInstallPrefixBin(folder / "usr/bin"));
+    writeAll(folder / "usr/share/applications/com.kelto.VyrnTool.desktop", "[Desktop Entry]\n");
+    EXPECT_TRUE(IsInstallPrefixBin(folder / "usr/bin"));
+    // A build folder or a copied folder is not named bin, whatever lies around it.
+    fs::create_directories(folder / "usr/tools");
+    EXPECT_FALSE(IsInstallPrefixBin(folder / "usr/tools"));
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "tests/operations/SimulatedModule.h"
+
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
+{
+    SimulatorOptions o;
+    o.refuseWrite = options.refuseWrite;
+    o.answerLimit = options.silent ? 0 : -1;
+    o.paceBitsPerSecond = options.paceBitsPerSecond;
+    m_simulator = std::make_unique<ModuleSimulator>(o);
+    m_started = m_simulator->start(&m_error);
+}
+
+SimulatedModule::~SimulatedModule() = default;
+
+const std::string& SimulatedModule::devicePath() const
+{
+    return m_simulator->devicePath();
+}
+
+std::vector<std::pair<std::uint16_t, std::uint32_t>> SimulatedModule::writes() const
+{
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> out;
+    for (const WriteRecord& r : m_simulator->writes())
+        out.emplace_back(r.id, r.value);
+    return out;
+}
+
+bool SimulatedModule::inConfigMode() const
+{
+    return m_simulator->inConfigMode();
+}
+
+void SimulatedModule::vanish()
+{
+    m_simulator->vanish();
+}

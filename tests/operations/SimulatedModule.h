@@ -1,0 +1,38 @@
+// A simulated module behind a narrow face: the simulator's own ModuleValues must not meet
+// the one of operations/ in the same file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ModuleSimulator;
+
+struct SimulatedModuleOptions
+{
+    int refuseWrite = 0;        // refuse the n-th parameter write (from 1)
+    bool silent = false;        // answers nothing
+    int paceBitsPerSecond = 0;  // deliver bytes at this line speed; 0 at once
+};
+
+class SimulatedModule
+{
+public:
+    explicit SimulatedModule(SimulatedModuleOptions options = {});
+    ~SimulatedModule();
+    bool started() const { return m_started; }
+    const std::string& error() const { return m_error; }
+    const std::string& devicePath() const;
+    // The writes the module took, as (id, value).
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> writes() const;
+    bool inConfigMode() const;
+    void vanish();
+
+private:
+    std::unique_ptr<ModuleSimulator> m_simulator;
+    bool m_started = false;
+    std::string m_error;
+};

@@ -1,0 +1,83 @@
+#include "operations/StationLog.h"
+#include "support/SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StationLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vyrn-log-" + std::to_string(getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST_F(StationLogTest, AppendsOneLinePerRecordAfterWhatWasThere)
+{
+    const fs::path path = m_dir / "station.log";
+    std::ofstream(path) << "{\"old\":1}\n";
+    {
+        StationLog log;
+        ASSERT_TRUE(log.open(path));
+        EXPECT_TRUE(log.append("{\"n\":1}"));
+        EXPECT_TRUE(log.append("{\"n\":2}"));
+    }
+    StationLog again;
+    ASSERT_TRUE(again.open(path));
+    EXPECT_TRUE(again.append("{\"n\":3}"));
+    EXPECT_EQ(contents(path), "{\"old\":1}\n{\"n\":1}\n{\"n\":2}\n{\"n\":3}\n");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(StationLogTest, ALineCutShortLeavesTheLinesBeforeItAndTheNextRecordOnItsOwnLine)
+{
+    const fs::path path = m_dir / "station.log";
+    std::ofstream(path) << "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"po";
+    EXPECT_EQ(ReadLogLines(contents(path)), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}"}));
+    StationLog log;
+    ASSERT_TRUE(log.open(path));
+    EXPECT_TRUE(log.append("{\"n\":4}"));
+    EXPECT_EQ(contents(path), "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"po\n{\"n\":4}\n");
+}
+
+TEST_F(StationLogTest, RefusesWhatIsNoRegularFile)
+{
+    StationLog log;
+    FileStatus status;
+    EXPECT_FALSE(log.open(m_dir, &status));
+    EXPECT_FALSE(status.ok());
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(log.open(fifo, &status));
+    EXPECT_EQ(status.error, FILE_NOT_REGULAR);
+    EXPECT_FALSE(log.append("{}", &status));
+    EXPECT_FALSE(log.open(m_dir / "missing" / "station.log", &status));
+    EXPECT_EQ(status.error, ENOENT);
+}

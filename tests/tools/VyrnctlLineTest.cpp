@@ -1,0 +1,392 @@
+// vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <regex>
+#include <signal.h>
+#include <sstream>
+#include <thread>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class VyrnctlLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vyrnctl-line-" + std::to_string(getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        m_simulators.clear();
+        fs::remove_all(m_dir);
+    }
+    ModuleSimulator& simulator(SimulatorOptions options = {})
+    {
+        m_simulators.push_back(std::make_unique<ModuleSimulator>(std::move(options)));
+        std::string error;
+        EXPECT_TRUE(m_simulators.back()->start(&error)) << error;
+        return *m_simulators.back();
+    }
+    ModuleSimulator& logged(const std::string& name, int refuseWrite = 0)
+    {
+        SimulatorOptions o;
+        o.logPath = (m_dir / (name + ".writes")).string();
+        o.refuseWrite = refuseWrite;
+        return simulator(o);
+    }
+    ModuleSimulator& silent()
+    {
+        SimulatorOptions o;
+        o.answerLimit = 0;
+        return simulator(o);
+    }
+    ProcessResult vyrnctl(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VYRNCTL_PATH);
+        return runProcess(args);
+    }
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    fs::path m_dir;
+    std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
+};
+
+const char kDefaultsSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
+                                "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
+                                "390, 390, 290, \" />\n";
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// What a simulator's write log holds, as [id, value] pairs.
+json loggedWrites(const std::string& path)
+{
+    json writes = json::array();
+    for (const std::string& line : lines(fileText(path))) {
+        const json w = json::parse(line);
+        writes.push_back({w["param"], w["value"]});
+    }
+    return writes;
+}
+
+json acceptedWrites(const json& module)
+{
+    json writes = json::array();
+    for (const json& w : module["writes"])
+        if (w["accepted"].get<bool>())
+            writes.push_back({w["id"], w["value"]});
+    return writes;
+}
+
+} // namespace
+
+TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevereStatus)
+{
+    ModuleSimulator& a = logged("a");
+    ModuleSimulator& refuses = logged("b", 5);
+    ModuleSimulator& quiet = silent();
+    ModuleSimulator& d = logged("d");
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const ProcessResult r = vyrnctl({"apply", "--settings", settings, "--verify", "--json", "--port", a.devicePath(),
+                                     "--port", refuses.devicePath(), "--port", quiet.devicePath(), "--port",
+                                     d.devicePath()});
+    EXPECT_EQ(r.exitCode, 7) << r.err;  // a refused write outranks a module that never answered
+
+    std::map<std::string, json> modules;
+    for (const std::string& line : lines(r.out)) {
+        const json module = json::parse(line);  // nothing but JSON objects on standard output
+        ASSERT_TRUE(module.is_object()) << line;
+        modules[module["port"].get<std::string>()] = module;
+    }
+    ASSERT_EQ(modules.size(), 4u) << r.out;
+
+    for (const auto& [sim, name] : {std::pair{&a, "a"}, std::pair{&d, "d"}}) {
+        const json& m = modules[sim->devicePath()];
+        EXPECT_EQ(m["outcome"], "succeeded");
+        EXPECT_EQ(m["exit_status"], 0);
+        EXPECT_TRUE(m["error"].is_null());
+        EXPECT_EQ(m["verify"]["result"], "matched");
+        EXPECT_EQ(m["writes"].size(), 18u);
+        EXPECT_EQ(acceptedWrites(m), loggedWrites((m_dir / (std::string(name) + ".writes")).string()));
+        EXPECT_EQ(m["writes"][0], json({{"id", 1}, {"value", 2}, {"accepted", true}}));
+        EXPECT_TRUE(m["duration_ms"].is_number_integer());
+        EXPECT_EQ(m["protocol_version"], 2);
+        EXPECT_TRUE(m["firmware_version"].is_number_integer());
+        EXPECT_EQ(m["serial_number"], kSimulatedSerialNumber);
+    }
+    const json& b = modules[refuses.devicePath()];
+    EXPECT_EQ(b["outcome"], "write_failed");
+    EXPECT_EQ(b["exit_status"], 7);
+    EXPECT_EQ(b["writes"].size(), 5u);
+    EXPECT_EQ(b["writes"][4], json({{"id", 4}, {"value", 0x03E80002u}, {"accepted", false}}));
+    EXPECT_EQ(acceptedWrites(b), loggedWrites((m_dir / "b.writes").string()));
+    EXPECT_TRUE(b["verify"].is_null());
+    EXPECT_NE(b["error"].get<std::string>().find("refused"), std::string::npos) << b["error"];
+
+    const json& c = modules[quiet.devicePath()];
+    EXPECT_EQ(c["outcome"], "not_opened");
+    EXPECT_EQ(c["exit_status"], 6);
+    EXPECT_TRUE(c["writes"].empty());
+
+    EXPECT_NE(r.err.find("2 of 4 modules configured; failed: "), std::string::npos) << r.err;
+}
+
+TEST_F(VyrnctlLineTest, OneResultLinePerPortAndASummaryOrderedBySeverityNotByTime)
+{
+    ModuleSimulator& good = simulator();
+    ModuleSimulator& quiet = silent();
+    const std::string missing = (m_dir / "no-such-port").string();
+    const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultsSetting), "--port",
+                                     good.devicePath(), "--port", missing, "--port", quiet.devicePath()});
+    EXPECT_EQ(r.exitCode, 6) << r.err;  // the silent module outranks the missing port
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_TRUE(std::regex_match(out[0] + out[1], std::regex(".*PASS " + good.devicePath() + ": 18 writes \\(\\d+ ms\\).*")))
+        << r.out;
+    EXPECT_NE(r.out.find("FAIL " + missing + ": no such serial port: " + missing + " (exit 3, "), std::string::npos);
+    EXPECT_EQ(out[2].rfind("FAIL " + quiet.devicePath() + ": the module does not answer", 0), 0u) << out[2];
+    EXPECT_EQ(out[3].rfind("1 of 3 modules configured; failed: ", 0), 0u) << out[3];
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(VyrnctlLineTest, ExportApplyWithSettingsAndReadGiveTheSameValues)
+{
+    const std::string config = write("appConfig.xml",
+                                     "<AppConfig DetectMaxRange=\"5.25\" InactiveTime=\"30\" SensitivityLevel=\"9, 8, "
+                                     "7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, \"/>");
+    const std::string settings = (m_dir / "Setting.xml").string();
+    ASSERT_EQ(vyrnctl({"export", "--config", config, "--out", settings}).exitCode, 0);
+    ModuleSimulator& module = simulator();
+    const ProcessResult applied = vyrnctl({"apply", "--settings", settings, "--port", module.devicePath()});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const ProcessResult read = vyrnctl({"read", "--port", module.devicePath()});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+
+    const std::string exported = fileText(settings);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(exported, m, std::regex("MAX_RANGE_IDX=\"(\\d+)\"[^I]*INACTIVE_FRAME_NUM=\"(\\d+)\"[^t]*threshold=\"([^\"]*)\"")))
+        << exported;
+    EXPECT_EQ(m[1], "6");
+    EXPECT_EQ(m[2], "100");
+    std::string expected = "range index: " + m[1].str() + "\nframe count: " + m[2].str() + "\n";
+    std::istringstream thresholds(m[3].str());
+    std::string value;
+    for (int g = 0; std::getline(thresholds, value, ','); ++g)
+        if (value != " ")
+            expected += "gate " + std::to_string(g) + " threshold: " + std::to_string(std::stoi(value)) + "\n";
+    // The module's identity comes first; the values follow it.
+    const std::size_t values = read.out.find("range index: ");
+    ASSERT_NE(values, std::string::npos) << read.out;
+    EXPECT_EQ(read.out.substr(values), expected);
+}
+
+TEST_F(VyrnctlLineTest, ASettingOutOfRangeIsNamedAndNoPortIsOpened)
+{
+    ModuleSimulator& module = simulator();
+    const std::string bad = write("Setting.xml", "<Setting MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"70000\" threshold=\"1, 2, "
+                                                 "3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, \"/>");
+    const ProcessResult r = vyrnctl({"apply", "--settings", bad, "--verify", "--port", module.devicePath(), "--port",
+                                     module.devicePath()});
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vyrnctl: " + bad + ": INACTIVE_FRAME_NUM: 70000 is out of range 0 to 65535 (nothing was "
+                                         "written to any module)\n");
+    EXPECT_EQ(module.framesReceived(), 0);
+}
+
+TEST_F(VyrnctlLineTest, CommandLinesThatDoNotGoTogetherAreRefused)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"apply", "--port", "a", "--all"},
+        {"apply", "--ports-dir", "d", "--port", "a"},
+        {"apply", "--port", "a", "--settings", "s", "--config", "c"},
+        {"apply", "--port", "a", "--log", "l"},
+        {"read", "--port", "a", "--port", "b"},
+        {"read", "--port", "a", "--json"},
+        {"station", "--settings", "s"},
+        {"station", "--log", "l"},
+        {"station", "--settings", "s", "--log", "l", "--port", "a", "--ports-dir", "d"},
+        {"apply", "--port", "a", "--port", "b", "--trace"},
+        {"apply", "--settings", ""},
+    };
+    for (const auto& args : cases) {
+        const ProcessResult r = vyrnctl(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0] << " " << args[1] << " " << args.size();
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+namespace {
+
+std::vector<json> logRecords(const std::string& path)
+{
+    std::vector<json> records;
+    for (const std::string& line : lines(fileText(path)))
+        records.push_back(json::parse(line, nullptr, false));  // discarded when not whole
+    if (!fileText(path).empty() && fileText(path).back() != '\n')
+        records.pop_back();
+    return records;
+}
+
+// Waits until the log holds `count` lines, for ten seconds at most.
+std::size_t waitForRecords(const std::string& path, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (logRecords(path).size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return logRecords(path).size();
+}
+
+} // namespace
+
+TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneRecordEach)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string log = (m_dir / "station.log").string();
+    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", write("Setting.xml", kDefaultsSetting),
+                                           "--verify", "--log", log, "--ports-dir", ports.string()});
+    ASSERT_GT(station.pid, 0);
+
+    fs::create_symlink(simulator().devicePath(), ports / "a");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    SimulatorOptions refusing;
+    refusing.refuseWrite = 5;
+    fs::create_symlink(simulator(refusing).devicePath(), ports / "b");
+    ASSERT_EQ(waitForRecords(log, 2), 2u);
+    fs::create_symlink(simulator().devicePath(), ports / "c");
+    ASSERT_EQ(waitForRecords(log, 3), 3u);
+    // c is unplugged: its link goes, as /dev/serial/by-id's does; then it comes back.
+    fs::remove(ports / "c");
+    m_simulators.back()->stop();
+    std::this_thread::sleep_for(600ms);
+    ModuleSimulator& again = simulator();
+    fs::create_symlink(again.devicePath(), ports / "c");
+    ASSERT_EQ(waitForRecords(log, 4), 4u);
+    std::this_thread::sleep_for(800ms);  // several rounds: nobody is configured twice
+
+    const std::vector<std::string> printed = {readLine(station), readLine(station), readLine(station), readLine(station)};
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 4u) << fileText(log);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", "PASS"}, {"b", "FAIL"}, {"c", "PASS"}, {"c", "PASS"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(records[i]["port"], (ports / expected[i].first).string());
+        EXPECT_EQ(records[i]["result"], expected[i].second);
+        EXPECT_TRUE(std::regex_match(records[i]["time"].get<std::string>(),
+                                     std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")));
+        EXPECT_EQ(printed[i].rfind(expected[i].second + " " + (ports / expected[i].first).string() + ": ", 0), 0u)
+            << printed[i];
+    }
+    EXPECT_EQ(records[1]["exit_status"], 7);
+    EXPECT_EQ(records[3]["verify"]["result"], "matched");
+    EXPECT_EQ(again.writes().size(), 18u);
+}
+
+TEST_F(VyrnctlLineTest, StationLogCutMidLineStaysReadableAndGoesOnOnANewLine)
+{
+    const std::string first = R"({"time":"2026-01-01T00:00:00.000Z","result":"PASS","port":"/dev/ttyUSB0"})";
+    const std::string log = write("station.log", first + "\n{\"time\":\"2026-01-01T00:00:01.0");
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    fs::create_symlink(simulator().devicePath(), ports / "a");
+    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", write("Setting.xml", kDefaultsSetting),
+                                           "--log", log, "--ports-dir", ports.string()});
+    ASSERT_EQ(waitForRecords(log, 3), 3u);
+    EXPECT_EQ(stopProcess(station, SIGTERM), 0);
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], json::parse(first));
+    EXPECT_TRUE(records[1].is_discarded());  // the line the cut shortened, and only that one
+    EXPECT_EQ(records[2]["result"], "PASS");
+    EXPECT_EQ(records[2]["port"], (ports / "a").string());
+}
+
+TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
+{
+    SimulatorOptions slow;
+    slow.paceBitsPerSecond = 9600;  // long enough for the display to be drawn a few times
+    ModuleSimulator& a = simulator(slow);
+    ModuleSimulator& b = simulator(slow);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const std::string outPath = (m_dir / "out").string();
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    std::vector<std::string> args = {VYRNCTL_PATH, "apply", "--settings", settings, "--verify", "--baud", "9600",
+                                     "--port", a.devicePath(), "--port", b.devicePath()};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Read as it comes, so a full terminal never holds the program up.
+    std::string shown;
+    char buffer[4096];
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                shown.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(shown.find("/36 " + a.devicePath()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/36 " + b.devicePath()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\033[1A\r\033[2K"), std::string::npos);  // drawn over in place
+    const std::string out = fileText(outPath);
+    EXPECT_EQ(out.find('\033'), std::string::npos);  // the result lines stay plain
+    EXPECT_NE(out.find("PASS " + a.devicePath()), std::string::npos) << out;
+    EXPECT_NE(out.find("2 of 2 modules configured"), std::string::npos) << out;
+}

@@ -1,0 +1,87 @@
+// Export in an installed copy asks where to save, starting in the last folder used; a
+// cancelled choice writes nothing. A portable copy writes its fixed path without asking.
+#include "files/AppConfigFile.h"
+#include "tests/common/ExpectedFiles.h"
+#include "tests/common/TempFolder.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportChooserTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    std::vector<fs::path> suggestions;
+    std::vector<fs::path> answers; // what the "user" picks, in turn; empty: Cancel
+    std::vector<CKeltoVyrnToolDlg::Message> messages;
+    std::unique_ptr<CKeltoVyrnToolDlg> window;
+
+    void SetUp() override
+    {
+        OpenAppConfig(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>();
+        window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
+        window->show();
+    }
+    void useChooser(const fs::path& start)
+    {
+        window->setExportChooser(
+            [this](QWidget* owner, const fs::path& suggested) {
+                EXPECT_EQ(owner, window.get());
+                suggestions.push_back(suggested);
+                fs::path answer = answers.front();
+                answers.erase(answers.begin());
+                return answer;
+            },
+            start);
+    }
+    void clickExport() { QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1019")), Qt::LeftButton); }
+};
+
+TEST_F(ExportChooserTest, AsksStartingInTheLastFolderAndCancelWritesNothing)
+{
+    fs::create_directories(folder / "home" / "out");
+    useChooser(folder / "home");
+    answers = {{}, folder / "home" / "out" / "mine.xml", {}};
+
+    clickExport(); // cancelled
+    clickExport(); // saved under another name, in another folder
+    clickExport(); // starts where the last one went; cancelled again
+
+    ASSERT_EQ(suggestions.size(), 3u);
+    EXPECT_EQ(suggestions[0], folder / "home" / "Setting.xml");
+    EXPECT_EQ(suggestions[1], folder / "home" / "Setting.xml");
+    EXPECT_EQ(suggestions[2], folder / "home" / "out" / "Setting.xml");
+    EXPECT_EQ(readAll(folder / "home" / "out" / "mine.xml"), kDefaultSettingXml);
+    EXPECT_FALSE(fs::exists(folder / "home" / "Setting.xml"));
+    EXPECT_FALSE(fs::exists(folder / "home" / "out" / "Setting.xml"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExportChooserTest, AChosenPlaceThatCannotBeWrittenIsReported)
+{
+    useChooser(folder.path);
+    answers = {folder / "no-such-folder" / "Setting.xml"};
+    clickExport();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "no-such-folder" / "Setting.xml").string()));
+}
+
+TEST_F(ExportChooserTest, PortableCopyWritesItsPathWithoutAsking)
+{
+    useChooser(folder.path);
+    window->setExportPath(folder / "Setting.xml"); // what a portable copy sets: no chooser
+    clickExport();
+    EXPECT_TRUE(suggestions.empty());
+    EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
+}
+
+} // namespace

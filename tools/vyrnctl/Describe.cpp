@@ -1,0 +1,61 @@
+#include "tools/vyrnctl/Describe.h"
+
+#include "tools/vyrnctl/ExitCodes.h"
+
+#include <cstdio>
+
+std::string describeWrite(const ParameterWrite& w)
+{
+    char text[96];
+    if (w.id == PARAM_GATE_THRESHOLD)
+        std::snprintf(text, sizeof text, "parameter 4 = 0x%08X (gate %u, threshold %u)", w.value,
+                      w.value & 0xFFFF, w.value >> 16);
+    else
+        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value,
+                      w.id == PARAM_MAX_RANGE_IDX ? "range index" : "delay in frames");
+    return text;
+}
+
+int moduleStatus(const ModuleResult& r)
+{
+    if (r.outcome == ModuleOutcome::Succeeded)
+        return EXIT_OK;
+    if (r.outcome == ModuleOutcome::VerifyDiffers)
+        return EXIT_VERIFY_MISMATCH;
+    const int status = exitCodeFor(r.error.code);
+    return status == EXIT_OK ? EXIT_FAILURE_OTHER : status;
+}
+
+std::string resultCause(const ModuleResult& r)
+{
+    const std::optional<ParameterWrite> refused =
+        !r.writes.empty() && !r.writes.back().accepted ? std::optional(r.writes.back().write) : std::nullopt;
+    switch (r.outcome) {
+    case ModuleOutcome::Succeeded:
+        return std::to_string(r.writes.size()) + " writes" + (r.verify ? ", verified" : "");
+    case ModuleOutcome::NotOpened:
+        return r.error.message;
+    case ModuleOutcome::WriteFailed:
+        return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
+               + r.error.message;
+    case ModuleOutcome::VerifyDiffers: {
+        char back[16];
+        std::snprintf(back, sizeof back, "0x%08X", r.verify->readBack);
+        return describeWrite(*r.verify->stoppedAt) + " reads back as " + back;
+    }
+    case ModuleOutcome::VerifyFailed:
+        return (r.verify && r.verify->stoppedAt ? "reading back " + describeWrite(*r.verify->stoppedAt)
+                                                : std::string("verify"))
+               + ": " + r.error.message;
+    }
+    return r.error.message;
+}
+
+std::string resultLine(const ModuleResult& r)
+{
+    const int status = moduleStatus(r);
+    const std::string ms = std::to_string(r.durationMs) + " ms";
+    if (status == EXIT_OK)
+        return "PASS " + r.port + ": " + resultCause(r) + " (" + ms + ")";
+    return "FAIL " + r.port + ": " + resultCause(r) + " (exit " + std::to_string(status) + ", " + ms + ")";
+}

@@ -1,0 +1,66 @@
+#include "tools/vyrnctl/ModuleJson.h"
+
+#include "tools/vyrnctl/Describe.h"
+
+namespace {
+
+const char* outcomeName(ModuleOutcome outcome)
+{
+    switch (outcome) {
+    case ModuleOutcome::Succeeded: return "succeeded";
+    case ModuleOutcome::NotOpened: return "not_opened";
+    case ModuleOutcome::WriteFailed: return "write_failed";
+    case ModuleOutcome::VerifyDiffers: return "verify_differs";
+    case ModuleOutcome::VerifyFailed: return "verify_failed";
+    }
+    return "unknown";
+}
+
+template <typename T>
+nlohmann::ordered_json orNull(const std::optional<T>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json verifyJson(const std::optional<VerifyResult>& verify)
+{
+    if (!verify)
+        return nullptr;
+    nlohmann::ordered_json v;
+    v["result"] = verify->outcome == VerifyOutcome::Matched  ? "matched"
+                  : verify->outcome == VerifyOutcome::Differs ? "differs"
+                                                              : "failed";
+    v["id"] = verify->stoppedAt ? nlohmann::ordered_json(verify->stoppedAt->id) : nlohmann::ordered_json(nullptr);
+    v["value"] = verify->stoppedAt ? nlohmann::ordered_json(verify->stoppedAt->value) : nlohmann::ordered_json(nullptr);
+    v["read_back"] = verify->outcome == VerifyOutcome::Differs ? nlohmann::ordered_json(verify->readBack)
+                                                               : nlohmann::ordered_json(nullptr);
+    return v;
+}
+
+} // namespace
+
+nlohmann::ordered_json moduleJson(const ModuleResult& r)
+{
+    nlohmann::ordered_json writes = nlohmann::ordered_json::array();
+    for (const WriteAttempt& w : r.writes)
+        writes.push_back({{"id", w.write.id}, {"value", w.write.value}, {"accepted", w.accepted}});
+    const int status = moduleStatus(r);
+    // Keys in the order written here, so a person reading the log finds the port first.
+    nlohmann::ordered_json ordered;
+    ordered["port"] = r.port;
+    ordered["protocol_version"] = orNull(r.identity.protocolVersion);
+    ordered["firmware_version"] = orNull(r.identity.firmwareVersion);
+    ordered["serial_number"] = orNull(r.identity.serialNumber);
+    ordered["outcome"] = outcomeName(r.outcome);
+    ordered["writes"] = writes;
+    ordered["verify"] = verifyJson(r.verify);
+    ordered["exit_status"] = status;
+    ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
+    ordered["duration_ms"] = r.durationMs;
+    return ordered;
+}
+
+std::string jsonLine(const nlohmann::ordered_json& object)
+{
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}

@@ -1,0 +1,35 @@
+#include "ui/window/PortWatcher.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+QStringList FolderPortWatcher::deviceFolders()
+{
+    return {QStringLiteral("/dev"), QStringLiteral("/dev/serial"), QStringLiteral("/dev/serial/by-id")};
+}
+
+FolderPortWatcher::FolderPortWatcher(QStringList folders, QObject* parent)
+    : PortWatcher(parent), m_folders(std::move(folders)), m_watcher(new QFileSystemWatcher(this)),
+      m_settle(new QTimer(this))
+{
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMs);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        // /dev/serial/by-id exists only while some adapter is plugged in: watch it
+        // again once it is back.
+        watchFoldersThatExist();
+        emit portsChanged();
+    });
+    watchFoldersThatExist();
+}
+
+void FolderPortWatcher::watchFoldersThatExist()
+{
+    const QStringList watched = m_watcher->directories();
+    for (const QString& folder : m_folders) {
+        if (!watched.contains(folder) && QFileInfo(folder).isDir())
+            m_watcher->addPath(folder);
+    }
+}

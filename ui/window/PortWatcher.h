@@ -1,0 +1,43 @@
+// Tells the window that serial ports may have come or gone (an adapter plugged in or
+// pulled), so that its port list follows without Refresh.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QFileSystemWatcher;
+class QTimer;
+
+class PortWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    // Something changed; the window lists the ports again to see what.
+    void portsChanged();
+};
+
+// Watches device folders with inotify (QFileSystemWatcher): no polling, and no new
+// dependency. A plug-in changes several entries in a row (the tty node, then its udev
+// links), so one quiet spell after the last change gives one signal.
+class FolderPortWatcher : public PortWatcher
+{
+    Q_OBJECT
+
+public:
+    // The folders the system's ports and their stable names live in.
+    static QStringList deviceFolders();
+    static constexpr int kSettleMs = 300;
+
+    explicit FolderPortWatcher(QStringList folders = deviceFolders(), QObject* parent = nullptr);
+
+private:
+    void watchFoldersThatExist();
+
+    QStringList m_folders;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_settle = nullptr;
+};
