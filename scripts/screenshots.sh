@@ -31,3 +31,7 @@ QT_SCALE_FACTOR=2 shoot ENG main-scaled-2x.png
 QT_SCALE_FACTOR=2 shoot CHS main-chinese-scaled-2x.png
 shoot ENG main-dark.png --dark --focus-export
 shoot CHS main-chinese-dark.png --dark
+
+# The live window with a person walking in (a simulated module), in both languages.
+shoot ENG live-english.png --live 16
+shoot CHS live-chinese.png --live 16

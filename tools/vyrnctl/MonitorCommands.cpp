@@ -74,15 +74,16 @@ std::string gateText(std::uint8_t gate)
 {
     if (gate == kRadarNoGate)
         return "none";
+    const GateSpan span = GateBounds(gate, kGateMetres);
     char text[48];
-    std::snprintf(text, sizeof text, "%u (%.2f m)", gate, gate * kGateMetres);
+    std::snprintf(text, sizeof text, "%u (%.2f-%.2f m)", gate, span.lower, span.upper);
     return text;
 }
 
 std::string humanLine(const RadarReport& r, double seconds)
 {
     char head[96];
-    std::snprintf(head, sizeof head, "%8.1f s  %-9s  nearest gate %-12s", seconds,
+    std::snprintf(head, sizeof head, "%8.1f s  %-9s  nearest gate %-17s", seconds,
                   r.presence ? "present" : "absent", gateText(r.nearestGate).c_str());
     std::string line = head;
     if (r.engineering) {

@@ -1,16 +1,20 @@
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
-//   window-shots --language ENG|CHS [--balloon] [--dark] [--focus-export] --out FILE.png [--config DIR]
-// Without --config, appConfig.xml is where the program itself keeps it.
+//   window-shots --language ENG|CHS [--balloon | --live SECONDS] [--dark] [--focus-export] --out FILE.png [--config DIR]
+// Without --config, appConfig.xml is where the program itself keeps it. --live (with
+// --config) connects to a simulated module in which a person walks in, opens the live
+// window and takes it after that many seconds.
 #include "files/AppConfigFile.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPushButton>
 #include <QStyleFactory>
 #include <QScreen>
 #include <QTest>
@@ -52,6 +56,7 @@ int main(int argc, char** argv)
     QCommandLineParser options;
     options.addOption({QStringLiteral("language"), QStringLiteral("ENG or CHS"), QStringLiteral("code"), QStringLiteral("ENG")});
     options.addOption({QStringLiteral("balloon"), QStringLiteral("type an out-of-bound delay and leave the box")});
+    options.addOption({QStringLiteral("live"), QStringLiteral("the live window after this many seconds of a person walking in"), QStringLiteral("seconds")});
     options.addOption({QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")});
     options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir")});
     options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
@@ -62,10 +67,35 @@ int main(int argc, char** argv)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkPalette());
     }
-    if (options.isSet(QStringLiteral("config")))
-        OpenAppConfig(std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml");
-    else
+    std::unique_ptr<ModuleSimulator> module;
+    if (options.isSet(QStringLiteral("config"))) {
+        const std::filesystem::path appConfig = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml";
+        if (options.isSet(QStringLiteral("live"))) {
+            // At the module's own rate: from 9 m to 1.5 m between 2 s and 12 s, then standing.
+            SimulatorOptions simulated;
+            simulated.scene = EmptyScene(7);
+            simulated.scene.targets.push_back({TargetKind::Walk, 2, 12, 9.0, 1.5});
+            simulated.scene.targets.push_back({TargetKind::Stand, 12, 1e6, 1.5, 1.5});
+            module = std::make_unique<ModuleSimulator>(simulated);
+            std::string error;
+            if (!module->start(&error)) {
+                std::fprintf(stderr, "window-shots: %s\n", error.c_str());
+                return 1;
+            }
+            // The farthest range 9.00 m (applied below), so the person is seen all the way in.
+            FILE* file = std::fopen(appConfig.c_str(), "w");
+            if (file) {
+                std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\" />\n", module->devicePath().c_str());
+                std::fclose(file);
+            }
+        }
+        OpenAppConfig(appConfig);
+    } else if (options.isSet(QStringLiteral("live"))) {
+        std::fprintf(stderr, "window-shots: --live needs --config\n");
+        return 2;
+    } else {
         OpenAppConfig();
+    }
     InterfaceTexts texts;
     texts.install(options.value(QStringLiteral("language")).toLatin1().constData());
 
@@ -87,11 +117,26 @@ int main(int argc, char** argv)
         auto* exportButton = window.findChild<QPushButton*>(QStringLiteral("1019"));
         exportButton->setFocus(Qt::TabFocusReason);
     }
+    QWidget* pictured = &window;
+    if (module) {
+        auto* ports = window.findChild<QComboBox*>(QStringLiteral("1001"));
+        ports->setCurrentIndex(ports->findText(QString::fromStdString(module->devicePath())));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1004")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1018")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1020")), Qt::LeftButton);
+        pictured = window.findChild<QWidget*>(QStringLiteral("liveWindow"));
+        if (!pictured || !QTest::qWaitForWindowExposed(pictured)) {
+            std::fprintf(stderr, "window-shots: the live window did not open\n");
+            return 1;
+        }
+        pictured->raise();
+        QTest::qWait(static_cast<int>(options.value(QStringLiteral("live")).toDouble() * 1000));
+    }
     QTest::qWait(400);
 
     // The window's frame and the balloon beside it, cut from the screen.
-    const QRect area = window.frameGeometry().adjusted(-8, -8, 260, 80);
-    const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QRect area = module ? pictured->frameGeometry() : window.frameGeometry().adjusted(-8, -8, 260, 80);
+    const QPixmap shot = pictured->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (!shot.save(options.value(QStringLiteral("out")))) {
         std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(options.value(QStringLiteral("out"))));
         return 1;

@@ -7,6 +7,8 @@
 #include "support/KeltoCommon.h"
 #include "support/SerialPortNames.h"
 #include "ui/digitaledit/DigitalEdit.h"
+#include "ui/live/LiveTexts.h"
+#include "ui/live/LiveWindow.h"
 #include "ui/window/DeviceErrorText.h"
 #include "ui/window/LabelledLists.h"
 #include "ui/window/PortWatcher.h"
@@ -96,6 +98,8 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 {
+    // The live view uses the handle: it goes first.
+    delete m_liveWindow.data();
     Kelto_Interface_RadarDevice_Serial_Destroy(m_device);
     m_device = nullptr;
     SaveAppConfig(m_config);
@@ -214,8 +218,11 @@ void CKeltoVyrnToolDlg::buildControls()
     m_apply = new QPushButton(WindowText::apply(), this);
     setControlId(m_apply, IDC_APPLY);
     m_apply->setDefault(true);
+    m_live = new QPushButton(LiveText::liveButton(), this);
+    setControlId(m_live, IDC_LIVE);
+    m_live->setEnabled(false);
     // Enter presses the focused button, as on every desktop; in a box or list it applies.
-    for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export})
+    for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export, m_live})
         button->setAutoDefault(true);
 
     m_connectionWatch = new QTimer(this);
@@ -232,6 +239,7 @@ void CKeltoVyrnToolDlg::buildControls()
     connect(m_connect, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ToggleConnection);
     connect(m_apply, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ApplyToDevice);
     connect(m_export, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ExportSettings);
+    connect(m_live, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::OpenLiveWindow);
     connect(m_restore, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::onRestore);
     connect(m_presets, &QButtonGroup::idClicked, this, &CKeltoVyrnToolDlg::onPresetClicked);
     connect(m_presets, &QButtonGroup::idToggled, this, &CKeltoVyrnToolDlg::updatePresetTabStop);
@@ -295,6 +303,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_restore);
     buttons->addWidget(m_export);
+    buttons->addWidget(m_live);
     buttons->addStretch(1);
     buttons->addWidget(m_apply);
     top->addLayout(buttons);
@@ -309,7 +318,8 @@ void CKeltoVyrnToolDlg::arrangeControls()
         setTabOrder(m_gateBoxes[g - 1], m_gateBoxes[g]);
     setTabOrder(m_gateBoxes[kGateCount - 1], m_restore);
     setTabOrder(m_restore, m_export);
-    setTabOrder(m_export, m_apply);
+    setTabOrder(m_export, m_live);
+    setTabOrder(m_live, m_apply);
 }
 
 void CKeltoVyrnToolDlg::initialise()
@@ -541,6 +551,9 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_portList->setEnabled(!connected);
     m_baudRate->setEnabled(!connected);
     m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));
+    m_live->setEnabled(connected);
+    if (!connected)
+        closeLiveWindow();
     if (connected) {
         m_connectionWatch->start();
     } else {
@@ -569,6 +582,7 @@ void CKeltoVyrnToolDlg::ToggleConnection()
 {
     // "Disconn." always disconnects, whether or not the module is still there.
     if (m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+        closeLiveWindow();  // while the port is open, so it can put the module back to basic reports
         Kelto_Interface_RadarDevice_Serial_Close(m_device);
         setConnectedLook(false);
         return;
@@ -617,6 +631,8 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         Kelto_Interface_RadarDevice_Serial_Close(m_device);
         setConnectedLook(false);
     }
+    if (m_liveWindow && Kelto_Interface_RadarDevice_IsConnected(m_device))
+        m_liveWindow->refreshThresholds();
     switch (result.outcome) {
     case ApplyOutcome::NotConnected:
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED);
@@ -644,6 +660,38 @@ void CKeltoVyrnToolDlg::ExportSettings()
     }
     if (!ExportRecord(m_config, path))
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED, QString::fromStdString(path.string()));
+}
+
+void CKeltoVyrnToolDlg::OpenLiveWindow()
+{
+    if (m_liveWindow) {
+        m_liveWindow->raise();
+        m_liveWindow->activateWindow();
+        return;
+    }
+    if (!m_connected || !Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+        noticeLostModule();
+        return;
+    }
+    // A child window, so the modal main window does not block it.
+    m_liveWindow = new LiveWindow(m_device, m_config.DetectGateDistance, this);
+    m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_liveWindow->setFont(font());
+    m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });
+    // A calibrated table is what the presets select from now on.
+    connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
+            [this](const ThresholdTable& rows) { m_config.ThresholdLevel = rows; });
+    {
+        BusyCursor busy;
+        m_liveWindow->start();
+    }
+    m_liveWindow->show();
+}
+
+void CKeltoVyrnToolDlg::closeLiveWindow()
+{
+    if (m_liveWindow)
+        m_liveWindow->close();
 }
 
 void CKeltoVyrnToolDlg::showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail)

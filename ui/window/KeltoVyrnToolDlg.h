@@ -4,9 +4,11 @@
 
 #include "config/RadarConfig.h"
 #include "device/RadarDevice.h"
+#include "ui/live/LiveWindow.h"
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -78,6 +80,9 @@ public:
     void ToggleConnection();
     void ApplyToDevice();
     void ExportSettings();
+    // Opens the live view of the connected module (or raises the open one).
+    void OpenLiveWindow();
+    LiveWindow* liveWindow() const { return m_liveWindow; }
 
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
@@ -115,6 +120,7 @@ private:
     void updatePresetTabStop();
     int selectedRangeIndex() const;
     int checkedPreset() const;
+    void closeLiveWindow();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     std::vector<std::string> portNames() const;
     void fillPortList(const std::vector<std::string>& names);
@@ -147,6 +153,8 @@ private:
     QPushButton* m_restore = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_apply = nullptr;
+    QPushButton* m_live = nullptr;
+    QPointer<LiveWindow> m_liveWindow;
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

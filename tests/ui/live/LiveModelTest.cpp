@@ -1,0 +1,160 @@
+// What the live view shows, checked on its model: bars, markers, range, presence, history
+// and the scales.
+#include "ui/live/LiveModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LiveFrame Frame(std::uint8_t presence, std::uint8_t nearest, GateEnergies16 energy)
+{
+    LiveFrame frame;
+    frame.engineering = true;
+    frame.presence = presence;
+    frame.nearestGate = nearest;
+    frame.energy = energy;
+    return frame;
+}
+
+DeviceSettings Pending(int range, GateRow thresholds)
+{
+    DeviceSettings settings;
+    settings.MAX_RANGE_IDX = range;
+    settings.INACTIVE_FRAME_NUM = 17;
+    settings.threshold = thresholds;
+    return settings;
+}
+
+constexpr GateRow kLowRow = {70000, 9000, 1500, 900, 800, 800, 800, 700,
+                             600,   600,  600,  600, 600, 590, 590, 490};
+
+TEST(LiveModelTest, BarsAndMarkersFollowTheFrameAndBothThresholdRows)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 3);
+    model.setPendingSettings(Pending(5, kLowRow));
+    model.addFrame(Frame(1, 2, {20000, 7000, 1200, 500, 600, 700, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65535}), 0.0);
+
+    struct Expected
+    {
+        int gate;
+        std::uint16_t energy, actual, pending;
+        bool inRange, detecting, nearest;
+    };
+    const Expected table[] = {
+        {0, 20000, 60000, 4464, true, false, false},  // 70000 reaches the module as 4464
+        {1, 7000, 6000, 9000, true, true, false},
+        {2, 1200, 1000, 1500, true, true, true},
+        {3, 500, 600, 900, true, false, false},
+        {4, 600, 550, 800, false, false, false},     // above its threshold, beyond the range
+        {15, 65535, 290, 490, false, false, false},
+    };
+    for (const Expected& e : table) {
+        const GateView view = model.gate(e.gate);
+        EXPECT_EQ(view.energy, e.energy) << e.gate;
+        EXPECT_EQ(view.actualThreshold, e.actual) << e.gate;
+        EXPECT_EQ(view.pendingThreshold, e.pending) << e.gate;
+        EXPECT_EQ(view.inRange, e.inRange) << e.gate;
+        EXPECT_EQ(view.detecting, e.detecting) << e.gate;
+        EXPECT_EQ(view.nearest, e.nearest) << e.gate;
+    }
+    EXPECT_TRUE(model.present());
+    EXPECT_EQ(model.nearestGate(), 2);
+    EXPECT_DOUBLE_EQ(model.nearestSpan().lower, 1.5);
+    EXPECT_DOUBLE_EQ(model.nearestSpan().upper, 2.25);
+}
+
+TEST(LiveModelTest, RangeComesFromTheModuleOnceReadAndFromTheBoxesBefore)
+{
+    LiveModel model;
+    EXPECT_EQ(model.rangeIndex(), 15);
+    model.setPendingSettings(Pending(5, kDefaultThresholdRow));
+    EXPECT_EQ(model.rangeIndex(), 5);
+    EXPECT_FALSE(model.gate(6).inRange);
+    model.setActualThresholds(kDefaultThresholdRow, 31);  // past the last gate: all sixteen
+    EXPECT_EQ(model.rangeIndex(), 15);
+    EXPECT_TRUE(model.gate(15).inRange);
+    model.clearActualThresholds();
+    EXPECT_EQ(model.rangeIndex(), 5);
+    // Without the module's values nothing is marked as detecting.
+    model.addFrame(Frame(1, 0, {65535}), 0);
+    EXPECT_FALSE(model.gate(0).detecting);
+    EXPECT_EQ(model.gate(0).actualThreshold, std::nullopt);
+}
+
+TEST(LiveModelTest, NoDetectingGateAndNoFrameYet)
+{
+    LiveModel model;
+    EXPECT_FALSE(model.hasFrame());
+    EXPECT_EQ(model.nearestGate(), -1);
+    model.addFrame(Frame(1, kRadarNoGate, {}), 0);  // still present while the delay runs
+    EXPECT_TRUE(model.present());
+    EXPECT_EQ(model.nearestGate(), -1);
+    model.addFrame(Frame(0, 16, {}), 0.3);          // a gate number the module cannot have
+    EXPECT_EQ(model.nearestGate(), -1);
+    EXPECT_EQ(model.frameCount(), 2u);
+}
+
+TEST(LiveModelTest, HistoryKeepsTheLastMinuteAndTheGateNearestToDetecting)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    // 150 s of frames (every 0.5 s: exact times); gate 0 has the most energy but gate 2 is nearer its threshold, and
+    // gate 5 (beyond the range) is ignored.
+    for (int i = 0; i < 300; ++i)
+        model.addFrame(Frame(i >= 250, 2, {30000, 3000, 1500, 0, 0, 60000}), i * 0.5);
+    const auto& history = model.history();
+    ASSERT_FALSE(history.empty());
+    EXPECT_DOUBLE_EQ(history.back().time, 149.5);
+    EXPECT_DOUBLE_EQ(history.front().time, 89.5);  // a minute back, both ends included
+    EXPECT_EQ(history.back().strongestGate, 2);
+    EXPECT_EQ(history.back().energy, 1500);
+    EXPECT_DOUBLE_EQ(history.back().ratio, 1.5);
+    EXPECT_TRUE(history.back().present);
+    EXPECT_FALSE(history.front().present);
+}
+
+TEST(LiveModelTest, PresenceOnlyModuleHasNoEnergies)
+{
+    LiveModel model;
+    model.setEngineeringAvailable(false);
+    LiveFrame basic;
+    basic.presence = 1;
+    basic.nearestGate = 1;
+    model.addFrame(basic, 0);
+    EXPECT_TRUE(model.present());
+    EXPECT_EQ(model.nearestGate(), 1);
+    EXPECT_EQ(model.gate(1).energy, 0);
+    EXPECT_EQ(model.history().back().strongestGate, -1);
+    EXPECT_TRUE(model.history().back().present);
+}
+
+TEST(LiveModelTest, LogarithmicScaleByDefaultLinearOnRequest)
+{
+    LiveModel model;
+    EXPECT_EQ(model.scale(), LiveModel::Scale::Logarithmic);
+    const std::pair<double, double> logPositions[] = {
+        {0, 0}, {10, 0}, {100, 0.25}, {1000, 0.5}, {10000, 0.75}, {100000, 1}};
+    for (const auto& [value, position] : logPositions)
+        EXPECT_NEAR(model.position(value), position, 1e-12) << value;
+    EXPECT_EQ(model.ticks(), (std::vector<double>{10, 100, 1000, 10000, 100000}));
+
+    model.setScale(LiveModel::Scale::Linear);
+    GateRow flat{};
+    flat.fill(400);
+    model.setActualThresholds(flat, 15);
+    model.addFrame(Frame(1, 0, {1200}), 0);
+    EXPECT_DOUBLE_EQ(model.linearTop(), 2000);
+    EXPECT_EQ(model.ticks(), (std::vector<double>{0, 500, 1000, 1500, 2000}));
+    EXPECT_DOUBLE_EQ(model.position(1000), 0.5);
+    // Noise below the top keeps the scale; a quiet field lowers it.
+    model.addFrame(Frame(1, 0, {900}), 0.3);
+    EXPECT_DOUBLE_EQ(model.linearTop(), 2000);
+    model.addFrame(Frame(0, kRadarNoGate, {100}), 0.6);
+    EXPECT_DOUBLE_EQ(model.linearTop(), 500);
+    EXPECT_EQ(model.ticks(), (std::vector<double>{0, 100, 200, 300, 400, 500}));
+    model.addFrame(Frame(1, 0, {60000}), 0.9);
+    EXPECT_DOUBLE_EQ(model.linearTop(), 100000);
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+// The live window with real widgets on the offscreen platform: recording, calibrating and
+// the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
+// opened from the main window.
+#include "files/AppConfigFile.h"
+#include "tests/common/ExpectedFiles.h"
+#include "tests/common/TempFolder.h"
+#include "ui/live/CalibrationDialog.h"
+#include "ui/live/LiveView.h"
+#include "ui/live/LiveWindow.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+RadarReport Engineering(std::uint8_t presence, std::uint8_t nearest, std::array<std::uint16_t, 16> energy)
+{
+    RadarReport report;
+    report.engineering = true;
+    report.presence = presence;
+    report.nearestGate = nearest;
+    report.energy = energy;
+    return report;
+}
+
+// Clicks `buttonName` in the next modal window named `windowName` once it shows.
+void clickInModal(const QString& windowName, const std::function<QAbstractButton*(QWidget*)>& button)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, windowName, button] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != windowName || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (QAbstractButton* target = button(modal))
+            QTest::mouseClick(target, Qt::LeftButton);
+        else
+            ADD_FAILURE() << "no button in " << windowName.toStdString();
+    });
+    poll->start(10);
+}
+
+QAbstractButton* Named(QWidget* window, const char* name)
+{
+    return window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+class LiveWindowTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    RadarDeviceHandle device = Kelto_Interface_RadarDevice_Serial_Create();
+    std::unique_ptr<LiveWindow> window;
+    std::vector<std::pair<QMessageBox::Icon, QString>> messages;
+
+    void SetUp() override
+    {
+        OpenAppConfig(folder / "appConfig.xml");
+        window = std::make_unique<LiveWindow>(device, 0.75);
+        window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
+            messages.emplace_back(icon, text);
+        });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Kelto_Interface_RadarDevice_Serial_Destroy(device);
+    }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
+{
+    const std::filesystem::path csv = folder / "frames.csv";
+    window->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(button("record"), Qt::LeftButton);
+    ASSERT_TRUE(window->recording());
+    EXPECT_EQ(button("record")->text(), "Stop recording");
+
+    window->takeReport(Engineering(1, 2, {30000, 2500, 1400, 300, 200, 200, 150, 150, 100, 100, 100, 100, 100, 90, 90, 70}));
+    RadarReport basic;
+    basic.presence = 0;
+    window->takeReport(basic);
+    window->takeReport(Engineering(0, kRadarNoGate, {}));
+    // Each row is in the file before the next frame: nothing waits in a buffer.
+    std::string text = readAll(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+
+    QTest::mouseClick(button("record"), Qt::LeftButton);
+    EXPECT_FALSE(window->recording());
+    EXPECT_EQ(button("record")->text(), "Record…");
+    window->takeReport(basic);  // not recorded
+
+    text = readAll(csv);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,"
+                        "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15");
+    const std::string rows[] = {
+        "1,2,30000,2500,1400,300,200,200,150,150,100,100,100,100,100,90,90,70",
+        "0,,,,,,,,,,,,,,,,,",
+        "0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+    };
+    for (int i = 0; i < 3; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i) + 1];
+        const std::size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos);
+        EXPECT_EQ(line.substr(comma + 1), rows[i]) << i;
+        EXPECT_EQ(line.size() - rows[i].size() - 1, 24u) << line;  // 2026-12-16T01:02:03.456Z
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LiveWindowTest, RecordingThatCannotStartSaysWhyAndCancelWritesNothing)
+{
+    window->setFileChooser([](QWidget*) { return QString(); });
+    QTest::mouseClick(button("record"), Qt::LeftButton);
+    EXPECT_FALSE(window->recording());
+    EXPECT_TRUE(messages.empty());
+
+    window->setFileChooser([&](QWidget*) { return QString::fromStdString((folder / "missing" / "x.csv").string()); });
+    QTest::mouseClick(button("record"), Qt::LeftButton);
+    EXPECT_FALSE(window->recording());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, QMessageBox::Critical);
+    EXPECT_TRUE(messages[0].second.contains("missing/x.csv")) << messages[0].second.toStdString();
+}
+
+TEST_F(LiveWindowTest, ScaleSwitchesByMouse)
+{
+    QCheckBox* logScale = window->findChild<QCheckBox*>(QStringLiteral("logScale"));
+    EXPECT_TRUE(logScale->isChecked());
+    EXPECT_EQ(window->model().scale(), LiveModel::Scale::Logarithmic);
+    QTest::mouseClick(logScale, Qt::LeftButton, {}, QPoint(6, logScale->height() / 2));
+    EXPECT_EQ(window->model().scale(), LiveModel::Scale::Linear);
+    QTest::mouseClick(logScale, Qt::LeftButton, {}, QPoint(6, logScale->height() / 2));
+    EXPECT_EQ(window->model().scale(), LiveModel::Scale::Logarithmic);
+}
+
+// Calibrates over one second of frames of an empty room with every gate at 100 and gate 0
+// at 20000, accepting or rejecting the proposal in its dialog.
+class CalibrateTest : public LiveWindowTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::vector<ThresholdTable> stored;
+
+    void calibrate(bool accept)
+    {
+        writeAll(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
+        OpenAppConfig(folder / "appConfig.xml");
+        QObject::connect(window.get(), &LiveWindow::thresholdTableStored, [this](const ThresholdTable& rows) { stored.push_back(rows); });
+        window->setCalibrationSeconds(1);
+        QTimer frames;
+        int sent = 0;
+        QObject::connect(&frames, &QTimer::timeout, [&] {
+            std::array<std::uint16_t, 16> energy{};
+            energy.fill(sent % 2 ? 100 : 60);
+            energy[0] = sent % 3 ? 20000 : 15000;
+            window->takeReport(Engineering(0, kRadarNoGate, energy));
+            ++sent;
+        });
+        frames.start(20);
+        clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
+            return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
+        });
+        clickInModal(QStringLiteral("calibrationDialog"), [accept](QWidget* dialog) { return Named(dialog, accept ? "accept" : "reject"); });
+        QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+        ASSERT_TRUE(window->calibrating());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+        EXPECT_GT(sent, 10);
+    }
+};
+
+TEST_P(CalibrateTest, AcceptStoresTheTenRowsRejectChangesNothing)
+{
+    const bool accept = GetParam();
+    calibrate(accept);
+    const std::string file = readAll(folder / "appConfig.xml");
+    if (!accept) {
+        EXPECT_TRUE(stored.empty());
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(file, "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
+        return;
+    }
+    ASSERT_EQ(stored.size(), 1u);
+    // Level 10 just above each gate's maximum, level 1 ten times that (at most 65535).
+    EXPECT_NE(file.find("ThresholdLevel_9=\"25000, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, \""),
+              std::string::npos) << file;
+    EXPECT_NE(file.find("ThresholdLevel_0=\"65535, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, \""),
+              std::string::npos) << file;
+    for (int level = 1; level < 9; ++level)
+        EXPECT_NE(file.find("ThresholdLevel_" + std::to_string(level) + "=\""), std::string::npos) << level;
+    EXPECT_EQ(stored[0][9][1], 125);
+    EXPECT_EQ(stored[0][0][0], 65535);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, QMessageBox::Information);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcceptOrReject, CalibrateTest, ::testing::Bool());
+
+TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
+{
+    window->setCalibrationSeconds(30);
+    window->setProposalReview([](QWidget*, const CalibrationProposal&, int) {
+        ADD_FAILURE() << "a cancelled measurement was proposed";
+        return true;
+    });
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
+        return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
+    });
+    clickInModal(QStringLiteral("calibrateProgress"), [](QWidget* progress) { return progress->findChild<QPushButton*>(); });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml") && readAll(folder / "appConfig.xml").find("ThresholdLevel") != std::string::npos);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The main window connected to the simulator on a pseudo-terminal, with the live view.
+class LiveFromMainWindowTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    std::unique_ptr<ModuleSimulator> simulator;
+    std::unique_ptr<CKeltoVyrnToolDlg> window;
+    std::vector<CKeltoVyrnToolDlg::Message> messages;
+
+    void connectTo(SimulatorOptions options, const std::string& attributes = {})
+    {
+        simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(simulator->start(&error)) << error;
+        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\" " + attributes + "/>");
+        OpenAppConfig(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>();
+        window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_FALSE(control(1020)->isEnabled());  // Live… needs a module
+        auto* ports = window->findChild<QComboBox*>(QStringLiteral("1001"));
+        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
+        click(1004);
+        ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        simulator.reset();
+    }
+    QAbstractButton* control(int id) const { return window->findChild<QAbstractButton*>(QString::number(id)); }
+    void click(int id) const { QTest::mouseClick(control(id), Qt::LeftButton); }
+    LiveWindow* openLive()
+    {
+        click(1020);
+        LiveWindow* live = window->liveWindow();
+        EXPECT_NE(live, nullptr);
+        return live;
+    }
+    bool waitForFrames(LiveWindow* live, std::uint64_t count)
+    {
+        return QTest::qWaitFor([&] { return live->model().frameCount() >= count; }, 5000);
+    }
+    static SimulatorOptions fast(Scene scene, int protocol = 2)
+    {
+        SimulatorOptions options;
+        options.frameMs = 20;
+        options.scene = std::move(scene);
+        options.identity.protocolVersion = protocol;
+        return options;
+    }
+    // Saved beside the test for a person to look at.
+    static void keepPicture(QWidget* widget, const char* name)
+    {
+        EXPECT_TRUE(widget->grab().save(QDir::current().filePath(QString::fromLatin1(name))));
+    }
+};
+
+TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
+{
+    Scene scene = EmptyScene();
+    scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
+    // Level 8 (High) has a row of its own, so the boxes' thresholds differ from the module's.
+    connectTo(fast(scene), "ThresholdLevel_7=\"30000, 3000, 500, 300, 275, 275, 275, 225, 200, 200, 200, 200, 200, 195, 195, 145, \"");
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->isWindow());
+    EXPECT_FALSE(live->isModal());
+    EXPECT_EQ(simulator->reportMode(), 1);
+    ASSERT_TRUE(waitForFrames(live, 5));
+
+    const LiveModel& model = live->model();
+    EXPECT_TRUE(model.engineeringAvailable());
+    EXPECT_TRUE(model.lastFrame().engineering);
+    EXPECT_EQ(model.rangeIndex(), 2);
+    for (int g = 0; g < 16; ++g) {
+        const GateView view = model.gate(g);
+        EXPECT_EQ(view.actualThreshold, kDefaultThresholdRow[g]) << g;
+        EXPECT_EQ(view.pendingThreshold, kDefaultThresholdRow[g]) << g;
+        EXPECT_EQ(view.inRange, g <= 2) << g;
+        EXPECT_EQ(view.detecting, g <= 2 && view.energy > kDefaultThresholdRow[g]) << g;
+    }
+
+    // High: the second marker moves at once, the module's only after Apply.
+    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("1045")), Qt::LeftButton);
+    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 2));
+    EXPECT_EQ(model.gate(2).pendingThreshold, 500);
+    EXPECT_EQ(model.gate(2).actualThreshold, 1000);
+    click(1018);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(model.gate(2).actualThreshold, 500);
+    EXPECT_EQ(model.gate(15).actualThreshold, 145);
+    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 3));  // reports flow again after the apply
+    // The module's nearest gate is the first bar the view shows above the module's marker.
+    int firstDetecting = -1;
+    for (int g = 15; g >= 0; --g)
+        firstDetecting = model.gate(g).detecting ? g : firstDetecting;
+    EXPECT_EQ(model.nearestGate(), firstDetecting);
+    EXPECT_GE(firstDetecting, 0);  // somebody stands at 2 m
+    EXPECT_TRUE(model.present());
+    keepPicture(live, "live-window-english.png");
+
+    // Disconnect closes the view and puts the module back to basic reports first.
+    click(1004);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 2000));
+    EXPECT_EQ(simulator->reportMode(), 0);
+}
+
+TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    std::vector<QString> liveMessages;
+    live->setMessagePresenter([&](QWidget*, QMessageBox::Icon, const QString& text) { liveMessages.push_back(text); });
+    live->setCalibrationSeconds(1);
+    std::vector<ThresholdTable> stored;
+    live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames) { return frames > 10; });
+    QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
+        return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
+    });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("calibrate")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !live->calibrating(); }, 5000));
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(liveMessages.size(), 1u);
+    EXPECT_EQ(liveMessages[0], "The calibrated thresholds were stored.");
+
+    // Every gate at level 5 (Middle): Apply writes row 4 of the calibrated table.
+    click(1018);
+    const auto writes = simulator->writes();
+    ASSERT_EQ(writes.size(), 18u);
+    for (int g = 0; g < 16; ++g) {
+        const std::uint32_t packed = writes[static_cast<std::size_t>(g) + 2].value;
+        EXPECT_EQ(packed & 0xFFFF, static_cast<std::uint32_t>(g));
+        EXPECT_EQ(static_cast<std::int32_t>(packed >> 16), stored[0][4][g]) << g;
+        EXPECT_NE(static_cast<std::int32_t>(packed >> 16), kDefaultThresholdRow[g]) << g;
+    }
+    // And the view's module markers show them once read back.
+    EXPECT_EQ(live->model().gate(1).actualThreshold, stored[0][4][1]);
+    const std::string file = readAll(folder / "appConfig.xml");
+    EXPECT_NE(file.find("ThresholdLevel_4=\""), std::string::npos) << file;
+}
+
+TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
+{
+    Scene scene = EmptyScene();
+    scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
+    connectTo(fast(scene, 1));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(waitForFrames(live, 3));
+    EXPECT_FALSE(live->model().engineeringAvailable());
+    EXPECT_FALSE(live->findChild<QPushButton*>(QStringLiteral("calibrate"))->isEnabled());
+    EXPECT_FALSE(live->findChild<QCheckBox*>(QStringLiteral("logScale"))->isEnabled());
+    EXPECT_TRUE(live->findChild<QPushButton*>(QStringLiteral("record"))->isEnabled());
+    EXPECT_EQ(live->model().history().back().strongestGate, -1);
+    EXPECT_TRUE(messages.empty());
+    keepPicture(live, "live-window-version1.png");
+}
+
+TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(waitForFrames(live, 2));
+    simulator->vanish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 3000));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_FALSE(control(1020)->isEnabled());
+}
+
+} // namespace

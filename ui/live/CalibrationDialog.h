@@ -1,0 +1,34 @@
+// Shows a calibrated threshold table against the energies it was measured from, for the
+// user to accept or reject.
+#pragma once
+
+#include "config/Calibration.h"
+
+#include <QDialog>
+
+class CalibrationChart;
+
+class CalibrationDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CalibrationDialog(const CalibrationProposal& proposal, int frames, QWidget* parent = nullptr);
+};
+
+// Per gate: the measured maximum as a bar and the ten proposed thresholds as ticks, on
+// the live view's logarithmic scale.
+class CalibrationChart : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CalibrationChart(const CalibrationProposal& proposal, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {760, 300}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CalibrationProposal m_proposal;
+};

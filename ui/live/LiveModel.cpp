@@ -1,0 +1,161 @@
+#include "ui/live/LiveModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// 1, 2 or 5 times a power of ten, at or above `value`.
+double NiceCeiling(double value)
+{
+    if (value <= 1)
+        return 1;
+    const double decade = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * decade >= value)
+            return step * decade;
+    }
+    return 10 * decade;
+}
+
+} // namespace
+
+std::uint16_t ThresholdAsSent(std::int32_t threshold)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(threshold) & 0xFFFFu);
+}
+
+void LiveModel::setActualThresholds(const GateRow& thresholds, int rangeIndex)
+{
+    m_actual = thresholds;
+    m_actualRange = rangeIndex;
+    updateLinearTop();
+}
+
+void LiveModel::setPendingSettings(const DeviceSettings& settings)
+{
+    m_pending = settings;
+    updateLinearTop();
+}
+
+int LiveModel::rangeIndex() const
+{
+    const int index = m_actual ? m_actualRange : m_pending ? m_pending->MAX_RANGE_IDX : kGateCount - 1;
+    return std::clamp(index, -1, kGateCount - 1);
+}
+
+std::optional<std::uint16_t> LiveModel::thresholdFor(int g) const
+{
+    if (m_actual)
+        return ThresholdAsSent((*m_actual)[g]);
+    if (m_pending)
+        return ThresholdAsSent(m_pending->threshold[g]);
+    return std::nullopt;
+}
+
+int LiveModel::nearestGate() const
+{
+    if (!m_frames || m_last.nearestGate >= kGateCount)
+        return -1;
+    return m_last.nearestGate;
+}
+
+GateSpan LiveModel::nearestSpan() const
+{
+    const int g = nearestGate();
+    return g < 0 ? GateSpan{0, 0} : GateBounds(g, m_gateDistance);
+}
+
+GateView LiveModel::gate(int g) const
+{
+    GateView view;
+    if (g < 0 || g >= kGateCount)
+        return view;
+    view.energy = m_last.energy[g];
+    if (m_actual)
+        view.actualThreshold = ThresholdAsSent((*m_actual)[g]);
+    if (m_pending)
+        view.pendingThreshold = ThresholdAsSent(m_pending->threshold[g]);
+    view.inRange = g <= rangeIndex();
+    view.detecting = view.inRange && view.actualThreshold && view.energy > *view.actualThreshold;
+    view.nearest = g == nearestGate();
+    return view;
+}
+
+void LiveModel::addFrame(const LiveFrame& frame, double time)
+{
+    m_last = frame;
+    if (!m_engineering || !frame.engineering)
+        m_last.energy.fill(0);
+    ++m_frames;
+
+    HistoryPoint point;
+    point.time = time;
+    point.present = frame.presence != 0;
+    if (m_engineering && frame.engineering) {
+        // The strongest gate is the one nearest to detecting: energy over threshold. Raw
+        // energy would always name gate 0, whose background is hundreds of times the rest.
+        double best = -1;
+        for (int g = 0; g <= rangeIndex(); ++g) {
+            const auto threshold = thresholdFor(g);
+            const double ratio = threshold && *threshold > 0 ? double(frame.energy[g]) / *threshold : frame.energy[g];
+            if (ratio > best) {
+                best = ratio;
+                point.strongestGate = g;
+                point.energy = frame.energy[g];
+                point.ratio = threshold && *threshold > 0 ? ratio : 0;
+            }
+        }
+    }
+    m_history.push_back(point);
+    while (!m_history.empty() && m_history.front().time < time - kLiveHistorySeconds)
+        m_history.pop_front();
+    updateLinearTop();
+}
+
+void LiveModel::updateLinearTop()
+{
+    double highest = 0;
+    for (int g = 0; g <= rangeIndex(); ++g) {
+        highest = std::max<double>(highest, m_last.energy[g]);
+        if (const auto threshold = thresholdFor(g))
+            highest = std::max<double>(highest, *threshold);
+        if (m_pending)
+            highest = std::max<double>(highest, ThresholdAsSent(m_pending->threshold[g]));
+    }
+    const double wanted = NiceCeiling(highest);
+    // Rise at once; fall only when everything sits well below, so noise does not rescale.
+    if (wanted > m_linearTop || highest < m_linearTop / 4)
+        m_linearTop = wanted;
+}
+
+double LiveModel::linearTop() const
+{
+    return m_linearTop;
+}
+
+double LiveModel::position(double value) const
+{
+    if (m_scale == Scale::Linear)
+        return std::clamp(value / m_linearTop, 0.0, 1.0);
+    if (value <= kLogScaleBottom)
+        return 0;
+    const double fraction = std::log10(value / kLogScaleBottom) / std::log10(kLogScaleTop / kLogScaleBottom);
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+std::vector<double> LiveModel::ticks() const
+{
+    std::vector<double> values;
+    if (m_scale == Scale::Logarithmic) {
+        for (double v = kLogScaleBottom; v <= kLogScaleTop; v *= 10)
+            values.push_back(v);
+        return values;
+    }
+    // A top of 2 x 10^n divides into four steps, 1 and 5 x 10^n into five.
+    const double mantissa = m_linearTop / std::pow(10.0, std::floor(std::log10(m_linearTop)));
+    const int steps = std::lround(mantissa) == 2 ? 4 : 5;
+    for (int i = 0; i <= steps; ++i)
+        values.push_back(m_linearTop * i / steps);
+    return values;
+}

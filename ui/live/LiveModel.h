@@ -1,0 +1,103 @@
+// What the live window shows, as plain values: the last frame's gate energies against the
+// module's thresholds and the ones the main window's boxes would apply, presence, and the
+// last minute of presence and of the strongest gate. The widget only draws this.
+#pragma once
+
+#include "config/RadarConfig.h"
+#include "device/Report.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+inline constexpr double kLiveHistorySeconds = 60.0;
+// Logarithmic scale: the decades from 10 to 100000 hold every 16-bit energy.
+inline constexpr double kLogScaleBottom = 10.0;
+inline constexpr double kLogScaleTop = 100000.0;
+
+using GateEnergies16 = std::array<std::uint16_t, kGateCount>;
+
+// One frame as the module reported it.
+using LiveFrame = RadarReport;
+
+struct HistoryPoint
+{
+    double time = 0;               // seconds, on the caller's clock
+    bool present = false;
+    int strongestGate = -1;        // -1: the frame had no energies
+    std::uint16_t energy = 0;      // that gate's energy
+    double ratio = 0;              // its energy over its threshold (0 without a threshold)
+};
+
+struct GateView
+{
+    std::uint16_t energy = 0;
+    std::optional<std::uint16_t> actualThreshold;   // read back from the module
+    std::optional<std::uint16_t> pendingThreshold;  // what Apply would write now
+    bool inRange = true;           // within the module's farthest range
+    bool detecting = false;        // in range and above its actual threshold
+    bool nearest = false;          // the gate the module named nearest
+};
+
+class LiveModel
+{
+public:
+    enum class Scale { Logarithmic, Linear };
+
+    // A version-1 module sends presence only; the view then has no bars.
+    void setEngineeringAvailable(bool available) { m_engineering = available; }
+    bool engineeringAvailable() const { return m_engineering; }
+
+    // The module's own values, read back when the view opens and after each apply.
+    void setActualThresholds(const GateRow& thresholds, int rangeIndex);
+    void clearActualThresholds() { m_actual.reset(); }
+    bool hasActualThresholds() const { return m_actual.has_value(); }
+    // The values the main window's boxes would apply.
+    void setPendingSettings(const DeviceSettings& settings);
+    void setGateDistance(double metres) { m_gateDistance = metres; }
+    double gateDistance() const { return m_gateDistance; }
+
+    void addFrame(const LiveFrame& frame, double time);
+
+    std::uint64_t frameCount() const { return m_frames; }
+    bool hasFrame() const { return m_frames > 0; }
+    bool present() const { return m_last.presence != 0; }
+    // The nearest detecting gate, or -1 when none detects.
+    int nearestGate() const;
+    // Where that gate starts and ends, in metres.
+    GateSpan nearestSpan() const;
+    // The farthest gate that detects: the module's range when read, else the boxes'.
+    int rangeIndex() const;
+    const LiveFrame& lastFrame() const { return m_last; }
+    GateView gate(int g) const;
+    const std::deque<HistoryPoint>& history() const { return m_history; }
+
+    Scale scale() const { return m_scale; }
+    void setScale(Scale scale) { m_scale = scale; }
+    // Height of `value` as a fraction 0..1 of the bar area.
+    double position(double value) const;
+    // Full scale of the linear view: 1, 2 or 5 times a power of ten above every energy and
+    // threshold in range, so the bars do not jump with each frame's noise.
+    double linearTop() const;
+    // Grid values for the current scale, bottom to top.
+    std::vector<double> ticks() const;
+
+private:
+    std::optional<std::uint16_t> thresholdFor(int g) const;
+    void updateLinearTop();
+
+    bool m_engineering = true;
+    std::optional<GateRow> m_actual;
+    int m_actualRange = -1;
+    std::optional<DeviceSettings> m_pending;
+    double m_gateDistance = 0.75;
+    LiveFrame m_last{};
+    std::uint64_t m_frames = 0;
+    std::deque<HistoryPoint> m_history;
+    Scale m_scale = Scale::Logarithmic;
+    double m_linearTop = 1;
+};
+
+// The threshold a stored value reaches the module with (its low 16 bits, as packed).
+std::uint16_t ThresholdAsSent(std::int32_t threshold);

@@ -1,0 +1,65 @@
+#include "ui/live/LiveTexts.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("LiveWindow", text);
+}
+} // namespace
+
+namespace LiveText {
+QString caption() { return tr("VyrnM1 Live View"); }
+QString liveButton() { return tr("Live…"); }
+QString present() { return tr("PRESENT"); }
+QString absent() { return tr("NOBODY"); }
+QString waiting() { return tr("Waiting for the module…"); }
+QString nearest(int gate, double lower, double upper)
+{
+    return tr("Nearest: gate %1, %2–%3 m").arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2);
+}
+QString noGate() { return tr("Nearest: no gate detects"); }
+QString gate() { return tr("Gate"); }
+QString energy() { return tr("Energy"); }
+QString aboveThreshold() { return tr("Above threshold"); }
+QString threshold() { return tr("Module threshold"); }
+QString pendingThreshold() { return tr("Threshold after Apply"); }
+QString outOfRange() { return tr("Beyond range"); }
+QString noEngineering()
+{
+    return tr("This module sends no engineering reports (protocol version 1): presence only.");
+}
+QString historyTitle() { return tr("Last minute"); }
+QString presenceLane() { return tr("Presence"); }
+QString strongestLane() { return tr("Strongest gate / threshold"); }
+QString logScale() { return tr("Logarithmic scale"); }
+QString record() { return tr("Record…"); }
+QString stopRecording() { return tr("Stop recording"); }
+QString recordingTo(const QString& file) { return tr("Recording to %1").arg(file); }
+QString recordFailed() { return tr("The recording file could not be written."); }
+QString calibrate() { return tr("Calibrate…"); }
+QString calibrateIntro(int seconds)
+{
+    return tr("Leave the field in front of the module empty: nobody in the room, nothing moving.\n"
+              "The module's energies are then measured for %1 seconds.").arg(seconds);
+}
+QString measuring() { return tr("Measuring the empty room…"); }
+QString cancel() { return tr("Cancel"); }
+QString proposalTitle() { return tr("Calibrated thresholds"); }
+QString proposalIntro(int frames)
+{
+    return tr("Proposed threshold rows from %1 frames of the empty room. Accept stores them "
+              "in appConfig.xml; the presets then use them at the next Apply.").arg(frames);
+}
+QString measuredMaximum() { return tr("Measured maximum"); }
+QString level(int shownLevel) { return tr("Level %1").arg(shownLevel); }
+QString accept() { return tr("Accept"); }
+QString reject() { return tr("Reject"); }
+QString calibrationSaved() { return tr("The calibrated thresholds were stored."); }
+QString calibrationFailed() { return tr("The calibrated thresholds could not be stored in appConfig.xml."); }
+QString noFrames() { return tr("No engineering reports arrived while measuring; nothing was proposed."); }
+QString readFailed() { return tr("The module's thresholds could not be read."); }
+QString disconnected() { return tr("The module is not connected."); }
+QString csvFilter() { return tr("CSV files (*.csv);;All files (*)"); }
+}

@@ -1,0 +1,45 @@
+// The live window's texts, translated in the "LiveWindow" context.
+#pragma once
+
+#include <QString>
+
+namespace LiveText {
+QString caption();
+QString liveButton();          // the main window's button that opens the view
+QString present();
+QString absent();
+QString waiting();
+QString nearest(int gate, double lower, double upper);
+QString noGate();
+QString gate();
+QString energy();
+QString threshold();
+QString aboveThreshold();
+QString pendingThreshold();
+QString outOfRange();
+QString noEngineering();
+QString historyTitle();
+QString presenceLane();
+QString strongestLane();
+QString logScale();
+QString record();
+QString stopRecording();
+QString recordingTo(const QString& file);
+QString recordFailed();
+QString calibrate();
+QString calibrateIntro(int seconds);
+QString measuring();
+QString cancel();
+QString proposalTitle();
+QString proposalIntro(int frames);
+QString measuredMaximum();
+QString level(int shownLevel);
+QString accept();
+QString reject();
+QString calibrationSaved();
+QString calibrationFailed();
+QString noFrames();
+QString readFailed();
+QString disconnected();
+QString csvFilter();
+}

@@ -1,0 +1,305 @@
+#include "ui/live/LiveWindow.h"
+
+#include "ui/live/CalibrationDialog.h"
+#include "ui/live/LiveTexts.h"
+#include "ui/live/LiveView.h"
+
+#include <QCheckBox>
+#include <QScopeGuard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kReportModeTimeoutMs = 300;
+// Without a descriptor to wait on, look for reports this often (a frame is 300 ms).
+constexpr int kDrainIntervalMs = 50;
+constexpr int kProgressTickMs = 100;
+
+} // namespace
+
+LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_device(device)
+{
+    setObjectName(QStringLiteral("liveWindow"));
+    setWindowTitle(LiveText::caption());
+    m_model.setGateDistance(gateDistance);
+    m_presentMessage = [](QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, LiveText::caption(), text, QMessageBox::Ok, owner);
+        box.exec();
+    };
+    m_chooseFile = [](QWidget* owner) {
+        return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
+    };
+    m_reviewProposal = [](QWidget* owner, const CalibrationProposal& proposal, int frames) {
+        CalibrationDialog dialog(proposal, frames, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    m_view = new LiveView(m_model, this);
+    m_logScale = new QCheckBox(LiveText::logScale(), this);
+    m_logScale->setObjectName(QStringLiteral("logScale"));
+    m_logScale->setChecked(true);
+    m_record = new QPushButton(LiveText::record(), this);
+    m_record->setObjectName(QStringLiteral("record"));
+    m_calibrate = new QPushButton(LiveText::calibrate(), this);
+    m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(m_view, 1);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(m_logScale);
+    controls->addWidget(m_status, 1);
+    controls->addWidget(m_record);
+    controls->addWidget(m_calibrate);
+    layout->addLayout(controls);
+
+    connect(m_logScale, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.setScale(on ? LiveModel::Scale::Logarithmic : LiveModel::Scale::Linear);
+        m_view->update();
+    });
+    connect(m_record, &QPushButton::clicked, this, &LiveWindow::toggleRecording);
+    connect(m_calibrate, &QPushButton::clicked, this, &LiveWindow::startCalibration);
+
+    m_drainTimer = new QTimer(this);
+    m_drainTimer->setInterval(kDrainIntervalMs);
+    connect(m_drainTimer, &QTimer::timeout, this, &LiveWindow::drainReports);
+    m_measureTimer = new QTimer(this);
+    m_measureTimer->setInterval(kProgressTickMs);
+    connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::finishCalibration);
+    m_clock.start();
+    resize(920, 640);
+}
+
+LiveWindow::~LiveWindow()
+{
+    m_recorder.close();
+    stopMonitor();
+}
+
+// The module goes back to basic reports, as it powers up.
+void LiveWindow::stopMonitor()
+{
+    if (m_monitoring && Kelto_Interface_RadarDevice_IsConnected(m_device))
+        StopMonitor(m_device);
+    m_monitoring = false;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    m_drainTimer->stop();
+}
+
+void LiveWindow::setPendingSettings(PendingSettings pending)
+{
+    m_pending = std::move(pending);
+    pendingChanged();
+}
+
+void LiveWindow::pendingChanged()
+{
+    if (m_pending)
+        m_model.setPendingSettings(m_pending());
+    m_view->update();
+}
+
+void LiveWindow::start()
+{
+    const MonitorStart started = StartMonitor(m_device);
+    m_monitoring = started.ok;
+    m_model.setEngineeringAvailable(started.engineering);
+    m_calibrate->setEnabled(started.engineering);
+    m_logScale->setEnabled(started.engineering);
+    if (!started.ok)
+        showMessage(QMessageBox::Warning, LiveText::disconnected());
+    refreshThresholds();
+
+    const int fd = Kelto_Interface_RadarDevice_PollFd(m_device);
+    if (fd >= 0) {
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &LiveWindow::drainReports);
+    } else {
+        m_drainTimer->start();
+    }
+    updateStatus();
+}
+
+void LiveWindow::refreshThresholds()
+{
+    const ModuleThresholds read = ReadModuleThresholds(m_device);
+    if (read.ok) {
+        GateRow row{};
+        std::copy(read.threshold.begin(), read.threshold.end(), row.begin());
+        m_model.setActualThresholds(row, static_cast<int>(std::min<std::uint32_t>(read.rangeIndex, kGateCount - 1)));
+    } else {
+        m_model.clearActualThresholds();
+        m_status->setText(LiveText::readFailed());
+    }
+    pendingChanged();
+    // Reports that came with the answers wait in the handle's buffer.
+    drainReports();
+}
+
+void LiveWindow::drainReports()
+{
+    if (m_draining)
+        return;
+    m_draining = true;
+    const auto done = qScopeGuard([this] { m_draining = false; });
+    const std::int32_t count = Kelto_Interface_RadarDevice_DrainReports(m_device, [this](const RadarReport& report) { takeReport(report); });
+    if (!Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+        // A lost port stays readable (hang-up): stop listening; the main window tells why.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        m_drainTimer->stop();
+        m_status->setText(LiveText::disconnected());
+        m_record->setEnabled(false);
+        m_calibrate->setEnabled(false);
+        stopRecording();
+        cancelCalibration();
+        m_view->update();
+        return;
+    }
+    if (count > 0) {
+        if (m_pending)
+            m_model.setPendingSettings(m_pending());
+        m_view->update();
+    }
+}
+
+void LiveWindow::takeReport(const RadarReport& report)
+{
+    m_model.addFrame(report, m_clock.elapsed() / 1000.0);
+    if (m_recorder.isOpen() && !m_recorder.write(report)) {
+        const QString cause = QString::fromStdString(m_recorder.error());
+        stopRecording();
+        // Told after the drain: a message box's own event loop would drain again inside it.
+        QMetaObject::invokeMethod(this, [this, cause] {
+            showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + cause);
+        }, Qt::QueuedConnection);
+    }
+    if (m_measuring)
+        m_measuring->add(report);
+}
+
+void LiveWindow::toggleRecording()
+{
+    if (m_recorder.isOpen()) {
+        stopRecording();
+        return;
+    }
+    const QString path = m_chooseFile(this);
+    if (path.isEmpty())
+        return;
+    if (!m_recorder.open(std::filesystem::path(path.toStdString()))) {
+        showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + QString::fromStdString(m_recorder.error()));
+        return;
+    }
+    m_recordPath = path;
+    m_record->setText(LiveText::stopRecording());
+    updateStatus();
+}
+
+void LiveWindow::stopRecording()
+{
+    if (!m_recorder.isOpen())
+        return;
+    const bool closed = m_recorder.close();
+    m_record->setText(LiveText::record());
+    updateStatus();
+    if (!closed)
+        showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + QString::fromStdString(m_recorder.error()));
+}
+
+void LiveWindow::startCalibration()
+{
+    if (m_measuring)
+        return;
+    QMessageBox ask(QMessageBox::Information, LiveText::calibrate(), LiveText::calibrateIntro(m_calibrationSeconds),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("calibrateIntro"));
+    if (ask.exec() != QMessageBox::Ok)
+        return;
+    m_measuring.emplace();
+    m_measureClock.start();
+    m_progress = new QProgressDialog(LiveText::measuring(), LiveText::cancel(), 0, m_calibrationSeconds * 1000, this);
+    m_progress->setObjectName(QStringLiteral("calibrateProgress"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    connect(m_progress, &QProgressDialog::canceled, this, &LiveWindow::cancelCalibration);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_measureTimer->start();
+}
+
+void LiveWindow::cancelCalibration()
+{
+    m_measureTimer->stop();
+    m_measuring.reset();
+    if (m_progress) {
+        m_progress->disconnect(this);
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
+// Ticks while measuring; once the time is up, shows the proposal.
+void LiveWindow::finishCalibration()
+{
+    if (!m_measuring)
+        return;
+    const qint64 elapsed = m_measureClock.elapsed();
+    if (m_progress)
+        m_progress->setValue(static_cast<int>(std::min<qint64>(elapsed, m_calibrationSeconds * 1000)));
+    if (elapsed < m_calibrationSeconds * 1000)
+        return;
+    const MaximaCollector collected = *m_measuring;
+    cancelCalibration();
+    if (collected.frames() == 0) {
+        showMessage(QMessageBox::Warning, LiveText::noFrames());
+        return;
+    }
+    const CalibrationProposal proposal = collected.proposal();
+    if (!m_reviewProposal(this, proposal, collected.frames()))
+        return;
+    if (!StoreThresholdTable(proposal.rows)) {
+        showMessage(QMessageBox::Critical, LiveText::calibrationFailed());
+        return;
+    }
+    emit thresholdTableStored(proposal.rows);
+    pendingChanged();
+    showMessage(QMessageBox::Information, LiveText::calibrationSaved());
+}
+
+void LiveWindow::updateStatus()
+{
+    if (m_recorder.isOpen())
+        m_status->setText(LiveText::recordingTo(QFileInfo(m_recordPath).fileName()));
+    else
+        m_status->clear();
+}
+
+void LiveWindow::showMessage(QMessageBox::Icon icon, const QString& text)
+{
+    m_presentMessage(this, icon, text);
+}
+
+void LiveWindow::closeEvent(QCloseEvent* event)
+{
+    cancelCalibration();
+    stopRecording();
+    stopMonitor();
+    event->accept();
+}

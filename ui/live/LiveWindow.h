@@ -1,0 +1,107 @@
+// The live window: what the module senses, frame by frame, beside the main window. Reads
+// reports without ever waiting on the line, records them, and calibrates the threshold
+// table from the empty room.
+#pragma once
+
+#include "config/Calibration.h"
+#include "device/RadarDevice.h"
+#include "operations/Calibrate.h"
+#include "operations/Monitor.h"
+#include "ui/live/LiveModel.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LiveView;
+class QCheckBox;
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QSocketNotifier;
+class QTimer;
+
+class LiveWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the main window's boxes would apply now.
+    using PendingSettings = std::function<DeviceSettings()>;
+    // Shows a message; replaceable so tests can read it.
+    using MessagePresenter = std::function<void(QWidget* owner, QMessageBox::Icon icon, const QString& text)>;
+    // Asks for the CSV file to record into; an empty name cancels.
+    using FileChooser = std::function<QString(QWidget* owner)>;
+    // Shows the proposal; true when the user accepts it.
+    using ProposalReview = std::function<bool(QWidget* owner, const CalibrationProposal& proposal, int frames)>;
+
+    LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* parent = nullptr);
+    ~LiveWindow() override;
+
+    void setPendingSettings(PendingSettings pending);
+    void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    void setProposalReview(ProposalReview review) { m_reviewProposal = std::move(review); }
+    void setCalibrationSeconds(int seconds) { m_calibrationSeconds = seconds; }
+
+    const LiveModel& model() const { return m_model; }
+    LiveView* view() const { return m_view; }
+    bool recording() const { return m_recorder.isOpen(); }
+    bool calibrating() const { return m_measuring.has_value(); }
+
+    // Switches the module to engineering reports and reads its thresholds back.
+    void start();
+    // Reads the module's thresholds again (after an apply).
+    void refreshThresholds();
+    // The main window's boxes changed.
+    void pendingChanged();
+    // Takes every report that has arrived; never waits.
+    void drainReports();
+    // One report, as if it had arrived now.
+    void takeReport(const RadarReport& report);
+
+signals:
+    // The user accepted a calibrated table and it is stored in appConfig.xml.
+    void thresholdTableStored(const ThresholdTable& rows);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void stopMonitor();
+    void toggleRecording();
+    void stopRecording();
+    void startCalibration();
+    void finishCalibration();
+    void cancelCalibration();
+    void updateStatus();
+    void showMessage(QMessageBox::Icon icon, const QString& text);
+
+    RadarDeviceHandle m_device;
+    LiveModel m_model;
+    PendingSettings m_pending;
+    MessagePresenter m_presentMessage;
+    FileChooser m_chooseFile;
+    ProposalReview m_reviewProposal;
+    QElapsedTimer m_clock;
+    bool m_monitoring = false;
+    bool m_draining = false;
+    Recorder m_recorder;
+    QString m_recordPath;
+    int m_calibrationSeconds = kDefaultCalibrationSeconds;
+    std::optional<MaximaCollector> m_measuring;
+    QElapsedTimer m_measureClock;
+
+    LiveView* m_view = nullptr;
+    QCheckBox* m_logScale = nullptr;
+    QPushButton* m_record = nullptr;
+    QPushButton* m_calibrate = nullptr;
+    QLabel* m_status = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_drainTimer = nullptr;
+    QTimer* m_measureTimer = nullptr;
+    QProgressDialog* m_progress = nullptr;
+};
