@@ -390,3 +390,27 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     EXPECT_NE(out.find("PASS " + a.devicePath()), std::string::npos) << out;
     EXPECT_NE(out.find("2 of 2 modules configured"), std::string::npos) << out;
 }
+
+TEST_F(VyrnctlLineTest, AllTakesThePortsWhereAModuleAnswersAndSaysWhyItSkippedOthers)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    ProcessResult none = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
+    EXPECT_EQ(none.exitCode, 6);
+    EXPECT_EQ(none.err, "vyrnctl: no module answers on any port\n");
+
+    ModuleSimulator& good = simulator();
+    fs::create_symlink(good.devicePath(), ports / "a");
+    fs::create_symlink(silent().devicePath(), ports / "b");
+    write("by-id/c", "not a terminal");
+    const ProcessResult r = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0].rfind("PASS " + (ports / "a").string() + ": 18 writes (", 0), 0u) << out[0];
+    EXPECT_EQ(out[1], "1 of 1 modules configured");
+    EXPECT_EQ(r.err.rfind("vyrnctl: skipped " + (ports / "c").string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;  // the silent port is no module, not a fault
+    EXPECT_EQ(good.writes().size(), 18u);
+}
