@@ -18,7 +18,7 @@ struct TempFolder
         std::filesystem::create_directories(path);
     }
     ~TempFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path operator/(const char* name) const { return path / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path / name; }
 };
 
 inline std::string readAll(const std::filesystem::path& path)

@@ -1,5 +1,6 @@
 // vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
 #include "device/RadarDevice.h"
+#include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -69,18 +70,6 @@ ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
 class RunFaultsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrn-run-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        m_simulator.reset();
-        fs::remove_all(m_dir);
-    }
     void startSimulator(SimulatorOptions options = {})
     {
         m_simulator = std::make_unique<ModuleSimulator>(std::move(options));
@@ -92,7 +81,7 @@ protected:
         return {VYRNCTL_PATH, "apply", "--port", port, "--config", (m_dir / "appConfig.xml").string()};
     }
 
-    fs::path m_dir;
+    TempFolder m_dir;  // declared first: removed after the simulators have stopped
     std::unique_ptr<ModuleSimulator> m_simulator;
 };
 
@@ -135,7 +124,7 @@ TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)
 
 TEST_F(RunFaultsTest, APortThatIsADirectoryOrTooLongIsNoSuchPort)
 {
-    for (const std::string& port : {m_dir.string(), "/dev/" + std::string(300, 'x'), "/" + std::string(5000, 'x')}) {
+    for (const std::string& port : {m_dir.path.string(), "/dev/" + std::string(300, 'x'), "/" + std::string(5000, 'x')}) {
         const ProcessResult r = runProcess(applyArgs(port));
         EXPECT_EQ(r.exitCode, 3) << port.substr(0, 40) << ": " << r.err;
         EXPECT_EQ(r.err.find("the serial port failed"), std::string::npos) << r.err;

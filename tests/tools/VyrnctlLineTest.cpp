@@ -1,4 +1,5 @@
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
+#include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -31,18 +32,6 @@ using nlohmann::json;
 class VyrnctlLineTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrnctl-line-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        m_simulators.clear();
-        fs::remove_all(m_dir);
-    }
     ModuleSimulator& simulator(SimulatorOptions options = {})
     {
         m_simulators.push_back(std::make_unique<ModuleSimulator>(std::move(options)));
@@ -75,7 +64,7 @@ protected:
         return path.string();
     }
 
-    fs::path m_dir;
+    TempFolder m_dir;  // declared first: removed after the simulators have stopped
     std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
 };
 

@@ -1,5 +1,6 @@
 // vyrnctl's apply and export take a stored record to the module values the window would
 // apply: the same literal values as the window's tests, for files the window corrects.
+#include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -40,14 +41,6 @@ const FileCase kCases[] = {
 class VyrnctlSameValuesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrnctl-same-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
     std::string writeConfig(const char* text)
     {
         const fs::path path = m_dir / "appConfig.xml";
@@ -60,7 +53,7 @@ protected:
         return runProcess(args);
     }
 
-    fs::path m_dir;
+    TempFolder m_dir;
 };
 
 TEST_F(VyrnctlSameValuesTest, ExportWritesWhatTheWindowWould)

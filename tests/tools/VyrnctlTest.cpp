@@ -1,4 +1,5 @@
 #include "device/RadarDevice.h"
+#include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -18,18 +19,6 @@ namespace fs = std::filesystem;
 class VyrnctlTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrnctl-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        m_simulator.reset();
-        fs::remove_all(m_dir);
-    }
     void startSimulator(SimulatorOptions options = {})
     {
         m_simulator = std::make_unique<ModuleSimulator>(std::move(options));
@@ -49,7 +38,7 @@ protected:
     }
     std::string config() const { return (m_dir / "appConfig.xml").string(); }
 
-    fs::path m_dir;
+    TempFolder m_dir;  // declared first: removed after the simulators have stopped
     std::unique_ptr<ModuleSimulator> m_simulator;
 };
 
