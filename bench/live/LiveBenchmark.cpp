@@ -1,30 +1,19 @@
 // One frame of the live view's core: the report decoded from the line's bytes, the
 // detection rule and the calibration maxima updated, the CSV row made; and the
 // simulator's own frame (scene, rule, report), which bounds its stress rate.
+#include "bench/common/SceneFrames.h"
 #include "config/Detection.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
-#include "tools/vyrnsim/ModuleModel.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace vyrn::protocol;
-
-std::vector<std::vector<std::uint8_t>> sceneFrames(int count)
-{
-    ModuleModel model;
-    std::optional<AcceptedWrite> accepted;
-    model.answer(Frame{0, 1, CMD_SET_REPORT_MODE, {1}}, &accepted);
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (const Frame& f : model.advanceFrames(count))
-        frames.push_back(encodeFrame(f));
-    return frames;
-}
 
 void BM_DecodeAndUpdatePerFrame(benchmark::State& state)
 {

@@ -2,10 +2,10 @@
 // and the view repainted offscreen, at the window's usual size. The module sends a frame
 // every 300 ms, the simulator's stress rate is 100 a second: 1 ms a frame keeps the view
 // under 1 % and 10 % of a core.
+#include "bench/common/SceneFrames.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
-#include "tools/vyrnsim/ModuleModel.h"
 #include "ui/live/LiveView.h"
 
 #include <QApplication>
@@ -15,17 +15,6 @@
 namespace {
 
 using namespace vyrn::protocol;
-
-std::vector<std::vector<std::uint8_t>> sceneFrames(int count)
-{
-    ModuleModel module;
-    std::optional<AcceptedWrite> accepted;
-    module.answer(Frame{0, 1, CMD_SET_REPORT_MODE, {1}}, &accepted);
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (const Frame& frame : module.advanceFrames(count))
-        frames.push_back(encodeFrame(frame));
-    return frames;
-}
 
 void BM_LiveWindowFrame(benchmark::State& state)
 {
