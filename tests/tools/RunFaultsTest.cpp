@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,35 @@ TEST(VyrnsimProgram, VanishAfterZeroClosesTheTerminalAtTheFirstRequest)
     EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(h).code, RadarDeviceErrorCode::DeviceGone);
     Kelto_Interface_RadarDevice_Serial_Destroy(h);
     EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
+}
+
+TEST(VyrnsimProgram, ModulesPrintsOneTerminalALineAndRefusesWhatCannotBeShared)
+{
+    RunningProcess sim = startProcess({VYRNSIM_PATH, "--modules", "3"});
+    ASSERT_GT(sim.pid, 0);
+    std::set<std::string> devices;
+    for (int i = 0; i < 3; ++i) {
+        const std::string device = readLine(sim);
+        EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+        devices.insert(device);
+    }
+    EXPECT_EQ(devices.size(), 3u);
+    for (const std::string& device : devices) {
+        RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
+        EXPECT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150))
+            << device;
+        Kelto_Interface_RadarDevice_Serial_Destroy(h);
+    }
+    EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--modules", "0"}, {"--modules", "257"}, {"--modules", "2", "--link", "/tmp/vyrnsim-never"},
+             {"--modules", "2", "--log", "/tmp/vyrnsim-never.log"}}) {
+        std::vector<std::string> command = {VYRNSIM_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        const ProcessResult r = runProcess(command);
+        EXPECT_EQ(r.exitCode, 2) << args[1] << " " << args.size() << ": " << r.err;
+    }
 }
 
 TEST(VyrnsimProgram, FloodAndWriteDelaySwitchesAreRead)

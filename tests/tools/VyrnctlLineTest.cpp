@@ -172,6 +172,43 @@ TEST_F(VyrnctlLineTest, OneResultLinePerPortAndASummaryOrderedBySeverityNotByTim
     EXPECT_EQ(r.err, "");
 }
 
+// The benchmark's rig: one thread serves every module of a rack, each on its own terminal.
+TEST_F(VyrnctlLineTest, ARackServedByOneThreadKeepsItsModulesApart)
+{
+    SimulatorOptions paced;
+    paced.paceBitsPerSecond = 256000;
+    ModuleRack rack(3, paced);
+    std::string error;
+    ASSERT_TRUE(rack.start(&error)) << error;
+    const std::string settings = write("Setting.xml", "<Setting MAX_RANGE_IDX=\"7\" INACTIVE_FRAME_NUM=\"40\" "
+                                                      "threshold=\"9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6\" />");
+    const auto applyAll = [&] {
+        return vyrnctl({"apply", "--settings", settings, "--verify", "--json", "--port", rack.module(0).devicePath(),
+                        "--port", rack.module(1).devicePath(), "--port", rack.module(2).devicePath()});
+    };
+    const ProcessResult first = applyAll();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    for (std::size_t i = 0; i < rack.size(); ++i) {
+        EXPECT_EQ(rack.module(i).writes().size(), 18u) << i;
+        EXPECT_EQ(rack.module(i).values().maxRangeIndex, 7u) << i;
+        EXPECT_EQ(rack.module(i).values().inactiveFrames, 40u) << i;
+        EXPECT_EQ(rack.module(i).values().gateThreshold[9], 0u) << i;
+        EXPECT_FALSE(rack.module(i).inConfigMode()) << i;
+    }
+
+    const std::string gone = rack.module(1).devicePath();
+    rack.module(1).vanish();
+    const ProcessResult second = applyAll();
+    EXPECT_NE(second.exitCode, 0);
+    for (const std::string& line : lines(second.out)) {
+        const json module = json::parse(line);
+        EXPECT_EQ(module["outcome"] == "succeeded", module["port"] != gone) << line;
+    }
+    EXPECT_EQ(rack.module(0).writes().size(), 36u);
+    EXPECT_EQ(rack.module(1).writes().size(), 18u);
+    EXPECT_EQ(rack.module(2).writes().size(), 36u);
+}
+
 TEST_F(VyrnctlLineTest, ExportApplyWithSettingsAndReadGiveTheSameValues)
 {
     const std::string config = write("appConfig.xml",

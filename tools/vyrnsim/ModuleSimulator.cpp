@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
@@ -57,6 +59,15 @@ ModuleSimulator::~ModuleSimulator()
 
 bool ModuleSimulator::start(std::string* error)
 {
+    if (!open(error))
+        return false;
+    m_served = true;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+bool ModuleSimulator::open(std::string* error)
+{
     termios raw {};
     cfmakeraw(&raw);
     raw.c_cflag |= CS8 | CREAD | CLOCAL;
@@ -84,8 +95,13 @@ bool ModuleSimulator::start(std::string* error)
         }
     }
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        *error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
+        closeTerminal();
+        return false;
+    }
     m_vanished = false;
-    m_thread = std::thread([this] { serve(); });
+    m_nextFrame = SteadyClock::now() + std::chrono::milliseconds(m_options.frameMs);
     return true;
 }
 
@@ -97,6 +113,7 @@ void ModuleSimulator::stop()
         [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
         m_thread.join();
     }
+    m_served = false;
     closeTerminal();
     if (m_wake >= 0)
         ::close(m_wake);
@@ -108,7 +125,7 @@ void ModuleSimulator::stop()
 
 void ModuleSimulator::vanish()
 {
-    if (!m_thread.joinable()) {
+    if (!m_served) {
         closeTerminal();
         return;
     }
@@ -189,46 +206,128 @@ SteadyClock::duration ModuleSimulator::wireTime(std::size_t bytes) const
 
 void ModuleSimulator::serve()
 {
-    // Pacing wakes this thread at each byte deadline; the default 50 us slack would show.
+    // Pacing wakes this thread at each frame's deadline; the default 50 us slack would show.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    const auto framePeriod = std::chrono::milliseconds(m_options.frameMs);
-    m_nextFrame = SteadyClock::now() + framePeriod;
     for (;;) {
-        if (m_options.frameMs > 0)
-            measureDue(SteadyClock::now());
-        const bool blocked = pushOut(SteadyClock::now());
-        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
-        if (blocked)
-            fds[1].events |= POLLOUT;
-        timespec timeout{};
-        timespec* wait = nullptr;
+        pollfd fds[2];
         std::optional<SteadyClock::time_point> wakeAt;
-        if (!m_pending.empty() && !blocked)
-            wakeAt = m_pending.front().due;
-        if (m_options.frameMs > 0 && m_master >= 0)
-            wakeAt = wakeAt ? std::min(*wakeAt, m_nextFrame) : m_nextFrame;
-        if (wakeAt) {
-            const auto left = std::max(*wakeAt - SteadyClock::now(), SteadyClock::duration::zero());
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-            wait = &timeout;
-        }
-        const int n = ppoll(fds, m_master >= 0 ? 2 : 1, wait, nullptr);
+        prepareWait(fds, &wakeAt);
+        timespec timeout{};
+        const int n = ppoll(fds, 2, pollTimeout(wakeAt, &timeout), nullptr);
         if (n < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] ssize_t r = ::read(m_wake, &count, sizeof count);
-            if (m_stopRequested)
-                return;
-            if (m_vanishRequested) {
-                m_pending.clear();
-                closeTerminal();
-                continue;
-            }
+        if (!serveReady(fds))
+            return;
+    }
+}
+
+void ModuleSimulator::prepareWait(pollfd fds[2], std::optional<SteadyClock::time_point>* wakeAt)
+{
+    if (m_options.frameMs > 0)
+        measureDue(SteadyClock::now());
+    const bool blocked = pushOut(SteadyClock::now());
+    // A closed terminal's entry has fd -1, which poll passes over.
+    fds[0] = {m_wake, POLLIN, 0};
+    fds[1] = {m_master, static_cast<short>(blocked ? POLLIN | POLLOUT : POLLIN), 0};
+    const auto earliest = [wakeAt](SteadyClock::time_point t) {
+        *wakeAt = *wakeAt ? std::min(**wakeAt, t) : t;
+    };
+    if (!m_pending.empty() && !blocked)
+        earliest(m_pending.front().due);
+    if (m_options.frameMs > 0 && m_master >= 0)
+        earliest(m_nextFrame);
+}
+
+bool ModuleSimulator::serveReady(const pollfd fds[2])
+{
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t r = ::read(m_wake, &count, sizeof count);
+        if (m_stopRequested)
+            return false;
+        if (m_vanishRequested) {
+            m_pending.clear();
+            closeTerminal();
+            return true;
         }
-        if (m_master >= 0 && (fds[1].revents & POLLIN))
-            receive(SteadyClock::now());
+    }
+    if (m_master >= 0 && (fds[1].revents & POLLIN))
+        receive(SteadyClock::now());
+    return true;
+}
+
+timespec* ModuleSimulator::pollTimeout(std::optional<SteadyClock::time_point> wakeAt, timespec* timeout)
+{
+    if (!wakeAt)
+        return nullptr;
+    const auto left = std::max(*wakeAt - SteadyClock::now(), SteadyClock::duration::zero());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    *timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return timeout;
+}
+
+ModuleRack::ModuleRack(int count, const SimulatorOptions& options)
+{
+    for (int i = 0; i < count; ++i)
+        m_modules.push_back(std::make_unique<ModuleSimulator>(options));
+}
+
+ModuleRack::~ModuleRack()
+{
+    stop();
+}
+
+bool ModuleRack::start(std::string* error)
+{
+    for (auto& module : m_modules)
+        if (!module->open(error))
+            return false;
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        *error = std::string("cannot make an event descriptor: ") + std::strerror(errno);
+        return false;
+    }
+    for (auto& module : m_modules)
+        module->m_served = true;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void ModuleRack::stop()
+{
+    if (m_thread.joinable()) {
+        m_stopRequested = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+        m_thread.join();
+    }
+    for (auto& module : m_modules) {
+        module->m_served = false;
+        module->stop();
+    }
+    if (m_wake >= 0)
+        ::close(m_wake);
+    m_wake = -1;
+}
+
+// One thread for every module: when many lines are busy, one wake-up serves all that are ready.
+void ModuleRack::serve()
+{
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    std::vector<pollfd> fds(1 + 2 * m_modules.size());
+    for (;;) {
+        fds[0] = {m_wake, POLLIN, 0};
+        std::optional<SteadyClock::time_point> wakeAt;
+        for (std::size_t i = 0; i < m_modules.size(); ++i)
+            m_modules[i]->prepareWait(&fds[1 + 2 * i], &wakeAt);
+        timespec timeout{};
+        const int n = ppoll(fds.data(), fds.size(), ModuleSimulator::pollTimeout(wakeAt, &timeout), nullptr);
+        if (n < 0 && errno != EINTR)
+            return;
+        if ((fds[0].revents & POLLIN) && m_stopRequested)
+            return;
+        for (std::size_t i = 0; i < m_modules.size(); ++i)
+            m_modules[i]->serveReady(&fds[1 + 2 * i]);
     }
 }
 

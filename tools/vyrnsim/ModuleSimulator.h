@@ -9,10 +9,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+struct pollfd;
+struct timespec;
 
 // Bytes the module sends without end, whatever it is asked.
 enum class SimulatorFlood { None, Noise, Reports };
@@ -74,13 +79,22 @@ public:
     bool vanished() const { return m_vanished; }
 
 private:
+    friend class ModuleRack;
+
     struct Pending
     {
         std::chrono::steady_clock::time_point due;
         std::vector<std::uint8_t> bytes;
     };
 
+    // Creates the terminal without a thread to serve it.
+    bool open(std::string* error);
     void serve();
+    // One turn of serving: what to wait for (and until when), then what to do once woken.
+    void prepareWait(pollfd fds[2], std::optional<std::chrono::steady_clock::time_point>* wakeAt);
+    bool serveReady(const pollfd fds[2]);  // false once stopping
+    static timespec* pollTimeout(std::optional<std::chrono::steady_clock::time_point> wakeAt,
+                                 timespec* timeout);
     void receive(std::chrono::steady_clock::time_point now);
     void handle(const vyrn::protocol::Frame& request, std::chrono::steady_clock::time_point arrived);
     void queue(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point ready);
@@ -107,6 +121,7 @@ private:
     int m_answers = 0;
     int m_setParams = 0;
     std::atomic<bool> m_vanished{false};
+    std::atomic<bool> m_served{false};  // a thread, its own or a rack's, serves the terminal
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_vanishRequested{false};
     std::condition_variable m_vanishedChanged;
@@ -118,4 +133,30 @@ private:
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
     std::chrono::steady_clock::time_point m_nextFrame{};
+};
+
+// Several alike modules, each on a terminal of its own, served by one thread: a test rig
+// with many adapters, at the cost of one wake-up where separate threads would need many.
+class ModuleRack
+{
+public:
+    ModuleRack(int count, const SimulatorOptions& options);
+    ~ModuleRack();
+    ModuleRack(const ModuleRack&) = delete;
+    ModuleRack& operator=(const ModuleRack&) = delete;
+
+    bool start(std::string* error);
+    void stop();
+
+    // Valid until the rack is destroyed; stop the rack, not its modules.
+    ModuleSimulator& module(std::size_t i) { return *m_modules.at(i); }
+    std::size_t size() const { return m_modules.size(); }
+
+private:
+    void serve();
+
+    std::vector<std::unique_ptr<ModuleSimulator>> m_modules;
+    int m_wake = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopRequested{false};
 };

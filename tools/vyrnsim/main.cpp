@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,8 @@ const char kUsage[] =
     "Serves a VyrnM1 module on a new pseudo-terminal and prints its device path.\n"
     "Runs until SIGINT or SIGTERM.\n"
     "\n"
+    "  --modules N        serve N alike modules, each on a terminal of its own, and print\n"
+    "                     one device path a line (default 1; not with --link or --log)\n"
     "  --link PATH        also make PATH a symbolic link to the device (removed at exit)\n"
     "  --log FILE         append one JSON line per accepted parameter write\n"
     "  --refuse-write N   refuse the N-th parameter write (from 1)\n"
@@ -78,6 +81,7 @@ int main(int argc, char** argv)
     bool empty = false;
     int seed = -1;
     double loop = -1;
+    int modules = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -106,6 +110,8 @@ int main(int argc, char** argv)
         bool ok = true;
         if (arg == "--link")
             link = value;
+        else if (arg == "--modules")
+            ok = parseCount(value, &modules) && modules >= 1 && modules <= 256;
         else if (arg == "--log")
             options.logPath = value;
         else if (arg == "--refuse-write")
@@ -177,6 +183,9 @@ int main(int argc, char** argv)
             return usageError("not a count: " + arg + " " + value);
     }
 
+    if (modules > 1 && (!link.empty() || !options.logPath.empty()))
+        return usageError("--modules serves several modules: it takes neither --link nor --log");
+
     // The default scene unless one is given: a file, --empty, or targets of one's own.
     if (fileScene)
         options.scene = *fileScene;
@@ -197,12 +206,13 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    ModuleSimulator simulator(options);
+    ModuleRack rack(modules, options);
     std::string error;
-    if (!simulator.start(&error)) {
+    if (!rack.start(&error)) {
         std::fprintf(stderr, "vyrnsim: %s\n", error.c_str());
         return 1;
     }
+    const ModuleSimulator& simulator = rack.module(0);
     if (!link.empty()) {
         struct stat st {};
         if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -213,12 +223,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%s\n", simulator.devicePath().c_str());
+    for (std::size_t i = 0; i < rack.size(); ++i)
+        std::printf("%s\n", rack.module(i).devicePath().c_str());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    simulator.stop();
+    rack.stop();
     if (!link.empty())
         unlink(link.c_str());
     return 0;
