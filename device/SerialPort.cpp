@@ -201,6 +201,9 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
         // A line that never stops sending would otherwise keep the caller reading for ever.
         if (Clock::now() >= deadline)
             return IoStatus::TimedOut;
+        // Waiting first: the caller has just sent a request, so a read would mostly find nothing.
+        if (const IoStatus s = waitFor(POLLIN, deadline); s != IoStatus::Done)
+            return s;
         const ssize_t n = ::read(m_fd, buffer, capacity);
         if (n > 0) {
             *got = static_cast<std::size_t>(n);
@@ -214,8 +217,6 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
             m_lastErrno = errno;
             return isGoneErrno(errno) ? IoStatus::Gone : IoStatus::Failed;
         }
-        if (const IoStatus s = waitFor(POLLIN, deadline); s != IoStatus::Done)
-            return s;
     }
 }
 
