@@ -344,6 +344,43 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     EXPECT_EQ(again.writes().size(), 18u);
 }
 
+// Ctrl-C in the middle of the writes: the module must not be left in command mode.
+TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 60;  // 18 writes: about a second
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string config = write("appConfig.xml", "<AppConfig />");
+    for (const bool fromSettings : {true, false}) {
+        ModuleSimulator& module = simulator(slow);
+        // --json prints when the module is done; the appConfig.xml form prints each write.
+        RunningProcess run = startProcess(
+            fromSettings ? std::vector<std::string>{VYRNCTL_PATH, "apply", "--settings", settings, "--port", module.devicePath()}
+                         : std::vector<std::string>{VYRNCTL_PATH, "apply", "--config", config, "--port", module.devicePath()});
+        ASSERT_GT(run.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (module.writes().size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_GE(module.writes().size(), 2u);
+        EXPECT_EQ(stopProcess(run, SIGINT), 0) << fromSettings;
+        EXPECT_EQ(module.writes().size(), 18u) << fromSettings;
+        EXPECT_FALSE(module.inConfigMode()) << fromSettings;
+    }
+
+    SimulatorOptions slower;
+    slower.writeDelayMs = 300;
+    ModuleSimulator& module = simulator(slower);
+    RunningProcess run = startProcess({VYRNCTL_PATH, "apply", "--settings", settings, "--port", module.devicePath()});
+    ASSERT_GT(run.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (module.writes().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    kill(run.pid, SIGINT);
+    std::this_thread::sleep_for(100ms);  // two signals at once would count as one
+    EXPECT_EQ(stopProcess(run, SIGINT), -1);  // ended by the signal
+    EXPECT_LT(module.writes().size(), 18u);
+}
+
 TEST_F(VyrnctlLineTest, StationLogCutMidLineStaysReadableAndGoesOnOnANewLine)
 {
     const std::string first = R"({"time":"2026-01-01T00:00:00.000Z","result":"PASS","port":"/dev/ttyUSB0"})";

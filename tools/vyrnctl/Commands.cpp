@@ -9,6 +9,7 @@
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
+#include "tools/vyrnctl/Interrupts.h"
 #include "tools/vyrnctl/Trace.h"
 
 #include <cstdarg>
@@ -107,6 +108,7 @@ int runApply(const Options& o)
     // The values the window would show and apply for this file, and store with Apply.
     const RadarConfig applied = ConfigAsApplied(config);
 
+    const FinishBeforeInterrupting finishFirst;
     Session session;
     if (!session.open(o, applied.BaudRate)) {
         // As the window's Apply: the configuration is stored whether or not a module answers.
@@ -134,6 +136,7 @@ int runApply(const Options& o)
 
 int runRead(const Options& o)
 {
+    const FinishBeforeInterrupting finishFirst;
     Session session;
     if (!session.open(o, o.baud.value_or(kDefaultBaud)))
         return failDevice(session.error());

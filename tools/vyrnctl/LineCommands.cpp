@@ -10,11 +10,11 @@
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
+#include "tools/vyrnctl/Interrupts.h"
 #include "tools/vyrnctl/ModuleJson.h"
 #include "tools/vyrnctl/Progress.h"
 
 #include <algorithm>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -22,8 +22,6 @@
 namespace {
 
 constexpr std::int32_t kDefaultBaud = 256000;
-
-volatile std::sig_atomic_t g_stop = 0;
 
 int fail(int code, const std::string& message)
 {
@@ -106,11 +104,6 @@ std::string utcNow()
     return text;
 }
 
-void requestStop(int)
-{
-    g_stop = 1;
-}
-
 const char kNoPortList[] = "this build has no port list: give --port or --ports-dir";
 
 } // namespace
@@ -131,6 +124,7 @@ int runLineApply(const Options& o)
     ports = withoutRepeats(ports);
 
     ProgressDisplay progress(o.all, static_cast<int>(ports.size()));
+    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
     std::vector<int> statuses;
     std::vector<std::string> failed;
     ConfigureModules(
@@ -175,13 +169,8 @@ int runStation(const Options& o)
     if (FileStatus opened; !log.open(o.logPath, &opened))
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
 
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     ProgressDisplay progress(false, 0);
+    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
     int passed = 0, failedCount = 0;
     bool logFailed = false;
     StationHooks hooks;
@@ -206,7 +195,7 @@ int runStation(const Options& o)
         progress.print(stderr, "vyrnctl: " + port + ": " + error.message);
     };
     hooks.progress = [&](const std::string& port, int done, int total) { progress.step(port, done, total); };
-    hooks.stopRequested = [&] { return g_stop != 0 || logFailed; };
+    hooks.stopRequested = [&] { return finishFirst.interrupted() || logFailed; };
 
     std::fprintf(stderr, "vyrnctl: station waiting for modules (interrupt to stop)\n");
     RunStation(job, hooks);
