@@ -310,7 +310,9 @@ TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
 
 TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
 {
-    openWithModule({.refuseWrite = 5}); // the third gate
+    SimulatorOptions refusing;
+    refusing.refuseWrite = 5;  // the third gate
+    openWithModule(refusing);
     click(1018);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Failed");
