@@ -28,6 +28,13 @@ public:
     }
     RadarDeviceHandle handle() const { return m_handle; }
     RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
+    ModuleSaid identity() const
+    {
+        RadarModuleIdentity said;
+        if (!Kelto_Interface_RadarDevice_GetIdentity(m_handle, &said))
+            return {};
+        return {said.protocolVersion, said.firmwareVersion, said.serialNumber};
+    }
 
 private:
     RadarDeviceHandle m_handle;
@@ -65,8 +72,7 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
     } else {
         if (progress)
             progress(port, 0, total);
-        if (RadarModuleIdentity said; Kelto_Interface_RadarDevice_GetIdentity(session.handle(), &said))
-            result.identity = {said.protocolVersion, said.firmwareVersion, said.serialNumber};
+        result.identity = session.identity();
         const ApplyResult applied = WriteModuleValues(job.settings, session.handle(),
                                                       [&](const ParameterWrite& w, bool accepted) {
                                                           result.writes.push_back({w, accepted});
@@ -108,12 +114,14 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
     return results;
 }
 
-bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error)
+bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, ModuleSaid* said)
 {
     PortSession session;
     const bool answered = session.open(port, baud);
     if (!answered && error)
         *error = session.error();
+    if (answered && said)
+        *said = session.identity();
     return answered;
 }
 

@@ -70,8 +70,9 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
                                            const ModuleProgress& progress = {});
 
 // Whether a module answers IDENTIFY on `port`; the port is closed again. The cause of a
-// failure goes to `error` when given.
-bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr);
+// failure goes to `error`, and what the module said of itself to `said`, when given.
+bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr,
+                   ModuleSaid* said = nullptr);
 
 // Failures to open that only say no module is there (yet): nothing answers, no such port.
 bool MeansNoModule(const RadarDeviceError& error);

@@ -2,26 +2,37 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
 namespace {
 
-// Asks every port at once whether its module is still there.
-std::set<std::string> stillAnswering(const std::set<std::string>& ports, std::int32_t baud)
+// Ports and the serial number of the module configured there (none before version 2).
+using Configured = std::map<std::string, std::optional<std::uint32_t>>;
+
+// Asks every port at once whether the module configured there still answers. Another
+// module with a serial number of its own is not the one configured, however quickly it
+// took its place.
+Configured stillThere(const Configured& configured, std::int32_t baud)
 {
-    const std::vector<std::string> list(ports.begin(), ports.end());
-    std::vector<char> answers(list.size(), 0);
+    const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> list(configured.begin(), configured.end());
+    std::vector<char> same(list.size(), 0);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < list.size(); ++i)
-        threads.emplace_back([&, i] { answers[i] = ModuleAnswers(list[i], baud); });
+        threads.emplace_back([&, i] {
+            ModuleSaid said;
+            const auto& [port, serial] = list[i];
+            same[i] = ModuleAnswers(port, baud, nullptr, &said)
+                      && (!serial || !said.serialNumber || *serial == *said.serialNumber);
+        });
     for (std::thread& t : threads)
         t.join();
-    std::set<std::string> answering;
+    Configured kept;
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (answers[i])
-            answering.insert(list[i]);
-    return answering;
+        if (same[i])
+            kept.insert(list[i]);
+    return kept;
 }
 
 void sleepUnlessStopped(const StationHooks& hooks, std::chrono::milliseconds round)
@@ -35,16 +46,17 @@ void sleepUnlessStopped(const StationHooks& hooks, std::chrono::milliseconds rou
 
 void RunStation(const LineJob& job, const StationHooks& hooks, std::chrono::milliseconds round)
 {
-    std::set<std::string> done;                  // configured, and the module is still there
+    Configured done;                             // configured, and the module is still there
     std::map<std::string, std::string> problems; // the cause last reported for a port
     while (!hooks.stopRequested()) {
         const std::vector<std::string> listed = hooks.ports();
         const std::set<std::string> present(listed.begin(), listed.end());
 
-        std::set<std::string> kept;
-        std::set_intersection(done.begin(), done.end(), present.begin(), present.end(),
-                              std::inserter(kept, kept.begin()));
-        done = stillAnswering(kept, job.baud);
+        Configured kept;
+        for (const auto& entry : done)
+            if (present.count(entry.first))
+                kept.insert(entry);
+        done = stillThere(kept, job.baud);
 
         std::vector<std::string> waiting;
         for (const std::string& port : present)
@@ -53,7 +65,7 @@ void RunStation(const LineJob& job, const StationHooks& hooks, std::chrono::mill
         ConfigureModules(waiting, job, [&](const ModuleResult& result) {
             if (result.outcome != ModuleOutcome::NotOpened) {
                 problems.erase(result.port);
-                done.insert(result.port);
+                done[result.port] = result.identity.serialNumber;
                 hooks.configured(result);
                 return;
             }

@@ -26,6 +26,8 @@ inline constexpr std::chrono::milliseconds kStationRound{250};
 
 // Runs until `stopRequested`. A module is configured when its port appears or starts to
 // answer; it is not configured again while it stays, and is again once it has gone (its
-// port vanished or fell silent) and come back.
+// port vanished or fell silent) and come back. A module answering with another serial
+// number than the one configured there is a new module, even on a port that never fell
+// silent.
 void RunStation(const LineJob& job, const StationHooks& hooks,
                 std::chrono::milliseconds round = kStationRound);

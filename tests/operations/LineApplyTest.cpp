@@ -128,10 +128,12 @@ public:
         hooks.stopRequested = [this] { return m_stop.load(); };
         m_thread = std::thread([this, hooks] { RunStation(defaultsJob(true), hooks, 50ms); });
     }
-    ~StationRun()
+    ~StationRun() { stop(); }
+    void stop()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     void setPorts(std::vector<std::string> ports)
     {
@@ -143,6 +145,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, 5s, [&] { return m_results.size() >= count; });
+        return m_results;
+    }
+    // The results so far, without waiting: for checking that no more come.
+    std::vector<ModuleResult> results()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         return m_results;
     }
     std::vector<std::string> problems()
@@ -170,6 +178,7 @@ TEST(Station, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
     fs::create_directories(dir);
     auto a = startedSimulator();
     auto quiet = startedSimulator(silent());
+    auto unplugged = startedSimulator(silent());  // the fixture with no module in it
     StationRun station({a->devicePath(), quiet->devicePath()});
     auto results = station.waitFor(1);
     ASSERT_EQ(results.size(), 1u);
@@ -192,12 +201,16 @@ TEST(Station, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[2].port, fixture);
     // Gone for longer than a round takes (the silent port costs its answer time in each),
-    // so the station sees the port fall silent.
-    c->vanish();
+    // so the station sees the port fall silent. The link goes to a silent module rather
+    // than to a closed terminal: another test's new terminal may take a closed one's name.
+    const auto repoint = [&](const std::string& device) {
+        fs::create_symlink(device, dir / "next");
+        fs::rename(dir / "next", fixture);
+    };
+    repoint(unplugged->devicePath());
     std::this_thread::sleep_for(1s);
     auto c2 = startedSimulator();
-    fs::remove(fixture);
-    fs::create_symlink(c2->devicePath(), fixture);
+    repoint(c2->devicePath());
     results = station.waitFor(4);
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[3].port, fixture);
@@ -206,10 +219,45 @@ TEST(Station, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
 
     // Nothing more while every module stays where it is.
     std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(station.waitFor(5).size(), 4u);
+    EXPECT_EQ(station.results().size(), 4u);
     EXPECT_EQ(a->writes().size(), 18u);
     EXPECT_EQ(b->writes().size(), 4u);
     EXPECT_TRUE(station.problems().empty());
+    station.stop();  // before c2 goes: its terminal's name may be another test's next
+    fs::remove_all(dir);
+}
+
+// On a fixture the port stays while modules change; a quick hand never lets it fall silent.
+TEST(Station, AnotherSerialNumberOnAPortThatNeverFellSilentIsANewModule)
+{
+    const fs::path dir = fs::temp_directory_path() / ("vyrn-station-swap-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fixture = dir / "fixture";
+    const auto plugIn = [&](const SimulatedModule& module) {
+        fs::create_symlink(module.devicePath(), dir / "next");
+        fs::rename(dir / "next", fixture);  // at once: no round finds the port missing or silent
+    };
+    SimulatedModuleOptions first, second;
+    first.serialNumber = 1001;
+    second.serialNumber = 1002;
+    auto a = startedSimulator(first);
+    auto b = startedSimulator(second);
+    auto c = startedSimulator(second);  // a twin of b: the same serial number
+    plugIn(*a);
+    StationRun station({fixture.string()});
+    ASSERT_EQ(station.waitFor(1).size(), 1u);
+    plugIn(*b);
+    const auto results = station.waitFor(2);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].identity.serialNumber, 1002u);
+    EXPECT_EQ(b->writes().size(), 18u);
+
+    // Without a new serial number there is nothing to tell the modules apart by.
+    plugIn(*c);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(station.results().size(), 2u);
+    EXPECT_EQ(a->writes().size(), 18u);
     fs::remove_all(dir);
 }
 
@@ -221,7 +269,7 @@ TEST(Station, APortThatCannotBeOpenedIsReportedOnceNotConfigured)
     { std::FILE* f = std::fopen(notATerminal.c_str(), "w"); std::fclose(f); }
     StationRun station({notATerminal});
     std::this_thread::sleep_for(400ms);
-    EXPECT_TRUE(station.waitFor(1).empty());
+    EXPECT_TRUE(station.results().empty());
     EXPECT_EQ(station.problems(), std::vector<std::string>{notATerminal});
     fs::remove_all(dir);
 }

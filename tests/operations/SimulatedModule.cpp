@@ -8,6 +8,8 @@ SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
     o.refuseWrite = options.refuseWrite;
     o.answerLimit = options.silent ? 0 : -1;
     o.paceBitsPerSecond = options.paceBitsPerSecond;
+    if (options.serialNumber != 0)
+        o.identity.serialNumber = options.serialNumber;
     m_simulator = std::make_unique<ModuleSimulator>(o);
     m_started = m_simulator->start(&m_error);
 }

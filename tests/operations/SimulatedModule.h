@@ -16,6 +16,7 @@ struct SimulatedModuleOptions
     int refuseWrite = 0;        // refuse the n-th parameter write (from 1)
     bool silent = false;        // answers nothing
     int paceBitsPerSecond = 0;  // deliver bytes at this line speed; 0 at once
+    std::uint32_t serialNumber = 0;  // 0: the simulator's own
 };
 
 class SimulatedModule
