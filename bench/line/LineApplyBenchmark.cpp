@@ -1,5 +1,6 @@
 // Many modules at once: the lines are independent, so 32 modules should take about as long
-// as one. Reports time(n) / time(1) as `vs_one` and the tool's CPU time per module.
+// as one. Reports time(n) / time(1) as `vs_one`, and the CPU time per module of the tool
+// and of the simulator.
 #include "operations/LineApply.h"
 
 #include <benchmark/benchmark.h>
