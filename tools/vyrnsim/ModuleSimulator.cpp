@@ -301,10 +301,8 @@ void ModuleRack::stop()
         [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
         m_thread.join();
     }
-    for (auto& module : m_modules) {
-        module->m_served = false;
+    for (auto& module : m_modules)
         module->stop();
-    }
     if (m_wake >= 0)
         ::close(m_wake);
     m_wake = -1;
