@@ -1,86 +1,225 @@
 #include "operations/Station.h"
 
+#include "support/PortIdentity.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
 namespace {
 
-// Ports and the serial number of the module configured there (none before version 2).
-using Configured = std::map<std::string, std::optional<std::uint32_t>>;
-
-// Asks every port at once whether the module configured there still answers. Another
-// module with a serial number of its own is not the one configured, however quickly it
-// took its place.
-Configured stillThere(const Configured& configured, std::int32_t baud)
+// What the threads of one station share.
+class Shared
 {
-    const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> list(configured.begin(), configured.end());
-    std::vector<char> same(list.size(), 0);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        threads.emplace_back([&, i] {
-            ModuleSaid said;
-            const auto& [port, serial] = list[i];
-            same[i] = ModuleAnswers(port, baud, nullptr, &said)
-                      && (!serial || !said.serialNumber || *serial == *said.serialNumber);
+public:
+    Shared(const LineJob& job, const StationHooks& hooks, std::chrono::milliseconds round)
+        : job(job), hooks(hooks), round(round)
+    {
+    }
+    bool stopping() const { return hooks.stopRequested && hooks.stopRequested(); }
+    // One hook call at a time, whichever port it comes from.
+    template <typename F>
+    void report(F&& call)
+    {
+        const std::lock_guard<std::mutex> lock(m_reporting);
+        call();
+    }
+
+    const LineJob& job;
+    const StationHooks& hooks;
+    const std::chrono::milliseconds round;
+
+private:
+    std::mutex m_reporting;
+};
+
+// One port's thread: configures the module that appears there and watches it until it goes.
+class PortWorker
+{
+public:
+    PortWorker(Shared& shared, std::string port) : m_shared(shared), m_port(std::move(port))
+    {
+        m_thread = std::thread([this] {
+            run();
+            m_done = true;
         });
-    for (std::thread& t : threads)
-        t.join();
-    Configured kept;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (same[i])
-            kept.insert(list[i]);
-    return kept;
-}
+    }
+    ~PortWorker()
+    {
+        leave();
+        m_thread.join();
+    }
+    // The port left the list: the thread ends after what it is doing.
+    void leave()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_leaving = true;
+        m_wake.notify_all();
+    }
+    const std::string& port() const { return m_port; }
+    bool done() const { return m_done; }
 
-void sleepUnlessStopped(const StationHooks& hooks, std::chrono::milliseconds round)
+private:
+    bool over()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_leaving || m_shared.stopping();
+    }
+    // Waits one round, or less when the port leaves; the stop request is asked in slices.
+    void pause()
+    {
+        constexpr std::chrono::milliseconds kSlice{50};
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (auto left = m_shared.round; left.count() > 0 && !m_leaving && !m_shared.stopping(); left -= kSlice)
+            m_wake.wait_for(lock, std::min(left, kSlice), [this] { return m_leaving; });
+    }
+    void problem(const RadarDeviceError& error)
+    {
+        if (m_lastProblem == error.message)
+            return;
+        m_lastProblem = error.message;
+        if (m_shared.hooks.portProblem)
+            m_shared.report([&] { m_shared.hooks.portProblem(m_port, error); });
+    }
+
+    void configure()
+    {
+        const ModuleResult result = ConfigureModule(m_port, m_shared.job, m_shared.hooks.progress);
+        if (result.outcome != ModuleOutcome::NotOpened) {
+            m_lastProblem.clear();
+            m_answered = true;
+            m_configured = true;
+            m_serial = result.identity.serialNumber;
+            if (m_shared.hooks.configured)
+                m_shared.report([&] { m_shared.hooks.configured(result); });
+            return;
+        }
+        if (result.error.code == RadarDeviceErrorCode::NoAnswer) {
+            m_lastProblem.clear();
+            if (!m_answered && !m_silentReported && m_shared.hooks.silent) {
+                m_silentReported = true;
+                m_shared.report([&] { m_shared.hooks.silent(m_port); });
+            }
+            return;
+        }
+        if (!MeansNoModule(result.error))
+            problem(result.error);
+    }
+
+    PortCheck look()
+    {
+        RadarDeviceError error;
+        ModuleSaid said;
+        if (ModuleAnswers(m_port, m_shared.job.baud, &error, &said)) {
+            m_lastProblem.clear();
+            // Without a serial number on both sides there is nothing to tell modules apart by.
+            return m_serial && said.serialNumber && *m_serial != *said.serialNumber ? PortCheck::Another
+                                                                                      : PortCheck::Same;
+        }
+        if (error.code == RadarDeviceErrorCode::InUse)
+            return PortCheck::InUse;
+        if (!MeansNoModule(error)) {
+            problem(error);  // a fault of the port itself says nothing of the module
+            return PortCheck::Same;
+        }
+        return PortCheck::Gone;
+    }
+
+    void run()
+    {
+        while (!over()) {
+            if (!m_configured) {
+                configure();
+                pause();
+                continue;
+            }
+            const PortCheck check = look();
+            if (check == PortCheck::Gone || check == PortCheck::Another)
+                m_configured = false;
+            if (m_shared.hooks.checked)
+                m_shared.report([&] { m_shared.hooks.checked(m_port, check); });
+            if (check != PortCheck::Another)
+                pause();
+        }
+    }
+
+    Shared& m_shared;
+    const std::string m_port;
+    bool m_configured = false;
+    bool m_answered = false;       // a module answered here since the port appeared
+    bool m_silentReported = false;
+    std::optional<std::uint32_t> m_serial;
+    std::string m_lastProblem;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_leaving = false;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// The listed ports, one name per device; a device already served keeps the name it has.
+std::vector<std::string> portsToServe(const std::vector<std::string>& listed,
+                                      const std::map<std::string, std::unique_ptr<PortWorker>>& served)
 {
-    constexpr std::chrono::milliseconds kSlice{50};
-    for (auto left = round; left.count() > 0 && !hooks.stopRequested(); left -= kSlice)
-        std::this_thread::sleep_for(std::min(left, kSlice));
+    std::set<std::string> names(listed.begin(), listed.end());
+    std::map<PortIdentity, std::string> byDevice;
+    std::vector<std::string> keep;
+    const auto claim = [&](const std::string& port) {
+        const std::optional<PortIdentity> id = IdentifyPort(port);
+        if (id && byDevice.emplace(*id, port).second)
+            keep.push_back(port);
+    };
+    for (const auto& entry : served)
+        if (names.count(entry.first))
+            claim(entry.first);
+    for (const std::string& port : names)
+        if (!served.count(port))
+            claim(port);
+    return keep;
 }
 
 } // namespace
 
 void RunStation(const LineJob& job, const StationHooks& hooks, std::chrono::milliseconds round)
 {
-    Configured done;                             // configured, and the module is still there
-    std::map<std::string, std::string> problems; // the cause last reported for a port
-    while (!hooks.stopRequested()) {
-        const std::vector<std::string> listed = hooks.ports();
-        const std::set<std::string> present(listed.begin(), listed.end());
-
-        Configured kept;
-        for (const auto& entry : done)
-            if (present.count(entry.first))
-                kept.insert(entry);
-        done = stillThere(kept, job.baud);
-
-        std::vector<std::string> waiting;
-        for (const std::string& port : present)
-            if (!done.count(port))
-                waiting.push_back(port);
-        ConfigureModules(waiting, job, [&](const ModuleResult& result) {
-            if (result.outcome != ModuleOutcome::NotOpened) {
-                problems.erase(result.port);
-                done[result.port] = result.identity.serialNumber;
-                hooks.configured(result);
-                return;
+    Shared shared(job, hooks, round);
+    std::map<std::string, std::unique_ptr<PortWorker>> workers;
+    // Ports that left the list, until their thread ends: a module call there runs out its
+    // budget without holding up the scan.
+    std::vector<std::unique_ptr<PortWorker>> leaving;
+    while (!shared.stopping()) {
+        std::erase_if(leaving, [](const auto& worker) { return worker->done(); });
+        const std::vector<std::string> keep = portsToServe(hooks.ports(), workers);
+        const std::set<std::string> present(keep.begin(), keep.end());
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
             }
-            if (MeansNoModule(result.error)) {
-                problems.erase(result.port);
-                return;
-            }
-            std::string& last = problems[result.port];
-            if (last != result.error.message && hooks.portProblem)
-                hooks.portProblem(result.port, result.error);
-            last = result.error.message;
-        }, hooks.progress);
-        for (auto it = problems.begin(); it != problems.end();)
-            it = present.count(it->first) ? std::next(it) : problems.erase(it);
-
-        sleepUnlessStopped(hooks, round);
+            it->second->leave();
+            leaving.push_back(std::move(it->second));
+            it = workers.erase(it);
+        }
+        for (const std::string& port : keep) {
+            const bool stillLeaving = std::any_of(leaving.begin(), leaving.end(),
+                                                  [&](const auto& worker) { return worker->port() == port; });
+            if (!workers.count(port) && !stillLeaving)
+                workers.emplace(port, std::make_unique<PortWorker>(shared, port));
+        }
+        constexpr std::chrono::milliseconds kSlice{50};
+        for (auto left = round; left.count() > 0 && !shared.stopping(); left -= kSlice)
+            std::this_thread::sleep_for(std::min(left, kSlice));
     }
+    for (auto& entry : workers)
+        entry.second->leave();
+    for (auto& worker : leaving)
+        worker->leave();
+    workers.clear();  // each waits for its module in progress
+    leaving.clear();
 }

@@ -8,26 +8,43 @@
 #include <string>
 #include <vector>
 
+// What the station found when it looked again at a module it configured.
+enum class PortCheck {
+    Same,     // it answers with the serial number it had (or, before version 2, answers)
+    InUse,    // another program holds the port: the module is neither gone nor new
+    Gone,     // silent or vanished: the next module there is a new one
+    Another,  // another serial number answers: a new module, configured at once
+};
+
+// Called from the ports' own threads, one call at a time across all of them.
 struct StationHooks
 {
-    // The ports to watch, asked again every round.
+    // The ports to watch, asked again at every scan. Names of one device count once.
     std::function<std::vector<std::string>()> ports;
-    // A module was configured, or failed to be; calls never overlap.
+    // A module was configured, or failed to be.
     std::function<void(const ModuleResult& result)> configured;
+    // A port that is there but on which nothing ever answered, once each time it appears.
+    std::function<void(const std::string& port)> silent;
     // A port that cannot be used for another reason than an absent module, once per cause.
     std::function<void(const std::string& port, const RadarDeviceError& error)> portProblem;
-    // Steps of the modules in progress.
+    // Each look at a module already configured; lets a test wait for the station's turns.
+    std::function<void(const std::string& port, PortCheck check)> checked;
+    // Steps of the modules in progress; these calls may overlap.
     ModuleProgress progress;
-    // Asked between rounds; true ends the station.
+    // Asked often from every thread; true ends the station once the modules in progress
+    // are done.
     std::function<bool()> stopRequested;
 };
 
 inline constexpr std::chrono::milliseconds kStationRound{250};
 
-// Runs until `stopRequested`. A module is configured when its port appears or starts to
-// answer; it is not configured again while it stays, and is again once it has gone (its
-// port vanished or fell silent) and come back. A module answering with another serial
-// number than the one configured there is a new module, even on a port that never fell
-// silent.
+// Runs until `stopRequested`. Each port is served on its own, from the scan that finds it:
+// a slow or silent module holds up no other. A module is configured when its port appears
+// or starts to answer; it is not configured again while it stays, and is again once it
+// has gone (its port vanished or fell silent) and come back. A port another program holds
+// for a while is waited for, then asked again: the same serial number is the same module.
+// A module answering with another serial number than the one configured there is a new
+// module, even on a port that never fell silent. `round` is how often the port list is
+// scanned and each module looked at again.
 void RunStation(const LineJob& job, const StationHooks& hooks,
                 std::chrono::milliseconds round = kStationRound);

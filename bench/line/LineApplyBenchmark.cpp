@@ -1,6 +1,7 @@
 // Many modules at once: the lines are independent, so 32 modules should take about as long
 // as one. Reports time(n) / time(1) as `vs_one`, and the CPU time per module of the tool
 // and of the simulator.
+#include "bench/line/Simulators.h"
 #include "operations/LineApply.h"
 
 #include <benchmark/benchmark.h>
@@ -17,78 +18,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr int kLineSpeed = 256000;
-
-// One vyrnsim process serving `count` modules, each on its own terminal and thread; stopped
-// with the object. One process rather than one each: real modules cost the host nothing, and
-// switching between 32 processes would weigh on the tool the benchmark measures.
-class Simulators
-{
-public:
-    explicit Simulators(int count)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string modules = std::to_string(count);
-        std::string speed = std::to_string(kLineSpeed);
-        char modulesOption[] = "--modules";
-        char paceOption[] = "--pace";
-        char* argv[] = {const_cast<char*>(VYRNSIM_PATH), modulesOption, modules.data(),
-                        paceOption, speed.data(), nullptr};
-        const bool spawned = posix_spawn(&m_pid, VYRNSIM_PATH, &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string path;
-        char c = 0;
-        while (spawned && static_cast<int>(m_ports.size()) < count && read(out[0], &c, 1) == 1) {
-            if (c != '\n') {
-                path += c;
-                continue;
-            }
-            m_ports.push_back(path);
-            path.clear();
-        }
-        close(out[0]);
-        if (!spawned)
-            m_pid = -1;
-    }
-    ~Simulators()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::vector<std::string>& ports() const { return m_ports; }
-    // CPU seconds the simulator has used so far, from /proc.
-    double cpuSeconds() const
-    {
-        std::FILE* f = std::fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
-        if (!f)
-            return 0;
-        char text[1024] = {};
-        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        // utime and stime are fields 14 and 15; the command name before them may hold spaces.
-        const char* p = std::strrchr(text, ')');
-        unsigned long utime = 0, stime = 0;
-        if (n == 0 || !p
-            || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                           &stime) != 2)
-            return 0;
-        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::vector<std::string> m_ports;
-};
 
 double processCpuSeconds()
 {
@@ -137,7 +66,7 @@ void BM_ApplyVerifyModules(benchmark::State& state)
 
 } // namespace
 
-// In this order, so the runs for 8 and 32 can be set against the one for 1.
-BENCHMARK(BM_ApplyVerifyModules)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// In this order, so the runs for 8, 32 and 128 can be set against the one for 1.
+BENCHMARK(BM_ApplyVerifyModules)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@ SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
     o.refuseWrite = options.refuseWrite;
     o.answerLimit = options.silent ? 0 : -1;
     o.paceBitsPerSecond = options.paceBitsPerSecond;
+    o.writeDelayMs = options.writeDelayMs;
     if (options.serialNumber != 0)
         o.identity.serialNumber = options.serialNumber;
     m_simulator = std::make_unique<ModuleSimulator>(o);

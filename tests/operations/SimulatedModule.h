@@ -17,6 +17,7 @@ struct SimulatedModuleOptions
     bool silent = false;        // answers nothing
     int paceBitsPerSecond = 0;  // deliver bytes at this line speed; 0 at once
     std::uint32_t serialNumber = 0;  // 0: the simulator's own
+    int writeDelayMs = 0;       // think this long before answering each parameter write
 };
 
 class SimulatedModule

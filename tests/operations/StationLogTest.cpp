@@ -56,15 +56,61 @@ TEST_F(StationLogTest, AppendsOneLinePerRecordAfterWhatWasThere)
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST_F(StationLogTest, ALineCutShortLeavesTheLinesBeforeItAndTheNextRecordOnItsOwnLine)
+TEST_F(StationLogTest, ALineCutShortMovesToASideFileAndLeavesOnlyWholeLines)
 {
     const fs::path path = m_dir / "station.log";
-    std::ofstream(path) << "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"po";
-    EXPECT_EQ(ReadLogLines(contents(path)), (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}"}));
-    StationLog log;
-    ASSERT_TRUE(log.open(path));
-    EXPECT_TRUE(log.append("{\"n\":4}"));
-    EXPECT_EQ(contents(path), "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"po\n{\"n\":4}\n");
+    const fs::path side = m_dir / "station.log.torn";
+    const struct {
+        std::string log;
+        std::string kept;
+        std::string moved;
+    } cases[] = {
+        {"{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"po", "{\"n\":1}\n{\"n\":2}\n", "{\"n\":3,\"po\n"},
+        {"{\"time\":\"2", "", "{\"time\":\"2\n"},
+        {std::string(5000, 'x') + "\n" + std::string(9000, 'y'), std::string(5000, 'x') + "\n",
+         std::string(9000, 'y') + "\n"},
+        {"{\"n\":1}\n", "{\"n\":1}\n", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.log;
+        fs::remove(side);
+        EXPECT_EQ(ReadLogLines(c.log).size(), ReadLogLines(c.kept).size());
+        StationLog log;
+        fs::path torn;
+        ASSERT_TRUE(log.open(path, nullptr, &torn));
+        EXPECT_EQ(contents(path), c.kept);
+        EXPECT_EQ(torn, c.moved.empty() ? fs::path() : side);
+        EXPECT_EQ(fs::exists(side) ? contents(side) : "", c.moved);
+        EXPECT_TRUE(log.append("{\"n\":4}"));
+        EXPECT_EQ(contents(path), c.kept + "{\"n\":4}\n");
+    }
+    // A second cut joins the first in the side file.
+    for (const char* cut : {"{\"a", "{\"b"}) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << cut;
+        StationLog again;
+        ASSERT_TRUE(again.open(path));
+    }
+    EXPECT_EQ(contents(side), "{\"a\n{\"b\n");
+    EXPECT_EQ(contents(path), "{\"n\":4}\n");
+}
+
+TEST_F(StationLogTest, ALockIsRefusedToASecondHolderWithTheFirstNamedAndFreedWithIt)
+{
+    const fs::path file = m_dir / "station.log.lock";
+    std::string holder;
+    {
+        StationLock first;
+        ASSERT_EQ(first.take(file, &holder), StationLock::Result::Taken);
+        StationLock second;
+        EXPECT_EQ(second.take(file, &holder), StationLock::Result::Held);
+        EXPECT_EQ(holder.rfind("pid " + std::to_string(getpid()) + " on host ", 0), 0u) << holder;
+    }
+    EXPECT_FALSE(fs::exists(file));
+    StationLock third;
+    EXPECT_EQ(third.take(file, &holder), StationLock::Result::Taken);
+    EXPECT_EQ(PortsFolderLockFile(m_dir), PortsFolderLockFile(m_dir / "." / ""));
+    EXPECT_NE(PortsFolderLockFile(m_dir), PortsFolderLockFile(m_dir / "other"));
 }
 
 TEST_F(StationLogTest, RefusesWhatIsNoRegularFile)

@@ -264,6 +264,10 @@ TEST_F(VyrnctlLineTest, CommandLinesThatDoNotGoTogetherAreRefused)
         {"station", "--settings", "s", "--log", "l", "--port", "a", "--ports-dir", "d"},
         {"apply", "--port", "a", "--port", "b", "--trace"},
         {"apply", "--settings", ""},
+        {"apply", "--all", "--expect", "0"},
+        {"apply", "--all", "--expect", "x"},
+        {"apply", "--port", "a", "--operator", "me"},
+        {"station", "--settings", "s", "--log", "l", "--expect", "2"},
     };
     for (const auto& args : cases) {
         const ProcessResult r = vyrnctl(args);
@@ -280,7 +284,7 @@ std::vector<json> logRecords(const std::string& path)
     for (const std::string& line : lines(fileText(path)))
         records.push_back(json::parse(line, nullptr, false));  // discarded when not whole
     if (!fileText(path).empty() && fileText(path).back() != '\n')
-        records.pop_back();
+        records.pop_back();  // being written
     return records;
 }
 
@@ -293,6 +297,24 @@ std::size_t waitForRecords(const std::string& path, std::size_t count)
     return logRecords(path).size();
 }
 
+// vyrnctl station with `args`, its standard error going to `errPath`; with `fileBlocks`
+// it may write no file beyond that many 512-byte blocks (a full disk).
+RunningProcess startStation(const std::vector<std::string>& args, const std::string& errPath, int fileBlocks = 0)
+{
+    const std::string limit = fileBlocks > 0 ? "ulimit -f " + std::to_string(fileBlocks) + "; " : "";
+    std::vector<std::string> all = {"/bin/sh", "-c", limit + "exec \"$0\" \"$@\" 2>\"" + errPath + "\"",
+                                    VYRNCTL_PATH, "station"};
+    all.insert(all.end(), args.begin(), args.end());
+    return startProcess(all);
+}
+
+SimulatorOptions withSerial(std::uint32_t serial)
+{
+    SimulatorOptions o;
+    o.identity.serialNumber = serial;
+    return o;
+}
+
 } // namespace
 
 TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneRecordEach)
@@ -300,44 +322,197 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
     const std::string log = (m_dir / "station.log").string();
-    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", write("Setting.xml", kDefaultsSetting),
-                                           "--verify", "--log", log, "--ports-dir", ports.string()});
+    const std::string err = (m_dir / "station.err").string();
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    RunningProcess station = startStation({"--settings", settings, "--verify", "--log", log, "--ports-dir",
+                                           ports.string(), "--operator", "Li Na", "--batch", "B-7"},
+                                          err);
     ASSERT_GT(station.pid, 0);
 
-    fs::create_symlink(simulator().devicePath(), ports / "a");
+    fs::create_symlink(simulator(withSerial(101)).devicePath(), ports / "a");
     ASSERT_EQ(waitForRecords(log, 1), 1u);
-    SimulatorOptions refusing;
+    SimulatorOptions refusing = withSerial(102);
     refusing.refuseWrite = 5;
     fs::create_symlink(simulator(refusing).devicePath(), ports / "b");
     ASSERT_EQ(waitForRecords(log, 2), 2u);
-    fs::create_symlink(simulator().devicePath(), ports / "c");
+    fs::create_symlink(simulator(withSerial(103)).devicePath(), ports / "c");
     ASSERT_EQ(waitForRecords(log, 3), 3u);
     // c is unplugged: its link goes, as /dev/serial/by-id's does; then it comes back.
     fs::remove(ports / "c");
     m_simulators.back()->stop();
-    std::this_thread::sleep_for(600ms);
-    ModuleSimulator& again = simulator();
-    fs::create_symlink(again.devicePath(), ports / "c");
+    // A module that appears meanwhile shows the station has seen c's link go.
+    fs::create_symlink(simulator(withSerial(104)).devicePath(), ports / "d");
     ASSERT_EQ(waitForRecords(log, 4), 4u);
-    std::this_thread::sleep_for(800ms);  // several rounds: nobody is configured twice
+    ModuleSimulator& again = simulator(withSerial(103));
+    fs::create_symlink(again.devicePath(), ports / "c");
+    ASSERT_EQ(waitForRecords(log, 5), 5u);
 
-    const std::vector<std::string> printed = {readLine(station), readLine(station), readLine(station), readLine(station)};
+    std::vector<std::string> printed;
+    for (int i = 0; i < 5; ++i)
+        printed.push_back(readLine(station));
     EXPECT_EQ(stopProcess(station, SIGINT), 0);
     const std::vector<json> records = logRecords(log);
-    ASSERT_EQ(records.size(), 4u) << fileText(log);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"a", "PASS"}, {"b", "FAIL"}, {"c", "PASS"}, {"c", "PASS"}};
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(records[i]["port"], (ports / expected[i].first).string());
-        EXPECT_EQ(records[i]["result"], expected[i].second);
-        EXPECT_TRUE(std::regex_match(records[i]["time"].get<std::string>(),
+    ASSERT_EQ(records.size(), 5u) << fileText(log);
+    const struct {
+        const char* port;
+        const char* result;
+        unsigned serial;
+    } expected[] = {{"a", "PASS", 101}, {"b", "FAIL", 102}, {"c", "PASS", 103}, {"d", "PASS", 104}, {"c", "PASS", 103}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const json& r = records[i];
+        EXPECT_EQ(r["port"], (ports / expected[i].port).string());
+        EXPECT_EQ(r["result"], expected[i].result);
+        EXPECT_EQ(r["serial_number"], expected[i].serial);
+        EXPECT_TRUE(std::regex_match(r["time"].get<std::string>(),
                                      std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")));
-        EXPECT_EQ(printed[i].rfind(expected[i].second + " " + (ports / expected[i].first).string() + ": ", 0), 0u)
+        EXPECT_TRUE(std::regex_match(r["firmware_version"].get<std::string>(), std::regex("0x[0-9A-F]{8}")));
+        EXPECT_EQ(r["settings_file"], "Setting.xml");
+        EXPECT_EQ(r["settings_sha256"].get<std::string>().size(), 64u);
+        EXPECT_EQ(r["operator"], "Li Na");
+        EXPECT_EQ(r["batch"], "B-7");
+        EXPECT_FALSE(r["host"].get<std::string>().empty());
+        EXPECT_FALSE(r["tool_version"].get<std::string>().empty());
+        EXPECT_EQ(r["serial_configured_before"], i == 4);
+        EXPECT_EQ(printed[i].rfind(std::string(expected[i].result) + " " + (ports / expected[i].port).string()
+                                       + ": serial " + std::to_string(expected[i].serial) + ", ",
+                                   0),
+                  0u)
             << printed[i];
     }
+    EXPECT_NE(printed[4].find("; this serial number was configured before in this run"), std::string::npos);
     EXPECT_EQ(records[1]["exit_status"], 7);
-    EXPECT_EQ(records[3]["verify"]["result"], "matched");
+    EXPECT_EQ(records[4]["verify"]["result"], "matched");
     EXPECT_EQ(again.writes().size(), 18u);
+    // Five records of four modules.
+    EXPECT_NE(fileText(err).find("station stopped; modules: 4, passed: 4, failed: 1\n"), std::string::npos)
+        << fileText(err);
+}
+
+// The settings file is named in each record by its SHA-256, the digest sha256sum gives.
+TEST_F(VyrnctlLineTest, StationRecordsNameTheSettingsFileByItsDigest)
+{
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string log = (m_dir / "station.log").string();
+    RunningProcess station = startStation({"--settings", settings, "--log", log, "--port",
+                                           simulator().devicePath()},
+                                          (m_dir / "err").string());
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    const ProcessResult sum = runProcess({"/usr/bin/sha256sum", settings});
+    ASSERT_EQ(sum.exitCode, 0);
+    EXPECT_EQ(logRecords(log)[0]["settings_sha256"], sum.out.substr(0, 64));
+}
+
+// Another program holding a port for a moment (vyrnctl read, the window) is no new module.
+TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMeanwhile)
+{
+    SimulatorOptions slow = withSerial(301);
+    slow.answerDelayMs = 40;  // a read holds the port for most of a second: the station runs into it
+    ModuleSimulator& module = simulator(slow);
+    const std::string log = (m_dir / "station.log").string();
+    const std::string err = (m_dir / "station.err").string();
+    RunningProcess station =
+        startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log, "--port",
+                      module.devicePath()},
+                     err);
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    for (int i = 0; i < 3; ++i) {
+        ProcessResult read;
+        // The station may hold the port just then: that read is refused, the next one runs.
+        for (int attempt = 0; attempt < 20 && read.exitCode != 0; ++attempt)
+            read = vyrnctl({"read", "--port", module.devicePath()});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+    }
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    EXPECT_EQ(logRecords(log).size(), 1u) << fileText(log);
+    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_NE(fileText(err).find("modules: 1, passed: 1, failed: 0\n"), std::string::npos) << fileText(err);
+}
+
+// A full disk: the module's line says its record is lost, and the station stops.
+TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
+{
+    const std::string log = write("station.log", std::string(1023, 'x') + "\n");  // two blocks: full
+    const std::string err = (m_dir / "station.err").string();
+    ModuleSimulator& module = simulator(withSerial(401));
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+                                           "--port", module.devicePath()},
+                                          err, 2);
+    ASSERT_GT(station.pid, 0);
+    const std::string line = readLine(station);
+    EXPECT_EQ(line.rfind("PASS " + module.devicePath() + ": serial 401, 18 writes (", 0), 0u) << line;
+    EXPECT_NE(line.find("; NOT LOGGED: cannot write the log " + log + ": File too large (stopping)"),
+              std::string::npos)
+        << line;
+    int status = 0;
+    waitpid(station.pid, &status, 0);
+    close(station.out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_NE(fileText(err).find("modules: 1, passed: 0, failed: 0, not logged: 1\n"), std::string::npos)
+        << fileText(err);
+    EXPECT_EQ(fileText(log).size(), 1024u);
+}
+
+// logrotate moves the log away (or someone deletes it): the next record goes to the path.
+TEST_F(VyrnctlLineTest, StationFollowsALogThatIsRotatedOrRemoved)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string log = (m_dir / "station.log").string();
+    const std::string err = (m_dir / "station.err").string();
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+                                           "--ports-dir", ports.string()},
+                                          err);
+    fs::create_symlink(simulator(withSerial(501)).devicePath(), ports / "a");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    fs::rename(log, log + ".1");
+    fs::create_symlink(simulator(withSerial(502)).devicePath(), ports / "b");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    fs::remove(log);
+    fs::create_symlink(simulator(withSerial(503)).devicePath(), ports / "c");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    kill(station.pid, SIGHUP);  // as logrotate's postrotate does: it opens the path again, and lives
+    fs::rename(log, log + ".2");
+    fs::create_symlink(simulator(withSerial(504)).devicePath(), ports / "d");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    EXPECT_EQ(logRecords(log + ".1")[0]["serial_number"], 501);
+    EXPECT_EQ(logRecords(log + ".2")[0]["serial_number"], 503);
+    EXPECT_EQ(logRecords(log)[0]["serial_number"], 504);
+    EXPECT_NE(fileText(err).find("vyrnctl: the log " + log + " was moved or removed; writing to " + log + " anew"),
+              std::string::npos);
+}
+
+TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderNamed)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string log = (m_dir / "station.log").string();
+    ModuleSimulator& module = simulator();
+    RunningProcess first = startStation({"--settings", settings, "--log", log, "--ports-dir", ports.string()},
+                                        (m_dir / "err").string());
+    fs::create_symlink(module.devicePath(), ports / "a");
+    ASSERT_EQ(waitForRecords(log, 1), 1u);  // started, and holding its claims
+    const std::string holder = "another station (pid " + std::to_string(first.pid) + " on host ";
+    fs::create_symlink(log, m_dir / "log-link");
+    fs::create_symlink(ports, m_dir / "ports-link");
+    const std::vector<std::vector<std::string>> seconds = {
+        {"station", "--settings", settings, "--log", log, "--ports-dir", (m_dir / "other").string()},
+        {"station", "--settings", settings, "--log", (m_dir / "log-link").string(), "--port", "x"},
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir", ports.string()},
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir",
+         (m_dir / "ports-link").string()},
+    };
+    for (const auto& args : seconds) {
+        const ProcessResult r = vyrnctl(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(" is in use by " + holder), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(stopProcess(first, SIGINT), 0);
+    EXPECT_EQ(logRecords(log).size(), 1u);
+    EXPECT_EQ(module.writes().size(), 18u);
 }
 
 // Ctrl-C in the middle of the writes: the module must not be left in command mode.
@@ -377,23 +552,32 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
     EXPECT_LT(module.writes().size(), 18u);
 }
 
-TEST_F(VyrnctlLineTest, StationLogCutMidLineStaysReadableAndGoesOnOnANewLine)
+// A crash or a full disk cut the last record short: it goes to a side file, and every line
+// of the log is a whole record again.
+TEST_F(VyrnctlLineTest, StationMovesALastLineCutShortBesideTheLog)
 {
     const std::string first = R"({"time":"2026-01-01T00:00:00.000Z","result":"PASS","port":"/dev/ttyUSB0"})";
     const std::string log = write("station.log", first + "\n{\"time\":\"2026-01-01T00:00:01.0");
+    const std::string err = (m_dir / "station.err").string();
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
     fs::create_symlink(simulator().devicePath(), ports / "a");
-    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", write("Setting.xml", kDefaultsSetting),
-                                           "--log", log, "--ports-dir", ports.string()});
-    ASSERT_EQ(waitForRecords(log, 3), 3u);
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+                                           "--ports-dir", ports.string()},
+                                          err);
+    ASSERT_EQ(waitForRecords(log, 2), 2u);
     EXPECT_EQ(stopProcess(station, SIGTERM), 0);
+    const std::string text = fileText(log);
+    for (const std::string& line : lines(text))
+        EXPECT_FALSE(json::parse(line, nullptr, false).is_discarded()) << line;
     const std::vector<json> records = logRecords(log);
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], json::parse(first));
-    EXPECT_TRUE(records[1].is_discarded());  // the line the cut shortened, and only that one
-    EXPECT_EQ(records[2]["result"], "PASS");
-    EXPECT_EQ(records[2]["port"], (ports / "a").string());
+    EXPECT_EQ(records[1]["result"], "PASS");
+    EXPECT_EQ(fileText(log + ".torn"), "{\"time\":\"2026-01-01T00:00:01.0\n");
+    EXPECT_NE(fileText(err).find("vyrnctl: the log's last line was cut short; moved it to " + log + ".torn\n"),
+              std::string::npos)
+        << fileText(err);
 }
 
 TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
@@ -450,7 +634,7 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     EXPECT_NE(out.find("2 of 2 modules configured"), std::string::npos) << out;
 }
 
-TEST_F(VyrnctlLineTest, AllTakesThePortsWhereAModuleAnswersAndSaysWhyItSkippedOthers)
+TEST_F(VyrnctlLineTest, AllCountsASilentPortAsAFailedModuleAndSaysWhyItSkippedOthers)
 {
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
@@ -464,12 +648,53 @@ TEST_F(VyrnctlLineTest, AllTakesThePortsWhereAModuleAnswersAndSaysWhyItSkippedOt
     fs::create_symlink(silent().devicePath(), ports / "b");
     write("by-id/c", "not a terminal");
     const ProcessResult r = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 6) << r.err;
     const std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 2u) << r.out;
+    ASSERT_EQ(out.size(), 3u) << r.out;
     EXPECT_EQ(out[0].rfind("PASS " + (ports / "a").string() + ": 18 writes (", 0), 0u) << out[0];
-    EXPECT_EQ(out[1], "1 of 1 modules configured");
+    EXPECT_EQ(out[1].rfind("FAIL " + (ports / "b").string() + ": the module does not answer", 0), 0u) << out[1];
+    EXPECT_EQ(out[2], "1 of 2 modules configured; failed: " + (ports / "b").string() + " (exit 6)");
     EXPECT_EQ(r.err.rfind("vyrnctl: skipped " + (ports / "c").string() + ": ", 0), 0u) << r.err;
-    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;  // the silent port is no module, not a fault
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(good.writes().size(), 18u);
+}
+
+// The same module under several names (its terminal, a link, a by-id name) is one module:
+// configured once, counted once.
+TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
+{
+    ModuleSimulator& module = logged("a");
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    fs::create_symlink(module.devicePath(), ports / "usb-a");
+    fs::create_symlink(ports / "usb-a", ports / "usb-a-again");
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+
+    const ProcessResult named = vyrnctl({"apply", "--settings", settings, "--port", module.devicePath(), "--port",
+                                         (ports / "usb-a").string(), "--port", module.devicePath()});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(lines(named.out).back(), "1 of 1 modules configured");
+    EXPECT_EQ(named.err, "vyrnctl: " + (ports / "usb-a").string() + " is the same port as " + module.devicePath()
+                             + "; configured once\n");
+    EXPECT_EQ(module.writes().size(), 18u);
+
+    const ProcessResult all = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(lines(all.out).back(), "1 of 1 modules configured");
+    EXPECT_EQ(module.writes().size(), 36u);
+
+    // --expect: the fixture holds three modules, one answers.
+    fs::create_symlink(silent().devicePath(), ports / "usb-b");
+    const ProcessResult expect = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings,
+                                          "--expect", "3", "--json"});
+    EXPECT_EQ(expect.exitCode, 6) << expect.err;
+    EXPECT_NE(expect.err.find("1 of 2 modules configured; failed: " + (ports / "usb-b").string()
+                              + " (exit 6); expected 3 modules, 1 answered\n"),
+              std::string::npos)
+        << expect.err;
+    EXPECT_EQ(lines(expect.out).size(), 2u);
+    const ProcessResult enough = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings,
+                                          "--expect", "1"});
+    EXPECT_EQ(enough.exitCode, 6);  // the silent one still failed
+    EXPECT_EQ(vyrnctl({"apply", "--port", "a", "--expect", "1"}).exitCode, 2);
 }

@@ -12,10 +12,10 @@ const char kUsage[] =
     "  ports                                   list the serial ports, one per line\n"
     "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
     "                                          store and apply the configuration\n"
-    "  apply (--port NAME... | --all [--ports-dir DIR]) [--settings FILE] [--verify] [--json]\n"
-    "                                          configure several modules at once\n"
+    "  apply (--port NAME... | --all [--ports-dir DIR] [--expect N]) [--settings FILE]\n"
+    "        [--verify] [--json]               configure several modules at once\n"
     "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
-    "                                          configure each module that is plugged in,\n"
+    "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
     "                                          until interrupted\n"
     "  read --port NAME [--baud N]             show the values the module holds\n"
     "  export [--config FILE] [--out FILE]     write Setting.xml\n"
@@ -35,12 +35,17 @@ const char kUsage[] =
     "  --verify        apply and station: read every written value back and compare\n"
     "  --settings FILE apply the values of an exported Setting.xml (appConfig.xml is not\n"
     "                  used); every value is checked before any port is opened\n"
-    "  --all           every port on which a module answers\n"
+    "  --all           every port there is; a port where no module answers counts as a\n"
+    "                  failed module (exit 6); names of one device count once\n"
+    "  --expect N      apply --all: exit 6 when fewer than N modules answer\n"
     "  --ports-dir DIR take the ports from DIR (such as /dev/serial/by-id), not the port list\n"
     "  --json          apply: one JSON object per module on standard output, nothing else\n"
     "                  there; serial_number is null where the module has none;\n"
     "                  monitor: one JSON object per frame\n"
     "  --log FILE      station: append one JSON line per module, synced to the disk\n"
+    "                  before its PASS or FAIL line is shown; one station per log\n"
+    "  --operator NAME station: who runs the station, in every record\n"
+    "  --batch ID      station: the production batch, in every record\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
     "                  N s (default 10)\n"
     "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
@@ -112,8 +117,10 @@ bool allowed(Command c, const std::string& option)
         return c == Command::Apply || c == Command::Monitor;
     if (option == "--all")
         return c == Command::Apply;
-    if (option == "--log")
+    if (option == "--log" || option == "--operator" || option == "--batch")
         return c == Command::Station;
+    if (option == "--expect")
+        return c == Command::Apply;
     if (option == "--out")
         return c == Command::Export;
     return false;
@@ -153,7 +160,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             continue;
         }
         if (arg != "--port" && arg != "--baud" && arg != "--config" && arg != "--out" && arg != "--settings"
-            && arg != "--log" && arg != "--ports-dir" && arg != "--seconds" && arg != "--csv") {
+            && arg != "--log" && arg != "--ports-dir" && arg != "--seconds" && arg != "--csv" && arg != "--expect"
+            && arg != "--operator" && arg != "--batch") {
             *error = "unknown option: " + arg;
             return std::nullopt;
         }
@@ -180,6 +188,18 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             o.outPath = value;
         else if (arg == "--csv")
             o.csvPath = value;
+        else if (arg == "--operator")
+            o.operatorName = value;
+        else if (arg == "--batch")
+            o.batch = value;
+        else if (arg == "--expect") {
+            const std::optional<std::int32_t> n = parseBaud(value);
+            if (!n || *n > 4096) {
+                *error = "not a number of modules (1 to 4096): " + value;
+                return std::nullopt;
+            }
+            o.expect = *n;
+        }
         else if (arg == "--seconds") {
             // A day at most: a longer run is a mistake, and the count stays far from overflow.
             o.seconds = parseBaud(value);
@@ -212,7 +232,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         || !check(o.json, "--json") || !check(!o.settingsPath.empty(), "--settings")
         || !check(!o.logPath.empty(), "--log") || !check(!o.portsDir.empty(), "--ports-dir")
         || !check(o.seconds.has_value(), "--seconds") || !check(!o.csvPath.empty(), "--csv")
-        || !check(o.save, "--save"))
+        || !check(o.save, "--save") || !check(o.expect.has_value(), "--expect")
+        || !check(!o.operatorName.empty(), "--operator") || !check(!o.batch.empty(), "--batch"))
         return std::nullopt;
     const auto refuse = [&](const char* reason) {
         *error = reason;
@@ -229,6 +250,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--port and --all do not go together");
     if (o.command == Command::Apply && !o.portsDir.empty() && !o.all)
         return refuse("--ports-dir goes with --all");
+    if (o.expect && !o.all)
+        return refuse("--expect goes with --all");
     if (o.command == Command::Apply && o.trace && (o.ports.size() > 1 || o.all || o.json))
         return refuse("--trace goes with one --port only");
     if (!o.settingsPath.empty() && !o.configPath.empty())

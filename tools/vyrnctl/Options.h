@@ -17,6 +17,9 @@ struct Options
     std::string portsDir;            // --all and station: the ports are the entries of this folder
     std::string settingsPath;        // apply and station: Setting.xml's values instead of appConfig.xml
     std::string logPath;             // station: the JSON-lines log
+    std::optional<int> expect;       // apply: fail when fewer modules answer
+    std::string operatorName;        // station: who runs it, in every record
+    std::string batch;               // station: the production batch, in every record
     bool json = false;               // apply: one JSON object per module; monitor: per frame
     std::optional<std::int32_t> baud;
     std::string configPath;  // empty: appConfig.xml beside the program

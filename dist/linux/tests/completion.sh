@@ -38,8 +38,8 @@ check "" vyrnctl ports ""
 check "256000" vyrnctl read --baud 25
 check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
 check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
-check "--all --baud --config --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
-check "--log --port --ports-dir --settings --verify" vyrnctl station --
+check "--all --baud --config --expect --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
+check "--batch --log --operator --port --ports-dir --settings --verify" vyrnctl station --
 check "station" vyrnctl st
 check "--log" vyrnctl station --settings s.xml --l
 

@@ -1,0 +1,33 @@
+// Whether two names lead to the same port: /dev/ttyUSB0, a link to it and its
+// /dev/serial/by-id name are one device, one module.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PortIdentity
+{
+    // A character device is its device number; anything else its file (device, inode).
+    bool isDevice = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
+    friend auto operator<=>(const PortIdentity&, const PortIdentity&) = default;
+};
+
+// What `port` leads to after every link; nothing when it does not exist (yet). A bare
+// name such as "ttyUSB0" is looked up in /dev, as the port is opened.
+std::optional<PortIdentity> IdentifyPort(const std::string& port);
+
+struct PortsByDevice
+{
+    std::vector<std::string> ports;  // the first name of each device, in the order given
+    // Later names of a device already kept, each with the name it was kept under.
+    std::vector<std::pair<std::string, std::string>> repeats;
+};
+
+// `ports` with each device once. A name that leads nowhere is kept as it is, once.
+PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports);
