@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>The sensitivity levels are not calibrated: every level writes the same thresholds. Live… → Calibrate… makes them differ.</source>
-        <translation>灵敏度级别尚未校准: 每个级别写入的阈值都相同。使用 实时监测… → 校准… 可使各级别不同。</translation>
+        <translation>灵敏度级别尚未校准: 各级别写入的阈值都相同。使用“实时监测…”→“校准…”可使各级别不同。</translation>
     </message>
     <message>
         <source>The module took the values, but %1 could not be saved (%2): after a restart the window will not show what the module holds.</source>
@@ -154,8 +154,12 @@
         <translation>无权打开 %1: 只有 root 可以打开该设备, 须由管理员授予访问权限</translation>
     </message>
     <message>
-        <source>No permission to open %1: it belongs to the group &apos;%2&apos;. Join the group with %3, then log out and in again: the membership counts from a new login</source>
-        <translation>无权打开 %1: 该设备属于组“%2”。请用 %3 加入该组, 然后注销并重新登录: 组成员身份从新的登录起生效</translation>
+        <source>No permission to open %1: it belongs to the group &apos;%2&apos;. Join the group with:
+%3
+then log out and in again: the membership counts from a new login</source>
+        <translation>无权打开 %1: 该设备属于组“%2”。用以下命令加入该组:
+%3
+然后注销并重新登录: 组成员身份从新的登录起生效</translation>
     </message>
     <message>
         <source>%1 is in use by another program</source>

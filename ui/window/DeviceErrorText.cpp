@@ -33,8 +33,9 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
         const std::string group = vyrn::serial::owningGroup(port.toStdString());
         if (group.empty())
             return tr("No permission to open %1: only root may open it, so the administrator must grant access").arg(port);
-        return tr("No permission to open %1: it belongs to the group '%2'. Join the group with %3, then log out and in again: "
-                  "the membership counts from a new login")
+        // The command on a line of its own, whole, to be copied.
+        return tr("No permission to open %1: it belongs to the group '%2'. Join the group with:\n%3\n"
+                  "then log out and in again: the membership counts from a new login")
             .arg(port, QString::fromStdString(group), QString::fromStdString(vyrn::serial::joinGroupCommand(group)));
     }
     case RadarDeviceErrorCode::InUse:

@@ -772,7 +772,7 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
     open();
     EXPECT_EQ(control<QLabel>(1048)->text(),
-              "灵敏度级别尚未校准: 每个级别写入的阈值都相同。使用 实时监测… → 校准… 可使各级别不同。");
+              "灵敏度级别尚未校准: 各级别写入的阈值都相同。使用“实时监测…”→“校准…”可使各级别不同。");
     close();
     texts.install("eng");
 }
@@ -824,8 +824,8 @@ TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
 
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
     EXPECT_EQ(DeviceErrorText(error, port, 256000),
-              "No permission to open " + port + ": it belongs to the group '" + groupName + "'. Join the group with "
-                  "sudo usermod -aG " + groupName + " \"$USER\", then log out and in again: the membership counts "
+              "No permission to open " + port + ": it belongs to the group '" + groupName + "'. Join the group with:\n"
+                  "sudo usermod -aG " + groupName + " \"$USER\"\nthen log out and in again: the membership counts "
                   "from a new login");
     ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
     EXPECT_EQ(DeviceErrorText(error, port, 256000),
@@ -836,8 +836,8 @@ TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
     EXPECT_EQ(DeviceErrorText(error, port, 256000), "无权打开 " + port + ": 只有 root 可以打开该设备, 须由管理员授予访问权限");
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
     EXPECT_EQ(DeviceErrorText(error, port, 256000),
-              "无权打开 " + port + ": 该设备属于组“" + groupName + "”。请用 sudo usermod -aG " + groupName
-                  + " \"$USER\" 加入该组, 然后注销并重新登录: 组成员身份从新的登录起生效");
+              "无权打开 " + port + ": 该设备属于组“" + groupName + "”。用以下命令加入该组:\nsudo usermod -aG " + groupName
+                  + " \"$USER\"\n然后注销并重新登录: 组成员身份从新的登录起生效");
     texts.install("eng");
 }
 
