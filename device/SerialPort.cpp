@@ -1,18 +1,16 @@
 #include "device/SerialPort.h"
 
+#include "device/PortAccess.h"
 #include "device/SerialSpeed.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vyrn::serial {
 
@@ -50,22 +48,6 @@ bool isGoneErrno(int err)
 
 } // namespace
 
-std::string owningGroup(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    // Joining a group that may neither read nor write the device would not help.
-    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
-        return {};
-    std::vector<char> buffer(16384);
-    group entry {};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->gr_name;
-    return std::to_string(st.st_gid);
-}
-
 RadarDeviceError openError(int err, const std::string& path)
 {
     switch (err) {
@@ -77,16 +59,8 @@ RadarDeviceError openError(int err, const std::string& path)
     case ELOOP:
         return makeError(RadarDeviceErrorCode::NoSuchDevice, err, "no such serial port: " + path);
     case EACCES:
-    case EPERM: {
-        const std::string group = owningGroup(path);
-        if (group.empty())
-            return makeError(RadarDeviceErrorCode::PermissionDenied, err,
-                             "no permission to open " + path + "; ask the administrator for access");
-        return makeError(RadarDeviceErrorCode::PermissionDenied, err,
-                         "no permission to open " + path + ": it belongs to the group '" + group
-                             + "'; add the user to it (sudo usermod -aG " + group
-                             + " $USER) and log in again");
-    }
+    case EPERM:
+        return makeError(RadarDeviceErrorCode::PermissionDenied, err, permissionAdvice(path));
     case EBUSY:
     case EWOULDBLOCK:
         return makeError(RadarDeviceErrorCode::InUse, err, path + " is in use by another program");

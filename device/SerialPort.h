@@ -53,8 +53,5 @@ private:
 // The user-facing cause of a failed open(2) of `path` with `err`; for a missing
 // permission it names the group that owns the device when that group may use it.
 RadarDeviceError openError(int err, const std::string& path);
-// Name of the group that owns `path` when that group may read and write it; its number
-// when it has no name; "" when unknown or when the group may not use it.
-std::string owningGroup(const std::string& path);
 
 } // namespace vyrn::serial

@@ -59,6 +59,26 @@
         <source>Apply</source>
         <translation>应用</translation>
     </message>
+    <message>
+        <source>The sensitivity levels are not calibrated: every level writes the same thresholds. Live… → Calibrate… makes them differ.</source>
+        <translation>灵敏度级别尚未校准: 各级别写入的阈值都相同。使用“实时监测…”→“校准…”可使各级别不同。</translation>
+    </message>
+    <message>
+        <source>The module took the values, but %1 could not be saved (%2): after a restart the window will not show what the module holds.</source>
+        <translation>模块已接受这些参数, 但无法保存 %1 (%2): 重新启动后, 窗口将不会显示模块中的参数。</translation>
+    </message>
+    <message>
+        <source>%1 could not be saved either (%2).</source>
+        <translation>%1 也未能保存 (%2)。</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1: %2</translation>
+    </message>
+    <message>
+        <source>Export Succeeded</source>
+        <translation>导出成功</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>
@@ -130,8 +150,16 @@
         <translation>%1 不是串口</translation>
     </message>
     <message>
-        <source>No permission to open %1: the user must be a member of the group that owns it</source>
-        <translation>无权打开 %1: 当前用户须属于该设备的所属组</translation>
+        <source>No permission to open %1: only root may open it, so the administrator must grant access</source>
+        <translation>无权打开 %1: 只有 root 可以打开该设备, 须由管理员授予访问权限</translation>
+    </message>
+    <message>
+        <source>No permission to open %1: it belongs to the group &apos;%2&apos;. Join the group with:
+%3
+then log out and in again: the membership counts from a new login</source>
+        <translation>无权打开 %1: 该设备属于组“%2”。用以下命令加入该组:
+%3
+然后注销并重新登录: 组成员身份从新的登录起生效</translation>
     </message>
     <message>
         <source>%1 is in use by another program</source>

@@ -1,6 +1,7 @@
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
+#include "device/PortAccess.h"
 #include "device/SerialPort.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -209,6 +210,9 @@ TEST_F(LineFaultsTest, PermissionAdviceNamesTheGroupOnlyWhenItMayUseTheDevice)
         EXPECT_NE(e.message.find("no permission to open " + node.string()), std::string::npos) << e.message;
         EXPECT_EQ(e.message.find("group '" + groupName + "'") != std::string::npos, c.namesGroup)
             << std::oct << c.mode << ": " << e.message;
-        EXPECT_EQ(e.message.find("usermod") != std::string::npos, c.namesGroup) << e.message;
+        EXPECT_EQ(e.message.find("sudo usermod -aG " + groupName + " \"$USER\"") != std::string::npos, c.namesGroup)
+            << e.message;
+        EXPECT_EQ(e.message.find("administrator") != std::string::npos, !c.namesGroup) << e.message;
+        EXPECT_EQ(vyrn::serial::owningGroup(node.string()), c.namesGroup ? groupName : "");
     }
 }

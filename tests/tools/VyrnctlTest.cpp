@@ -42,6 +42,13 @@ protected:
     std::unique_ptr<ModuleSimulator> m_simulator;
 };
 
+// The default table is one row ten times: every level writes the same thresholds.
+const std::string kUncalibratedNote =
+    "vyrnctl: note: The sensitivity levels are not calibrated: every level writes the same thresholds. "
+    "Live\u2026 \u2192 Calibrate\u2026 makes them differ. (or: vyrnctl calibrate --save)\n";
+// Level 1's first gates differ from the other levels'.
+const char kCalibratedConfig[] = "<AppConfig ThresholdLevel_0=\"900, 800\"/>";
+
 std::size_t countOf(const std::string& text, const std::string& part)
 {
     std::size_t n = 0;
@@ -57,7 +64,7 @@ TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
     startSimulator();
     const ProcessResult r = apply({"--verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, kUncalibratedNote);
     EXPECT_EQ(countOf(r.out, "write parameter"), 18u);
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("applied: 18 writes\n"), std::string::npos);
@@ -80,6 +87,7 @@ TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
     };
     for (const Case& c : cases) {
         startSimulator(c.options);
+        writeAll(config(), kCalibratedConfig);  // no note beside the failure
         const std::string port = c.port.empty() ? m_simulator->devicePath() : c.port;
         const ProcessResult r = vyrnctl({"apply", "--port", port, "--config", config()});
         EXPECT_EQ(r.exitCode, c.code) << c.name << ": " << r.err;
@@ -180,4 +188,20 @@ TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
     EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
     EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
     fs::remove_all(dir);
+}
+
+// The note goes to standard error, so --json output stays one object per module.
+TEST_F(VyrnctlTest, UncalibratedLevelsAreNotedOnStandardErrorOnly)
+{
+    startSimulator();
+    const ProcessResult json = apply({"--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.front(), '{') << json.out;
+    EXPECT_EQ(countOf(json.out, "\n"), 1u) << json.out;
+    EXPECT_NE(json.err.find(kUncalibratedNote), std::string::npos) << json.err;
+
+    writeAll(config(), kCalibratedConfig);
+    const ProcessResult calibrated = apply();
+    EXPECT_EQ(calibrated.exitCode, 0) << calibrated.err;
+    EXPECT_EQ(calibrated.err, "");
 }

@@ -1,6 +1,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
@@ -97,6 +98,12 @@ int failFile(const std::filesystem::path& path, const FileStatus& status)
 
 } // namespace
 
+void noteUncalibratedLevels(const RadarConfig& config)
+{
+    if (ThresholdLevelsAllEqual(config.ThresholdLevel))
+        std::fprintf(stderr, "vyrnctl: note: %s (or: vyrnctl calibrate --save)\n", kUncalibratedLevelsNotice);
+}
+
 int runApply(const Options& o)
 {
     if (const int status = openConfigFile(o); status != EXIT_OK)
@@ -107,6 +114,7 @@ int runApply(const Options& o)
         config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
     // The values the window would show and apply for this file, and store with Apply.
     const RadarConfig applied = ConfigAsApplied(config);
+    noteUncalibratedLevels(applied);
 
     const FinishBeforeInterrupting finishFirst;
     Session session;

@@ -1,6 +1,7 @@
 // vyrnctl's commands; each returns the process exit status.
 #pragma once
 
+#include "config/RadarConfig.h"
 #include "tools/vyrnctl/Options.h"
 
 #include <optional>
@@ -18,6 +19,10 @@ int runCalibrate(const Options& options);
 // apply with several ports, --all, --settings or --json: the production line.
 int runLineApply(const Options& options);
 int runStation(const Options& options);
+
+// Tells on standard error (never in --json output) that the levels of `config` all write
+// the same thresholds, while its ThresholdLevel rows are all the same.
+void noteUncalibratedLevels(const RadarConfig& config);
 
 // The serial ports the system lists, by name; none in a build without the port list.
 std::optional<std::vector<std::string>> systemPorts();

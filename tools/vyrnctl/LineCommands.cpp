@@ -60,6 +60,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus)
     if (o.baud)
         config.BaudRate = *o.baud;
     const RadarConfig applied = ConfigAsApplied(config);
+    noteUncalibratedLevels(applied);
     if (!SaveAppConfig(applied))
         fileStatus = fail(EXIT_FILE_NOT_WRITTEN,
                           "cannot write " + AppConfigPath().string() + ": " + AppConfigWriteStatus().cause());

@@ -162,9 +162,11 @@ void CDigitalEdit::dropEvent(QDropEvent* event)
         FinishEntry();
 }
 
-void CDigitalEdit::FinishEntry()
+bool CDigitalEdit::FinishEntry()
 {
+    m_bCorrected = false;
     OnReflectKillFocus();
+    return !m_bCorrected;
 }
 
 // Returns true when the focus loss is used up here and the parent does not hear of it.
@@ -176,6 +178,7 @@ bool CDigitalEdit::OnReflectKillFocus()
 
     const BoundVerdict verdict =
         ValidateText(view(text()), m_nValueType, m_arrMinValue, m_arrMaxValue);
+    m_bCorrected = !verdict.passed;
     if (!verdict.passed)
         ShowBalloonTip(QString::fromLatin1(kDataInvalidTitle),
                        QString::fromStdString(verdict.message), kDigitalEditMessageKind);

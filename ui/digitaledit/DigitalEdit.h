@@ -31,8 +31,9 @@ public:
     // Runs the check that leaving the box runs (bound test, correction, balloon, the one
     // change notification) without the focus moving: the window calls it before it reads
     // its boxes, so that Enter or a click elsewhere never skips it. Nothing happens when
-    // the user has not edited the box since the last check.
-    void FinishEntry();
+    // the user has not edited the box since the last check. False when the check had to
+    // correct the box: what it shows now is not what the user typed.
+    bool FinishEntry();
     bool IsModified() const { return m_bModified; }
 
 signals:
@@ -65,5 +66,6 @@ private:
     DigitalLimitArray m_arrMaxValue;
     bool m_bModified = false;   // the user edited the text since the last bound test
     bool m_bHoldChange = true;  // the box's own change notifications stay inside
+    bool m_bCorrected = false;  // the last bound test put a bound in place of the entry
     int m_controlId;
 };

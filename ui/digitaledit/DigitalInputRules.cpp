@@ -171,5 +171,8 @@ BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
     BoundVerdict verdict = CheckLimits(x, type, minimums, BoundKind::Minimum);
     if (verdict.passed)
         verdict = CheckLimits(x, type, maximums, BoundKind::Maximum);
+    // Naming the bound that 0 breaks would tell the user nothing about "53x".
+    if (!verdict.passed && !text.empty() && !IsNumberText(type, text))
+        verdict.message = kNotANumberMessage;
     return verdict;
 }

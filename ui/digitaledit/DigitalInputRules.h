@@ -11,6 +11,8 @@
 inline constexpr const char* kInputErrorTitle = "Input Error";
 inline constexpr const char* kDataInvalidTitle = "Data Invalid";
 inline constexpr int kDigitalEditMessageKind = 3; // error icon
+// The bound test's message for a text that is no number of the box's type.
+inline constexpr const char* kNotANumberMessage = "Not a number";
 
 struct CharacterVerdict
 {
@@ -57,7 +59,8 @@ BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArra
                          BoundKind kind);
 
 // Reads the text with ReadBoxNumber and tests the minimums, then (when they pass) the
-// maximums.
+// maximums. A text that is not empty and no number fails with kNotANumberMessage, and
+// its correction is the bound its reading as 0 breaks.
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
                           const DigitalLimitArray& minimums,
                           const DigitalLimitArray& maximums);

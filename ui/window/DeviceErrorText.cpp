@@ -1,5 +1,7 @@
 #include "ui/window/DeviceErrorText.h"
 
+#include "device/PortAccess.h"
+
 #include <QCoreApplication>
 #include <cstring>
 
@@ -27,8 +29,15 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
         return tr("No such serial port: %1").arg(port);
     case RadarDeviceErrorCode::NotSerialPort:
         return tr("%1 is not a serial port").arg(port);
-    case RadarDeviceErrorCode::PermissionDenied:
-        return tr("No permission to open %1: the user must be a member of the group that owns it").arg(port);
+    case RadarDeviceErrorCode::PermissionDenied: {
+        const std::string group = vyrn::serial::owningGroup(port.toStdString());
+        if (group.empty())
+            return tr("No permission to open %1: only root may open it, so the administrator must grant access").arg(port);
+        // The command on a line of its own, whole, to be copied.
+        return tr("No permission to open %1: it belongs to the group '%2'. Join the group with:\n%3\n"
+                  "then log out and in again: the membership counts from a new login")
+            .arg(port, QString::fromStdString(group), QString::fromStdString(vyrn::serial::joinGroupCommand(group)));
+    }
     case RadarDeviceErrorCode::InUse:
         return tr("%1 is in use by another program").arg(port);
     case RadarDeviceErrorCode::SpeedRejected:

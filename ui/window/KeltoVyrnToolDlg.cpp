@@ -1,10 +1,12 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 
 #include "config/AppConfigRecord.h"
+#include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/live/LiveTexts.h"
@@ -202,6 +204,11 @@ void CKeltoVyrnToolDlg::buildControls()
         m_presets->addButton(m_presetButtons[p], p);
     }
 
+    m_levelsNotice = new QLabel(WindowText::uncalibratedLevels(), this);
+    setControlId(m_levelsNotice, IDC_LEVELS_NOTICE);
+    m_levelsNotice->setWordWrap(true);
+    m_levelsNotice->setTextFormat(Qt::PlainText);
+
     m_gateGroup = new QGroupBox(WindowText::gateGroup(), this);
     setControlId(m_gateGroup, IDC_GATE_GROUP);
     for (int g = 0; g < kGateCount; ++g) {
@@ -227,7 +234,7 @@ void CKeltoVyrnToolDlg::buildControls()
 
     m_connectionWatch = new QTimer(this);
     m_connectionWatch->setInterval(kConnectionWatchMs);
-    connect(m_connectionWatch, &QTimer::timeout, this, &CKeltoVyrnToolDlg::noticeLostModule);
+    connect(m_connectionWatch, &QTimer::timeout, this, [this] { noticeLostModule(); });
 
     m_portLabel = buddyLabel(WindowText::portLabel(), m_portList, this);
     m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
@@ -288,6 +295,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
         presetRow->addWidget(button);
     presetRow->addStretch(1);
     top->addLayout(presetRow);
+    top->addWidget(m_levelsNotice);
 
     auto* gates = new QGridLayout(m_gateGroup);
     const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000"));
@@ -354,6 +362,19 @@ void CKeltoVyrnToolDlg::initialise()
     }
     SyncPresetButtons();
     m_baudRate->setText(QString::number(m_config.BaudRate));
+    updateLevelsNotice();
+}
+
+// While the ten levels are one row, Low, Middle, High and every gate box write the same
+// thresholds; the user is told beside the controls rather than left to find out.
+void CKeltoVyrnToolDlg::updateLevelsNotice()
+{
+    const bool uncalibrated = ThresholdLevelsAllEqual(m_config.ThresholdLevel);
+    m_levelsNotice->setVisible(uncalibrated);
+    const QString description = uncalibrated ? m_levelsNotice->text() : QString();
+    for (QRadioButton* button : m_presetButtons)
+        button->setAccessibleDescription(description);
+    m_gateGroup->setAccessibleDescription(description);
 }
 
 // ---- window operations -----------------------------------------------------------------
@@ -412,14 +433,17 @@ void CKeltoVyrnToolDlg::ReadControlsIntoConfig()
 }
 
 // The box being edited (or one filled by a drop) is checked as if it were left, so that
-// only checked numbers are read.
-void CKeltoVyrnToolDlg::finishEntries()
+// only checked numbers are read. False when a check corrected a box: the user sees the
+// corrected value and its balloon first, and the next Apply or Export sends it.
+bool CKeltoVyrnToolDlg::finishEntries()
 {
+    bool kept = true;
     if (auto* focused = qobject_cast<CDigitalEdit*>(focusWidget()))
-        focused->FinishEntry();
-    m_delay->FinishEntry();
+        kept = focused->FinishEntry();
+    kept = m_delay->FinishEntry() && kept;
     for (CDigitalEdit* box : m_gateBoxes)
-        box->FinishEntry();
+        kept = box->FinishEntry() && kept;
+    return kept;
 }
 
 void CKeltoVyrnToolDlg::SyncPresetButtons()
@@ -566,15 +590,17 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
 // While the window shows a connection, asks the library (a poll that does not wait)
 // whether the port still works. A lost module takes the window back to its disconnected
 // look with one message that names the cause. True when a loss was noticed.
-bool CKeltoVyrnToolDlg::noticeLostModule()
+bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
 {
     if (!m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device))
         return false;
     const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
     Kelto_Interface_RadarDevice_Serial_Close(m_device);
     setConnectedLook(false);
-    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST,
-                DeviceErrorText(error, m_openedPort, m_openedSpeed));
+    QString detail = DeviceErrorText(error, m_openedPort, m_openedSpeed);
+    if (!alsoFailed.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + alsoFailed;
+    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
     return true;
 }
 
@@ -614,17 +640,27 @@ void CKeltoVyrnToolDlg::ToggleConnection()
 
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
-    finishEntries();
+    if (!finishEntries())
+        return;
     ReadControlsIntoConfig();
     ApplyResult result;
     {
         BusyCursor busy;
         result = ApplyConfiguration(m_config, m_device);
     }
+    // The file keeps what the window shows after a restart: a failed save is told with
+    // whatever else happened.
+    const QString unsaved = result.configSaved || AppConfigPath().empty()
+                                ? QString()
+                                : WindowText::fileNotSaved(QString::fromStdString(AppConfigPath().string()),
+                                                           QString::fromStdString(AppConfigWriteStatus().cause()));
+    const auto withUnsaved = [&unsaved](const QString& detail) {
+        return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
+    };
     // A module lost before or during the writes: one message, with the cause.
     const bool lost = m_connected && !Kelto_Interface_RadarDevice_IsConnected(m_device);
     if (lost && result.outcome == ApplyOutcome::NotConnected) {
-        noticeLostModule();
+        noticeLostModule(unsaved);
         return;
     }
     if (lost) {
@@ -635,21 +671,27 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         m_liveWindow->refreshThresholds();
     switch (result.outcome) {
     case ApplyOutcome::NotConnected:
-        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED);
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED, unsaved);
         break;
     case ApplyOutcome::Succeeded:
-        showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED);
+        if (unsaved.isEmpty())
+            showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED);
+        else
+            showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
+                        WindowText::configNotSaved(QString::fromStdString(AppConfigPath().string()),
+                                                   QString::fromStdString(AppConfigWriteStatus().cause())));
         break;
     case ApplyOutcome::Failed:
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
-                    DeviceErrorText(result.error, m_openedPort, m_openedSpeed));
+                    withUnsaved(DeviceErrorText(result.error, m_openedPort, m_openedSpeed)));
         break;
     }
 }
 
 void CKeltoVyrnToolDlg::ExportSettings()
 {
-    finishEntries();
+    if (!finishEntries())
+        return;
     ReadControlsIntoConfig();
     std::filesystem::path path = m_exportPath;
     if (m_chooseExportPath) {
@@ -658,8 +700,18 @@ void CKeltoVyrnToolDlg::ExportSettings()
             return; // cancelled: nothing written
         m_lastExportFolder = path.parent_path();
     }
-    if (!ExportRecord(m_config, path))
-        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED, QString::fromStdString(path.string()));
+    FileStatus status;
+    const QString shownPath = QString::fromStdString(path.string());
+    if (!ExportRecord(m_config, path, &status)) {
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
+                    WindowText::cannotWrite(shownPath, QString::fromStdString(status.cause())));
+        return;
+    }
+    // A portable copy always writes beside itself; a chosen file is named, so the user
+    // knows where it went.
+    if (m_chooseExportPath)
+        m_presentMessage(this, Message{QMessageBox::Information, LoadString(IDS_NOTE_TITLE),
+                                       WindowText::exportSucceeded(), shownPath, false});
 }
 
 void CKeltoVyrnToolDlg::OpenLiveWindow()
@@ -680,7 +732,10 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
     m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });
     // A calibrated table is what the presets select from now on.
     connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
-            [this](const ThresholdTable& rows) { m_config.ThresholdLevel = rows; });
+            [this](const ThresholdTable& rows) {
+                m_config.ThresholdLevel = rows;
+                updateLevelsNotice();
+            });
     {
         BusyCursor busy;
         m_liveWindow->start();

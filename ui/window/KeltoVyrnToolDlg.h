@@ -114,13 +114,14 @@ private:
     void onRestore();
     void enableGateBoxes(int rangeIndex);
     void setConnectedLook(bool connected);
-    bool noticeLostModule();
-    void finishEntries();
+    bool noticeLostModule(const QString& alsoFailed = {});
+    bool finishEntries();
     std::int32_t readBox(const CDigitalEdit* box) const;
     void updatePresetTabStop();
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
+    void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     std::vector<std::string> portNames() const;
     void fillPortList(const std::vector<std::string>& names);
@@ -160,4 +161,5 @@ private:
     QLabel* m_rangeLabel = nullptr;
     QLabel* m_delayLabel = nullptr;
     QLabel* m_presetLabel = nullptr;
+    QLabel* m_levelsNotice = nullptr;  // shown while the levels are not calibrated
 };

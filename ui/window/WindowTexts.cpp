@@ -1,5 +1,7 @@
 #include "ui/window/WindowTexts.h"
 
+#include "config/SensitivityLevels.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -50,6 +52,22 @@ QString gateGroup() { return dialogText("Customized Sensibility for Each Range")
 QString restore() { return dialogText("Restore"); }
 QString exportButton() { return dialogText("Export"); }
 QString apply() { return dialogText("Apply"); }
+QString uncalibratedLevels() { return dialogText(kUncalibratedLevelsNotice); }
+QString configNotSaved(const QString& path, const QString& cause)
+{
+    return dialogText("The module took the values, but %1 could not be saved (%2): after a restart the window "
+                      "will not show what the module holds.")
+        .arg(path, cause);
+}
+QString fileNotSaved(const QString& path, const QString& cause)
+{
+    return dialogText("%1 could not be saved either (%2).").arg(path, cause);
+}
+QString cannotWrite(const QString& path, const QString& cause)
+{
+    return dialogText("Cannot write %1: %2").arg(path, cause);
+}
+QString exportSucceeded() { return dialogText("Export Succeeded"); }
 }
 
 bool ChineseTextsInstalled()

@@ -34,6 +34,7 @@ enum ControlId {
     IDC_PRESET_MIDDLE = 1044,
     IDC_PRESET_HIGH = 1045,
     IDC_GATE_GROUP = 1047,
+    IDC_LEVELS_NOTICE = 1048,
     IDC_GATE_LABEL_FIRST = 1101,
     IDC_GATE_BOX_FIRST = 2101,
 };
@@ -57,6 +58,14 @@ QString gateGroup();
 QString restore();
 QString exportButton();
 QString apply();
+// While the sensitivity levels are all the same: what that means and how to change it.
+QString uncalibratedLevels();
+// Details of a message whose main text a failure does not change.
+QString configNotSaved(const QString& path, const QString& cause);  // the module took the values
+QString fileNotSaved(const QString& path, const QString& cause);
+QString cannotWrite(const QString& path, const QString& cause);
+// A successful Export where the user chose the file.
+QString exportSucceeded();
 }
 
 // True when the installed texts are the Simplified Chinese ones (the window then takes

@@ -229,8 +229,22 @@ TEST_F(DigitalEditTest, PastedLettersStandUntilTheBoxIsLeft)
     leaveFirst();
 
     EXPECT_EQ(first->text(), QStringLiteral("1"));
-    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "MinValue Must >= 1"}}));
+    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "Not a number"}}));
     EXPECT_EQ(log, (std::vector<std::string>{"change 1016 1", "killfocus 1016"}));
+}
+
+// The window asks before it reads: a box its check corrected is shown before it is sent.
+TEST_F(DigitalEditTest, FinishEntryTellsWhetherTheEntryStood)
+{
+    QTest::keyClicks(first, QStringLiteral("99"));
+    EXPECT_FALSE(first->FinishEntry());
+    EXPECT_EQ(first->text(), QStringLiteral("76"));
+    EXPECT_TRUE(first->FinishEntry()) << "the corrected value stands once shown";
+
+    first->selectAll();
+    QTest::keyClicks(first, QStringLiteral("42"));
+    EXPECT_TRUE(first->FinishEntry());
+    EXPECT_EQ(first->text(), QStringLiteral("42"));
 }
 
 TEST_F(DigitalEditTest, SetMaxValueTwiceKeepsOnlyTheSecondBound)

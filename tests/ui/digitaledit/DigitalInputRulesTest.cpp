@@ -147,19 +147,21 @@ TEST(ValidateText, UnsignedBoxOneToSeventySix)
                 {
                     {u"77", false, "76", "MaxValue Must <= 76"},
                     {u"", false, "1", "MinValue Must >= 1"},
-                    {u"abc", false, "1", "MinValue Must >= 1"},
                     {u"5", true, "", ""},
                     {u"076", true, "", ""},
                     {u"99999999999999999999", false, "76", "MaxValue Must <= 76"},
-                    // Texts the box's characters cannot make are no numbers: like an empty box.
-                    {u"3-5", false, "1", "MinValue Must >= 1"},
-                    {u"76.5", false, "1", "MinValue Must >= 1"},
-                    {u"0.5", false, "1", "MinValue Must >= 1"},
-                    {u"1e1", false, "1", "MinValue Must >= 1"},
-                    {u"1e9", false, "1", "MinValue Must >= 1"},
-                    {u"+5", false, "1", "MinValue Must >= 1"},
-                    {u" 5", false, "1", "MinValue Must >= 1"},
-                    {u"-5", false, "1", "MinValue Must >= 1"},
+                    // Texts the box's characters cannot make are no numbers: read as an
+                    // empty box is, and told as what they are.
+                    {u"abc", false, "1", "Not a number"},
+                    {u"53x", false, "1", "Not a number"},
+                    {u"3-5", false, "1", "Not a number"},
+                    {u"76.5", false, "1", "Not a number"},
+                    {u"0.5", false, "1", "Not a number"},
+                    {u"1e1", false, "1", "Not a number"},
+                    {u"1e9", false, "1", "Not a number"},
+                    {u"+5", false, "1", "Not a number"},
+                    {u" 5", false, "1", "Not a number"},
+                    {u"-5", false, "1", "Not a number"},
                 });
 }
 

@@ -62,7 +62,11 @@ TEST_F(ExportChooserTest, AsksStartingInTheLastFolderAndCancelWritesNothing)
     EXPECT_EQ(readAll(folder / "home" / "out" / "mine.xml"), kDefaultSettingXml);
     EXPECT_FALSE(fs::exists(folder / "home" / "Setting.xml"));
     EXPECT_FALSE(fs::exists(folder / "home" / "out" / "Setting.xml"));
-    EXPECT_TRUE(messages.empty());
+    // The one that was written is named: the user chose the place, and sees where it went.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages[0].text, "Export Succeeded");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "home" / "out" / "mine.xml").string()));
 }
 
 TEST_F(ExportChooserTest, AChosenPlaceThatCannotBeWrittenIsReported)
@@ -72,7 +76,8 @@ TEST_F(ExportChooserTest, AChosenPlaceThatCannotBeWrittenIsReported)
     clickExport();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "no-such-folder" / "Setting.xml").string()));
+    EXPECT_EQ(messages[0].detail, QString::fromStdString("Cannot write " + (folder / "no-such-folder" / "Setting.xml").string()
+                                                         + ": No such file or directory"));
 }
 
 TEST_F(ExportChooserTest, PortableCopyWritesItsPathWithoutAsking)
@@ -82,6 +87,7 @@ TEST_F(ExportChooserTest, PortableCopyWritesItsPathWithoutAsking)
     clickExport();
     EXPECT_TRUE(suggestions.empty());
     EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
+    EXPECT_TRUE(messages.empty()) << "a portable copy's Export stays silent";
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The main window with real widgets on the offscreen platform, and the module simulator
 // on a real pseudo-terminal where a module is needed.
+#include "config/Calibration.h"
 #include "files/AppConfigFile.h"
+#include "support/SafeFile.h"
 #include "ui/language/InterfaceTexts.h"
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/digitaledit/DigitalEdit.h"
+#include "ui/window/DeviceErrorText.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/LabelledLists.h"
 
@@ -18,13 +21,56 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include "tests/common/ExpectedFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace {
+
+// Closes each modal message box as it opens (the default presenter's exec() runs the
+// event loop that fires the timer) and keeps what it said.
+class ModalBoxes
+{
+public:
+    struct Seen { QMessageBox::Icon icon; QString text; QString detail; };
+    ModalBoxes()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.push_back({box->icon(), box->text(), box->informativeText()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start(10);
+    }
+    std::vector<Seen> seen;
+
+private:
+    QTimer m_timer;
+};
+
+// Every save fails as in a folder the user may not write, for as long as it lives.
+class UnwritableFolder
+{
+public:
+    UnwritableFolder() : m_saved(CurrentSaveSystemCalls())
+    {
+        SaveSystemCalls& calls = CurrentSaveSystemCalls();
+        calls.makeTemporary = [](char*) { errno = EACCES; return -1; };
+        calls.open = [](const char*, int, mode_t) { errno = EACCES; return -1; };
+    }
+    ~UnwritableFolder() { CurrentSaveSystemCalls() = m_saved; }
+
+private:
+    SaveSystemCalls m_saved;
+};
 
 class MainWindowTest : public ::testing::Test
 {
@@ -248,6 +294,32 @@ TEST_F(MainWindowTest, ExportThatCannotWriteSaysSo)
     click(1019);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Export Failed");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString("Cannot write " + (folder / "plain" / "Setting.xml").string()
+                                                         + ": Not a directory"));
+
+    messages.clear();
+    window->setExportPath(folder / "Setting.xml");
+    {
+        UnwritableFolder readOnly;
+        click(1019);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].detail,
+              QString::fromStdString("Cannot write " + (folder / "Setting.xml").string() + ": Permission denied"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Setting.xml"));
+}
+
+TEST_F(MainWindowTest, ApplyWithoutModuleThatCannotStoreTheFileSaysBoth)
+{
+    open();
+    {
+        UnwritableFolder readOnly;
+        click(1018);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Device Not Connected");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "appConfig.xml").string()
+                                                         + " could not be saved either (Permission denied)."));
 }
 
 TEST_F(MainWindowTest, ClosingStoresTheConfiguration)
@@ -403,39 +475,58 @@ TEST_F(ConnectedWindowTest, DisconnAlwaysDisconnects)
 
 namespace {
 
-// Enter applies at once, while the focus stays in the box: the box's check runs first.
-TEST_F(ConnectedWindowTest, EnterInABoxAppliesOnlyCheckedValues)
+// Enter runs the box's check first. A value the check had to correct is shown, with its
+// balloon, and nothing is sent; Enter again applies what the box shows. The message boxes
+// are the real modal ones.
+TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
 {
     openWithModule();
+    window->setMessagePresenter(CKeltoVyrnToolDlg::defaultMessagePresenter());
+    ModalBoxes boxes;
+    const std::string stored = readAll(folder / "appConfig.xml");
+    using Balloon = std::vector<std::pair<QString, QString>>;
+
     CDigitalEdit* delay = control<CDigitalEdit>(1016);
     QTest::mouseClick(delay, Qt::LeftButton);
     QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(delay, "99");
     QTest::keyClick(delay, Qt::Key_Return);
-
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(delay->text(), "76");
-    EXPECT_EQ(delay->balloon().VisibleMessages(),
-              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "MaxValue Must <= 76"}}));
+    ASSERT_NE(delay->balloon().window(), nullptr);
+    EXPECT_TRUE(delay->balloon().window()->isVisible());
+    EXPECT_EQ(delay->balloon().VisibleMessages(), (Balloon{{"Data Invalid", "MaxValue Must <= 76"}}));
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_TRUE(simulator->writes().empty());
+    EXPECT_EQ(readAll(folder / "appConfig.xml"), stored);
+
+    QTest::keyClick(delay, Qt::Key_Return);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Configuration Succeed");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
     const auto writes = simulator->writes();
     ASSERT_EQ(writes.size(), 18u);
     EXPECT_EQ(writes[1].id, 3);
     EXPECT_EQ(writes[1].value, 253u);
     EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"76\""), std::string::npos);
 
-    // A gate box the same way: its change reaches the record before the read.
+    // A gate box the same way, with the keypad's Enter.
     CDigitalEdit* gate = gateBox(0);
     QTest::mouseClick(gate, Qt::LeftButton);
     QTest::keyClick(gate, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(gate, "11");
     QTest::keyClick(gate, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(gate->text(), "10");
-    EXPECT_EQ(window->configuration().SensitivityLevel[0], 9);
+    EXPECT_TRUE(gate->balloon().window()->isVisible());
+    EXPECT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(simulator->writes().size(), 18u);
+    QTest::keyClick(gate, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(simulator->writes().size(), 36u);
     EXPECT_NE(readAll(folder / "appConfig.xml").find("SensitivityLevel=\"9, "), std::string::npos);
 }
 
-// Export read from the focused box without it being left (as a shortcut would run it).
+// Export checks the focused box without it being left (as a shortcut would run it); a
+// corrected value is shown before a file holds it.
 TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
 {
     open();
@@ -444,26 +535,36 @@ TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
     window->ExportSettings();
     EXPECT_TRUE(delay->hasFocus());
     EXPECT_EQ(delay->text(), "76");
+    EXPECT_TRUE(delay->balloon().window()->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(folder / "Setting.xml"));
+    window->ExportSettings();
     EXPECT_NE(readAll(folder / "Setting.xml").find("INACTIVE_FRAME_NUM=\"253\""), std::string::npos);
+    EXPECT_TRUE(messages.empty());
 }
 
 // Edits without a typed character are checked like typed ones; what the window reads is
-// what the check accepted. Each row: the edit on a delay box showing 5, then Enter.
+// what the check accepted. Each row: the edit on a delay box showing 5, then Enter, which
+// shows the correction, then Enter again, which applies it.
 TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
 {
-    struct Case { const char* name; std::function<void(CDigitalEdit*)> edit; const char* shown; const char* stored; };
+    struct Case { const char* name; std::function<void(CDigitalEdit*)> edit; const char* shown; const char* balloon; };
+    const auto paste = [](const char* text) {
+        return [text](CDigitalEdit* b) {
+            QGuiApplication::clipboard()->setText(text);
+            b->selectAll();
+            QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+        };
+    };
     const Case cases[] = {
-        {"Delete", [](CDigitalEdit* b) { b->setCursorPosition(0); QTest::keyClick(b, Qt::Key_Delete); }, "1", "1"},
-        {"Backspace", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Backspace); }, "1", "1"},
-        {"Ctrl+V", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); }, "76", "76"},
-        {"Shift+Insert", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); }, "76", "76"},
-        {"context menu paste", [](CDigitalEdit* b) { b->end(false); b->paste(); }, "76", "76"},
-        {"cut", [](CDigitalEdit* b) { b->selectAll(); b->cut(); }, "1", "1"},
-        {"pasted exponent", [](CDigitalEdit* b) {
-             QGuiApplication::clipboard()->setText("1e1");
-             b->selectAll();
-             QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
-         }, "1", "1"},
+        {"Delete", [](CDigitalEdit* b) { b->setCursorPosition(0); QTest::keyClick(b, Qt::Key_Delete); }, "1", "MinValue Must >= 1"},
+        {"Backspace", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Backspace); }, "1", "MinValue Must >= 1"},
+        {"Ctrl+V", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); }, "76", "MaxValue Must <= 76"},
+        {"Shift+Insert", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); }, "76", "MaxValue Must <= 76"},
+        {"context menu paste", [](CDigitalEdit* b) { b->end(false); b->paste(); }, "76", "MaxValue Must <= 76"},
+        {"cut", [](CDigitalEdit* b) { b->selectAll(); b->cut(); }, "1", "MinValue Must >= 1"},
+        {"pasted exponent", paste("1e1"), "1", "Not a number"},
+        {"pasted letters", paste("abc"), "1", "Not a number"},
+        {"pasted number and letter", paste("53x"), "1", "Not a number"},
     };
     open();
     CDigitalEdit* delay = control<CDigitalEdit>(1016);
@@ -477,10 +578,11 @@ TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
         QTest::keyClick(delay, Qt::Key_Return);
         EXPECT_EQ(delay->text(), c.shown);
         ASSERT_FALSE(delay->balloon().VisibleMessages().empty());
-        EXPECT_EQ(delay->balloon().VisibleMessages().front().second,
-                  std::string(c.shown) == "1" ? "MinValue Must >= 1" : "MaxValue Must <= 76");
+        EXPECT_EQ(delay->balloon().VisibleMessages().front().second, c.balloon);
+        EXPECT_TRUE(messages.empty());
+        QTest::keyClick(delay, Qt::Key_Return);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(readAll(folder / "appConfig.xml").find(std::string("InactiveTime=\"") + c.stored + "\""),
+        EXPECT_NE(readAll(folder / "appConfig.xml").find(std::string("InactiveTime=\"") + c.shown + "\""),
                   std::string::npos);
     }
 }
@@ -497,7 +599,7 @@ TEST_F(MainWindowTest, PastedExponentInAGateBoxIsCorrectedAndReadAlike)
     EXPECT_EQ(gate->text(), "1");
     EXPECT_EQ(window->configuration().SensitivityLevel[0], 0);
     EXPECT_EQ(gate->balloon().VisibleMessages(),
-              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "MinValue Must >= 1"}}));
+              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "Not a number"}}));
 }
 
 // Enter on a focused push button presses it; reached with Tab as a user would.
@@ -623,8 +725,8 @@ TEST_F(MainWindowTest, MinimisingHidesTheBalloonAndEmptiesIt)
     EXPECT_TRUE(delay->balloon().VisibleMessages().empty());
 }
 
-// Enter in a corrected box both shows the balloon and applies: the message box that follows
-// must not sit under the balloon, which stays above every window.
+// A balloon still up from an earlier check must not cover a message box: the balloon stays
+// above every window.
 TEST_F(MainWindowTest, AMessageBoxOverTheWindowHidesTheBalloon)
 {
     open();
@@ -638,6 +740,105 @@ TEST_F(MainWindowTest, AMessageBoxOverTheWindowHidesTheBalloon)
     QCoreApplication::processEvents();
     EXPECT_FALSE(delay->balloon().window()->isVisible());
     EXPECT_TRUE(delay->balloon().VisibleMessages().empty());
+}
+
+} // namespace
+
+namespace {
+
+const char kNoticeText[] = "The sensitivity levels are not calibrated: every level writes the same thresholds. "
+                           "Live\u2026 \u2192 Calibrate\u2026 makes them differ.";
+
+// The default table is one row ten times: Low, Middle, High and every gate box write the
+// same thresholds, and the window says so in a label a screen reader reads.
+TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
+{
+    open();
+    auto* notice = control<QLabel>(1048);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), kNoticeText);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name), kNoticeText);
+    EXPECT_EQ(preset(0)->accessibleDescription(), kNoticeText);
+    close();
+
+    // A file whose levels differ (a calibration was stored) shows no notice.
+    open("<AppConfig ThresholdLevel_9=\"200, 200\"/>");
+    EXPECT_FALSE(control<QLabel>(1048)->isVisible());
+    EXPECT_TRUE(preset(0)->accessibleDescription().isEmpty());
+    close();
+
+    InterfaceTexts texts;
+    EXPECT_EQ(texts.install("CHS"), "zh-cn");
+    open();
+    EXPECT_EQ(control<QLabel>(1048)->text(),
+              "灵敏度级别尚未校准: 各级别写入的阈值都相同。使用“实时监测…”→“校准…”可使各级别不同。");
+    close();
+    texts.install("eng");
+}
+
+TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
+{
+    openWithModule();
+    ASSERT_TRUE(control<QLabel>(1048)->isVisible());
+    click(1020);
+    ASSERT_NE(window->liveWindow(), nullptr);
+    GateMaxima quiet{};
+    quiet.fill(120);
+    emit window->liveWindow()->thresholdTableStored(ProposeThresholds(quiet).rows);
+    EXPECT_FALSE(control<QLabel>(1048)->isVisible());
+}
+
+// The module holds the values but the file does not: after a restart the window would
+// show something else, so the success says what failed and why.
+TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
+{
+    openWithModule();
+    {
+        UnwritableFolder readOnly;
+        click(1018);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(messages[0].detail,
+              QString::fromStdString("The module took the values, but " + (folder / "appConfig.xml").string()
+                                     + " could not be saved (Permission denied): after a restart the window will "
+                                       "not show what the module holds."));
+    EXPECT_EQ(simulator->writes().size(), 18u);
+}
+
+// The same advice as vyrnctl's: the group to join and how, or the administrator.
+TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
+{
+    const std::filesystem::path node = folder / "ttyPrivate0";
+    writeAll(node, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    const group* owner = getgrgid(st.st_gid);
+    const QString groupName = owner ? owner->gr_name : QString::number(st.st_gid);
+    const QString port = QString::fromStdString(node.string());
+    RadarDeviceError error;
+    error.code = RadarDeviceErrorCode::PermissionDenied;
+    error.systemError = EACCES;
+
+    ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
+    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+              "No permission to open " + port + ": it belongs to the group '" + groupName + "'. Join the group with:\n"
+                  "sudo usermod -aG " + groupName + " \"$USER\"\nthen log out and in again: the membership counts "
+                  "from a new login");
+    ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
+    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+              "No permission to open " + port + ": only root may open it, so the administrator must grant access");
+
+    InterfaceTexts texts;
+    EXPECT_EQ(texts.install("CHS"), "zh-cn");
+    EXPECT_EQ(DeviceErrorText(error, port, 256000), "无权打开 " + port + ": 只有 root 可以打开该设备, 须由管理员授予访问权限");
+    ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
+    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+              "无权打开 " + port + ": 该设备属于组“" + groupName + "”。用以下命令加入该组:\nsudo usermod -aG " + groupName
+                  + " \"$USER\"\n然后注销并重新登录: 组成员身份从新的登录起生效");
+    texts.install("eng");
 }
 
 } // namespace

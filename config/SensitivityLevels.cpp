@@ -1,0 +1,8 @@
+#include "config/SensitivityLevels.h"
+
+#include <algorithm>
+
+bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows)
+{
+    return std::all_of(rows.begin(), rows.end(), [&](const GateRow& row) { return row == rows.front(); });
+}

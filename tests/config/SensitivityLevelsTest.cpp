@@ -1,0 +1,28 @@
+#include "config/Calibration.h"
+#include "config/SensitivityLevels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SensitivityLevels, OnlyATableOfIdenticalRowsIsUncalibrated)
+{
+    EXPECT_TRUE(ThresholdLevelsAllEqual(RadarConfig{}.ThresholdLevel));
+
+    std::array<GateRow, kLevelCount> same{};
+    same.fill(RadarConfig::filled(500));
+    EXPECT_TRUE(ThresholdLevelsAllEqual(same));
+
+    // One gate of one level differs: the levels are no longer the same thresholds.
+    for (int level : {0, 9}) {
+        std::array<GateRow, kLevelCount> rows = RadarConfig::defaultThresholds();
+        rows[level][15] += 1;
+        EXPECT_FALSE(ThresholdLevelsAllEqual(rows)) << level;
+    }
+
+    GateMaxima quiet{};
+    quiet.fill(100);
+    EXPECT_FALSE(ThresholdLevelsAllEqual(ProposeThresholds(quiet).rows));
+}
+
+} // namespace
