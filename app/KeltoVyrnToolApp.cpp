@@ -2,6 +2,7 @@
 
 #include "files/AppConfigFile.h"
 #include "app/QuitOnSignal.h"
+#include "resources/AppIcon.h"
 #include "support/SerialPortNames.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
@@ -12,7 +13,11 @@ constexpr const char* kWindowClassName = "Kelto_VyrnTool";
 
 } // namespace
 
-CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Every window of the program, message boxes and the live view included, shows it.
+    setWindowIcon(VyrnAppIcon());
+}
 
 bool CKeltoVyrnToolApp::PrepareStartup()
 {

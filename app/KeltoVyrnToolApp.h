@@ -11,7 +11,7 @@ class CKeltoVyrnToolApp : public QApplication
 public:
     CKeltoVyrnToolApp(int& argc, char** argv);
 
-    // Work that may begin before the application object exists; called first by main.
+    // Work that may run while the window is built; called by main once the command line is known good.
     static bool PrepareStartup();
 
     // Runs the whole program; false, as there is nothing left to run afterwards.

@@ -11,6 +11,12 @@ add_test(NAME dist_install_files
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-tree.sh ${tree} ${PROJECT_VERSION})
 set(checks dist_install_files)
 
+# run.sh builds the programs alone; the install that follows must find what it copies.
+if(CMAKE_GENERATOR STREQUAL "Ninja")
+    add_test(NAME dist_built_with_programs
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/built-with-programs.sh ${CMAKE_MAKE_PROGRAM} ${CMAKE_BINARY_DIR})
+    set_tests_properties(dist_built_with_programs PROPERTIES LABELS dist TIMEOUT 120)
+endif()
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)
     add_test(NAME dist_desktop_validate COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop})

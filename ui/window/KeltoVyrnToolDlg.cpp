@@ -89,7 +89,6 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
         setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vyrntool.png")));
     QFont font(QStringLiteral("黑体"), 9);
     setFont(font);
     buildControls();

@@ -67,12 +67,19 @@ for option in $(printf '%s\n' "$help" | grep -o -- '--[a-z][a-z-]*' | sort -u); 
     grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" "$page" \
         || fail "vyrnctl's manual page does not name $option"
 done
-for status in $(printf '%s\n' "$help" | sed -n '/^Exit status/,$p' | grep -o '[0-9][0-9]* [a-z]' | cut -d' ' -f1); do
-    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | grep -q "\(^\|[ ,]\)$status [a-z]" \
-        || fail "vyrnctl's manual page does not explain exit status $status"
+for code in $(printf '%s\n' "$help" | sed -n '/^Exit status/,$p' | grep -o '[0-9][0-9]* [a-z]' | cut -d' ' -f1); do
+    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | grep -q "\(^\|[ ,]\)$code [a-z]" \
+        || fail "vyrnctl's manual page does not explain exit status $code"
 done
 order=$(printf '%s\n' "$help" | grep -o 'first): [0-9, ]*[0-9]')
 [ -n "$order" ] && grep -qF "$order" "$page" || fail "vyrnctl's manual page does not give the order of severity"
+# vyrntool's page explains every exit status its --help names.
+help=$("$prefix/bin/vyrntool" --help)
+page=$prefix/share/man/man1/vyrntool.1
+for code in $(printf '%s\n' "$help" | sed -n 's/^Exit status: //p' | grep -o '[0-9][0-9]* [a-z]' | cut -d' ' -f1); do
+    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$page" | grep -qx "\.B $code" \
+        || fail "vyrntool's manual page does not explain exit status $code"
+done
 grep -qx 'StartupWMClass=Kelto_VyrnTool' "$prefix/share/applications/com.kelto.VyrnTool.desktop" \
     || fail "the desktop entry names another window class"
 grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/com.kelto.VyrnTool.metainfo.xml" \

@@ -1,0 +1,80 @@
+// The window's icon is the drawing the menu's icon is installed from, at every size.
+// The program's own application object, so the icon is the one the program sets.
+#include "app/KeltoVyrnToolApp.h"
+#include "files/AppConfigFile.h"
+#include "tests/common/TempFolder.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The source drawing rendered afresh at `size`, as the icon theme's files are.
+QImage renderedDrawing(int size)
+{
+    TempFolder folder;
+    const QString png = QString::fromStdString((folder / "icon.png").string());
+    const int status = QProcess::execute(QStringLiteral(RSVG_CONVERT),
+        {QStringLiteral("--width"), QString::number(size), QStringLiteral("--height"), QString::number(size),
+         QStringLiteral("--output"), png, QStringLiteral(VYRN_ICON_SVG)});
+    EXPECT_EQ(status, 0);
+    return QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The largest difference of any channel of any pixel; -1 when the sizes differ.
+int difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return most;
+}
+
+QImage iconImage(const QIcon& icon, int size)
+{
+    return icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+TEST(AppIcon, EverySizeOfTheProgramsIconIsTheDrawingRenderedAtThatSize)
+{
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    // Title bars (16 to 24, twice that at double size) and task switchers (48 and up).
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        EXPECT_EQ(difference(iconImage(icon, size), renderedDrawing(size)), 0);
+    }
+}
+
+TEST(AppIcon, TheMainWindowShowsTheProgramsIcon)
+{
+    TempFolder folder;
+    OpenAppConfig(folder / "appConfig.xml");
+    CKeltoVyrnToolDlg window;
+    for (int size : {16, 32, 64}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(difference(iconImage(window.windowIcon(), size), renderedDrawing(size)), 0);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    CKeltoVyrnToolApp app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
