@@ -39,7 +39,7 @@ check "256000" vyrnctl read --baud 25
 check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
 check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
 check "10 120" vyrnctl calibrate --port /dev/x --seconds 1
-check "5 10 30 60 120" vyrnctl calibrate --seconds ""
+check "10 120 30 5 60" vyrnctl calibrate --seconds ""
 check "" vyrnctl monitor --seconds ""
 check "--all --baud --config --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
 check "--log --port --ports-dir --settings --verify" vyrnctl station --
