@@ -31,6 +31,7 @@ CalibrationIntroDialog::CalibrationIntroDialog(int seconds, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(LiveText::calibrateIntro(), this);
     intro->setWordWrap(true);
+    intro->setMinimumWidth(intro->fontMetrics().averageCharWidth() * 60);
     layout->addWidget(intro);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(LiveText::measuringTime(), this);

@@ -239,6 +239,7 @@ void LiveWindow::startCalibration()
     m_progress = new QProgressDialog(LiveText::measuring(), LiveText::cancel(), 0, 1000, this);
     m_progress->setObjectName(QStringLiteral("calibrateProgress"));
     m_progress->setWindowTitle(LiveText::caption());
+    m_progress->setMinimumWidth(m_progress->fontMetrics().horizontalAdvance(LiveText::caption()) * 3);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
