@@ -4,10 +4,76 @@
 #include "operations/Monitor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <poll.h>
+
+namespace {
+
+// Frames kept for the medians: four times the longest measurement, so a module that
+// floods reports cannot grow the collector without end.
+constexpr std::size_t kKeptFrames = 4 * 400;
+
+std::uint16_t median(std::vector<std::uint16_t> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+int CalibrationFrames(std::chrono::milliseconds duration)
+{
+    const auto frameMs = static_cast<long long>(std::lround(kFrameSeconds * 1000));
+    return static_cast<int>(std::max<long long>(1, (duration.count() + frameMs - 1) / frameMs));
+}
+
+FieldCheck CheckFieldEmpty(int presenceReports, int reports, const std::vector<GateEnergies>& energies)
+{
+    FieldCheck check;
+    check.presenceReports = presenceReports;
+    check.reports = reports;
+    if (presenceReports > 0) {
+        check.verdict = FieldCheck::Verdict::Presence;
+        return check;
+    }
+    if (energies.empty())
+        return check;
+    std::array<std::uint16_t, kGateCount> background{};
+    std::array<std::uint16_t, kGateCount> highest{};
+    for (int g = kNearFieldGates; g < kGateCount; ++g) {
+        std::vector<std::uint16_t> column;
+        column.reserve(energies.size());
+        for (const GateEnergies& frame : energies)
+            column.push_back(frame[static_cast<std::size_t>(g)]);
+        highest[static_cast<std::size_t>(g)] = *std::max_element(column.begin(), column.end());
+        background[static_cast<std::size_t>(g)] = median(std::move(column));
+    }
+    double worst = 0;
+    for (int g = kNearFieldGates; g < kGateCount; ++g) {
+        std::vector<std::uint16_t> others;
+        for (int h = kNearFieldGates; h < kGateCount; ++h)
+            if (h != g)
+                others.push_back(background[static_cast<std::size_t>(h)]);
+        const std::uint16_t reference = median(std::move(others));
+        const double ratio = highest[static_cast<std::size_t>(g)] / double(std::max<int>(reference, kBackgroundFloor));
+        if (ratio > kOccupiedFactor && ratio > worst) {
+            worst = ratio;
+            check.verdict = FieldCheck::Verdict::GateAboveBackground;
+            check.gate = g;
+            check.energy = highest[static_cast<std::size_t>(g)];
+            check.background = reference;
+        }
+    }
+    return check;
+}
 
 void MaximaCollector::add(const RadarReport& report)
 {
+    if (report.presence)
+        ++m_presence;
     if (!report.engineering) {
         ++m_skipped;
         return;
@@ -15,6 +81,11 @@ void MaximaCollector::add(const RadarReport& report)
     ++m_frames;
     for (std::size_t g = 0; g < m_maxima.size(); ++g)
         m_maxima[g] = std::max(m_maxima[g], report.energy[g]);
+    if (m_energies.size() < kKeptFrames) {
+        GateEnergies energies{};
+        std::copy_n(report.energy.begin(), energies.size(), energies.begin());
+        m_energies.push_back(energies);
+    }
 }
 
 CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
@@ -37,6 +108,7 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
     }
     const auto begin = Clock::now();
     const auto end = begin + duration;
+    const int frames = CalibrationFrames(duration);
     result.outcome = CollectOutcome::Done;
     for (;;) {
         if (cancel && cancel->load()) {
@@ -50,9 +122,10 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
             break;
         }
         const auto now = Clock::now();
+        const double byFrames = result.collected.frames() / double(frames);
         if (progress)
-            progress(std::min(1.0, std::chrono::duration<double>(now - begin) / duration));
-        if (now >= end)
+            progress(std::min(1.0, std::max(byFrames, std::chrono::duration<double>(now - begin) / duration)));
+        if (now >= end || byFrames >= 1)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
         pollfd p{Kelto_Interface_RadarDevice_PollFd(handle), POLLIN, 0};

@@ -290,9 +290,17 @@ then log out and in again: the membership counts from a new login</source>
     </message>
     <message>
         <source>Leave the field in front of the module empty: nobody in the room, nothing moving.
-The module&apos;s energies are then measured for %1 seconds.</source>
+The module&apos;s energies are then measured for the time set below.</source>
         <translation>请保持模块前方区域无人: 房间内没有人, 也没有移动的物体。
-随后将测量模块能量 %1 秒。</translation>
+随后将按下面设定的时间测量模块能量。</translation>
+    </message>
+    <message>
+        <source>Measuring time:</source>
+        <translation>测量时间:</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
     </message>
     <message>
         <source>Measuring the empty room…</source>
@@ -309,6 +317,26 @@ The module&apos;s energies are then measured for %1 seconds.</source>
     <message>
         <source>Proposed threshold rows from %1 frames of the empty room. Accept stores them in appConfig.xml; the presets then use them at the next Apply.</source>
         <translation>根据空房间的 %1 帧数据建议的阈值表。接受后保存到 appConfig.xml, 下次应用时预设将使用这些阈值。</translation>
+    </message>
+    <message>
+        <source>Threshold rows from %1 frames. They cannot be accepted: they would make the module overlook what was in the field.</source>
+        <translation>根据 %1 帧数据得出的阈值表。不能接受: 它会使模块忽略测量时区域内的人或物。</translation>
+    </message>
+    <message>
+        <source>The field was not empty: presence in %1 of %2 frames.</source>
+        <translation>区域内并非无人: %2 帧中有 %1 帧检测到存在。</translation>
+    </message>
+    <message>
+        <source>The field was not empty: gate %1 (%2–%3 m) reached %4, more than %5 times the other gates&apos; background of %6.</source>
+        <translation>区域内并非无人: 距离门 %1 (%2–%3 米) 达到 %4, 超过其他距离门背景值 %6 的 %5 倍。</translation>
+    </message>
+    <message>
+        <source>Clear the field and press Calibrate… again; Accept stays off until then.</source>
+        <translation>请清空区域后再次点击“校准…”; 在此之前无法接受。</translation>
+    </message>
+    <message>
+        <source>Gate %1: %2–%3 m</source>
+        <translation>距离门 %1: %2–%3 米</translation>
     </message>
     <message>
         <source>Measured maximum</source>

@@ -103,6 +103,123 @@ TEST(LiveOnVirtualTime, ThePersonAt2mIsDetectedWithTheCalibratedMiddleRow)
     EXPECT_EQ(presentFrames(sitting.run(kFramesPerMinute)), 0);
 }
 
+// The rule that refuses a field with somebody in it, on energies made by hand: a room of
+// 140 beyond the near field, the near field far above it.
+TEST(FieldCheckRule, PresenceOrOneGateFarAboveTheOthersRefusesTheField)
+{
+    struct Case
+    {
+        const char* what;
+        int presence;
+        std::vector<std::pair<int, std::uint16_t>> peaks;  // gate, energy in one frame
+        FieldCheck::Verdict verdict;
+        int gate;
+    };
+    const Case cases[] = {
+        {"quiet room, near field at 30000", 0, {}, FieldCheck::Verdict::Empty, -1},
+        {"near field far above, but near", 0, {{0, 65535}, {1, 20000}}, FieldCheck::Verdict::Empty, -1},
+        {"exactly six times", 0, {{5, 840}}, FieldCheck::Verdict::Empty, -1},
+        {"just over six times", 0, {{5, 841}}, FieldCheck::Verdict::GateAboveBackground, 5},
+        {"the last gate", 0, {{15, 3000}}, FieldCheck::Verdict::GateAboveBackground, 15},
+        {"two gates: the higher ratio", 0, {{4, 1000}, {9, 2500}}, FieldCheck::Verdict::GateAboveBackground, 9},
+        {"one presence flag", 1, {}, FieldCheck::Verdict::Presence, -1},
+        {"presence outranks a gate", 3, {{6, 9000}}, FieldCheck::Verdict::Presence, -1},
+    };
+    for (const Case& c : cases) {
+        MaximaCollector collector;
+        for (int f = 0; f < 21; ++f) {
+            RadarReport r;
+            r.engineering = true;
+            r.presence = f < c.presence;
+            r.energy.fill(static_cast<std::uint16_t>(f % 2 ? 150 : 140));
+            r.energy[0] = 30000;
+            r.energy[1] = 3000;
+            if (f == 10)
+                for (const auto& [gate, energy] : c.peaks)
+                    r.energy[static_cast<std::size_t>(gate)] = energy;
+            collector.add(r);
+        }
+        RadarReport basic;  // a presence-only report counts among the frames, too
+        collector.add(basic);
+        const FieldCheck check = collector.field();
+        EXPECT_EQ(check.verdict, c.verdict) << c.what;
+        EXPECT_EQ(check.gate, c.gate) << c.what;
+        EXPECT_EQ(check.presenceReports, c.presence) << c.what;
+        EXPECT_EQ(check.reports, 22) << c.what;
+        if (c.verdict == FieldCheck::Verdict::GateAboveBackground) {
+            EXPECT_EQ(check.background, 140) << c.what;
+            EXPECT_EQ(check.energy, c.peaks.back().second) << c.what;
+        }
+    }
+    // A room reading zero: an echo counts against a background of 16 at least.
+    MaximaCollector zero;
+    RadarReport r;
+    r.engineering = true;
+    r.energy[7] = 96;
+    zero.add(r);
+    EXPECT_TRUE(zero.field().empty());
+    r.energy[7] = 97;
+    zero.add(r);
+    EXPECT_EQ(zero.field().gate, 7);
+}
+
+// The simulator's empty room never trips the rule, over the shortest and the longest
+// measurement and many seeds; a person does, in range by the flag, beyond it by energy.
+TEST(FieldCheckRule, TheSimulatorsEmptyRoomPassesAndAPersonDoesNot)
+{
+    for (const int seconds : {kMinCalibrationSeconds, kDefaultCalibrationSeconds, kMaxCalibrationSeconds}) {
+        const int frames = CalibrationFrames(std::chrono::seconds(seconds));
+        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+            VirtualModule module(EmptyScene(seed));
+            ASSERT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
+            MaximaCollector collector;
+            for (const RadarReport& r : module.run(frames))
+                collector.add(r);
+            const FieldCheck check = collector.field();
+            ASSERT_TRUE(check.empty()) << seconds << " s, seed " << seed << ": gate " << check.gate << " at "
+                                       << check.energy << " over " << check.background;
+        }
+    }
+    struct Person
+    {
+        SceneTarget target;
+        FieldCheck::Verdict verdict;
+        int gate;
+    };
+    const Person people[] = {
+        {{TargetKind::Stand, 0, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},
+        {{TargetKind::Sit, 0, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},
+        {{TargetKind::Walk, 3, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},  // comes in after 3 s
+        // Beyond the module's range (gate 2): no presence flag, but the energy tells.
+        {{TargetKind::Stand, 0, 1e6, 4, 4}, FieldCheck::Verdict::GateAboveBackground, 5},
+        {{TargetKind::Walk, 0, 1e6, 7, 7}, FieldCheck::Verdict::GateAboveBackground, 9},
+    };
+    for (const Person& p : people) {
+        Scene scene = EmptyScene(11);
+        scene.targets.push_back(p.target);
+        VirtualModule module(scene);
+        ASSERT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
+        MaximaCollector collector;
+        const int frames = CalibrationFrames(std::chrono::seconds(kDefaultCalibrationSeconds));
+        for (const RadarReport& r : module.run(frames))
+            collector.add(r);
+        const FieldCheck check = collector.field();
+        EXPECT_EQ(check.verdict, p.verdict) << p.target.from << " m";
+        EXPECT_EQ(check.gate, p.gate) << p.target.from << " m";
+        EXPECT_EQ(check.reports, frames);
+        EXPECT_EQ(check.presenceReports > 0, p.verdict == FieldCheck::Verdict::Presence);
+    }
+}
+
+TEST(CalibrationFrames, AreTheModulesFramesOfTheMeasuringTime)
+{
+    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(10)), 34);
+    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(5)), 17);
+    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(120)), 400);
+    EXPECT_EQ(CalibrationFrames(std::chrono::milliseconds(300)), 1);
+    EXPECT_EQ(CalibrationFrames(std::chrono::milliseconds(301)), 2);
+}
+
 TEST(LiveOnVirtualTime, AnEmptyRoomGivesNoPresenceForAMinute)
 {
     const CalibrationProposal proposal = calibrateOnVirtualTime(7);
@@ -187,12 +304,16 @@ protected:
 TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
 {
     // Empty for the first 60 s of scene time (2 s at 10 ms a frame), then somebody at 2 m.
+    // Ten seconds of measuring end with their 34 frames, a third of a second here.
     connect(fast(personAt2m(TargetKind::Stand, 60, 5)));
     double lastProgress = 0;
-    const CollectResult collected = CollectMaxima(m_handle, std::chrono::milliseconds(700),
+    const auto begin = Clock::now();
+    const CollectResult collected = CollectMaxima(m_handle, std::chrono::seconds(10),
                                                   [&](double f) { lastProgress = f; });
     ASSERT_EQ(collected.outcome, CollectOutcome::Done) << collected.error.message;
-    EXPECT_GT(collected.collected.frames(), 20);
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(8));
+    EXPECT_GE(collected.collected.frames(), 34);
+    EXPECT_TRUE(collected.collected.field().empty());
     EXPECT_EQ(lastProgress, 1.0);
     EXPECT_EQ(simulator().reportMode(), 0);  // back to basic when done
     ASSERT_LT(simulator().framesMeasured(), 200u) << "the person came before the measurement ended";

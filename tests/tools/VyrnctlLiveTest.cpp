@@ -108,7 +108,7 @@ TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
     ASSERT_GE(lines.size(), 10u);
     EXPECT_NE(lines[0].find("\"energy\": null}"), std::string::npos) << lines[0];
 
-    const ProcessResult calibrate = vyrnctl("calibrate", {"--seconds", "1"});
+    const ProcessResult calibrate = vyrnctl("calibrate", {"--seconds", "5"});
     EXPECT_EQ(calibrate.exitCode, 1);
     EXPECT_NE(calibrate.err.find("no gate energies"), std::string::npos) << calibrate.err;
 }
@@ -117,11 +117,12 @@ TEST_F(VyrnctlLiveTest, CalibrateProposesTenRowsAndSavesThem)
 {
     startSimulator(2, EmptyScene(3));
     const std::string config = (m_dir / "appConfig.xml").string();
-    const ProcessResult dry = vyrnctl("calibrate", {"--seconds", "1", "--config", config});
+    // Five seconds are their 17 frames: under a second at 50 ms a frame.
+    const ProcessResult dry = vyrnctl("calibrate", {"--seconds", "5", "--config", config});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_FALSE(std::filesystem::exists(config));  // nothing stored without --save
 
-    const ProcessResult r = vyrnctl("calibrate", {"--seconds", "1", "--save", "--config", config});
+    const ProcessResult r = vyrnctl("calibrate", {"--save", "--config", config});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), 13u) << r.out;  // frames, maximum, ten levels, where stored
@@ -133,6 +134,46 @@ TEST_F(VyrnctlLiveTest, CalibrateProposesTenRowsAndSavesThem)
     const std::string stored = fileText(config);
     for (int row = 0; row < 10; ++row)
         EXPECT_NE(stored.find("ThresholdLevel_" + std::to_string(row) + "=\""), std::string::npos) << stored;
+}
+
+// Somebody in the field: in range the module's flag tells, beyond it one gate's energy.
+// Nothing is stored, the status is 13 and standard error says why.
+TEST_F(VyrnctlLiveTest, CalibrateRefusesAnOccupiedField)
+{
+    struct Case
+    {
+        double metres;
+        std::string sentence;  // up to the numbers
+    };
+    const Case cases[] = {
+        {2, "vyrnctl: the field was not empty: presence in "},
+        {4, "vyrnctl: the field was not empty: gate 5 (3.75-4.50 m) reached "},
+    };
+    for (const Case& c : cases) {
+        Scene scene = EmptyScene(5);
+        scene.targets.push_back({TargetKind::Stand, 0, 1e6, c.metres, c.metres});
+        startSimulator(2, scene);
+        const std::string config = (m_dir / "appConfig.xml").string();
+        writeAll(config, "<AppConfig Language=\"ENG\" />");
+        const ProcessResult r = vyrnctl("calibrate", {"--seconds", "5", "--save", "--config", config});
+        EXPECT_EQ(r.exitCode, 13) << r.err;
+        EXPECT_EQ(r.err.rfind("vyrnctl: measuring for 5 s: keep the field empty\n", 0), 0u) << r.err;
+        const std::string last = linesOf(r.err).back();
+        EXPECT_EQ(last.rfind(c.sentence, 0), 0u) << last;
+        EXPECT_NE(last.find("; nothing stored: measure again with the field empty"), std::string::npos) << last;
+        if (c.metres == 2) {
+            // Every frame had presence: "presence in 17 of 17 frames", or one or two more.
+            int presence = 0;
+            int frames = 0;
+            ASSERT_EQ(std::sscanf(last.c_str() + c.sentence.size(), "%d of %d frames", &presence, &frames), 2) << last;
+            EXPECT_GE(presence, 17);
+            EXPECT_EQ(presence, frames);
+        } else {
+            EXPECT_NE(last.find(", more than 6 times the other gates' background of "), std::string::npos) << last;
+        }
+        EXPECT_EQ(fileText(config), "<AppConfig Language=\"ENG\" />");
+        EXPECT_EQ(m_simulator->reportMode(), 0);
+    }
 }
 
 TEST_F(VyrnctlLiveTest, CtrlCEndsTheMonitorCleanly)
@@ -156,6 +197,8 @@ TEST_F(VyrnctlLiveTest, LiveOptionsGoWithTheirCommandsOnly)
              {VYRNCTL_PATH, "monitor", "--port", "x", "--save"},
              {VYRNCTL_PATH, "monitor", "--port", "x", "--seconds", "0"},
              {VYRNCTL_PATH, "monitor", "--port", "x", "--seconds", "86401"},
+             {VYRNCTL_PATH, "calibrate", "--port", "x", "--seconds", "4"},
+             {VYRNCTL_PATH, "calibrate", "--port", "x", "--seconds", "121"},
              {VYRNCTL_PATH, "monitor"}}) {
         const ProcessResult r = runProcess(args);
         EXPECT_EQ(r.exitCode, 2) << args[1] << " " << args.back() << ": " << r.err;

@@ -19,6 +19,7 @@ enum ExitCode {
     EXIT_PORT_FAILED = 10,
     EXIT_OUTPUT_FAILED = 11,  // the command did its work, but standard output took not all of it
     EXIT_BAD_SETTINGS = 12,   // the Setting.xml given cannot be read or holds a value the module refuses
+    EXIT_FIELD_NOT_EMPTY = 13,  // calibrate: somebody was in the field while measuring; nothing stored
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);

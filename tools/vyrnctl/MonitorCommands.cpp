@@ -109,6 +109,23 @@ std::string jsonLine(const RadarReport& r, std::chrono::system_clock::time_point
     return line + "]}";
 }
 
+// The window's proposal says the same, word for word.
+std::string fieldSentence(const FieldCheck& field, double gateMetres)
+{
+    char text[160];
+    if (field.verdict == FieldCheck::Verdict::Presence) {
+        std::snprintf(text, sizeof text, "the field was not empty: presence in %d of %d frames",
+                      field.presenceReports, field.reports);
+    } else {
+        const GateSpan span = GateBounds(field.gate, gateMetres);
+        std::snprintf(text, sizeof text,
+                      "the field was not empty: gate %d (%.2f-%.2f m) reached %u, more than %d times "
+                      "the other gates' background of %u",
+                      field.gate, span.lower, span.upper, field.energy, kOccupiedFactor, field.background);
+    }
+    return text;
+}
+
 void printThresholds(const ModuleThresholds& t)
 {
     std::printf("range index %u, delay %u frames, thresholds", t.rangeIndex, t.delayFrames);
@@ -187,12 +204,17 @@ int runMonitor(const Options& o)
 
 int runCalibrate(const Options& o)
 {
+    double gateMetres = kGateMetres;
     if (o.save) {
         // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
         OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
         if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
             return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": "
                                                    + read.cause() + " (the file is left as it is)");
+        RadarConfig record;
+        LoadAppConfig(record);
+        if (record.DetectGateDistance > 0)
+            gateMetres = record.DetectGateDistance;
     }
     catchStopSignals();
     const HandlePtr handle = openModule(o);
@@ -221,6 +243,11 @@ int runCalibrate(const Options& o)
             std::printf(" %d", v);
         std::printf("\n");
     }
+    // Somebody in the field would be learnt as background and no longer detected.
+    if (const FieldCheck field = collected.collected.field(); !field.empty())
+        return fail(EXIT_FIELD_NOT_EMPTY, fieldSentence(field, gateMetres)
+                                              + (o.save ? "; nothing stored" : "")
+                                              + ": measure again with the field empty");
     if (!o.save)
         return EXIT_OK;
     if (!StoreThresholdTable(proposal.rows))

@@ -1,5 +1,7 @@
 #include "tools/vyrnctl/Options.h"
 
+#include "operations/Calibrate.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -47,7 +49,7 @@ const char kUsage[] =
     "  --operator NAME station: who runs the station, in every record\n"
     "  --batch ID      station: the production batch, in every record\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
-    "                  N s (default 10)\n"
+    "                  N s, 5 to 120 (default 10)\n"
     "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
     "  --save          calibrate: store the rows in the configuration file\n"
     "  --trace         print every frame sent (>) and received (<) on standard error\n"
@@ -59,7 +61,9 @@ const char kUsage[] =
     "7 the module refused a write, 8 a value read back differs, 9 a file cannot be written,\n"
     "10 the serial port failed (speed not taken, unplugged), 11 the command did its work\n"
     "but its standard output could not be written (a closed pipe), 12 the --settings file\n"
-    "cannot be read or holds a value the module does not take (nothing is written).\n"
+    "cannot be read or holds a value the module does not take (nothing is written),\n"
+    "13 calibrate: the field was not empty while measuring (presence, or one gate far above\n"
+    "the other gates' background): nothing is stored; measure again with the field empty.\n"
     "With several modules the status is 0 only when every one succeeded, else the most\n"
     "severe of their statuses, in this order (most severe first): 8, 7, 10, 1, 6, 5, 4, 3;\n"
     "a module that may hold wrong values outranks one that was never written.\n";
@@ -239,6 +243,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         *error = reason;
         return std::nullopt;
     };
+    if (o.command == Command::Calibrate && o.seconds
+        && (*o.seconds < kMinCalibrationSeconds || *o.seconds > kMaxCalibrationSeconds)) {
+        *error = "calibrate measures " + std::to_string(kMinCalibrationSeconds) + " to "
+                 + std::to_string(kMaxCalibrationSeconds) + " s, not " + std::to_string(*o.seconds);
+        return std::nullopt;
+    }
     const bool onePort = o.command == Command::Read || o.command == Command::Monitor || o.command == Command::Calibrate;
     if (onePort && o.ports.size() > 1)
         return refuse("this command takes one --port");

@@ -4,10 +4,12 @@
 #include "ui/live/LiveTexts.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -22,37 +24,97 @@ const QColor kLevelRest(0xb0, 0xb8, 0xc0);
 
 } // namespace
 
-CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int frames, QWidget* parent)
+CalibrationIntroDialog::CalibrationIntroDialog(int seconds, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("calibrateIntro"));
+    setWindowTitle(LiveText::calibrate());
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(LiveText::calibrateIntro(), this);
+    intro->setWordWrap(true);
+    intro->setMinimumWidth(intro->fontMetrics().averageCharWidth() * 60);
+    layout->addWidget(intro);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(LiveText::measuringTime(), this);
+    m_seconds = new QSpinBox(this);
+    m_seconds->setObjectName(QStringLiteral("calibrateSeconds"));
+    m_seconds->setRange(kMinCalibrationSeconds, kMaxCalibrationSeconds);
+    m_seconds->setSuffix(LiveText::secondsSuffix());
+    m_seconds->setValue(seconds);
+    label->setBuddy(m_seconds);
+    row->addWidget(label);
+    row->addWidget(m_seconds);
+    row->addStretch(1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("startMeasuring"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    m_seconds->setFocus();
+}
+
+int CalibrationIntroDialog::seconds() const
+{
+    return m_seconds->value();
+}
+
+CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int frames, const FieldCheck& field,
+                                     double gateDistance, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("calibrationDialog"));
     setWindowTitle(LiveText::proposalTitle());
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(LiveText::proposalIntro(frames), this);
+    if (!field.empty()) {
+        QString why;
+        if (field.verdict == FieldCheck::Verdict::Presence) {
+            why = LiveText::fieldPresence(field.presenceReports, field.reports);
+        } else {
+            const GateSpan span = GateBounds(field.gate, gateDistance);
+            why = LiveText::fieldGate(field.gate, span.lower, span.upper, field.energy, kOccupiedFactor, field.background);
+        }
+        auto* refused = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(why.toHtmlEscaped(), LiveText::measureAgain().toHtmlEscaped()), this);
+        refused->setObjectName(QStringLiteral("fieldNotEmpty"));
+        refused->setWordWrap(true);
+        refused->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        refused->setAccessibleName(why + QLatin1Char(' ') + LiveText::measureAgain());
+        refused->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+        layout->addWidget(refused);
+    }
+    auto* intro = new QLabel(field.empty() ? LiveText::proposalIntro(frames) : LiveText::proposalRefused(frames), this);
+    intro->setObjectName(QStringLiteral("proposalIntro"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     layout->addWidget(new CalibrationChart(proposal, this), 1);
 
-    // Levels as the main window shows them: 10 first, the most sensitive, under the maximum.
-    auto* table = new QTableWidget(kLevelCount + 1, kGateCount, this);
+    // One row a gate, numbered as the chart and the live view do; the columns are the
+    // measured maximum, then the levels as the main window shows them: 10, the most
+    // sensitive, first.
+    auto* table = new QTableWidget(kGateCount, kLevelCount + 1, this);
     table->setObjectName(QStringLiteral("proposalTable"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QStringList rows{LiveText::measuredMaximum()};
+    QStringList columns{LiveText::measuredMaximum()};
     for (int level = kLevelCount - 1; level >= 0; --level)
-        rows << LiveText::level(level + 1);
-    table->setVerticalHeaderLabels(rows);
+        columns << LiveText::level(level + 1);
+    table->setHorizontalHeaderLabels(columns);
+    QStringList gates;
     for (int g = 0; g < kGateCount; ++g) {
-        table->setItem(0, g, new QTableWidgetItem(QString::number(proposal.maxima[g])));
-        for (int level = kLevelCount - 1, row = 1; level >= 0; --level, ++row)
-            table->setItem(row, g, new QTableWidgetItem(QString::number(proposal.rows[level][g])));
+        const GateSpan span = GateBounds(g, gateDistance);
+        gates << LiveText::gateRow(g, span.lower, span.upper);
+        table->setItem(g, 0, new QTableWidgetItem(QString::number(proposal.maxima[g])));
+        for (int level = kLevelCount - 1, column = 1; level >= 0; --level, ++column)
+            table->setItem(g, column, new QTableWidgetItem(QString::number(proposal.rows[level][g])));
     }
+    table->setVerticalHeaderLabels(gates);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setMinimumHeight(table->verticalHeader()->length() + table->horizontalHeader()->height() + 6);
-    layout->addWidget(table);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(table, 1);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* accept = buttons->addButton(LiveText::accept(), QDialogButtonBox::AcceptRole);
     accept->setObjectName(QStringLiteral("accept"));
+    accept->setEnabled(field.empty());
     QPushButton* reject = buttons->addButton(LiveText::reject(), QDialogButtonBox::RejectRole);
     reject->setObjectName(QStringLiteral("reject"));
     // Nothing is stored unless the user asks for it.
@@ -60,7 +122,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int fr
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(860, 640);
+    resize(900, 760);
 }
 
 CalibrationChart::CalibrationChart(const CalibrationProposal& proposal, QWidget* parent)

@@ -3,17 +3,35 @@
 #pragma once
 
 #include "config/Calibration.h"
+#include "operations/Calibrate.h"
 
 #include <QDialog>
 
 class CalibrationChart;
+class QSpinBox;
 
+// Before measuring: keep the field empty, and for how long to measure.
+class CalibrationIntroDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CalibrationIntroDialog(int seconds, QWidget* parent = nullptr);
+    int seconds() const;
+
+private:
+    QSpinBox* m_seconds = nullptr;
+};
+
+// A field that was not empty is said at the top, and Accept is off: the rows would teach
+// the module to overlook whoever was there.
 class CalibrationDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    CalibrationDialog(const CalibrationProposal& proposal, int frames, QWidget* parent = nullptr);
+    CalibrationDialog(const CalibrationProposal& proposal, int frames, const FieldCheck& field, double gateDistance,
+                      QWidget* parent = nullptr);
 };
 
 // Per gate: the measured maximum as a bar and the ten proposed thresholds as ticks, on

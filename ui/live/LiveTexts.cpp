@@ -39,11 +39,13 @@ QString stopRecording() { return tr("Stop recording"); }
 QString recordingTo(const QString& file) { return tr("Recording to %1").arg(file); }
 QString recordFailed() { return tr("The recording file could not be written."); }
 QString calibrate() { return tr("Calibrate…"); }
-QString calibrateIntro(int seconds)
+QString calibrateIntro()
 {
     return tr("Leave the field in front of the module empty: nobody in the room, nothing moving.\n"
-              "The module's energies are then measured for %1 seconds.").arg(seconds);
+              "The module's energies are then measured for the time set below.");
 }
+QString measuringTime() { return tr("Measuring time:"); }
+QString secondsSuffix() { return tr(" s"); }
 QString measuring() { return tr("Measuring the empty room…"); }
 QString cancel() { return tr("Cancel"); }
 QString proposalTitle() { return tr("Calibrated thresholds"); }
@@ -51,6 +53,31 @@ QString proposalIntro(int frames)
 {
     return tr("Proposed threshold rows from %1 frames of the empty room. Accept stores them "
               "in appConfig.xml; the presets then use them at the next Apply.").arg(frames);
+}
+QString proposalRefused(int frames)
+{
+    return tr("Threshold rows from %1 frames. They cannot be accepted: they would make the module "
+              "overlook what was in the field.").arg(frames);
+}
+QString fieldPresence(int presence, int frames)
+{
+    return tr("The field was not empty: presence in %1 of %2 frames.").arg(presence).arg(frames);
+}
+QString fieldGate(int gate, double lower, double upper, int energy, int factor, int background)
+{
+    return tr("The field was not empty: gate %1 (%2–%3 m) reached %4, more than %5 times the other gates' "
+              "background of %6.")
+        .arg(gate)
+        .arg(lower, 0, 'f', 2)
+        .arg(upper, 0, 'f', 2)
+        .arg(energy)
+        .arg(factor)
+        .arg(background);
+}
+QString measureAgain() { return tr("Clear the field and press Calibrate… again; Accept stays off until then."); }
+QString gateRow(int gate, double lower, double upper)
+{
+    return tr("Gate %1: %2–%3 m").arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2);
 }
 QString measuredMaximum() { return tr("Measured maximum"); }
 QString level(int shownLevel) { return tr("Level %1").arg(shownLevel); }

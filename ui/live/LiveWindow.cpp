@@ -39,8 +39,8 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     m_chooseFile = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
     };
-    m_reviewProposal = [](QWidget* owner, const CalibrationProposal& proposal, int frames) {
-        CalibrationDialog dialog(proposal, frames, owner);
+    m_reviewProposal = [this](QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field) {
+        CalibrationDialog dialog(proposal, frames, field, m_model.gateDistance(), owner);
         return dialog.exec() == QDialog::Accepted;
     };
 
@@ -188,8 +188,12 @@ void LiveWindow::takeReport(const RadarReport& report)
             showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + cause);
         }, Qt::QueuedConnection);
     }
-    if (m_measuring)
+    if (m_measuring) {
         m_measuring->add(report);
+        // The measuring time's frames are in: done now, not at the next progress tick.
+        if (m_measuring->frames() == m_measureFrames)
+            QMetaObject::invokeMethod(this, &LiveWindow::finishCalibration, Qt::QueuedConnection);
+    }
 }
 
 void LiveWindow::toggleRecording()
@@ -225,15 +229,17 @@ void LiveWindow::startCalibration()
 {
     if (m_measuring)
         return;
-    QMessageBox ask(QMessageBox::Information, LiveText::calibrate(), LiveText::calibrateIntro(m_calibrationSeconds),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    ask.setObjectName(QStringLiteral("calibrateIntro"));
-    if (ask.exec() != QMessageBox::Ok)
+    CalibrationIntroDialog ask(std::clamp(m_calibrationSeconds, kMinCalibrationSeconds, kMaxCalibrationSeconds), this);
+    if (ask.exec() != QDialog::Accepted)
         return;
+    m_calibrationSeconds = ask.seconds();
     m_measuring.emplace();
+    m_measureFrames = CalibrationFrames(std::chrono::seconds(m_calibrationSeconds));
     m_measureClock.start();
-    m_progress = new QProgressDialog(LiveText::measuring(), LiveText::cancel(), 0, m_calibrationSeconds * 1000, this);
+    m_progress = new QProgressDialog(LiveText::measuring(), LiveText::cancel(), 0, 1000, this);
     m_progress->setObjectName(QStringLiteral("calibrateProgress"));
+    m_progress->setWindowTitle(LiveText::caption());
+    m_progress->setMinimumWidth(m_progress->fontMetrics().horizontalAdvance(LiveText::caption()) * 3);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
@@ -250,20 +256,24 @@ void LiveWindow::cancelCalibration()
     m_measuring.reset();
     if (m_progress) {
         m_progress->disconnect(this);
+        // Gone from the screen now: the proposal's own event loop would not delete it.
+        m_progress->hide();
         m_progress->deleteLater();
         m_progress = nullptr;
     }
 }
 
-// Ticks while measuring; once the time is up, shows the proposal.
+// Ticks while measuring; once the time or its frames are in, shows the proposal.
 void LiveWindow::finishCalibration()
 {
     if (!m_measuring)
         return;
     const qint64 elapsed = m_measureClock.elapsed();
+    const double byTime = elapsed / (m_calibrationSeconds * 1000.0);
+    const double byFrames = m_measuring->frames() / double(m_measureFrames);
     if (m_progress)
-        m_progress->setValue(static_cast<int>(std::min<qint64>(elapsed, m_calibrationSeconds * 1000)));
-    if (elapsed < m_calibrationSeconds * 1000)
+        m_progress->setValue(static_cast<int>(std::min(1.0, std::max(byTime, byFrames)) * 1000));
+    if (byTime < 1 && byFrames < 1)
         return;
     const MaximaCollector collected = *m_measuring;
     cancelCalibration();
@@ -272,7 +282,8 @@ void LiveWindow::finishCalibration()
         return;
     }
     const CalibrationProposal proposal = collected.proposal();
-    if (!m_reviewProposal(this, proposal, collected.frames()))
+    const FieldCheck field = collected.field();
+    if (!m_reviewProposal(this, proposal, collected.frames(), field) || !field.empty())
         return;
     if (!StoreThresholdTable(proposal.rows)) {
         showMessage(QMessageBox::Critical, LiveText::calibrationFailed());

@@ -35,8 +35,10 @@ public:
     using MessagePresenter = std::function<void(QWidget* owner, QMessageBox::Icon icon, const QString& text)>;
     // Asks for the CSV file to record into; an empty name cancels.
     using FileChooser = std::function<QString(QWidget* owner)>;
-    // Shows the proposal; true when the user accepts it.
-    using ProposalReview = std::function<bool(QWidget* owner, const CalibrationProposal& proposal, int frames)>;
+    // Shows the proposal; true when the user accepts it. A field that was not empty is
+    // never stored, whatever the review answers.
+    using ProposalReview =
+        std::function<bool(QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field)>;
 
     LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* parent = nullptr);
     ~LiveWindow() override;
@@ -45,7 +47,9 @@ public:
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     void setProposalReview(ProposalReview review) { m_reviewProposal = std::move(review); }
+    // The measuring time the calibration offers first (the user may change it there).
     void setCalibrationSeconds(int seconds) { m_calibrationSeconds = seconds; }
+    int calibrationSeconds() const { return m_calibrationSeconds; }
 
     const LiveModel& model() const { return m_model; }
     LiveView* view() const { return m_view; }
@@ -93,6 +97,7 @@ private:
     QString m_recordPath;
     int m_calibrationSeconds = kDefaultCalibrationSeconds;
     std::optional<MaximaCollector> m_measuring;
+    int m_measureFrames = 0;  // the frames of m_calibrationSeconds
     QElapsedTimer m_measureClock;
 
     LiveView* m_view = nullptr;

@@ -38,6 +38,9 @@ check "" vyrnctl ports ""
 check "256000" vyrnctl read --baud 25
 check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
 check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
+check "10 120" vyrnctl calibrate --port /dev/x --seconds 1
+check "10 120 30 5 60" vyrnctl calibrate --seconds ""
+check "" vyrnctl monitor --seconds ""
 check "--all --baud --config --expect --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
 check "--batch --log --operator --port --ports-dir --settings --verify" vyrnctl station --
 check "station" vyrnctl st

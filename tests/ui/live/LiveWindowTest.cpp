@@ -14,7 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -179,9 +182,7 @@ protected:
             ++sent;
         });
         frames.start(20);
-        clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
-            return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
-        });
+        clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
         clickInModal(QStringLiteral("calibrationDialog"), [accept](QWidget* dialog) { return Named(dialog, accept ? "accept" : "reject"); });
         QTest::mouseClick(button("calibrate"), Qt::LeftButton);
         ASSERT_TRUE(window->calibrating());
@@ -217,16 +218,135 @@ TEST_P(CalibrateTest, AcceptStoresTheTenRowsRejectChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(AcceptOrReject, CalibrateTest, ::testing::Bool());
 
+// Somebody in the field while measuring: by the presence flag, or by one gate's energy
+// far above the rest. The proposal says so, Accept is off, and nothing is stored. The
+// progress is gone by the time the proposal shows, and the table numbers the gates 0 to
+// 15 with their spans.
+TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
+{
+    struct Case
+    {
+        int presenceFrames;
+        int peakGate;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {3, -1, QStringLiteral("The field was not empty: presence in 3 of 17 frames.")},
+        {0, 6, QStringLiteral("The field was not empty: gate 6 (4.50–5.25 m) reached 3000, more than 6 times "
+                              "the other gates' background of 100.")},
+    };
+    writeAll(folder / "appConfig.xml", "<AppConfig Language=\"ENG\" />");
+    OpenAppConfig(folder / "appConfig.xml");
+    window->setCalibrationSeconds(5);
+    for (const Case& c : cases) {
+        int sent = 0;
+        QTimer frames;
+        QObject::connect(&frames, &QTimer::timeout, [&] {
+            std::array<std::uint16_t, 16> energy{};
+            energy.fill(100);
+            energy[0] = 20000;
+            energy[1] = 2000;
+            if (sent == 8 && c.peakGate >= 0)
+                energy[static_cast<std::size_t>(c.peakGate)] = 3000;
+            const bool present = sent >= 4 && sent < 4 + c.presenceFrames;
+            window->takeReport(Engineering(present, present ? 2 : kRadarNoGate, energy));
+            if (++sent == 17)  // the frames of five seconds, the shortest measurement
+                frames.stop();
+        });
+        bool inspected = false;
+        clickInModal(QStringLiteral("calibrateIntro"), [&](QWidget* box) {
+            auto* seconds = box->findChild<QSpinBox*>(QStringLiteral("calibrateSeconds"));
+            EXPECT_EQ(seconds->minimum(), 5);
+            EXPECT_EQ(seconds->maximum(), 120);
+            frames.start(20);
+            return Named(box, "startMeasuring");
+        });
+        // Looked at while it shows, then rejected.
+        clickInModal(QStringLiteral("calibrationDialog"), [&](QWidget* dialog) -> QAbstractButton* {
+            inspected = true;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<QProgressDialog*>(top) && top->isVisible()) << "the progress stayed";
+            auto* refused = dialog->findChild<QLabel*>(QStringLiteral("fieldNotEmpty"));
+            EXPECT_TRUE(refused && refused->isVisible());
+            if (refused) {
+                EXPECT_TRUE(refused->text().contains(c.sentence.toHtmlEscaped())) << refused->text().toStdString();
+            }
+            QAbstractButton* accept = Named(dialog, "accept");
+            EXPECT_FALSE(accept->isEnabled());
+            QTest::mouseClick(accept, Qt::LeftButton);  // does nothing
+            EXPECT_TRUE(dialog->isVisible());
+            auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("proposalTable"));
+            EXPECT_EQ(table->rowCount(), 16);
+            EXPECT_EQ(table->verticalHeaderItem(0)->text(), "Gate 0: 0.00–0.75 m");
+            EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Gate 2: 1.50–2.25 m");
+            EXPECT_EQ(table->verticalHeaderItem(15)->text(), "Gate 15: 11.25–24.00 m");
+            EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Measured maximum");
+            EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Level 10");
+            EXPECT_EQ(table->item(6, 0)->text(), c.peakGate == 6 ? "3000" : "100");
+            return Named(dialog, "reject");
+        });
+        QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+        ASSERT_TRUE(window->calibrating());
+        const auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress"));
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->windowTitle(), window->windowTitle());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating() && inspected; }, 5000));
+        EXPECT_TRUE(inspected);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(readAll(folder / "appConfig.xml"), "<AppConfig Language=\"ENG\" />");
+    }
+}
+
+// The measuring time is chosen in the calibration's first box, with the keys; it ends
+// with that time's frames, and the box offers it again next time.
+TEST_F(LiveWindowTest, TheMeasuringTimeIsChosenBeforeMeasuring)
+{
+    int proposedFrames = 0;
+    window->setProposalReview([&](QWidget*, const CalibrationProposal&, int frames, const FieldCheck& field) {
+        proposedFrames = frames;
+        EXPECT_TRUE(field.empty());
+        return false;
+    });
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        std::array<std::uint16_t, 16> energy{};
+        energy.fill(100);
+        window->takeReport(Engineering(0, kRadarNoGate, energy));
+    });
+    clickInModal(QStringLiteral("calibrateIntro"), [&](QWidget* box) {
+        auto* seconds = box->findChild<QSpinBox*>(QStringLiteral("calibrateSeconds"));
+        EXPECT_EQ(seconds->value(), 10);
+        EXPECT_EQ(box->focusWidget(), seconds);
+        QTest::keyClick(seconds, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(seconds, QStringLiteral("7"));
+        EXPECT_EQ(seconds->value(), 7);
+        frames.start(20);
+        return Named(box, "startMeasuring");
+    });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+    frames.stop();
+    EXPECT_EQ(window->calibrationSeconds(), 7);
+    // Seven seconds are 24 frames of 0.3 s (one more may slip in before the end is seen).
+    EXPECT_GE(proposedFrames, 24);
+    EXPECT_LE(proposedFrames, 25);
+
+    clickInModal(QStringLiteral("calibrateIntro"), [&](QWidget* box) {
+        EXPECT_EQ(box->findChild<QSpinBox*>(QStringLiteral("calibrateSeconds"))->value(), 7);
+        return Named(box, "cancel");
+    });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    EXPECT_FALSE(window->calibrating());
+}
+
 TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
 {
     window->setCalibrationSeconds(30);
-    window->setProposalReview([](QWidget*, const CalibrationProposal&, int) {
+    window->setProposalReview([](QWidget*, const CalibrationProposal&, int, const FieldCheck&) {
         ADD_FAILURE() << "a cancelled measurement was proposed";
         return true;
     });
-    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
-        return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
-    });
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
     clickInModal(QStringLiteral("calibrateProgress"), [](QWidget* progress) { return progress->findChild<QPushButton*>(); });
     QTest::mouseClick(button("calibrate"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
@@ -354,11 +474,9 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     live->setMessagePresenter([&](QWidget*, QMessageBox::Icon, const QString& text) { liveMessages.push_back(text); });
     live->setCalibrationSeconds(1);
     std::vector<ThresholdTable> stored;
-    live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames) { return frames > 10; });
+    live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames, const FieldCheck&) { return frames > 10; });
     QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
-    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) {
-        return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
-    });
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
     QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("calibrate")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !live->calibrating(); }, 5000));
     ASSERT_EQ(stored.size(), 1u);
