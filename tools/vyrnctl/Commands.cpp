@@ -13,6 +13,7 @@
 #include "tools/vyrnctl/Trace.h"
 
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -84,6 +85,7 @@ int openConfigFile(const Options& o)
         OpenAppConfig();
     else
         OpenAppConfig(std::filesystem::path(o.configPath));
+    warnAboutSettingsFolder();
     if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
                                                + " (the file is left as it is)");
@@ -96,6 +98,20 @@ int failFile(const std::filesystem::path& path, const FileStatus& status)
 }
 
 } // namespace
+
+void warnAboutSettingsFolder()
+{
+    const AppConfigFolderProblem& problem = AppConfigFolderStatus();
+    if (!problem.any())
+        return;
+    if (problem.status.error == ENOTDIR)
+        std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
+                             "going on with the defaults\n",
+                     problem.path.c_str(), AppConfigPath().c_str());
+    else
+        std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
+                     problem.path.c_str(), problem.status.cause().c_str());
+}
 
 int runApply(const Options& o)
 {
