@@ -31,15 +31,17 @@ QString CPortList::shownText() const
 void CPortList::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    // An entry drawn greyed in the open list (a port that is absent) is greyed here too.
-    const QVariant entryColour = currentData(Qt::ForegroundRole);
-    const QColor textColour = entryColour.canConvert<QColor>() ? entryColour.value<QColor>() : palette().color(QPalette::Text);
-    painter.setPen(textColour);
-    option.palette.setColor(QPalette::Text, textColour);
-    option.palette.setColor(QPalette::ButtonText, textColour);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    // An entry greyed in the open list (a port that is absent) is greyed here too; only its
+    // text, so the list itself does not look disabled.
+    if (const QVariant colour = currentData(Qt::ForegroundRole); colour.canConvert<QColor>()) {
+        painter.setPen(colour.value<QColor>());
+        option.palette.setColor(QPalette::Text, colour.value<QColor>());
+        option.palette.setColor(QPalette::ButtonText, colour.value<QColor>());
+    }
     option.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
