@@ -5,6 +5,10 @@
 #include "resources/AppIcon.h"
 #include "support/SerialPortNames.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
+
+#include <QMessageBox>
+#include <cerrno>
 
 namespace {
 
@@ -30,6 +34,7 @@ bool CKeltoVyrnToolApp::InitInstance()
 {
     OpenAppConfig();
     m_texts.install(g_xmlAppConfig.Root().FindChild("AppConfig").GetAttribute("Language"));
+    ShowSettingsFolderProblem();
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QStringLiteral("com.kelto.VyrnTool")); // the installed .desktop and metainfo id
     {
@@ -38,4 +43,33 @@ bool CKeltoVyrnToolApp::InitInstance()
         dialog.exec();
     }
     return false;
+}
+
+QString CKeltoVyrnToolApp::SettingsFolderProblemText()
+{
+    const AppConfigFolderProblem& problem = AppConfigFolderStatus();
+    if (!problem.any())
+        return {};
+    const QString folder = QString::fromStdString(problem.path.string());
+    const QString file = QString::fromStdString(AppConfigPath().string());
+    if (problem.status.error == ENOTDIR)
+        return QCoreApplication::translate("SettingsFolder",
+                                           "%1 is a file, not a folder, so the settings file %2 can neither be read "
+                                           "nor saved. The tool runs with its default settings; move that file away "
+                                           "so that your settings are kept.")
+            .arg(folder, file);
+    return QCoreApplication::translate("SettingsFolder",
+                                       "The folder %1 for the settings file cannot be made: %2. The tool runs with "
+                                       "its default settings and cannot save them.")
+        .arg(folder, QString::fromStdString(problem.status.cause()));
+}
+
+void CKeltoVyrnToolApp::ShowSettingsFolderProblem()
+{
+    const QString text = SettingsFolderProblemText();
+    if (text.isEmpty())
+        return;
+    // Before the window exists, so the box belongs to no window and is seen on its own.
+    QMessageBox box(QMessageBox::Warning, WindowText::caption(), text, QMessageBox::Ok, nullptr);
+    box.exec();
 }

@@ -17,6 +17,12 @@ public:
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();
 
+    // When appConfig.xml's folder cannot hold it (a file where ~/.config/vyrntool should be),
+    // says so in a message box of its own, naming the path and the cause: the window then
+    // runs with the defaults and can keep nothing. Shows nothing when the folder is fine.
+    static void ShowSettingsFolderProblem();
+    static QString SettingsFolderProblemText();
+
 private:
     InterfaceTexts m_texts;
 };

@@ -46,28 +46,27 @@ void LoadAppConfig(RadarConfig& config)
 
 bool SaveAppConfig(const RadarConfig& config)
 {
-    XMLNode root = AppConfigRoot();
-    root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
-    root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
-    root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
-    CBaseStringA levels;
-    for (std::int32_t level : config.SensitivityLevel)
-        levels.AppendFormat("%d, ", level);
-    root.SetAttribute("SensitivityLevel", levels.GetString());
-    return WriteAppConfig();
+    return SaveAppConfigAttributes([&config](XMLNode& root) {
+        root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
+        root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
+        root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
+        CBaseStringA levels;
+        for (std::int32_t level : config.SensitivityLevel)
+            levels.AppendFormat("%d, ", level);
+        root.SetAttribute("SensitivityLevel", levels.GetString());
+    });
 }
-
 
 bool SaveThresholdLevels(const std::array<GateRow, kLevelCount>& rows)
 {
-    XMLNode root = AppConfigRoot();
-    for (int row = 0; row < kLevelCount; ++row) {
-        CBaseStringA name;
-        name.Format("ThresholdLevel_%d", row);
-        CBaseStringA values;
-        for (std::int32_t threshold : rows[static_cast<std::size_t>(row)])
-            values.AppendFormat("%d, ", threshold);
-        root.SetAttribute(name.GetString(), values.GetString());
-    }
-    return WriteAppConfig();
+    return SaveAppConfigAttributes([&rows](XMLNode& root) {
+        for (int row = 0; row < kLevelCount; ++row) {
+            CBaseStringA name;
+            name.Format("ThresholdLevel_%d", row);
+            CBaseStringA values;
+            for (std::int32_t threshold : rows[static_cast<std::size_t>(row)])
+                values.AppendFormat("%d, ", threshold);
+            root.SetAttribute(name.GetString(), values.GetString());
+        }
+    });
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -25,14 +26,17 @@ constexpr const char* kStateFolderName = "vyrntool";
 constexpr const char* kDesktopEntry = "share/applications/com.kelto.VyrnTool.desktop";
 
 fs::path g_path;
-// The bytes of a file that did not parse to the end, kept as "<file>.bak" before the
-// first write replaces them: the rewrite would lose everything after the error.
+// The bytes of a file that did not parse to the end at start-up, kept as "<file>.bak"
+// before the first write replaces them: the rewrite would lose everything after the error.
+// The program runs with what was read before it, so only these bytes are replaced that way;
+// a file damaged later (a hand edit while the program runs) is not written over.
 std::string g_unparsedOriginal;
 bool g_backupPending = false;
 // A file that is there but could not be read is never written over: its contents,
 // whatever they are, were not seen.
 FileStatus g_readStatus;
 FileStatus g_writeStatus;
+AppConfigFolderProblem g_folderProblem;
 
 bool keepBackup()
 {
@@ -53,6 +57,55 @@ bool isBlank(std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The first of the file's folders, from the nearest up, that exists but is no folder.
+AppConfigFolderProblem fileInTheWay(const fs::path& file)
+{
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        struct stat st{};
+        if (::stat(folder.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return {};
+            return {folder, {ENOTDIR}};
+        }
+        if (folder == folder.parent_path())
+            break;
+    }
+    return {};
+}
+
+// The file as it is on disk now, parsed with what the user wrote by hand. An empty document
+// when there is no file (or only white space).
+struct DiskDocument
+{
+    FileStatus read;
+    std::string bytes;
+    XMLLoadStatus parse;
+};
+
+DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
+{
+    DiskDocument disk;
+    disk.read = ReadRegularFile(path, disk.bytes);
+    if (isMissing(disk.read))
+        disk.read = {};
+    if (disk.read.ok() && !isBlank(disk.bytes))
+        disk.parse = document.Load(disk.bytes.data(), disk.bytes.size(), XMLParser::Keep::HandWritten);
+    else
+        document.Load("", 0);
+    return disk;
+}
+
+bool writeDocument(const XMLParser& document)
+{
+    if (g_backupPending) {
+        if (!keepBackup())
+            return false; // never replace the only copy of what could not be read
+        g_backupPending = false;
+        g_unparsedOriginal.clear();
+    }
+    return document.Save(g_path, &g_writeStatus);
 }
 
 } // namespace
@@ -122,15 +175,17 @@ void OpenAppConfig()
 void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user)
 {
     const fs::path path = AppConfigPathFor(place, user);
+    std::error_code error;
     if (IsInstalledCopy(place)) {
-        // Only the user reads the state; a failure shows later as a failed write.
-        std::error_code error;
+        // Only the user reads the state.
         if (fs::create_directories(path.parent_path(), error))
             fs::permissions(path.parent_path(), fs::perms::owner_all, error);
         if (error)
             DbgOutputA(DBG_ERROR, "cannot make %s: %s", path.parent_path().c_str(), error.message().c_str());
     }
     OpenAppConfig(path);
+    if (error && !g_folderProblem.any())
+        g_folderProblem = {path.parent_path(), {error.value()}};
 }
 
 XMLNode AppConfigRoot()
@@ -153,6 +208,11 @@ const FileStatus& AppConfigWriteStatus()
     return g_writeStatus;
 }
 
+const AppConfigFolderProblem& AppConfigFolderStatus()
+{
+    return g_folderProblem;
+}
+
 void OpenAppConfig(const fs::path& path)
 {
     g_path = path;
@@ -160,52 +220,80 @@ void OpenAppConfig(const fs::path& path)
     g_unparsedOriginal.clear();
     g_readStatus = {};
     g_writeStatus = {};
+    g_folderProblem = fileInTheWay(path);
+    if (g_folderProblem.any())
+        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", g_folderProblem.path.c_str());
 
-    char* data = nullptr;
-    FileStatus read;
-    const std::size_t size = ReadFileDataW(path, &data, &read);
-    if (!read.ok() && !isMissing(read)) {
+    const FolderLock lock(path);
+    const DiskDocument disk = readFromDisk(path, g_xmlAppConfig);
+    if (!disk.read.ok()) {
         DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
-                   path.c_str(), read.cause().c_str());
-        g_readStatus = read;
+                   path.c_str(), disk.read.cause().c_str());
+        g_readStatus = disk.read;
     }
-    if (data && isBlank(std::string_view(data, size))) {
-        ReleaseFileData(data);
-        data = nullptr;
-    }
-    if (data) {
-        const XMLLoadStatus status = g_xmlAppConfig.Load(data, size);
-        if (!status.complete) {
-            DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
-                       path.c_str(), status.description.c_str(), status.offset);
-            g_unparsedOriginal.assign(data, size);
-            g_backupPending = true;
-        }
-        ReleaseFileData(data);
-    } else {
-        g_xmlAppConfig.Load("", 0);
+    if (!disk.parse.complete) {
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
+                   path.c_str(), disk.parse.description.c_str(), disk.parse.offset);
+        g_unparsedOriginal = disk.bytes;
+        g_backupPending = true;
     }
 
     XMLNode root = g_xmlAppConfig.Root();
     if (root.FindChild(kRootElement).IsNull()) {
         root.AppendChild(kRootElement);
-        WriteAppConfig();
+        if (g_readStatus.ok())
+            writeDocument(g_xmlAppConfig);
+        else
+            g_writeStatus = g_readStatus;
     }
 }
 
-bool WriteAppConfig()
+bool SaveAppConfigAttributes(const std::function<void(XMLNode& appConfig)>& setOwned)
 {
     if (g_path.empty())
         return false;
+    // What could not be read at start-up was never seen; the program runs with defaults
+    // that must not replace it, even should it become readable later.
     if (!g_readStatus.ok()) {
         g_writeStatus = g_readStatus;
         return false;
     }
-    if (g_backupPending) {
-        if (!keepBackup())
-            return false; // never replace the only copy of what could not be read
+    const FolderLock lock(g_path);
+    XMLParser document;
+    const DiskDocument disk = readFromDisk(g_path, document);
+    if (!disk.read.ok()) {
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", g_path.c_str(),
+                   disk.read.cause().c_str());
+        g_writeStatus = disk.read;
+        return false;
+    }
+    if (!disk.parse.complete && !(g_backupPending && disk.bytes == g_unparsedOriginal)) {
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", g_path.c_str(),
+                   disk.parse.description.c_str(), disk.parse.offset);
+        g_writeStatus = {FILE_NOT_WELL_FORMED};
+        return false;
+    }
+    if (disk.parse.complete) {
+        // The damaged start-up file has since been replaced: nothing of it is left to keep.
         g_backupPending = false;
         g_unparsedOriginal.clear();
     }
-    return g_xmlAppConfig.Save(g_path, &g_writeStatus);
+    XMLNode root = document.Root().FindChild(kRootElement);
+    if (root.IsNull())
+        root = document.Root().AppendChild(kRootElement);
+    setOwned(root);
+    if (!writeDocument(document))
+        return false;
+    g_xmlAppConfig.Swap(document);
+    return true;
+}
+
+std::optional<std::string> CurrentAppConfigAttribute(const char* name)
+{
+    XMLParser document;
+    const DiskDocument disk = readFromDisk(g_path, document);
+    const XMLNode root = (disk.read.ok() ? document : g_xmlAppConfig).Root().FindChild(kRootElement);
+    if (const char* value = root.GetAttribute(name))
+        return std::string(value);
+    return std::nullopt;
 }

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_escapes | pugi::parse_eol;
+// The declaration stays out: the file is always written as UTF-8 with its own.
+constexpr unsigned kHandWrittenParseOptions = kParseOptions | pugi::parse_comments | pugi::parse_cdata;
 constexpr unsigned kFormatOptions = pugi::format_indent | pugi::format_indent_attributes;
 
 bool namesEqual(const char* a, const char* b)
@@ -104,9 +106,10 @@ XMLParser::XMLParser() : m_document(std::make_unique<pugi::xml_document>()) {}
 
 XMLParser::~XMLParser() = default;
 
-XMLLoadStatus XMLParser::Load(const void* data, std::size_t size)
+XMLLoadStatus XMLParser::Load(const void* data, std::size_t size, Keep keep)
 {
-    const pugi::xml_parse_result result = m_document->load_buffer(data, size, kParseOptions, pugi::encoding_auto);
+    const unsigned options = keep == Keep::HandWritten ? kHandWrittenParseOptions : kParseOptions;
+    const pugi::xml_parse_result result = m_document->load_buffer(data, size, options, pugi::encoding_auto);
     XMLLoadStatus status;
     status.complete = static_cast<bool>(result);
     status.description = result.description();

@@ -52,9 +52,15 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
+    // What a parse keeps besides elements, attributes and text.
+    enum class Keep
+    {
+        Values,        // comments, CDATA, declarations and the like are skipped
+        HandWritten,   // comments and CDATA sections too, so that writing back keeps them
+    };
     // Replaces the document by the parse of the buffer (copied). What was read before a
     // syntax error stays in the document.
-    XMLLoadStatus Load(const void* data, std::size_t size);
+    XMLLoadStatus Load(const void* data, std::size_t size, Keep keep = Keep::Values);
     // Writes the document to `path` with ReplaceFileSafely: never a half-written file, never
     // over something that is not a regular file or that the user may not write. False on
     // failure, with the cause in `status` when given.
@@ -62,6 +68,7 @@ public:
     // The document exactly as Save writes it.
     std::string ToText() const;
     XMLNode Root() const;
+    void Swap(XMLParser& other) noexcept { m_document.swap(other.m_document); }
 
 private:
     std::unique_ptr<pugi::xml_document> m_document;

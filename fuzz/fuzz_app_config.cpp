@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeAll(file, data, size);
 
     XMLParser probe;
-    const bool parsesWhole = probe.Load(data, size).complete;
+    const bool parsesWhole = probe.Load(data, size, XMLParser::Keep::HandWritten).complete;
     // Nothing but white space after a byte-order mark counts as no file: nothing to keep.
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF"))

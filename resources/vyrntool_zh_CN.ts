@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>PortList</name>
+    <message>
+        <source> (absent)</source>
+        <translation> (不存在)</translation>
+    </message>
+    <message>
+        <source>This port does not exist now. Plug in its adapter or start its program, then press Refresh.</source>
+        <translation>此串口当前不存在。请插入其适配器或启动其程序, 然后点击刷新。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFolder</name>
+    <message>
+        <source>%1 is a file, not a folder, so the settings file %2 can neither be read nor saved. The tool runs with its default settings; move that file away so that your settings are kept.</source>
+        <translation>%1 是一个文件而不是文件夹, 因此无法读取或保存设置文件 %2。本工具将以默认设置运行; 请移走该文件, 以便保存您的设置。</translation>
+    </message>
+    <message>
+        <source>The folder %1 for the settings file cannot be made: %2. The tool runs with its default settings and cannot save them.</source>
+        <translation>无法创建设置文件的文件夹 %1: %2。本工具将以默认设置运行, 且无法保存设置。</translation>
+    </message>
+</context>
+<context>
     <name>CKeltoVyrnToolDlg</name>
     <message>
         <source>VyrnM1 Configuration Tool</source>

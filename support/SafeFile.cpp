@@ -3,6 +3,7 @@
 #include "support/KeltoCommon.h"
 
 #include <cctype>
+#include <ctime>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,41 @@ std::string FileStatus::cause() const
 {
     if (error == FILE_NOT_REGULAR)
         return "not a regular file";
+    if (error == FILE_NOT_WELL_FORMED)
+        return "the file is not well-formed XML";
     return std::strerror(error);
+}
+
+FolderLock::FolderLock(const fs::path& file, std::chrono::milliseconds wait)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) // nothing to save into either
+            DbgOutputA(DBG_WARNING, "cannot lock %s: %s", folder.c_str(), std::strerror(errno));
+        return;
+    }
+    // A peer holds the lock only for one read and one replace; a short poll bounds the
+    // wait for one that was stopped in between.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            DbgOutputA(DBG_WARNING, "cannot lock %s: %s", folder.c_str(),
+                       error == EWOULDBLOCK ? "held by another program" : std::strerror(error));
+            ::close(fd);
+            return;
+        }
+        const timespec pause{0, 2'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    m_fd = fd;
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
 }
 
 SaveSystemCalls SaveSystemCalls::system()

@@ -3,6 +3,7 @@
 // end or replaced, and a failed or interrupted save never leaves a damaged file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,9 @@
 
 // Not an errno value: the path names something other than a regular file.
 constexpr int FILE_NOT_REGULAR = 0x10000;
+// Not an errno value: the file was read but is not a document the program can take in
+// whole, so it is not written over.
+constexpr int FILE_NOT_WELL_FORMED = 0x10001;
 
 // The outcome of a file operation: 0 or the errno of the step that failed.
 struct FileStatus
@@ -37,6 +41,27 @@ FileStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes
 // place. On failure the temporary file is gone and the former file is as it was.
 // A successful save also removes temporary files that an earlier, killed save left.
 FileStatus ReplaceFileSafely(const std::filesystem::path& path, const std::string& text);
+
+// An exclusive lock on the folder that holds `file` (flock on the folder itself, so no lock
+// file is left beside the user's files), held while the object lives: two processes that
+// read, change and replace the same file take turns instead of losing each other's change.
+// Waits at most `wait`; when the lock cannot be had in time (a stopped peer) or the folder
+// cannot be opened, the caller goes on without it rather than hang.
+class FolderLock
+{
+public:
+    static constexpr std::chrono::milliseconds kDefaultWait{3000};
+
+    explicit FolderLock(const std::filesystem::path& file, std::chrono::milliseconds wait = kDefaultWait);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 // The system calls of a save. A test swaps them to make one fail; EINTR is retried
 // except from close, after which the descriptor is gone.

@@ -1,9 +1,11 @@
 // Where appConfig.xml lives: beside a portable copy, in the user's configuration folder for
 // an installed one. The facts that decide are given, so both copies run the same code.
+#include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 
 #include "tests/common/TempFolder.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,33 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
     OpenAppConfigFor({program, false, false}, user);
     EXPECT_EQ(readAll(installed), "<AppConfig Language=\"CHS\" />");
     EXPECT_STREQ(AppConfigRoot().GetAttribute("Language"), "CHS");
+}
+
+// A file where a folder of the settings path should be (~/.config/vyrntool, or ~/.config
+// itself) is found and named at start-up, for the window and vyrnctl to tell the user; the
+// defaults are used and that file is left alone.
+TEST(AppConfigPlace, AFileWhereTheSettingsFolderShouldBeIsNamed)
+{
+    TempFolder folder;
+    const fs::path program = folder / "bin";
+    fs::create_directories(program);
+    const UserFolders user{(folder / "config").string(), (folder / "home").string()};
+    for (const fs::path blocker : {folder / "config" / "vyrntool", folder / "config"}) {
+        fs::create_directories(blocker.parent_path());
+        writeAll(blocker, "not a folder");
+        OpenAppConfigFor({program, false, false}, user);
+        EXPECT_EQ(AppConfigFolderStatus().path, blocker);
+        EXPECT_EQ(AppConfigFolderStatus().status.error, ENOTDIR);
+        RadarConfig config;
+        LoadAppConfig(config);
+        EXPECT_EQ(config.InactiveTime, 5);
+        EXPECT_FALSE(SaveAppConfig(config));
+        EXPECT_EQ(readAll(blocker), "not a folder");
+        fs::remove_all(folder / "config");
+    }
+    OpenAppConfigFor({program, false, false}, user);
+    EXPECT_FALSE(AppConfigFolderStatus().any());
+    EXPECT_EQ(readAll(folder / "config" / "vyrntool" / "appConfig.xml"), kFirstRunFile);
 }
 
 TEST(AppConfigPlace, InstallPrefixBinIsKnownByTheDesktopEntryBesideIt)

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
              "<appconfig Language=\"CHS\" baudrate=\"115200\" DetectGateDistance=\"0.7\"\n"
              "  SensitivityLMHLevel=\"1; 3; 8\" SensitivityLevel=\"12, -3, 5, 4, \"\n"
              "  ThresholdLevel_9=\"70000 1 2\" InactiveTime=\"-1\" Custom=\"a&amp;b\">\n"
-             "  <Extra><![CDATA[gone]]></Extra>\n"
+             "  <Extra><![CDATA[kept]]></Extra>\n"
              "</appconfig>\n");
     RadarConfig config = openAndLoad();
     EXPECT_EQ(config.BaudRate, 115200);
@@ -84,8 +85,10 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
     EXPECT_EQ(config.ThresholdLevel[9][3], 600);
 
     ASSERT_TRUE(SaveAppConfig(config));
+    // The declaration is the program's own (the file is always UTF-8); what the user wrote stays.
     EXPECT_EQ(readAll(file),
               "<?xml version=\"1.0\"?>\n"
+              "<!-- kept by hand -->\n"
               "<appconfig\n"
               "\tLanguage=\"CHS\"\n"
               "\tbaudrate=\"115200\"\n"
@@ -96,7 +99,7 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
               "\tInactiveTime=\"-1\"\n"
               "\tCustom=\"a&amp;b\"\n"
               "\tDetectMaxRange=\"2.250000\">\n"
-              "\t<Extra />\n"
+              "\t<Extra><![CDATA[kept]]></Extra>\n"
               "</appconfig>\n");
 }
 
@@ -260,6 +263,128 @@ TEST_F(AppConfigFile, BackupIsNotWrittenThroughALinkToADevice)
     EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_REGULAR);
     EXPECT_EQ(readAll(file), cut);
     EXPECT_EQ(typeOf(folder / "null"), S_IFCHR);
+}
+
+// The window stays open for hours; meanwhile the user adds a port and a note by hand.
+// Every save starts from the file as it is then and sets only the program's attributes.
+TEST_F(AppConfigFile, SavesKeepWhatWasWrittenByHandWhileTheProgramRuns)
+{
+    writeAll(file, "<AppConfig Language=\"CHS\" InactiveTime=\"9\"/>");
+    RadarConfig config = openAndLoad();
+    writeAll(file,
+             "<!-- the bench's ports -->\n"
+             "<AppConfig Language=\"eng\" InactiveTime=\"9\" ExtraSerialPorts=\"/tmp/vyrnsim\">\n"
+             "  <Note by=\"ann\"/>\n"
+             "</AppConfig>\n");
+    EXPECT_EQ(CurrentAppConfigAttribute("ExtraSerialPorts"), "/tmp/vyrnsim");
+    EXPECT_EQ(AppConfigRoot().GetAttribute("ExtraSerialPorts"), nullptr) << "the held copy is the start-up one";
+
+    config.InactiveTime = 12;
+    ASSERT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(file),
+              "<?xml version=\"1.0\"?>\n"
+              "<!-- the bench's ports -->\n"
+              "<AppConfig\n"
+              "\tLanguage=\"eng\"\n"
+              "\tInactiveTime=\"12\"\n"
+              "\tExtraSerialPorts=\"/tmp/vyrnsim\"\n"
+              "\tBaudRate=\"256000\"\n"
+              "\tDetectMaxRange=\"2.250000\"\n"
+              "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \">\n"
+              "\t<Note\n"
+              "\t\tby=\"ann\" />\n"
+              "</AppConfig>\n");
+
+    // The calibration's save, after another hand edit, sets its rows and nothing else.
+    writeAll(file, "<AppConfig InactiveTime=\"30\" Custom=\"x\"/>");
+    std::array<GateRow, kLevelCount> rows{};
+    for (GateRow& row : rows)
+        row.fill(7);
+    ASSERT_TRUE(SaveThresholdLevels(rows));
+    std::string expected = "<?xml version=\"1.0\"?>\n<AppConfig\n\tInactiveTime=\"30\"\n\tCustom=\"x\"";
+    for (int row = 0; row < kLevelCount; ++row)
+        expected += "\n\tThresholdLevel_" + std::to_string(row)
+                    + "=\"7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, \"";
+    EXPECT_EQ(readAll(file), expected + " />\n");
+    EXPECT_STREQ(AppConfigRoot().GetAttribute("Custom"), "x") << "the held copy follows the file";
+}
+
+// What was read at start-up may be rewritten after a backup; a file that became unreadable
+// or damaged since then was not read, so it is not written over, and the cause is told.
+TEST_F(AppConfigFile, AFileSpoiltWhileTheProgramRunsIsNotWrittenOver)
+{
+    RadarConfig config = openAndLoad();
+    const std::string damaged = "<AppConfig InactiveTime=\"9\" ExtraSerialPorts=\"/dev/ttyUSB1><Note";
+    writeAll(file, damaged);
+    EXPECT_FALSE(SaveAppConfig(config));
+    EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_WELL_FORMED);
+    EXPECT_EQ(AppConfigWriteStatus().cause(), "the file is not well-formed XML");
+    EXPECT_EQ(readAll(file), damaged);
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+
+    writeAll(file, "<AppConfig Custom=\"mended\"/>");
+    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_EQ(readAll(file).rfind("<?xml version=\"1.0\"?>\n<AppConfig\n\tCustom=\"mended\"\n\tBaudRate=", 0), 0u);
+
+    giveToNobody(folder.path.c_str());
+    giveToNobody(file.c_str());
+    const int result = runAsNobody([&] {
+        RadarConfig mine = openAndLoad();
+        ::chmod(file.c_str(), 0200); // writable, no longer readable
+        if (SaveAppConfig(mine))
+            return 1;
+        return AppConfigWriteStatus().error == EACCES ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_NE(readAll(file).find("Custom=\"mended\""), std::string::npos);
+}
+
+// The window and vyrnctl saving the same file at once, each its own attributes: each save
+// reads, changes and replaces the file under a lock, so neither undoes the other's, nor
+// what was written by hand. Each checks before every save that its last one is still there.
+TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
+{
+    writeAll(file, "<AppConfig Custom=\"by hand\"/>");
+    constexpr int kSaves = 150;
+    const auto saver = [&](bool calibration) {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        RadarConfig config = openAndLoad();
+        for (int i = 1; i <= kSaves; ++i) {
+            const std::optional<std::string> mine =
+                CurrentAppConfigAttribute(calibration ? "ThresholdLevel_9" : "InactiveTime");
+            const std::string last = std::to_string(i - 1);
+            const bool kept = mine && (calibration ? mine->starts_with(last + ", ") : *mine == last);
+            if (i > 1 && !kept)
+                ::_exit(10); // the other process's save undid this one's
+            bool saved;
+            if (calibration) {
+                std::array<GateRow, kLevelCount> rows{};
+                for (GateRow& row : rows)
+                    row.fill(i);
+                saved = SaveThresholdLevels(rows);
+            } else {
+                config.InactiveTime = i;
+                saved = SaveAppConfig(config);
+            }
+            if (!saved)
+                ::_exit(11);
+        }
+        ::_exit(0);
+    };
+    const pid_t window = saver(false);
+    const pid_t vyrnctl = saver(true);
+    for (const pid_t pid : {window, vyrnctl}) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    const RadarConfig final = openAndLoad();
+    EXPECT_EQ(final.InactiveTime, kSaves);
+    EXPECT_EQ(final.ThresholdLevel[9][15], kSaves);
+    EXPECT_STREQ(AppConfigRoot().GetAttribute("Custom"), "by hand");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // vyrnctl with files that cannot be read or must not be replaced: status 9 and the cause,
 // the file left as it was, and nothing sent to a module with values nobody chose.
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/support/AsNobody.h"
 #include "tests/tools/Process.h"
@@ -66,6 +67,24 @@ TEST(VyrnctlFiles, ConfigurationThatIsNotAFileEndsApplyAndExportBeforeAnythingEl
                                            config.string()});
     EXPECT_EQ(applied.exitCode, kFileNotWritten) << applied.err;
     EXPECT_TRUE(fs::is_directory(config));
+}
+
+// A file where the settings folder should be (~/.config/vyrntool): vyrnctl names it and
+// goes on with the defaults, as the window does; the file is left alone.
+TEST(VyrnctlFiles, AFileWhereTheSettingsFolderShouldBeIsNamed)
+{
+    TempFolder folder;
+    const fs::path blocker = folder / "vyrntool", config = blocker / "appConfig.xml";
+    writeAll(blocker, "mine");
+    const ProcessResult exported =
+        vyrnctl({"export", "--config", config.string(), "--out", (folder / "Setting.xml").string()});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.err.find("vyrnctl: " + blocker.string() + " is a file, not a folder, so " + config.string()
+                                + " can neither be read nor saved; going on with the defaults\n"),
+              std::string::npos)
+        << exported.err;
+    EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
+    EXPECT_EQ(readAll(blocker), "mine");
 }
 
 TEST(VyrnctlFiles, ExportRefusesToReplaceADeviceNode)

@@ -14,6 +14,7 @@
 #include "tools/vyrnctl/Trace.h"
 
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -85,6 +86,7 @@ int openConfigFile(const Options& o)
         OpenAppConfig();
     else
         OpenAppConfig(std::filesystem::path(o.configPath));
+    warnAboutSettingsFolder();
     if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
                                                + " (the file is left as it is)");
@@ -102,6 +104,20 @@ void noteUncalibratedLevels(const RadarConfig& config)
 {
     if (ThresholdLevelsAllEqual(config.ThresholdLevel))
         std::fprintf(stderr, "vyrnctl: note: %s (or: vyrnctl calibrate --save)\n", kUncalibratedLevelsNotice);
+}
+
+void warnAboutSettingsFolder()
+{
+    const AppConfigFolderProblem& problem = AppConfigFolderStatus();
+    if (!problem.any())
+        return;
+    if (problem.status.error == ENOTDIR)
+        std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
+                             "going on with the defaults\n",
+                     problem.path.c_str(), AppConfigPath().c_str());
+    else
+        std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
+                     problem.path.c_str(), problem.status.cause().c_str());
 }
 
 int runApply(const Options& o)

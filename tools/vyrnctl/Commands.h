@@ -24,5 +24,9 @@ int runStation(const Options& options);
 // the same thresholds, while its ThresholdLevel rows are all the same.
 void noteUncalibratedLevels(const RadarConfig& config);
 
+// Says on standard error when appConfig.xml's folder cannot hold it (a file where the
+// folder should be); the command goes on with the defaults, as the window does.
+void warnAboutSettingsFolder();
+
 // The serial ports the system lists, by name; none in a build without the port list.
 std::optional<std::vector<std::string>> systemPorts();

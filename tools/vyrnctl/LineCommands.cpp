@@ -52,6 +52,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus)
         return EXIT_OK;
     }
     OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    warnAboutSettingsFolder();
     if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
                                                + " (the file is left as it is)");

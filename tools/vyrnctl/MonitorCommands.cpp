@@ -208,6 +208,7 @@ int runCalibrate(const Options& o)
     if (o.save) {
         // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
         OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+        warnAboutSettingsFolder();
         if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
             return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": "
                                                    + read.cause() + " (the file is left as it is)");

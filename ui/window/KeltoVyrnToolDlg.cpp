@@ -36,6 +36,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +52,16 @@ constexpr const char* kExtraPortsAttribute = "ExtraSerialPorts";
 // Port items carry the COM-style number and the path to open.
 constexpr int kPortNumberRole = Qt::UserRole;
 constexpr int kPortPathRole = Qt::UserRole + 1;
+
+namespace PortListText {
+// Follows the name of a port added by hand that does not exist now.
+QString absentMarker() { return QCoreApplication::translate("PortList", " (absent)"); }
+QString absentTip()
+{
+    return QCoreApplication::translate("PortList",
+                                       "This port does not exist now. Plug in its adapter or start its program, then press Refresh.");
+}
+} // namespace PortListText
 
 // The pointer shows that the window waits for the module.
 struct BusyCursor
@@ -516,32 +528,50 @@ void CKeltoVyrnToolDlg::RefreshPorts()
 }
 
 // Ports the user added by hand first (the ones the system does not know), then the
-// system's; each path once.
-std::vector<std::string> CKeltoVyrnToolDlg::portNames() const
+// system's; each path once. The hand-added ones come from the file as it is now, so an
+// edit made while the window is open shows at the next Refresh.
+std::vector<CKeltoVyrnToolDlg::ListedPort> CKeltoVyrnToolDlg::portNames() const
 {
-    const XMLNode root = g_xmlAppConfig.Root().FindChild("AppConfig");
-    std::vector<std::string> names = SplitExtraPorts(root.GetAttribute(kExtraPortsAttribute));
-    for (std::string& name : m_listPorts())
-        names.push_back(std::move(name));
-    std::vector<std::string> distinct, paths;
-    for (std::string& name : names) {
+    const std::optional<std::string> extra = CurrentAppConfigAttribute(kExtraPortsAttribute);
+    const std::vector<std::string> system = m_listPorts();
+    std::vector<ListedPort> ports;
+    std::vector<std::string> paths;
+    const auto add = [&](const std::string& name, bool absent) {
         std::string path = PortPathFromName(name);
         if (std::find(paths.begin(), paths.end(), path) != paths.end())
-            continue;
+            return;
         paths.push_back(std::move(path));
-        distinct.push_back(std::move(name));
+        ports.push_back({name, absent});
+    };
+    for (const std::string& name : SplitExtraPorts(extra ? extra->c_str() : nullptr)) {
+        const std::string path = PortPathFromName(name);
+        const bool listed = std::any_of(system.begin(), system.end(),
+                                        [&](const std::string& s) { return PortPathFromName(s) == path; });
+        struct stat st{};
+        add(name, !listed && ::stat(path.c_str(), &st) != 0);
     }
-    return distinct;
+    for (const std::string& name : system)
+        add(name, false);
+    return ports;
 }
 
-void CKeltoVyrnToolDlg::fillPortList(const std::vector<std::string>& names)
+void CKeltoVyrnToolDlg::fillPortList(const std::vector<ListedPort>& ports)
 {
     m_portList->clear();
-    for (const std::string& name : names) {
-        m_portList->addItem(QString::fromStdString(name));
-        m_portList->setItemData(m_portList->count() - 1, PortNumberFromName(name), kPortNumberRole);
-        m_portList->setItemData(m_portList->count() - 1, QString::fromStdString(PortPathFromName(name)),
-                                kPortPathRole);
+    const QString marker = PortListText::absentMarker();
+    for (const ListedPort& port : ports) {
+        const QString name = QString::fromStdString(port.name);
+        m_portList->addItem(port.absent ? name + marker : name);
+        const int index = m_portList->count() - 1;
+        m_portList->setItemData(index, PortNumberFromName(port.name), kPortNumberRole);
+        m_portList->setItemData(index, QString::fromStdString(PortPathFromName(port.name)), kPortPathRole);
+        // Still selectable: Connect then says plainly that the port is not there.
+        if (port.absent) {
+            m_portList->setItemData(index, marker, CPortList::kMarkerRole);
+            m_portList->setItemData(index, m_portList->palette().color(QPalette::Disabled, QPalette::Text),
+                                    Qt::ForegroundRole);
+            m_portList->setItemData(index, PortListText::absentTip(), Qt::ToolTipRole);
+        }
     }
     int widest = 0;
     for (int i = 0; i < m_portList->count(); ++i)
@@ -556,14 +586,17 @@ void CKeltoVyrnToolDlg::FollowPortChanges()
         return;
     }
     m_portsChangedWhileConnected = false;
-    const std::vector<std::string> names = portNames();
-    std::vector<std::string> shown;
-    for (int i = 0; i < m_portList->count(); ++i)
-        shown.push_back(m_portList->itemText(i).toStdString());
-    if (names == shown)
+    const std::vector<ListedPort> ports = portNames();
+    const QString marker = PortListText::absentMarker();
+    bool same = static_cast<int>(ports.size()) == m_portList->count();
+    for (int i = 0; same && i < m_portList->count(); ++i) {
+        const QString name = QString::fromStdString(ports[static_cast<std::size_t>(i)].name);
+        same = m_portList->itemText(i) == (ports[static_cast<std::size_t>(i)].absent ? name + marker : name);
+    }
+    if (same)
         return; // most changes in /dev are not serial ports: leave the list (and an open popup) alone
     const QVariant selected = m_portList->currentData(kPortPathRole);
-    fillPortList(names);
+    fillPortList(ports);
     const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
     m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
 }

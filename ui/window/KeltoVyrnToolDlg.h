@@ -123,8 +123,15 @@ private:
     void closeLiveWindow();
     void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
-    std::vector<std::string> portNames() const;
-    void fillPortList(const std::vector<std::string>& names);
+    // An entry of the port list; a port added by hand that does not exist now is absent.
+    struct ListedPort
+    {
+        std::string name;
+        bool absent = false;
+        bool operator==(const ListedPort&) const = default;
+    };
+    std::vector<ListedPort> portNames() const;
+    void fillPortList(const std::vector<ListedPort>& ports);
 
     RadarConfig m_config;
     RadarDeviceHandle m_device = nullptr;

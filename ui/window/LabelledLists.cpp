@@ -5,6 +5,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <mutex>
 
 QString CPortList::shownText() const
@@ -12,7 +13,19 @@ QString CPortList::shownText() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(currentText(), Qt::ElideLeft, field.width());
+    const QString text = currentText();
+    const QString marker = currentData(kMarkerRole).toString();
+    if (marker.isEmpty() || !text.endsWith(marker))
+        return fontMetrics().elidedText(text, Qt::ElideLeft, field.width());
+    // The end of the path tells ports apart: the marker gives way where it would leave too
+    // little of it (the entry is still greyed, and the tip says it).
+    constexpr int kEnoughOfThePath = 12;
+    const QString path = text.chopped(marker.size());
+    const int room = std::max(0, field.width() - fontMetrics().horizontalAdvance(marker));
+    const QString end = fontMetrics().elidedText(path, Qt::ElideLeft, room);
+    if (end == path || end.size() >= kEnoughOfThePath)
+        return end + marker;
+    return fontMetrics().elidedText(path, Qt::ElideLeft, field.width());
 }
 
 void CPortList::paintEvent(QPaintEvent*)
@@ -22,6 +35,13 @@ void CPortList::paintEvent(QPaintEvent*)
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    // An entry greyed in the open list (a port that is absent) is greyed here too; only its
+    // text, so the list itself does not look disabled.
+    if (const QVariant colour = currentData(Qt::ForegroundRole); colour.canConvert<QColor>()) {
+        painter.setPen(colour.value<QColor>());
+        option.palette.setColor(QPalette::Text, colour.value<QColor>());
+        option.palette.setColor(QPalette::ButtonText, colour.value<QColor>());
+    }
     option.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -13,6 +13,9 @@ class CPortList : public QComboBox
 public:
     using QComboBox::QComboBox;
 
+    // An entry's marker (" (absent)"): the end of its text that the closed list keeps whole.
+    static constexpr int kMarkerRole = Qt::UserRole + 2;
+
     // The text the closed list draws.
     QString shownText() const;
 

@@ -396,7 +396,7 @@ TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
 TEST_F(MainWindowTest, ConnectWithoutModuleFails)
 {
     open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");
-    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port"));
+    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port (absent)"));
     click(1004);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Connect to Device Failed");
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, CausesAreInTheInterfaceLanguage)
     InterfaceTexts texts;
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
     open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");
-    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port"));
+    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port (不存在)"));
     click(1004);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "设备连接失败");
@@ -692,13 +692,17 @@ TEST_F(MainWindowTest, ClosedPortListShowsTheEndThatTellsPortsApart)
     const std::string second = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if01-port0";
     open("<AppConfig ExtraSerialPorts=\"" + first + ";" + second + "\"/>");
     auto* ports = control<CPortList>(1001);
-    ASSERT_EQ(ports->currentText().toStdString(), first);
+    // Neither adapter is plugged in: the end that tells them apart comes before the marker.
+    ASSERT_EQ(ports->currentText().toStdString(), first + " (absent)");
     const QString shownFirst = ports->shownText();
     EXPECT_TRUE(shownFirst.endsWith("if00-port0")) << shownFirst.toStdString();
     EXPECT_LT(shownFirst.size(), ports->currentText().size()) << "the list is narrower than the path";
     ports->setCurrentIndex(1);
     EXPECT_TRUE(ports->shownText().endsWith("if01-port0"));
     EXPECT_NE(ports->shownText(), shownFirst);
+    // Where there is room, the closed list shows the marker too.
+    ports->resize(ports->fontMetrics().horizontalAdvance("x") * 40, ports->height());
+    EXPECT_TRUE(ports->shownText().endsWith("if01-port0 (absent)")) << ports->shownText().toStdString();
 }
 
 TEST_F(MainWindowTest, ListsAreNamedAfterTheirLabels)

@@ -7,6 +7,7 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/PortWatcher.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -93,13 +94,62 @@ TEST_F(PortHotplugTest, PortsComeAndGoKeepingTheSelection)
     EXPECT_EQ(ports()->currentText(), "ttyS0");
 }
 
-TEST_F(PortHotplugTest, HandAddedPortsStayFirstAndAreNotRepeated)
+// A hand-added port that is not there now is listed as absent: marked in its text (which
+// a screen reader reads), greyed, with a tip; one that exists, or that the system lists, is not.
+TEST_F(PortHotplugTest, HandAddedPortsStayFirstAreNotRepeatedAndShowWhetherTheyExist)
 {
+    int master = -1, slave = -1;
+    char pty[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, pty, nullptr, nullptr), 0);
     systemPorts = {"ttyUSB0"};
-    open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-extra;/dev/ttyUSB1\"/>");
-    systemPorts = {"ttyUSB0", "ttyUSB1"};
+    open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-extra;/dev/ttyVYRN7;" + std::string(pty) + "\"/>");
+    EXPECT_EQ(shown(), QStringList({"/dev/vyrn-extra (absent)", "/dev/ttyVYRN7 (absent)", pty, "ttyUSB0"}));
+    EXPECT_EQ(ports()->currentIndex(), 0);
+    EXPECT_EQ(ports()->itemData(0, Qt::ForegroundRole).value<QColor>(),
+              ports()->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_TRUE(ports()->itemData(0, Qt::ToolTipRole).toString().contains("does not exist now"));
+    EXPECT_FALSE(ports()->itemData(2, Qt::ForegroundRole).isValid());
+
+    systemPorts = {"ttyUSB0", "ttyVYRN7"}; // its adapter plugged in
     watcher->fire();
-    EXPECT_EQ(shown(), QStringList({"/dev/vyrn-extra", "/dev/ttyUSB1", "ttyUSB0"}));
+    EXPECT_EQ(shown(), QStringList({"/dev/vyrn-extra (absent)", "/dev/ttyVYRN7", pty, "ttyUSB0"}));
+    ::close(slave);
+    ::close(master);
+}
+
+// The user adds a port (and a note) to appConfig.xml while the window is open: Refresh
+// lists it, and closing the window keeps the edit.
+TEST_F(PortHotplugTest, PortAddedByHandWhileOpenIsListedAtRefreshAndKeptAtClose)
+{
+    int master = -1, slave = -1;
+    char pty[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, pty, nullptr, nullptr), 0);
+    const fs::path link = folder / "bench-port";
+    fs::create_symlink(pty, link);
+    systemPorts = {"ttyUSB0"};
+    open("<AppConfig Language=\"eng\"/>");
+    ASSERT_EQ(shown(), QStringList({"ttyUSB0"}));
+
+    writeAll(folder / "appConfig.xml", "<!-- the bench -->\n<AppConfig Language=\"eng\" ExtraSerialPorts=\""
+                                           + link.string() + ";/dev/vyrn-gone\" Custom=\"1\"/>\n");
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1002")), Qt::LeftButton);
+    EXPECT_EQ(shown(), QStringList({QString::fromStdString(link.string()), "/dev/vyrn-gone (absent)", "ttyUSB0"}));
+
+    window->close();
+    window.reset();
+    EXPECT_EQ(readAll(folder / "appConfig.xml"),
+              "<?xml version=\"1.0\"?>\n"
+              "<!-- the bench -->\n"
+              "<AppConfig\n"
+              "\tLanguage=\"eng\"\n"
+              "\tExtraSerialPorts=\"" + link.string() + ";/dev/vyrn-gone\"\n"
+              "\tCustom=\"1\"\n"
+              "\tBaudRate=\"256000\"\n"
+              "\tDetectMaxRange=\"2.250000\"\n"
+              "\tInactiveTime=\"5\"\n"
+              "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \" />\n");
+    ::close(slave);
+    ::close(master);
 }
 
 TEST_F(PortHotplugTest, WhileConnectedTheListWaitsForTheDisconnect)
