@@ -1,7 +1,7 @@
 // One frame of the live window as it runs: the report's bytes decoded, the model updated
-// and the view repainted offscreen, at the window's usual size. The module sends a frame
-// every 300 ms, the simulator's stress rate is 100 a second: 1 ms a frame keeps the view
-// under 1 % and 10 % of a core.
+// and the view repainted on the offscreen platform, at the window's usual size, through
+// the widget's own paint (only what the frame changed). The module sends a frame every
+// 300 ms.
 #include "bench/common/SceneFrames.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -28,7 +29,9 @@ void BM_LiveWindowFrame(benchmark::State& state)
     model.setScale(state.range(0) ? LiveModel::Scale::Logarithmic : LiveModel::Scale::Linear);
     LiveView view(model);
     view.resize(900, 580);
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.show();
+    while (!view.windowHandle() || !view.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
     FrameDecoder decoder;
     std::size_t i = 0;
     double time = 0;
@@ -37,17 +40,19 @@ void BM_LiveWindowFrame(benchmark::State& state)
         model.addFrame(*DecodeReport(decodeFrames(frames[i++ % frames.size()])[0]), time);
         time += kFrameSeconds;
     }
+    view.repaint();
     for (auto _ : state) {
         const auto& bytes = frames[i++ % frames.size()];
         decoder.feed(bytes.data(), bytes.size());
         model.addFrame(*DecodeReport(*decoder.next()), time);
         time += kFrameSeconds;
-        view.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        // What the window's paint for this frame repaints, painted and flushed now.
+        view.repaint(view.changedRegion());
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["paints"] = view.paintCount();
 }
-BENCHMARK(BM_LiveWindowFrame)->Arg(1)->Arg(0)->ArgName("log")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveWindowFrame)->Arg(1)->Arg(0)->ArgName("log")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
