@@ -137,6 +137,13 @@ int LiveView::repaintInterval() const
 // then the frames wait, however many come.
 void LiveView::framesArrived()
 {
+    if (!m_announceTimer.isActive()) {
+        const qint64 wait = m_lastAnnounce < 0 ? 0 : m_lastAnnounce + kAnnounceIntervalMs - m_clock();
+        if (wait > 0)
+            m_announceTimer.start(static_cast<int>(wait));
+        else
+            announce();
+    }
     if (m_lastPaint >= 0) {
         const qint64 remaining = m_lastPaint + repaintInterval() - m_clock();
         if (remaining > 0) {
@@ -147,14 +154,6 @@ void LiveView::framesArrived()
     }
     m_repaintTimer.stop();
     paintDirty();
-
-    if (!QAccessible::isActive() || m_announceTimer.isActive())
-        return;
-    const qint64 wait = m_lastAnnounce < 0 ? 0 : m_lastAnnounce + kAnnounceIntervalMs - m_clock();
-    if (wait > 0)
-        m_announceTimer.start(static_cast<int>(wait));
-    else
-        announce();
 }
 
 void LiveView::paintDirty()
