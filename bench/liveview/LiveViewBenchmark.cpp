@@ -88,10 +88,17 @@ long ResidentKiB()
     return -1;
 }
 
-// A simulated minute in this process; prints "<cpu seconds> <resident KiB>".
-int RunMinute(bool flood)
+enum class Rate { Normal, Flood, BasicFlood };
+
+// A simulated minute in this process; prints "<cpu seconds> <resident KiB> <reports> <paints>".
+// Flood: engineering reports of the default scene; basic flood: the presence-only report
+// `vyrnsim --flood reports` sends, four times as many to a read.
+int RunMinute(Rate rate)
 {
-    const auto frames = sceneFrames(512);
+    const bool flood = rate != Rate::Normal;
+    const auto frames = rate == Rate::BasicFlood
+                            ? std::vector<std::vector<std::uint8_t>>{encodeFrame(Frame{kModuleFlag, 0, CMD_REPORT, {1, 3}})}
+                            : sceneFrames(512);
     LiveModel model;
     model.setActualThresholds(kDefaultThresholdRow, 11);
     DeviceSettings pending;
@@ -140,9 +147,9 @@ struct Minute
     int paints = 0;
 };
 
-Minute MeasureMinute(bool flood)
+Minute MeasureMinute(int rate)
 {
-    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --minute=" + (flood ? "flood" : "normal");
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --minute=" + std::to_string(rate);
     Minute minute;
     if (FILE* child = popen(command.c_str(), "r")) {
         if (std::fscanf(child, "%lf %ld %llu %d", &minute.cpuSeconds, &minute.residentKiB, &minute.reports, &minute.paints) != 4)
@@ -159,7 +166,7 @@ void BM_LiveViewMinute(benchmark::State& state)
     const bool flood = state.range(0) != 0;
     Minute minute;
     for (auto _ : state)
-        minute = MeasureMinute(flood);
+        minute = MeasureMinute(static_cast<int>(state.range(0)));
     if (minute.residentKiB <= 0) {
         state.SkipWithError("the measuring process failed");
         return;
@@ -174,7 +181,7 @@ void BM_LiveViewMinute(benchmark::State& state)
         state.counters["resident_vs_normal"] = double(minute.residentKiB) / g_normalResidentKiB;
 }
 // Normal first: the flood's memory is compared with it.
-BENCHMARK(BM_LiveViewMinute)->Arg(0)->Arg(1)->ArgName("flood")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveViewMinute)->Arg(0)->Arg(1)->Arg(2)->ArgName("flood")->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -185,7 +192,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--minute=", 9) == 0)
-            return RunMinute(std::strcmp(argv[i] + 9, "flood") == 0);
+            return RunMinute(static_cast<Rate>(std::atoi(argv[i] + 9)));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
