@@ -400,5 +400,29 @@ The module&apos;s energies are then measured for the time set below.</source>
         <source>CSV files (*.csv);;All files (*)</source>
         <translation>CSV 文件 (*.csv);;所有文件 (*)</translation>
     </message>
+    <message>
+        <source>Live view</source>
+        <translation>实时视图</translation>
+    </message>
+    <message>
+        <source>Gate %1: energy %2, above its threshold %3</source>
+        <translation>距离门 %1: 能量 %2, 高于阈值 %3</translation>
+    </message>
+    <message>
+        <source>Gate %1: energy %2, below its threshold %3</source>
+        <translation>距离门 %1: 能量 %2, 低于阈值 %3</translation>
+    </message>
+    <message>
+        <source>Gate %1: energy %2, threshold not read</source>
+        <translation>距离门 %1: 能量 %2, 未读取阈值</translation>
+    </message>
+    <message>
+        <source>Gate %1: energy %2, beyond range</source>
+        <translation>距离门 %1: 能量 %2, 超出范围</translation>
+    </message>
+    <message>
+        <source>The module does not answer.</source>
+        <translation>模块无应答。</translation>
+    </message>
 </context>
 </TS>

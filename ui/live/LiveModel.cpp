@@ -107,8 +107,27 @@ void LiveModel::addFrame(const LiveFrame& frame, double time)
             }
         }
     }
-    m_history.push_back(point);
+    // A frame in the slot of the last point folds into it: presence if any frame had it,
+    // and the frame nearest to detecting.
+    if (!m_history.empty()
+        && std::floor(m_history.back().time / kLiveHistorySlotSeconds) == std::floor(time / kLiveHistorySlotSeconds)) {
+        HistoryPoint& last = m_history.back();
+        last.present = last.present || point.present;
+        const bool stronger = point.strongestGate >= 0
+                              && (last.strongestGate < 0 || point.ratio > last.ratio
+                                  || (point.ratio == last.ratio && point.energy > last.energy));
+        if (stronger) {
+            last.strongestGate = point.strongestGate;
+            last.energy = point.energy;
+            last.ratio = point.ratio;
+        }
+    } else {
+        m_history.push_back(point);
+    }
     while (!m_history.empty() && m_history.front().time < time - kLiveHistorySeconds)
+        m_history.pop_front();
+    // A clock that steps back must not let it grow either.
+    while (m_history.size() > kLiveHistoryMaxPoints)
         m_history.pop_front();
     updateLinearTop();
 }

@@ -7,11 +7,18 @@
 #include "device/Report.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 
 inline constexpr double kLiveHistorySeconds = 60.0;
+// The history keeps one point per slot of this length, so its size is bounded by time
+// however fast frames come: at the module's rate (a frame every 0.3 s) every frame has a
+// slot of its own; a flood of reports folds into the slot it falls in.
+inline constexpr double kLiveHistorySlotSeconds = 0.1;
+inline constexpr std::size_t kLiveHistoryMaxPoints =
+    static_cast<std::size_t>(kLiveHistorySeconds / kLiveHistorySlotSeconds) + 2;
 // Logarithmic scale: the decades from 10 to 100000 hold every 16-bit energy.
 inline constexpr double kLogScaleBottom = 10.0;
 inline constexpr double kLogScaleTop = 100000.0;
@@ -23,11 +30,12 @@ using LiveFrame = RadarReport;
 
 struct HistoryPoint
 {
-    double time = 0;               // seconds, on the caller's clock
-    bool present = false;
+    double time = 0;               // seconds, on the caller's clock: the slot's first frame
+    bool present = false;          // any frame of the slot had presence
     int strongestGate = -1;        // -1: the frame had no energies
     std::uint16_t energy = 0;      // that gate's energy
     double ratio = 0;              // its energy over its threshold (0 without a threshold)
+    // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };
 
 struct GateView
@@ -71,6 +79,7 @@ public:
     int rangeIndex() const;
     const LiveFrame& lastFrame() const { return m_last; }
     GateView gate(int g) const;
+    // The last minute, oldest first, at most kLiveHistoryMaxPoints points.
     const std::deque<HistoryPoint>& history() const { return m_history; }
 
     Scale scale() const { return m_scale; }

@@ -89,4 +89,16 @@ QString noFrames() { return tr("No engineering reports arrived while measuring; 
 QString readFailed() { return tr("The module's thresholds could not be read."); }
 QString disconnected() { return tr("The module is not connected."); }
 QString csvFilter() { return tr("CSV files (*.csv);;All files (*)"); }
+QString chartName() { return tr("Live view"); }
+QString gateAgainstThreshold(int gate, int energy, int threshold, bool above)
+{
+    return above ? tr("Gate %1: energy %2, above its threshold %3").arg(gate).arg(energy).arg(threshold)
+                 : tr("Gate %1: energy %2, below its threshold %3").arg(gate).arg(energy).arg(threshold);
+}
+QString gateWithoutThreshold(int gate, int energy)
+{
+    return tr("Gate %1: energy %2, threshold not read").arg(gate).arg(energy);
+}
+QString gateBeyondRange(int gate, int energy) { return tr("Gate %1: energy %2, beyond range").arg(gate).arg(energy); }
+QString notAnswering() { return tr("The module does not answer."); }
 }

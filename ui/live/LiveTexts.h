@@ -49,4 +49,10 @@ QString noFrames();
 QString readFailed();
 QString disconnected();
 QString csvFilter();
+// The chart to a screen reader, and why the view could not start.
+QString chartName();
+QString gateAgainstThreshold(int gate, int energy, int threshold, bool above);
+QString gateWithoutThreshold(int gate, int energy);
+QString gateBeyondRange(int gate, int energy);
+QString notAnswering();
 }

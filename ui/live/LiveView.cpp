@@ -2,8 +2,13 @@
 
 #include "ui/live/LiveTexts.h"
 
-#include <QPainter>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -29,13 +34,69 @@ QString EnergyText(double value)
     return QString::number(value, 'f', 0);
 }
 
+// A marker as a filled strip rather than a stroked line: the same pixels, without the
+// stroker, which is most of what a frame would cost.
+void FillMarker(QPainter& painter, double left, double right, double y, int thickness, const QColor& colour, bool dashed)
+{
+    const double top = std::round(y - thickness / 2.0);
+    if (!dashed) {
+        painter.fillRect(QRectF(left, top, right - left, thickness), colour);
+        return;
+    }
+    // The dash pattern of a Qt::DashLine pen: four widths on, two off.
+    const double on = 4.0 * thickness, off = 2.0 * thickness;
+    for (double x = left; x < right; x += on + off)
+        painter.fillRect(QRectF(x, top, std::min(on, right - x), thickness), colour);
+}
+
+// The chart to a screen reader: what the view shows, read from the model when asked.
+class LiveViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit LiveViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Chart) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* view = static_cast<const LiveView*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return view->accessibleHeadline();
+        case QAccessible::Description:
+            return view->accessibleDetails();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("LiveView") && object && object->isWidgetType())
+        return new LiveViewAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+qint64 SteadyMilliseconds()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 } // namespace
 
 LiveView::LiveView(const LiveModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model)
+    : QWidget(parent), m_model(model), m_clock(SteadyMilliseconds)
 {
+    static const bool accessible = (QAccessible::installFactory(LiveViewAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("liveView"));
+    setFocusPolicy(Qt::TabFocus);  // a screen reader's user reaches the chart with Tab
+    m_repaintTimer.setSingleShot(true);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &LiveView::framesArrived);
+    m_announceTimer.setSingleShot(true);
+    connect(&m_announceTimer, &QTimer::timeout, this, &LiveView::announce);
 }
 
 QSize LiveView::sizeHint() const
@@ -45,18 +106,164 @@ QSize LiveView::sizeHint() const
 
 QSize LiveView::minimumSizeHint() const
 {
-    return {560, 400};
+    return {400, 300};
 }
 
 void LiveView::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
         m_background = QImage();
+        m_layout.reset();
+    }
     QWidget::changeEvent(event);
 }
 
-LiveView::Layout LiveView::layout() const
+void LiveView::resizeEvent(QResizeEvent* event)
 {
+    m_layout.reset();
+    QWidget::resizeEvent(event);
+}
+
+int LiveView::repaintInterval() const
+{
+    if (m_repaintIntervalMs >= 0)
+        return m_repaintIntervalMs;
+    const QScreen* shown = screen();
+    const qreal hertz = shown ? shown->refreshRate() : 60;
+    return hertz >= 1 ? static_cast<int>(std::ceil(1000 / hertz)) : 16;
+}
+
+// Repaints what changed once a screen refresh has passed since the last paint; until
+// then the frames wait, however many come.
+void LiveView::framesArrived()
+{
+    if (!m_announceTimer.isActive()) {
+        const qint64 wait = m_lastAnnounce < 0 ? 0 : m_lastAnnounce + kAnnounceIntervalMs - m_clock();
+        if (wait > 0)
+            m_announceTimer.start(static_cast<int>(wait));
+        else
+            announce();
+    }
+    if (m_lastPaint >= 0) {
+        const qint64 remaining = m_lastPaint + repaintInterval() - m_clock();
+        if (remaining > 0) {
+            if (!m_repaintTimer.isActive())
+                m_repaintTimer.start(static_cast<int>(remaining));
+            return;
+        }
+    }
+    m_repaintTimer.stop();
+    paintDirty();
+}
+
+void LiveView::paintDirty()
+{
+    const QRegion dirty = changedRegion();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+QRegion LiveView::changedRegion() const
+{
+    if (m_background.isNull() || !(backgroundKey() == m_backgroundKey))
+        return rect();
+    const Layout& l = layout();
+    QRegion dirty;
+    if (!(readoutShown() == m_readoutShown))
+        dirty += l.readout;
+    if (m_model.engineeringAvailable()) {
+        for (int g = 0; g < kGateCount; ++g)
+            dirty += gateChange(g, gateShown(g));
+    }
+    if (!m_model.history().empty())
+        dirty += l.presenceLane.united(l.strengthLane).adjusted(-1, -1, 1, 2);
+    return dirty;
+}
+
+// Where gate `g`'s column differs between what was painted and `now`: mostly the strip
+// between the old and the new top of its bar, a few pixels at each frame's noise.
+QRegion LiveView::gateChange(int g, const GateShown& now) const
+{
+    const GateShown& was = m_gatesShown[static_cast<std::size_t>(g)];
+    if (now == was)
+        return {};
+    const QRect column = gateColumn(g);
+    if (was.barTop < 0)
+        return column;
+    const Layout& l = layout();
+    QRegion change;
+    auto band = [&](int top, int bottom) {
+        change += QRect(column.left(), std::min(top, bottom) - 3, column.width(), std::abs(bottom - top) + 7);
+    };
+    if (now.detecting != was.detecting || now.inRange != was.inRange)
+        band(std::min(now.barTop, was.barTop), l.plot.bottom());
+    else if (now.barTop != was.barTop)
+        band(was.barTop, now.barTop);
+    // A marker that moved, or that the bar's change uncovered or covered.
+    for (const auto& [before, after] : {std::pair{was.actualY, now.actualY}, std::pair{was.pendingY, now.pendingY}}) {
+        if (before != after) {
+            if (before >= 0)
+                band(before, before);
+            if (after >= 0)
+                band(after, after);
+        }
+    }
+    if (now.nearest != was.nearest)
+        change += gateLabelRect(l, g).toAlignedRect();
+    return change;
+}
+
+// Tells a screen reader that the headline changed, at most once a second.
+void LiveView::announce()
+{
+    const qint64 now = m_clock();
+    if (m_lastAnnounce >= 0 && now - m_lastAnnounce < kAnnounceIntervalMs) {
+        m_announceTimer.start(static_cast<int>(m_lastAnnounce + kAnnounceIntervalMs - now));
+        return;
+    }
+    m_lastAnnounce = now;
+    const QString headline = accessibleHeadline();
+    if (headline == m_announced)
+        return;
+    m_announced = headline;
+    ++m_announcements;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString LiveView::accessibleHeadline() const
+{
+    QString state = !m_model.hasFrame() ? LiveText::waiting() : m_model.present() ? LiveText::present() : LiveText::absent();
+    QString text = LiveText::chartName() + QStringLiteral(": ") + state;
+    if (m_model.hasFrame()) {
+        const int gate = m_model.nearestGate();
+        const GateSpan span = m_model.nearestSpan();
+        text += QStringLiteral(". ") + (gate >= 0 ? LiveText::nearest(gate, span.lower, span.upper) : LiveText::noGate());
+    }
+    return text;
+}
+
+QString LiveView::accessibleDetails() const
+{
+    if (!m_model.engineeringAvailable())
+        return LiveText::noEngineering();
+    QStringList gates;
+    for (int g = 0; g < kGateCount; ++g) {
+        const GateView view = m_model.gate(g);
+        if (!view.inRange)
+            gates << LiveText::gateBeyondRange(g, view.energy);
+        else if (!view.actualThreshold)
+            gates << LiveText::gateWithoutThreshold(g, view.energy);
+        else
+            gates << LiveText::gateAgainstThreshold(g, view.energy, *view.actualThreshold, view.detecting);
+    }
+    return gates.join(QStringLiteral("\n"));
+}
+
+const LiveView::Layout& LiveView::layout() const
+{
+    if (m_layout)
+        return *m_layout;
     Layout l;
     const int margin = 10;
     const QFontMetrics metrics(font());
@@ -69,8 +276,11 @@ LiveView::Layout LiveView::layout() const
     l.bars = QRect(area.left(), l.readout.bottom() + margin, area.width(), l.legend.top() - l.readout.bottom() - margin - 4);
     l.axisWidth = metrics.horizontalAdvance(QStringLiteral("100k")) + 10;
     l.labelHeight = metrics.height() * 2 + 4;
-    l.plot = QRect(l.bars.left() + l.axisWidth, l.bars.top() + metrics.height() / 2 + 4,
-                   l.bars.width() - l.axisWidth - 8, l.bars.height() - l.labelHeight - metrics.height() / 2 - 6);
+    // The axis title has a line of its own above the plot's frame.
+    l.titleHeight = metrics.height() + 4;
+    const int plotTop = l.bars.top() + l.titleHeight + 4;
+    l.plot = QRect(l.bars.left() + l.axisWidth, plotTop, l.bars.width() - l.axisWidth - 8,
+                   l.bars.bottom() - l.labelHeight - 2 - plotTop);
 
     const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
                                     metrics.horizontalAdvance(LiveText::historyTitle())) + 16;
@@ -78,7 +288,13 @@ LiveView::Layout LiveView::layout() const
     const int presenceHeight = std::max(14, lanes.height() / 5);
     l.presenceLane = QRect(lanes.left(), lanes.top(), lanes.width(), presenceHeight);
     l.strengthLane = QRect(lanes.left(), l.presenceLane.bottom() + 8, lanes.width(), lanes.bottom() - l.presenceLane.bottom() - 8);
-    return l;
+    m_layout = l;
+    return *m_layout;
+}
+
+LiveView::BackgroundKey LiveView::backgroundKey() const
+{
+    return {size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(), m_model.engineeringAvailable()};
 }
 
 double LiveView::yOf(const Layout& l, double value) const
@@ -92,6 +308,36 @@ QRectF LiveView::gateLabelRect(const Layout& l, int gate) const
     return {l.plot.left() + slot * gate, double(l.plot.bottom() + 4), slot, double(l.labelHeight)};
 }
 
+// A gate's bar, its markers and its label.
+QRect LiveView::gateColumn(int gate) const
+{
+    const Layout& l = layout();
+    const double slot = l.plot.width() / double(kGateCount);
+    const int left = static_cast<int>(std::floor(l.plot.left() + slot * gate));
+    const int right = static_cast<int>(std::ceil(l.plot.left() + slot * (gate + 1)));
+    const QRectF label = gateLabelRect(l, gate);
+    return QRect(QPoint(left, l.plot.top() - 3), QPoint(right, static_cast<int>(std::ceil(label.bottom()))));
+}
+
+LiveView::GateShown LiveView::gateShown(int gate) const
+{
+    const Layout& l = layout();
+    const GateView view = m_model.gate(gate);
+    GateShown shown;
+    shown.barTop = static_cast<int>(std::lround(yOf(l, view.energy)));
+    shown.detecting = view.detecting;
+    shown.inRange = view.inRange;
+    shown.actualY = view.actualThreshold ? static_cast<int>(std::lround(yOf(l, *view.actualThreshold))) : -1;
+    shown.pendingY = view.pendingThreshold ? static_cast<int>(std::lround(yOf(l, *view.pendingThreshold))) : -1;
+    shown.nearest = view.nearest;
+    return shown;
+}
+
+LiveView::ReadoutShown LiveView::readoutShown() const
+{
+    return {m_model.hasFrame(), m_model.hasFrame() && m_model.present(), m_model.nearestGate()};
+}
+
 // Strongest gate over its threshold, on a log scale of 1/100..100; 1 is the threshold.
 static double RatioY(const QRect& lane, double ratio)
 {
@@ -99,11 +345,12 @@ static double RatioY(const QRect& lane, double ratio)
     return lane.bottom() - fraction * lane.height();
 }
 
-void LiveView::paintEvent(QPaintEvent*)
+void LiveView::paintEvent(QPaintEvent* event)
 {
-    const Layout l = layout();
-    const BackgroundKey key{size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(),
-                            m_model.engineeringAvailable()};
+    ++m_paints;
+    m_lastPaint = m_clock();
+    const Layout& l = layout();
+    const BackgroundKey key = backgroundKey();
     if (m_background.isNull() || !(key == m_backgroundKey)) {
         // Opaque, so a frame starts with a plain copy rather than a blend.
         m_background = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
@@ -113,13 +360,49 @@ void LiveView::paintEvent(QPaintEvent*)
         background.setFont(font());
         drawBackground(background, l);
         m_backgroundKey = key;
+        m_gatesShown.fill({});
+        m_readoutShown = {};
+        if (event->region() != QRegion(rect()))
+            update();  // the rest shows the old one
     }
+    const QRegion& region = event->region();
+    const qreal ratio = m_background.devicePixelRatio();
     QPainter painter(this);
-    painter.drawImage(0, 0, m_background);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawReadout(painter, l);
-    drawBars(painter, l);
-    drawHistory(painter, l);
+    // In bands of a few dozen rows: a taller copy is handed to Qt's thread pool, whose
+    // hand-over costs more than the copy.
+    constexpr int kBandRows = 48;
+    for (const QRect& part : region) {
+        for (int top = part.top(); top <= part.bottom(); top += kBandRows) {
+            const QRect band(part.left(), top, part.width(), std::min(kBandRows, part.bottom() + 1 - top));
+            painter.drawImage(band, m_background, QRectF(band.topLeft() * ratio, band.size() * ratio));
+        }
+    }
+    // A part counts as shown only when all that it changed was painted.
+    auto covered = [&](const QRegion& part) { return part.subtracted(region).isEmpty(); };
+
+    if (region.intersects(l.readout)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawReadout(painter, l);
+        if (covered(l.readout))
+            m_readoutShown = readoutShown();
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (m_model.engineeringAvailable()) {
+        for (int g = 0; g < kGateCount; ++g) {
+            if (!region.intersects(gateColumn(g)))
+                continue;
+            drawGate(painter, l, g);
+            const GateShown now = gateShown(g);
+            if (covered(gateChange(g, now)))
+                m_gatesShown[static_cast<std::size_t>(g)] = now;
+        }
+    }
+    const QRect lanes = l.presenceLane.united(l.strengthLane);
+    if (region.intersects(lanes)) {
+        // One rectangle to clip its lines to, rather than the many of the whole update.
+        painter.setClipRect(lanes.adjusted(-1, -1, 1, 2));
+        drawHistory(painter, l);
+    }
 }
 
 void LiveView::drawBackground(QPainter& painter, const Layout& l) const
@@ -158,8 +441,8 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(l.plot);
         painter.setPen(kDimText);
-        painter.drawText(QRect(l.plot.left(), l.bars.top(), l.plot.width(), metrics.height() + 2),
-                         Qt::AlignRight | Qt::AlignTop, LiveText::energy());
+        painter.drawText(QRect(l.plot.left(), l.bars.top() + 2, l.plot.width(), l.titleHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, LiveText::energy());
 
         // Legend.
         int x = l.legend.left() + 8;
@@ -260,40 +543,28 @@ void LiveView::drawReadout(QPainter& painter, const Layout& l) const
     painter.setFont(font());
 }
 
-void LiveView::drawBars(QPainter& painter, const Layout& l) const
+void LiveView::drawGate(QPainter& painter, const Layout& l, int g) const
 {
-    if (!m_model.engineeringAvailable())
-        return;
     const double slot = l.plot.width() / double(kGateCount);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int g = 0; g < kGateCount; ++g) {
-        const GateView view = m_model.gate(g);
-        const double left = l.plot.left() + slot * g;
-        const double barWidth = slot * 0.56;
-        QColor colour = view.detecting ? kBarDetecting : kBar;
-        if (!view.inRange)
-            colour = colour.darker(220);
-        const double top = yOf(l, view.energy);
-        painter.fillRect(QRectF(left + (slot - barWidth) / 2, top, barWidth, l.plot.bottom() - top), colour);
+    const GateView view = m_model.gate(g);
+    const double left = l.plot.left() + slot * g;
+    const double barWidth = slot * 0.56;
+    QColor colour = view.detecting ? kBarDetecting : kBar;
+    if (!view.inRange)
+        colour = colour.darker(220);
+    const double top = std::round(yOf(l, view.energy));
+    painter.fillRect(QRectF(std::round(left + (slot - barWidth) / 2), top, std::round(barWidth), l.plot.bottom() - top), colour);
 
-        // The module's marker first: where both agree, the dashes show on the solid line.
-        const double markLeft = left + slot * 0.08, markRight = left + slot * 0.92;
-        if (view.actualThreshold) {
-            const double y = yOf(l, *view.actualThreshold);
-            painter.setPen(QPen(view.inRange ? kThreshold : kDimText, 3));
-            painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
-        }
-        if (view.pendingThreshold) {
-            const double y = yOf(l, *view.pendingThreshold);
-            painter.setPen(QPen(kPending, 2, Qt::DashLine));
-            painter.drawLine(QPointF(markLeft, y), QPointF(markRight, y));
-        }
-        if (view.nearest) {
-            painter.fillRect(gateLabelRect(l, g), kPanel);
-            drawGateLabel(painter, l, g, true);
-        }
+    // The module's marker first: where both agree, the dashes show on the solid line.
+    const double markLeft = std::round(left + slot * 0.08), markRight = std::round(left + slot * 0.92);
+    if (view.actualThreshold)
+        FillMarker(painter, markLeft, markRight, yOf(l, *view.actualThreshold), 3, view.inRange ? kThreshold : kDimText, false);
+    if (view.pendingThreshold)
+        FillMarker(painter, markLeft, markRight, yOf(l, *view.pendingThreshold), 2, kPending, true);
+    if (view.nearest) {
+        painter.fillRect(gateLabelRect(l, g), kPanel);
+        drawGateLabel(painter, l, g, true);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
 }
 
 void LiveView::drawHistory(QPainter& painter, const Layout& l) const
@@ -306,7 +577,6 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
     auto xOf = [&](double t) { return lane.left() + (1.0 - (now - t) / kLiveHistorySeconds) * lane.width(); };
 
     // Presence as runs, one rectangle each.
-    painter.setRenderHint(QPainter::Antialiasing, false);
     for (std::size_t i = 0; i < history.size();) {
         if (!history[i].present) {
             ++i;
@@ -320,21 +590,27 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
         painter.fillRect(QRectF(x, lane.top(), std::min<double>(xOf(end), lane.right() + 1) - x, lane.height()), kPresent);
         i = j + 1;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
 
     if (!m_model.engineeringAvailable())
         return;
-    // Drawn without smoothing: at this density it is what costs a frame most.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    QPolygonF line;
-    painter.setPen(QPen(kBar, 2));
+    // Two pixels thick as two one-pixel lines: a wider pen would go through the stroker,
+    // which costs more than the rest of the frame together.
+    QPolygon line;
+    line.reserve(static_cast<int>(history.size()));
+    auto draw = [&] {
+        painter.drawPolyline(line);
+        line.translate(0, 1);
+        painter.drawPolyline(line);
+        line.clear();
+    };
+    painter.setPen(QPen(kBar, 1));
     for (const HistoryPoint& point : history) {
         if (point.strongestGate < 0 || point.ratio <= 0) {
-            painter.drawPolyline(line);
-            line.clear();
+            draw();
             continue;
         }
-        line << QPointF(xOf(point.time), RatioY(l.strengthLane, point.ratio));
+        line << QPoint(static_cast<int>(std::lround(xOf(point.time))),
+                       static_cast<int>(std::lround(RatioY(l.strengthLane, point.ratio))));
     }
-    painter.drawPolyline(line);
+    draw();
 }

@@ -1,26 +1,55 @@
 // Draws a LiveModel as an instrument panel: the presence readout, sixteen gate bars with
 // the module's threshold and the one Apply would write, and the last minute. What changes
 // only with the size, the scale or the range (grid, labels, shading) is drawn once into a
-// picture of its own, so a frame repaints only the values.
+// picture of its own. A frame marks only the parts it changed, and however fast frames
+// come, the view paints at most once per refresh of the screen.
 #pragma once
 
 #include "ui/live/LiveModel.h"
 
 #include <QImage>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
+#include <array>
+#include <functional>
 
 class LiveView : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Milliseconds on a steady clock; replaceable so tests can hold time still.
+    using Clock = std::function<qint64()>;
+
     explicit LiveView(const LiveModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The model took frames: repaint what they changed, at the screen's pace.
+    void framesArrived();
+    // Shortest time between two paints; by default one refresh of the view's screen.
+    void setRepaintInterval(int ms) { m_repaintIntervalMs = ms; }
+    int repaintInterval() const;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Paints so far; a paint waiting for its turn.
+    int paintCount() const { return m_paints; }
+    bool repaintPending() const { return m_repaintTimer.isActive(); }
+    // What the model's changes since the last paint make out of date.
+    QRegion changedRegion() const;
+
+    // What a screen reader reads: the headline (presence and the nearest gate) and, per
+    // gate, its energy against its threshold. Always the model's current state.
+    QString accessibleHeadline() const;
+    QString accessibleDetails() const;
+    // Shortest time between two announcements of a changed headline.
+    static constexpr int kAnnounceIntervalMs = 1000;
+    int announcements() const { return m_announcements; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Layout
@@ -28,6 +57,7 @@ private:
         QRect readout, bars, plot, legend, history, presenceLane, strengthLane;
         int axisWidth = 0;
         int labelHeight = 0;
+        int titleHeight = 0;
     };
     struct BackgroundKey
     {
@@ -39,17 +69,56 @@ private:
         bool engineering = true;
         bool operator==(const BackgroundKey&) const = default;
     };
+    // What a gate's column shows, in pixels: a column is repainted when this changes.
+    struct GateShown
+    {
+        int barTop = -1;
+        bool detecting = false;
+        bool inRange = true;
+        int actualY = -1;
+        int pendingY = -1;
+        bool nearest = false;
+        bool operator==(const GateShown&) const = default;
+    };
+    struct ReadoutShown
+    {
+        bool hasFrame = false;
+        bool present = false;
+        int nearest = -2;  // -2: not painted yet
+        bool operator==(const ReadoutShown&) const = default;
+    };
 
-    Layout layout() const;
+    const Layout& layout() const;
+    BackgroundKey backgroundKey() const;
+    QRect gateColumn(int gate) const;
     QRectF gateLabelRect(const Layout& layout, int gate) const;
     double yOf(const Layout& layout, double value) const;
+    GateShown gateShown(int gate) const;
+    QRegion gateChange(int gate, const GateShown& now) const;
+    ReadoutShown readoutShown() const;
+    void paintDirty();
+    void announce();
     void drawBackground(QPainter& painter, const Layout& layout) const;
     void drawGateLabel(QPainter& painter, const Layout& layout, int gate, bool nearest) const;
     void drawReadout(QPainter& painter, const Layout& layout) const;
-    void drawBars(QPainter& painter, const Layout& layout) const;
+    void drawGate(QPainter& painter, const Layout& layout, int gate) const;
     void drawHistory(QPainter& painter, const Layout& layout) const;
 
     const LiveModel& m_model;
     QImage m_background;
     BackgroundKey m_backgroundKey;
+    mutable std::optional<Layout> m_layout;
+
+    Clock m_clock;
+    int m_repaintIntervalMs = -1;
+    qint64 m_lastPaint = -1;
+    QTimer m_repaintTimer;
+    std::array<GateShown, kGateCount> m_gatesShown{};
+    ReadoutShown m_readoutShown;
+    int m_paints = 0;
+
+    QTimer m_announceTimer;
+    qint64 m_lastAnnounce = -1;
+    QString m_announced;
+    int m_announcements = 0;
 };

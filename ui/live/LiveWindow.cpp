@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,21 @@ constexpr int kReportModeTimeoutMs = 300;
 // Without a descriptor to wait on, look for reports this often (a frame is 300 ms).
 constexpr int kDrainIntervalMs = 50;
 constexpr int kProgressTickMs = 100;
+// What a window manager's frame may add around the window before it is shown.
+const QMargins kFrameAllowance(8, 40, 8, 8);
+
+} // namespace
+
+QRect LiveWindowGeometry(const QRect& available, QSize wanted, QSize minimum)
+{
+    const QRect inner = available.marginsRemoved(kFrameAllowance);
+    const QSize size = wanted.boundedTo(inner.size()).expandedTo(minimum).boundedTo(inner.size());
+    QRect geometry(QPoint(), size);
+    geometry.moveCenter(inner.center());
+    return geometry;
+}
+
+namespace {
 
 } // namespace
 
@@ -34,6 +50,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     m_model.setGateDistance(gateDistance);
     m_presentMessage = [](QWidget* owner, QMessageBox::Icon icon, const QString& text) {
         QMessageBox box(icon, LiveText::caption(), text, QMessageBox::Ok, owner);
+        box.setObjectName(QStringLiteral("liveMessage"));
         box.exec();
     };
     m_chooseFile = [](QWidget* owner) {
@@ -55,6 +72,9 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message wraps instead of widening the window past the screen.
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -73,6 +93,12 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     connect(m_record, &QPushButton::clicked, this, &LiveWindow::toggleRecording);
     connect(m_calibrate, &QPushButton::clicked, this, &LiveWindow::startCalibration);
 
+    m_resumeTimer = new QTimer(this);
+    m_resumeTimer->setSingleShot(true);
+    connect(m_resumeTimer, &QTimer::timeout, this, [this] {
+        if (m_notifier && m_listening)
+            m_notifier->setEnabled(true);
+    });
     m_drainTimer = new QTimer(this);
     m_drainTimer->setInterval(kDrainIntervalMs);
     connect(m_drainTimer, &QTimer::timeout, this, &LiveWindow::drainReports);
@@ -80,7 +106,38 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* p
     m_measureTimer->setInterval(kProgressTickMs);
     connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::finishCalibration);
     m_clock.start();
-    resize(920, 640);
+    fitToScreen();
+}
+
+// The usual size where the screen has room, else as much as its free area holds.
+void LiveWindow::fitToScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    setGeometry(LiveWindowGeometry(shown->availableGeometry(), QSize(920, 640), minimumSizeHint()));
+}
+
+void LiveWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The frame the window manager added is known now: pull the window back inside.
+    QTimer::singleShot(0, this, [this] {
+        const QScreen* shown = screen();
+        if (!shown)
+            return;
+        const QRect available = shown->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (available.contains(frame))
+            return;
+        const QMargins decoration(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                                  frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+        const QRect inner = available.marginsRemoved(decoration);
+        QRect fitted(geometry().topLeft(), size().boundedTo(inner.size()));
+        fitted.moveLeft(std::clamp(fitted.left(), inner.left(), inner.right() + 1 - fitted.width()));
+        fitted.moveTop(std::clamp(fitted.top(), inner.top(), inner.bottom() + 1 - fitted.height()));
+        setGeometry(fitted);
+    });
 }
 
 LiveWindow::~LiveWindow()
@@ -95,9 +152,11 @@ void LiveWindow::stopMonitor()
     if (m_monitoring && Kelto_Interface_RadarDevice_IsConnected(m_device))
         StopMonitor(m_device);
     m_monitoring = false;
+    m_listening = false;
     if (m_notifier)
         m_notifier->setEnabled(false);
     m_drainTimer->stop();
+    m_resumeTimer->stop();
 }
 
 void LiveWindow::setPendingSettings(PendingSettings pending)
@@ -117,17 +176,30 @@ void LiveWindow::start()
 {
     const MonitorStart started = StartMonitor(m_device);
     m_monitoring = started.ok;
-    m_model.setEngineeringAvailable(started.engineering);
+    // Only a refusal of the request as unknown makes a version-1 module; a module that did
+    // not answer may be of either version, so the view keeps its bars.
+    m_model.setEngineeringAvailable(started.engineering || !started.ok);
     m_calibrate->setEnabled(started.engineering);
-    m_logScale->setEnabled(started.engineering);
-    if (!started.ok)
-        showMessage(QMessageBox::Warning, LiveText::disconnected());
+    m_logScale->setEnabled(started.engineering || !started.ok);
+    if (!started.ok) {
+        setFault(Kelto_Interface_RadarDevice_IsConnected(m_device) ? LiveText::notAnswering() : LiveText::disconnected());
+        showMessage(QMessageBox::Warning, m_fault);
+    }
     refreshThresholds();
 
+    m_listening = true;
     const int fd = Kelto_Interface_RadarDevice_PollFd(m_device);
     if (fd >= 0) {
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &LiveWindow::drainReports);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            drainReports();
+            // However fast the line fills, read it at most this often: a flood is then
+            // held in the line's buffer instead of taking the processor.
+            if (m_notifier->isEnabled() && m_listening) {
+                m_notifier->setEnabled(false);
+                m_resumeTimer->start(kMinDrainGapMs);
+            }
+        });
     } else {
         m_drainTimer->start();
     }
@@ -141,9 +213,13 @@ void LiveWindow::refreshThresholds()
         GateRow row{};
         std::copy(read.threshold.begin(), read.threshold.end(), row.begin());
         m_model.setActualThresholds(row, static_cast<int>(std::min<std::uint32_t>(read.rangeIndex, kGateCount - 1)));
+        if (m_fault == LiveText::readFailed())
+            setFault({});
     } else {
         m_model.clearActualThresholds();
-        m_status->setText(LiveText::readFailed());
+        // A module that does not answer at all, or is gone, is the larger news.
+        if (m_fault.isEmpty())
+            setFault(LiveText::readFailed());
     }
     pendingChanged();
     // Reports that came with the answers wait in the handle's buffer.
@@ -159,10 +235,12 @@ void LiveWindow::drainReports()
     const std::int32_t count = Kelto_Interface_RadarDevice_DrainReports(m_device, [this](const RadarReport& report) { takeReport(report); });
     if (!Kelto_Interface_RadarDevice_IsConnected(m_device)) {
         // A lost port stays readable (hang-up): stop listening; the main window tells why.
+        m_listening = false;
         if (m_notifier)
             m_notifier->setEnabled(false);
         m_drainTimer->stop();
-        m_status->setText(LiveText::disconnected());
+        m_resumeTimer->stop();
+        setFault(LiveText::disconnected());
         m_record->setEnabled(false);
         m_calibrate->setEnabled(false);
         stopRecording();
@@ -173,7 +251,7 @@ void LiveWindow::drainReports()
     if (count > 0) {
         if (m_pending)
             m_model.setPendingSettings(m_pending());
-        m_view->update();
+        m_view->framesArrived();
     }
 }
 
@@ -294,12 +372,21 @@ void LiveWindow::finishCalibration()
     showMessage(QMessageBox::Information, LiveText::calibrationSaved());
 }
 
+void LiveWindow::setFault(const QString& text)
+{
+    m_fault = text;
+    updateStatus();
+}
+
+// A failure stays on the line until what failed works again; recording shows beside it.
 void LiveWindow::updateStatus()
 {
+    QStringList parts;
+    if (!m_fault.isEmpty())
+        parts << m_fault;
     if (m_recorder.isOpen())
-        m_status->setText(LiveText::recordingTo(QFileInfo(m_recordPath).fileName()));
-    else
-        m_status->clear();
+        parts << LiveText::recordingTo(QFileInfo(m_recordPath).fileName());
+    m_status->setText(parts.join(QLatin1Char(' ')));
 }
 
 void LiveWindow::showMessage(QMessageBox::Icon icon, const QString& text)

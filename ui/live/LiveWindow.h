@@ -24,6 +24,14 @@ class QPushButton;
 class QSocketNotifier;
 class QTimer;
 
+// Where the live window opens on a screen whose free area is `available`: its usual size
+// where there is room, never larger than the area nor smaller than `minimum` when the area
+// holds it, centred, with room left for the window manager's frame.
+QRect LiveWindowGeometry(const QRect& available, QSize wanted, QSize minimum);
+
+// However fast reports come, the line is read at most once in this many milliseconds.
+inline constexpr int kMinDrainGapMs = 20;
+
 class LiveWindow : public QWidget
 {
     Q_OBJECT
@@ -55,6 +63,8 @@ public:
     LiveView* view() const { return m_view; }
     bool recording() const { return m_recorder.isOpen(); }
     bool calibrating() const { return m_measuring.has_value(); }
+    // The failure the status line reports, empty when none.
+    const QString& fault() const { return m_fault; }
 
     // Switches the module to engineering reports and reads its thresholds back.
     void start();
@@ -73,6 +83,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void stopMonitor();
@@ -81,6 +92,8 @@ private:
     void startCalibration();
     void finishCalibration();
     void cancelCalibration();
+    void fitToScreen();
+    void setFault(const QString& text);
     void updateStatus();
     void showMessage(QMessageBox::Icon icon, const QString& text);
 
@@ -93,6 +106,8 @@ private:
     QElapsedTimer m_clock;
     bool m_monitoring = false;
     bool m_draining = false;
+    bool m_listening = false;
+    QString m_fault;
     Recorder m_recorder;
     QString m_recordPath;
     int m_calibrationSeconds = kDefaultCalibrationSeconds;
@@ -107,6 +122,7 @@ private:
     QLabel* m_status = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_drainTimer = nullptr;
+    QTimer* m_resumeTimer = nullptr;
     QTimer* m_measureTimer = nullptr;
     QProgressDialog* m_progress = nullptr;
 };

@@ -114,6 +114,38 @@ TEST(LiveModelTest, HistoryKeepsTheLastMinuteAndTheGateNearestToDetecting)
     EXPECT_FALSE(history.front().present);
 }
 
+// A flood of reports (here 20000 a second for two minutes, on a fake clock) keeps no more
+// than the module's own rate does: the history is bounded by time, and each slot keeps the
+// presence and the strongest frame that fell into it.
+TEST(LiveModelTest, FloodOfFramesKeepsTheHistoryBoundedByTime)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    std::size_t largest = 0;
+    const int perSecond = 20000;
+    for (int i = 0; i < 120 * perSecond; ++i) {
+        // One frame in 1000 has presence and gate 1 far above its threshold.
+        const bool burst = i % 1000 == 500;
+        model.addFrame(Frame(burst, 1, {100, std::uint16_t(burst ? 30000 : 100), 100}), double(i) / perSecond);
+        largest = std::max(largest, model.history().size());
+    }
+    EXPECT_LE(largest, 602u);
+    const auto& history = model.history();
+    EXPECT_GE(history.size(), 599u);
+    EXPECT_NEAR(history.back().time - history.front().time, 60.0, 0.2);
+    // A burst every 50 ms: every 0.1 s slot holds one, with its presence and its gate.
+    for (const HistoryPoint& point : history) {
+        EXPECT_TRUE(point.present) << point.time;
+        EXPECT_EQ(point.strongestGate, 1) << point.time;
+        EXPECT_EQ(point.energy, 30000) << point.time;
+    }
+
+    // A clock that steps back does not make it grow either.
+    for (int i = 0; i < 5000; ++i)
+        model.addFrame(Frame(0, 0, {}), 100.0 - i * 0.2);
+    EXPECT_LE(model.history().size(), 602u);
+}
+
 TEST(LiveModelTest, PresenceOnlyModuleHasNoEnergies)
 {
     LiveModel model;

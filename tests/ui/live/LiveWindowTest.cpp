@@ -10,8 +10,11 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -157,6 +160,157 @@ TEST_F(LiveWindowTest, ScaleSwitchesByMouse)
     EXPECT_EQ(window->model().scale(), LiveModel::Scale::Linear);
     QTest::mouseClick(logScale, Qt::LeftButton, {}, QPoint(6, logScale->height() / 2));
     EXPECT_EQ(window->model().scale(), LiveModel::Scale::Logarithmic);
+}
+
+TEST_F(LiveWindowTest, OpensWithinTheScreensFreeArea)
+{
+    // The offscreen screen is 800 x 600: smaller than the window's usual size.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(button("record")->isVisible());
+    EXPECT_TRUE(available.contains(button("calibrate")->mapToGlobal(button("calibrate")->rect().bottomRight())));
+}
+
+// Free area, usual size, minimum -> where the window opens: its usual size centred where
+// there is room (a frame's room left at the top and around), else what the area holds.
+TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
+{
+    struct Case
+    {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {QRect(0, 0, 1600, 1200), QRect(340, 296, 920, 640)},  // 1600 x 1200 at scale 1
+        {QRect(0, 0, 800, 600), QRect(8, 40, 784, 552)},       // the same screen at scale 2
+        {QRect(0, 0, 800, 570), QRect(8, 40, 784, 522)},       // ... with a panel below
+        {QRect(1600, 0, 533, 400), QRect(1608, 40, 517, 352)}, // a second screen at scale 3
+        {QRect(0, 0, 300, 200), QRect(8, 40, 284, 152)},       // smaller than the minimum
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LiveWindowGeometry(c.available, QSize(920, 640), QSize(400, 300)), c.expected) << c.available.width();
+}
+
+// A failure on the status line stays there while frames arrive and paint; here the port
+// is not open, as after the module was unplugged while recording.
+TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
+{
+    const std::filesystem::path csv = folder / "frames.csv";
+    window->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(button("record"), Qt::LeftButton);
+    ASSERT_TRUE(window->recording());
+    window->drainReports();
+    EXPECT_FALSE(window->recording());
+    auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
+    EXPECT_EQ(status->text(), "The module is not connected.");
+    const int painted = window->view()->paintCount();
+    window->takeReport(Engineering(1, 2, {30000, 2500, 1400}));
+    window->view()->framesArrived();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->view()->paintCount() > painted; }, 5000));
+    EXPECT_EQ(status->text(), "The module is not connected.");
+    EXPECT_EQ(window->fault(), "The module is not connected.");
+}
+
+// The chart to a screen reader: presence and the nearest gate as its name, each gate's
+// energy against its threshold as its description, always the current frame's; a changed
+// name is announced at most once a second (on a held clock here), an unchanged one never.
+TEST(LiveViewAccessibilityTest, ReadsTheFrameAndAnnouncesChangesAtMostOnceASecond)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    LiveView view(model);
+    qint64 now = 1000;
+    view.setClock([&] { return now; });
+    view.resize(600, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    EXPECT_EQ(chart->text(QAccessible::Name), "Live view: Waiting for the module…");
+
+    LiveFrame frame;
+    frame.engineering = true;
+    frame.presence = 1;
+    frame.nearestGate = 1;
+    frame.energy = {30000, 6500, 900, 700};
+    model.addFrame(frame, 0);
+    EXPECT_EQ(chart->text(QAccessible::Name), "Live view: PRESENT. Nearest: gate 1, 0.75–1.50 m");
+    const QStringList gates = chart->text(QAccessible::Description).split(QLatin1Char('\n'));
+    ASSERT_EQ(gates.size(), 16);
+    EXPECT_EQ(gates[0], "Gate 0: energy 30000, below its threshold 60000");
+    EXPECT_EQ(gates[1], "Gate 1: energy 6500, above its threshold 6000");
+    EXPECT_EQ(gates[2], "Gate 2: energy 900, below its threshold 1000");
+    EXPECT_EQ(gates[3], "Gate 3: energy 700, beyond range");
+
+    // Presence flips with every frame, a frame each 10 ms for a second.
+    for (int i = 0; i < 100; ++i) {
+        frame.presence = i % 2;
+        model.addFrame(frame, i * 0.01);
+        view.framesArrived();
+        now += 10;
+    }
+    EXPECT_LE(view.announcements(), 2);
+    EXPECT_GE(view.announcements(), 1);
+    // A new nearest gate within the second is told once the second is up.
+    const int told = view.announcements();
+    frame.nearestGate = 2;
+    frame.energy[2] = 5000;
+    model.addFrame(frame, 1.0);
+    view.framesArrived();
+    EXPECT_EQ(view.announcements(), told);
+    now += 1000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.announcements() == told + 1; }, 5000));
+    EXPECT_EQ(chart->text(QAccessible::Name), "Live view: PRESENT. Nearest: gate 2, 1.50–2.25 m");
+    // The same headline for ten seconds: nothing more.
+    for (int i = 0; i < 100; ++i) {
+        model.addFrame(frame, 1.0 + i * 0.1);
+        view.framesArrived();
+        now += 100;
+    }
+    EXPECT_EQ(view.announcements(), told + 1);
+}
+
+// The axis title sits above the plot's frame: the frame's top line runs unbroken.
+TEST(LiveViewPictureTest, AxisTitleLeavesTheFrameLineWhole)
+{
+    for (const qreal points : {9.0, 16.0}) {
+        LiveModel model;
+        LiveView view(model);
+        QFont font = view.font();
+        font.setPointSizeF(points);
+        view.setFont(font);
+        view.resize(820, 560);
+        const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // A grid line, or its half where smoothing splits it over two rows.
+        auto gridLike = [](QRgb c) {
+            auto near = [c](int r, int g, int b) {
+                return std::abs(qRed(c) - r) <= 10 && std::abs(qGreen(c) - g) <= 10 && std::abs(qBlue(c) - b) <= 10;
+            };
+            return near(0x3b, 0x44, 0x4d) || near(0x30, 0x37, 0x3f);
+        };
+        // Along every horizontal line of the upper half (the frame's top and the grid),
+        // nothing brighter than the grid: no text written across it.
+        int lines = 0;
+        for (int y = 0; y < picture.height() / 2; ++y) {
+            int count = 0, last = -1;
+            for (int x = 0; x < picture.width(); ++x) {
+                if (gridLike(picture.pixel(x, y))) {
+                    ++count;
+                    last = x;
+                }
+            }
+            if (count < 400)
+                continue;
+            ++lines;
+            // Its right half, where the title sits (the scale's numbers are on the left).
+            int bright = 0;
+            for (int x = picture.width() / 2; x <= last; ++x)
+                bright += qGreen(picture.pixel(x, y)) > 0x58;
+            EXPECT_EQ(bright, 0) << "row " << y << " is crossed at " << points << " pt";
+        }
+        EXPECT_GT(lines, 0) << points;
+    }
 }
 
 // Calibrates over one second of frames of an empty room with every gate at 100 and gate 0
@@ -527,6 +681,76 @@ TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error");
     EXPECT_FALSE(control(1020)->isEnabled());
+}
+
+// A module that stops answering as the view opens is told as not answering, not as a
+// version-1 module; one that only fails the thresholds' read says so. Either failure stays
+// on the status line while reports arrive and paint.
+TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
+{
+    struct Case
+    {
+        int answers;       // requests answered before the module falls silent
+        const char* fault;
+        bool messageBox;
+    } cases[] = {
+        {1, "The module does not answer.", true},               // IDENTIFY at Connect only
+        {2, "The module's thresholds could not be read.", false}, // and SET_REPORT_MODE
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        SimulatorOptions options = fast(EmptyScene());
+        options.answerLimit = c.answers;
+        connectTo(options);
+        QString told;
+        if (c.messageBox) {
+            clickInModal(QStringLiteral("liveMessage"), [&told](QWidget* box) {
+                told = static_cast<QMessageBox*>(box)->text();
+                return static_cast<QAbstractButton*>(static_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
+            });
+        }
+        LiveWindow* live = openLive();
+        ASSERT_TRUE(live);
+        EXPECT_EQ(told, c.messageBox ? QString::fromUtf8(c.fault) : QString());
+        EXPECT_TRUE(live->model().engineeringAvailable());
+        EXPECT_FALSE(live->view()->accessibleDetails().contains("version 1"));
+        auto* status = live->findChild<QLabel*>(QStringLiteral("status"));
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.fault));
+        // Reports keep coming (basic ones, or engineering ones) and the view repaints.
+        const int painted = live->view()->paintCount();
+        ASSERT_TRUE(waitForFrames(live, 5));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 5000));
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.fault));
+        window.reset();
+        simulator.reset();
+        messages.clear();
+    }
+}
+
+// A flood of reports: the view paints only as often as its clock allows (held still here,
+// so a paint counter shows it), the history stays bounded, and nothing is lost once time
+// moves on.
+TEST_F(LiveFromMainWindowTest, FloodOfReportsPaintsAtTheScreensPaceWithBoundedHistory)
+{
+    SimulatorOptions options = fast(EmptyScene());
+    options.flood = SimulatorFlood::Reports;
+    connectTo(options);
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
+    LiveView* view = live->view();
+    qint64 now = 0;
+    view->setClock([&] { return now; });
+    view->repaint();  // the last paint is now, on the held clock
+    const int painted = view->paintCount();
+    const std::uint64_t before = live->model().frameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() >= before + 20000; }, 60000));
+    EXPECT_LE(view->paintCount() - painted, 1);
+    EXPECT_TRUE(view->repaintPending());
+    EXPECT_LE(live->model().history().size(), kLiveHistoryMaxPoints);
+
+    now += 1000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > painted; }, 5000));
 }
 
 } // namespace
