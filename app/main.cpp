@@ -1,6 +1,7 @@
 #include "app/KeltoVyrnToolApp.h"
 
 #include "VersionStamp.h"
+#include "support/StandardStreams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!ReserveStandardStreams())
+        return EXIT_FAILURE;
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
