@@ -1,9 +1,13 @@
 // Setting.xml as a production line hands it over: any bytes. The reader either gives
 // values the module takes, which export and read back unchanged, or one line that says
-// why, with nothing in it that could disturb a terminal.
+// why, with nothing in it that could disturb a terminal. A text that expat, a strict XML
+// parser, finds not well-formed is never read as values.
 #include "config/ExportSettings.h"
 #include "config/SettingsFile.h"
 
+#include <expat.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
