@@ -1,6 +1,7 @@
 #include "app/KeltoVyrnToolApp.h"
 
 #include "VersionStamp.h"
+#include "support/StandardStreams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ bool namesDisplay(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (!ReserveStandardStreams())
+        return EXIT_FAILURE;
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

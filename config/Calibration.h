@@ -11,7 +11,6 @@ using GateMaxima = std::array<std::uint16_t, kGateCount>;
 using ThresholdTable = std::array<GateRow, kLevelCount>;
 
 inline constexpr std::int32_t kThresholdMin = 1;
-inline constexpr std::int32_t kThresholdMax = 65535;  // the module takes 16 bits
 // "Just above" the maximum m: m + max(m / 4, 16), a quarter over the quietest room's peak
 // (at least 16 units), the threshold of level 10 (row 9).
 inline constexpr std::int32_t kNearMarginDivisor = 4;

@@ -24,6 +24,8 @@ enum DeviceParameter : std::uint16_t {
 };
 
 using GateRow = std::array<std::int32_t, kGateCount>;
+// The highest gate threshold the module takes: it is sent in the upper 16 bits of a write.
+inline constexpr std::int32_t kThresholdMax = 65535;
 
 inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 550, 550, 450,
                                                  400,   400,  400,  400, 400, 390, 390, 290};

@@ -1,5 +1,6 @@
 #include "config/SettingsFile.h"
 
+#include "config/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 
@@ -124,6 +125,10 @@ SettingsReadResult ParseSettingsText(std::string_view text)
     if (const XMLLoadStatus loaded = document.Load(text.data(), text.size()); !loaded.complete) {
         result.error = "not a whole XML document: " + loaded.description + " at byte "
                        + std::to_string(loaded.offset);
+        return result;
+    }
+    if (const StrictXmlResult strict = CheckStrictXml(text); !strict.ok) {
+        result.error = "not well-formed XML: " + strict.problem + " at byte " + std::to_string(strict.offset);
         return result;
     }
     const XMLNode setting = document.Root().FindChild("Setting");

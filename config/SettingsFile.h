@@ -11,7 +11,6 @@
 // Bounds of what the module takes for each value.
 inline constexpr std::int64_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
 inline constexpr std::int64_t kInactiveFramesMax = 65535;
-inline constexpr std::int64_t kThresholdMax = 65535;  // sent in the upper 16 bits
 
 struct SettingsReadResult
 {

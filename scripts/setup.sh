@@ -11,7 +11,7 @@ packages=(
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
     openbox xdotool
     desktop-file-utils appstream librsvg2-bin bash-completion lintian debhelper
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev libexpat1-dev
 )
 
 missing=()

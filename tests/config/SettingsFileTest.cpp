@@ -65,7 +65,7 @@ TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
         {settingText("99999999999999999999", "17", kSixteen), "MAX_RANGE_IDX: \"99999999999999999999\" is not a whole number"},
         {settingText("2", "65536", kSixteen), "INACTIVE_FRAME_NUM: 65536 is out of range 0 to 65535"},
         // What the file holds is shown short and never moves a terminal's cursor.
-        {settingText("&#27;[2J&#10;2", "17", kSixteen), "MAX_RANGE_IDX: \"?[2J?2\" is not a whole number"},
+        {settingText("2&#9;[2J&#10;2", "17", kSixteen), "MAX_RANGE_IDX: \"2?[2J?2\" is not a whole number"},
         {settingText(std::string(100, '9'), "17", kSixteen), "MAX_RANGE_IDX: \"" + std::string(40, '9') + "...\" is not a whole number"},
         {settingText("2", "17", sixteenWith70000AtGate3), "threshold of gate 3: 70000 is out of range 0 to 65535"},
         {settingText("2", "17", "1, 2, -3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"), "threshold of gate 2: -3 is out of range 0 to 65535"},
@@ -83,6 +83,53 @@ TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
         const SettingsReadResult read = ParseSettingsText(c.text);
         EXPECT_FALSE(read.settings) << c.text;
         EXPECT_EQ(read.error, c.error) << c.text;
+    }
+}
+
+TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
+{
+    const std::string values = "MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"";
+    const std::string good = "<Setting " + values + "/>";
+    struct Case { const char* name; std::string text; std::string error; };
+    const Case cases[] = {
+        {"repeated attribute", "<Setting MAX_RANGE_IDX=\"1\" " + values + "/>",
+         "not well-formed XML: an attribute given twice at byte 27"},
+        {"repeated in another case", "<Setting max_range_idx=\"1\" " + values + "/>",
+         "not well-formed XML: an attribute given twice at byte 27"},
+        {"two root elements", good + "\n<Setting " + values + "/>", "not well-formed XML: a second root element at byte 121"},
+        {"cat a.xml b.xml", std::string(kDefaultsFile) + kDefaultsFile,
+         "not well-formed XML: an XML declaration that is not at the start at byte 176"},
+        {"text after the root", good + "\nMAX_RANGE_IDX=31", "not well-formed XML: text after the root element at byte 121"},
+        {"NUL by reference", "<Setting MAX_RANGE_IDX=\"&#0;1\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
+         "not well-formed XML: a reference to a character XML does not allow at byte 24"},
+        {"escape by reference", "<Setting MAX_RANGE_IDX=\"&#x1B;[2J2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
+         "not well-formed XML: a reference to a character XML does not allow at byte 24"},
+        {"raw control character", "<Setting MAX_RANGE_IDX=\"\x01" "2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
+         "not well-formed XML: a character XML does not allow at byte 24"},
+        {"undeclared entity", "<Setting MAX_RANGE_IDX=\"&two;\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
+         "not well-formed XML: a reference to an undeclared entity at byte 24"},
+        {"not UTF-8", good + "<!-- \xFF -->", "not well-formed XML: a byte that is not UTF-8 at byte 125"},
+        {"doctype", "<!DOCTYPE Setting [<!ENTITY two \"2\">]>" + good, "not well-formed XML: a document type declaration at byte 0"},
+    };
+    ASSERT_TRUE(ParseSettingsText(good).settings);
+    for (const Case& c : cases) {
+        const SettingsReadResult read = ParseSettingsText(c.text);
+        EXPECT_FALSE(read.settings) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+}
+
+TEST(SettingsFile, TakesTheWellFormedXmlAroundTheValues)
+{
+    const std::string values = "MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM='17' threshold=\"" + kSixteen + "\"";
+    for (const std::string& text : {
+             "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<Setting " + values + "/>\r\n",
+             "<!-- line 4 --><?station id?>\n<Setting\n\t" + values + " >&lt;kept&gt;<![CDATA[ ]]> &#x4E2D;</Setting >\n<!-- end -->\n",
+             "<Setting " + values + "><Other MAX_RANGE_IDX=\"9\"/></Setting>"}) {
+        const SettingsReadResult read = ParseSettingsText(text);
+        ASSERT_TRUE(read.settings) << text << ": " << read.error;
+        EXPECT_EQ(read.settings->MAX_RANGE_IDX, 2);
+        EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
     }
 }
 

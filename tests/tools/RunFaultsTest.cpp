@@ -1,4 +1,5 @@
 // vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
+#include "device/FrameCodec.h"
 #include "device/RadarDevice.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
 #include <filesystem>
 #include <set>
 #include <spawn.h>
@@ -68,6 +74,132 @@ ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
     return result;
 }
 
+// Runs a program with descriptor 1 closed, as `prog >&-` does; standard error to a file.
+ClosedOutputResult runWithoutOutput(const std::vector<std::string>& args)
+{
+    ClosedOutputResult result;
+    char errPath[] = "/tmp/vyrn-err-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    if (errFd < 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {}
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errFd);
+    result.err = fileText(errPath);
+    unlink(errPath);
+    return result;
+}
+
+// A pseudo-terminal between the tool and the simulator that keeps every byte the tool
+// sends, so a test can tell frames from anything else that went down the line.
+class LineTap
+{
+public:
+    bool start(const std::string& modulePath)
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return false;
+        m_toolPath = ptsname(m_master);
+        m_toolHeld = ::open(m_toolPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // no hang-up between opens
+        m_module = ::open(modulePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw {};
+        if (m_toolHeld < 0 || m_module < 0 || pipe2(m_stop, O_CLOEXEC) != 0 || tcgetattr(m_module, &raw) != 0)
+            return false;
+        cfmakeraw(&raw);
+        tcsetattr(m_module, TCSANOW, &raw);
+        tcsetattr(m_toolHeld, TCSANOW, &raw);  // no echo of the module's bytes before the tool opens it
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    // Stops copying; the bytes the tool sent.
+    std::vector<std::uint8_t> stop()
+    {
+        if (m_thread.joinable()) {
+            (void)!::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        return m_fromTool;
+    }
+    ~LineTap()
+    {
+        stop();
+        for (const int fd : {m_master, m_toolHeld, m_module, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    const std::string& toolPath() const { return m_toolPath; }
+
+private:
+    void run()
+    {
+        std::uint8_t buffer[4096];
+        while (true) {
+            pollfd fds[3] = {{m_master, POLLIN, 0}, {m_module, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(fds, 3, -1) < 0)
+                continue;
+            if (fds[2].revents)
+                return;
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n > 0) {
+                    m_fromTool.insert(m_fromTool.end(), buffer, buffer + n);
+                    (void)!::write(m_module, buffer, static_cast<std::size_t>(n));
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                const ssize_t n = ::read(m_module, buffer, sizeof buffer);
+                if (n > 0)
+                    (void)!::write(m_master, buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+
+    int m_master = -1;
+    int m_toolHeld = -1;
+    int m_module = -1;
+    int m_stop[2] = {-1, -1};
+    std::string m_toolPath;
+    std::thread m_thread;
+    std::vector<std::uint8_t> m_fromTool;
+};
+
+// Whether `bytes` are whole frames and nothing else.
+bool onlyFrames(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::uint8_t> again;
+    for (const vyrn::protocol::Frame& frame : vyrn::protocol::decodeFrames(bytes)) {
+        const std::vector<std::uint8_t> encoded = vyrn::protocol::encodeFrame(frame);
+        again.insert(again.end(), encoded.begin(), encoded.end());
+    }
+    return again == bytes;
+}
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    char two[4];
+    for (const std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X ", b);
+        text += two;
+    }
+    return text;
+}
+
 class RunFaultsTest : public ::testing::Test
 {
 protected:
@@ -104,6 +236,60 @@ TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
         EXPECT_FALSE(m_simulator->inConfigMode());  // command mode was left
         EXPECT_NE(r.err.find("vyrnctl: cannot write to standard output"), std::string::npos) << r.err;
     }
+}
+
+TEST_F(RunFaultsTest, AClosedStandardOutputIsNeverTheModulesLine)
+{
+    SimulatorOptions options;
+    options.frameMs = 50;
+    options.scene = EmptyScene(3);
+    startSimulator(options);
+    const std::string config = (m_dir / "appConfig.xml").string();
+    // Each prints what it found on standard output: with nowhere to print, the status says so.
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"monitor", "--seconds", "1", "--config", config}, {"calibrate", "--seconds", "1"}}) {
+        SCOPED_TRACE(command[0]);
+        LineTap tap;
+        ASSERT_TRUE(tap.start(m_simulator->devicePath()));
+        std::vector<std::string> args = {VYRNCTL_PATH, command[0], "--port", tap.toolPath()};
+        args.insert(args.end(), command.begin() + 1, command.end());
+        const ClosedOutputResult r = runWithoutOutput(args);
+        const std::vector<std::uint8_t> sent = tap.stop();
+        EXPECT_EQ(r.exitCode, 11) << r.err;
+        EXPECT_NE(r.err.find("vyrnctl: cannot write to standard output"), std::string::npos) << r.err;
+        EXPECT_FALSE(sent.empty());
+        EXPECT_TRUE(onlyFrames(sent)) << hexOf(sent);
+    }
+}
+
+TEST(VyrnsimProgram, AClosedStandardOutputIsNotTheTerminal)
+{
+    // With descriptor 1 closed the terminal would take it, and the device path printed
+    // would reach the tool as bytes from the module.
+    TempFolder dir;
+    const std::string link = (dir / "module").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    std::vector<std::string> args = {VYRNSIM_PATH, "--link", link, "--frame-ms", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The link is made once the terminal is open; nothing else tells when that is.
+    for (int slice = 0; slice < 500 && !fs::is_symlink(link); ++slice)
+        poll(nullptr, 0, 20);
+    ASSERT_TRUE(fs::is_symlink(link));
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/1", error), "/dev/null");
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/0", error), fs::read_symlink("/proc/self/fd/0", error));
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {}
+    EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 
 TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)

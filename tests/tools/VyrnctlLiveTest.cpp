@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <chrono>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,9 @@ protected:
     {
         std::vector<std::string> args = {VYRNCTL_PATH, command, "--port", m_simulator->devicePath()};
         args.insert(args.end(), more.begin(), more.end());
+        // monitor reads its gate distance from appConfig.xml: the test's, not one beside the build
+        if (command == "monitor" && std::find(more.begin(), more.end(), "--config") == more.end())
+            args.insert(args.end(), {"--config", (m_dir / "appConfig.xml").string()});
         return runProcess(args);
     }
 
@@ -88,6 +94,69 @@ TEST_F(VyrnctlLiveTest, MonitorJsonHasOneObjectPerFrame)
         EXPECT_EQ(std::count(line.begin() + static_cast<std::ptrdiff_t>(energy), line.end(), ','), 15) << line;
         EXPECT_EQ(line.back(), '}');
     }
+}
+
+TEST_F(VyrnctlLiveTest, MonitorShowsGateSpansInTheConfiguredGateDistance)
+{
+    Scene scene;
+    scene.targets.push_back({TargetKind::Stand, 0, 1000, 2, 2});  // gate 2 of the module's 0.75 m
+    startSimulator(2, scene);
+    struct Case { const char* config; const char* span; };
+    for (const Case c : {Case{"<AppConfig DetectGateDistance=\"0.2\"/>", "nearest gate 2 (0.40-0.60 m)"},
+                         Case{nullptr, "nearest gate 2 (1.50-2.25 m)"}}) {
+        const std::string config = (m_dir / (c.config ? "short.xml" : "none.xml")).string();
+        if (c.config)
+            writeAll(config, std::string("<?xml version=\"1.0\"?>\n") + c.config + "\n");
+        const ProcessResult r = vyrnctl("monitor", {"--seconds", "2", "--config", config});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        int present = 0;
+        for (const std::string& line : linesOf(r.out)) {
+            if (line.find("present") == std::string::npos)
+                continue;
+            ++present;
+            EXPECT_NE(line.find(c.span), std::string::npos) << line;
+        }
+        EXPECT_GT(present, 0) << r.out;
+    }
+}
+
+TEST_F(VyrnctlLiveTest, MonitorCsvGoesToAFileOrStandardOutputNeverDownALine)
+{
+    startSimulator();
+    // The module's own port, and any other terminal: refused before anything is written.
+    const int otherTerminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(otherTerminal, 0);
+    ASSERT_EQ(grantpt(otherTerminal), 0);
+    ASSERT_EQ(unlockpt(otherTerminal), 0);
+    const std::string otherPath = ptsname(otherTerminal);
+    const int otherHeld = open(otherPath.c_str(), O_RDWR | O_NOCTTY);  // what it is sent stays readable
+    ASSERT_GE(otherHeld, 0);
+    for (const std::string& target : {m_simulator->devicePath(), otherPath}) {
+        const ProcessResult r = vyrnctl("monitor", {"--seconds", "1", "--csv", target});
+        EXPECT_EQ(r.exitCode, 2) << target << ": " << r.err;
+        EXPECT_NE(r.err.find("is a terminal or serial port"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    pollfd nothing{otherTerminal, POLLIN, 0};
+    EXPECT_EQ(poll(&nothing, 1, 0), 0);  // not even a CSV header reached the other terminal
+    close(otherHeld);
+    close(otherTerminal);
+    EXPECT_EQ(m_simulator->reportMode(), 0);  // the port was never used
+
+    const ProcessResult toNull = vyrnctl("monitor", {"--seconds", "1", "--csv", "/dev/null"});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+
+    const ProcessResult toOut = vyrnctl("monitor", {"--seconds", "1", "--csv", "-"});
+    ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
+    const auto lines = linesOf(toOut.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,energy_6,"
+                        "energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 18) << lines[i];
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "-"));
+
+    EXPECT_EQ(vyrnctl("monitor", {"--csv", "-", "--json"}).exitCode, 2);
 }
 
 TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
@@ -179,7 +248,8 @@ TEST_F(VyrnctlLiveTest, CalibrateRefusesAnOccupiedField)
 TEST_F(VyrnctlLiveTest, CtrlCEndsTheMonitorCleanly)
 {
     startSimulator();
-    RunningProcess monitor = startProcess({VYRNCTL_PATH, "monitor", "--port", m_simulator->devicePath()});
+    RunningProcess monitor = startProcess({VYRNCTL_PATH, "monitor", "--port", m_simulator->devicePath(), "--config",
+                                           (m_dir / "appConfig.xml").string()});
     ASSERT_GT(monitor.pid, 0);
     EXPECT_EQ(readLine(monitor).rfind("range index 2", 0), 0u);
     EXPECT_NE(readLine(monitor).find("nearest gate"), std::string::npos);

@@ -14,9 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kDefaultBaud = 256000;
 constexpr std::int32_t kOpenAttempts = 2;
 constexpr std::int32_t kTimeoutMs = 150;
-constexpr double kGateMetres = 0.75;           // the window's gate distance
 constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
@@ -70,21 +72,54 @@ HandlePtr openModule(const Options& o)
     return handle;
 }
 
-std::string gateText(std::uint8_t gate)
+// A CSV that would go down a line: the module's own port, or a terminal it would scroll.
+bool isTerminal(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    // Not blocking on a serial port's carrier, and not becoming its controlling terminal.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // the recorder's own open says why
+    const bool terminal = isatty(fd) != 0;
+    ::close(fd);
+    return terminal;
+}
+
+// The gate distance the window draws with, from the same appConfig.xml.
+bool readGateDistance(const Options& o, double* metres)
+{
+    if (o.configPath.empty())
+        OpenAppConfig();
+    else
+        OpenAppConfig(std::filesystem::path(o.configPath));
+    if (const FileStatus& read = AppConfigReadStatus(); !read.ok()) {
+        fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
+                                        + " (the file is left as it is)");
+        return false;
+    }
+    RadarConfig config;
+    LoadAppConfig(config);
+    *metres = config.DetectGateDistance;
+    return true;
+}
+
+std::string gateText(std::uint8_t gate, double gateMetres)
 {
     if (gate == kRadarNoGate)
         return "none";
-    const GateSpan span = GateBounds(gate, kGateMetres);
+    const GateSpan span = GateBounds(gate, gateMetres);
     char text[48];
     std::snprintf(text, sizeof text, "%u (%.2f-%.2f m)", gate, span.lower, span.upper);
     return text;
 }
 
-std::string humanLine(const RadarReport& r, double seconds)
+std::string humanLine(const RadarReport& r, double seconds, double gateMetres)
 {
     char head[96];
     std::snprintf(head, sizeof head, "%8.1f s  %-9s  nearest gate %-17s", seconds,
-                  r.presence ? "present" : "absent", gateText(r.nearestGate).c_str());
+                  r.presence ? "present" : "absent", gateText(r.nearestGate, gateMetres).c_str());
     std::string line = head;
     if (r.engineering) {
         line += "  energy";
@@ -138,15 +173,24 @@ void printThresholds(const ModuleThresholds& t)
 
 int runMonitor(const Options& o)
 {
+    const bool csvOut = o.csvPath == "-";
+    if (!o.csvPath.empty() && !csvOut && isTerminal(o.csvPath))
+        return fail(EXIT_USAGE, "--csv " + o.csvPath + " is a terminal or serial port: give a file, "
+                                "or - for standard output");
+    double gateMetres = 0;
+    if (!o.json && !csvOut && !readGateDistance(o, &gateMetres))
+        return EXIT_FILE_NOT_WRITTEN;
     catchStopSignals();
     const HandlePtr handle = openModule(o);
     RadarDeviceHandle h = handle.get();
     if (!Kelto_Interface_RadarDevice_IsConnected(h))
         return failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
     Recorder recorder;
-    if (!o.csvPath.empty() && !recorder.open(o.csvPath))
+    if (!o.csvPath.empty() && !csvOut && !recorder.open(o.csvPath))
         return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
-    if (!o.json) {
+    if (csvOut) {
+        std::fputs(kRecorderHeader, stdout);
+    } else if (!o.json) {
         const ModuleThresholds thresholds = ReadModuleThresholds(h);
         if (!thresholds.ok)
             return failDevice(thresholds.error);
@@ -168,10 +212,12 @@ int runMonitor(const Options& o)
     const auto onReport = [&](const RadarReport& r) {
         const auto now = std::chrono::system_clock::now();
         lastReport = Clock::now();
-        if (o.json)
+        if (csvOut)
+            std::fputs(RecorderRow(r, now).c_str(), stdout);
+        else if (o.json)
             std::printf("%s\n", jsonLine(r, now).c_str());
         else
-            std::printf("%s\n", humanLine(r, std::chrono::duration<double>(lastReport - begin).count()).c_str());
+            std::printf("%s\n", humanLine(r, std::chrono::duration<double>(lastReport - begin).count(), gateMetres).c_str());
         if (recorder.isOpen() && !recorder.write(r, now) && status == EXIT_OK)
             status = fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
     };

@@ -21,7 +21,7 @@ const char kUsage[] =
     "                                          until interrupted\n"
     "  read --port NAME [--baud N]             show the values the module holds\n"
     "  export [--config FILE] [--out FILE]     write Setting.xml\n"
-    "  monitor --port NAME [--seconds N] [--csv FILE] [--json]\n"
+    "  monitor --port NAME [--seconds N] [--csv FILE] [--json] [--config FILE]\n"
     "                                          show every frame's presence and gate energies\n"
     "  calibrate --port NAME [--seconds N] [--save] [--config FILE]\n"
     "                                          measure the empty room and propose the\n"
@@ -31,7 +31,8 @@ const char kUsage[] =
     "  --port NAME     serial port: ttyUSB0, or a path such as /dev/serial/by-id/...\n"
     "  --baud N        line speed in bit/s (apply: the configuration's, read: 256000)\n"
     "  --config FILE   appConfig.xml to use (default: beside the program, or\n"
-    "                  ~/.config/vyrntool/ when installed; created when missing)\n"
+    "                  ~/.config/vyrntool/ when installed; created when missing);\n"
+    "                  monitor takes its gate distance from it\n"
     "  --out FILE      where export writes (default: Setting.xml beside the program,\n"
     "                  or in the current folder when installed)\n"
     "  --verify        apply and station: read every written value back and compare\n"
@@ -50,7 +51,8 @@ const char kUsage[] =
     "  --batch ID      station: the production batch, in every record\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
     "                  N s, 5 to 120 (default 10)\n"
-    "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
+    "  --csv FILE      monitor: also write every frame to FILE as CSV; - writes the CSV\n"
+    "                  alone to standard output; a terminal or serial port is refused\n"
     "  --save          calibrate: store the rows in the configuration file\n"
     "  --trace         print every frame sent (>) and received (<) on standard error\n"
     "  --help          show this text\n"
@@ -114,7 +116,7 @@ bool allowed(Command c, const std::string& option)
     if (option == "--save")
         return c == Command::Calibrate;
     if (option == "--config")
-        return c == Command::Apply || c == Command::Export || c == Command::Calibrate;
+        return c == Command::Apply || c == Command::Export || c == Command::Calibrate || c == Command::Monitor;
     if (option == "--verify" || option == "--settings" || option == "--ports-dir")
         return c == Command::Apply || c == Command::Station;
     if (option == "--json")
@@ -264,6 +266,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--expect goes with --all");
     if (o.command == Command::Apply && o.trace && (o.ports.size() > 1 || o.all || o.json))
         return refuse("--trace goes with one --port only");
+    if (o.csvPath == "-" && o.json)
+        return refuse("--csv - and --json both write to standard output");
     if (!o.settingsPath.empty() && !o.configPath.empty())
         return refuse("--settings and --config do not go together");
     if (o.command == Command::Station && (o.settingsPath.empty() || o.logPath.empty()))

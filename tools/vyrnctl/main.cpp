@@ -2,6 +2,7 @@
 #include "tools/vyrnctl/Commands.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Options.h"
+#include "support/StandardStreams.h"
 #include "VersionStamp.h"
 
 #include <cerrno>
@@ -41,6 +42,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (!ReserveStandardStreams())
+        return EXIT_FAILURE_OTHER;
     // A reader that goes away (| head -1) must not end a sequence half-way, with the
     // module left in command mode; the lost output is reported at the end instead.
     std::signal(SIGPIPE, SIG_IGN);

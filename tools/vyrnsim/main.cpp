@@ -1,6 +1,7 @@
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "support/SafeFile.h"
+#include "support/StandardStreams.h"
 #include "VersionStamp.h"
 
 #include <cerrno>
@@ -74,6 +75,8 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    if (!ReserveStandardStreams())
+        return 1;
     SimulatorOptions options;
     std::string link;
     std::vector<SceneTarget> targets;

@@ -36,7 +36,7 @@ check "--config --out" vyrnctl export --port /dev/x --
 check "--verify" vyrnctl apply --port /dev/ttyUSB0 --ver
 check "" vyrnctl ports ""
 check "256000" vyrnctl read --baud 25
-check "--baud --csv --json --port --seconds --trace" vyrnctl monitor --
+check "--baud --config --csv --json --port --seconds --trace" vyrnctl monitor --
 check "--baud --config --port --save --seconds --trace" vyrnctl calibrate --port /dev/x --
 check "10 120" vyrnctl calibrate --port /dev/x --seconds 1
 check "10 120 30 5 60" vyrnctl calibrate --seconds ""
