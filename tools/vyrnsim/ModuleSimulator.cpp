@@ -395,10 +395,13 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
         closeTerminal();
         return;
     }
-    if (!answer || answerNumber == m_options.dropAnswer)
+    const auto hit = [&](int first) {
+        return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
+    };
+    if (!answer || hit(m_options.dropAnswer))
         return;
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
-    if (answerNumber == m_options.badCrcAnswer)
+    if (hit(m_options.badCrcAnswer))
         bytes.back() ^= 0xFF;
     auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
     if (request.command == CMD_SET_PARAM) {

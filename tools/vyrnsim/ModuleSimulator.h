@@ -28,6 +28,7 @@ struct SimulatorOptions
     int answerLimit = -1;         // answer this many requests, then fall silent; -1 always answer
     int badCrcAnswer = 0;         // send the n-th answer (from 1) with a broken CRC; 0 none
     int dropAnswer = 0;           // never send the n-th answer (from 1); 0 none
+    int faultRun = 1;             // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
     bool ignoreExit = false;      // leave EXIT_CONFIG unanswered and stay in configuration mode
     int misreadGate = -1;         // reading gate G's threshold back gives another value; -1 none
     bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
