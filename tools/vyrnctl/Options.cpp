@@ -38,14 +38,16 @@ const char kUsage[] =
     "  --all           every port on which a module answers\n"
     "  --ports-dir DIR take the ports from DIR (such as /dev/serial/by-id), not the port list\n"
     "  --json          apply: one JSON object per module on standard output, nothing else\n"
-    "                  there; serial_number is null where the module has none;\n"
+    "                  there; serial_number is null where the module has none; retries\n"
+    "                  counts the requests sent again (answer lost or damaged);\n"
     "                  monitor: one JSON object per frame\n"
     "  --log FILE      station: append one JSON line per module, synced to the disk\n"
     "  --seconds N     monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
     "                  N s (default 10)\n"
     "  --csv FILE      monitor: also write every frame to FILE as CSV\n"
     "  --save          calibrate: store the rows in the configuration file\n"
-    "  --trace         print every frame sent (>) and received (<) on standard error\n"
+    "  --trace         print every frame sent (>) and received (<) on standard error;\n"
+    "                  a request sent again is marked (retry: ...)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -54,10 +56,11 @@ const char kUsage[] =
     "7 the module refused a write, 8 a value read back differs, 9 a file cannot be written,\n"
     "10 the serial port failed (speed not taken, unplugged), 11 the command did its work\n"
     "but its standard output could not be written (a closed pipe), 12 the --settings file\n"
-    "cannot be read or holds a value the module does not take (nothing is written).\n"
+    "cannot be read or holds a value the module does not take (nothing is written),\n"
+    "13 the module did not leave configuration mode (power it again).\n"
     "With several modules the status is 0 only when every one succeeded, else the most\n"
-    "severe of their statuses, in this order (most severe first): 8, 7, 10, 1, 6, 5, 4, 3;\n"
-    "a module that may hold wrong values outranks one that was never written.\n";
+    "severe of their statuses, in this order (most severe first): 8, 13, 7, 10, 1, 6, 5, 4,\n"
+    "3; a module that may hold wrong values or not detect outranks one never written.\n";
 
 namespace {
 
