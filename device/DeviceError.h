@@ -16,6 +16,8 @@ enum class RadarDeviceErrorCode {
     NotConnected,      // the call needs an open connection
     DeviceGone,        // the port reported an error or hang-up: unplugged
     IoError,           // any other system error
+    ConfigModeNotLeft, // the module did not confirm leaving configuration mode: it may
+                       // stay there, neither detecting nor reporting, until powered again
 };
 
 struct RadarDeviceError

@@ -2,6 +2,8 @@
 
 #include "device/Protocol.h"
 
+#include <utility>
+
 namespace vyrn::protocol {
 
 bool Frame::fromModule() const
@@ -45,6 +47,12 @@ void FrameDecoder::clear()
 {
     m_buffer.clear();
     m_start = 0;
+    m_damaged.clear();
+}
+
+std::vector<DamagedHeader> FrameDecoder::takeDamaged()
+{
+    return std::exchange(m_damaged, {});
 }
 
 // First position at or after `from` that may start a frame: the sync pair, or a first
@@ -73,7 +81,7 @@ FrameDecoder::Candidate FrameDecoder::examine(std::size_t at, Frame* frame, std:
     if (available < total)
         return Candidate::Incomplete;
     if (crc16CcittFalse(p + 2, kHeaderSize - 2 + length) != getU16(p + kHeaderSize + length))
-        return Candidate::Invalid;
+        return Candidate::Damaged;
     frame->flags = p[2];
     frame->sequence = p[3];
     frame->command = getU16(p + 4);
@@ -96,7 +104,16 @@ std::optional<Frame> FrameDecoder::next()
             compact();
             return frame;
         }
-        if (c == Candidate::Invalid) {
+        if (c == Candidate::Damaged) {
+            // Kept so that a caller can tell a damaged answer from none; bounded, as a
+            // caller that only drains never takes them.
+            constexpr std::size_t kKeptDamaged = 8;
+            const std::uint8_t* p = m_buffer.data() + m_start;
+            if (m_damaged.size() == kKeptDamaged)
+                m_damaged.erase(m_damaged.begin());
+            m_damaged.push_back({p[2], p[3], getU16(p + 4)});
+        }
+        if (c != Candidate::Incomplete) {
             ++m_start;  // drop the first sync byte, search on after it
             continue;
         }

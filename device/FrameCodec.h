@@ -26,6 +26,14 @@ std::uint16_t crc16CcittFalse(const std::uint8_t* data, std::size_t size);
 // The frame on the wire; empty when its payload is longer than the protocol allows.
 std::vector<std::uint8_t> encodeFrame(const Frame& frame);
 
+// What a frame whose CRC did not match claimed to be; its bytes may lie.
+struct DamagedHeader
+{
+    std::uint8_t flags = 0;
+    std::uint8_t sequence = 0;
+    std::uint16_t command = 0;
+};
+
 // Finds frames in a byte stream that may hold noise, cut frames and damaged frames.
 class FrameDecoder
 {
@@ -35,15 +43,19 @@ public:
     std::optional<Frame> next();
     void clear();
     std::size_t pending() const { return m_buffer.size() - m_start; }
+    // The headers of the whole-length frames that next() passed over for their CRC since
+    // the last call, oldest first; only the latest few are kept.
+    std::vector<DamagedHeader> takeDamaged();
 
 private:
-    enum class Candidate { Valid, Invalid, Incomplete };
+    enum class Candidate { Valid, Invalid, Damaged, Incomplete };
     Candidate examine(std::size_t at, Frame* frame, std::size_t* size) const;
     std::size_t findSync(std::size_t from) const;
     void compact();
 
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_start = 0;
+    std::vector<DamagedHeader> m_damaged;
 };
 
 // All frames in `bytes`, in order.

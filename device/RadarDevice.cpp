@@ -4,6 +4,7 @@
 #include "device/Protocol.h"
 #include "device/SerialPort.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -21,14 +22,17 @@ struct RadarDevice
     RadarDeviceError lastError;
     RadarTraceCallback trace;
     RadarModuleIdentity identity;  // valid while connected
+    std::int32_t retries = 0;      // requests sent again since the port was opened
 };
 
 namespace {
 
 constexpr std::int32_t kWriteOneKind = 7;
 constexpr std::int32_t kWriteOneCount = 1;
-constexpr int kStopAttempts = 1;
 constexpr int kStopTimeoutMs = 150;
+// Every request is idempotent, so one whose answer is lost or damaged goes out again:
+// at least this many sends in all (the first and two retries) before the call fails.
+constexpr int kMinSends = 3;
 
 std::int32_t fail(RadarDevice& d, RadarDeviceErrorCode code, std::string message, int status = 0)
 {
@@ -89,7 +93,17 @@ void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector
         d.trace(direction, bytes.data(), bytes.size());
 }
 
-enum class Wait { Answered, TimedOut, Lost };
+enum class Wait { Answered, TimedOut, Damaged, Lost };
+
+// A frame that failed its CRC but whose header says it is the answer awaited: the module
+// did answer, so waiting out the rest of the attempt would only lose time.
+bool answerDamaged(RadarDevice& d, std::uint8_t sequence, std::uint16_t command)
+{
+    for (const DamagedHeader& h : d.decoder.takeDamaged())
+        if ((h.flags & kModuleFlag) && h.sequence == sequence && h.command == command)
+            return true;
+    return false;
+}
 
 // An answer has its command's full size, or, when it refuses, may carry the status alone.
 // IDENTIFY has two sizes: version 1's and version 2's with the serial number.
@@ -102,22 +116,29 @@ bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command,
     return payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK;
 }
 
-// Reads until the response to (sequence, command) arrives or the deadline passes. Reports,
-// frames of the host, stale answers and answers of the wrong size are passed over.
+// Reads until the response to (sequence, command) arrives, arrives damaged, or the deadline
+// passes. Reports, frames of the host, stale answers and answers of the wrong size are
+// passed over.
 Wait awaitResponse(RadarDevice& d, std::uint8_t sequence, std::uint16_t command,
                    std::size_t payloadSize, Clock::time_point deadline, Frame* response)
 {
     std::uint8_t buffer[256];
     for (;;) {
-        while (auto frame = d.decoder.next()) {
-            if (d.trace)
+        for (;;) {
+            auto frame = d.decoder.next();
+            const bool damaged = answerDamaged(d, sequence, command);
+            if (frame && d.trace)
                 traceFrame(d, RadarTraceDirection::Received, encodeFrame(*frame));
-            if (!frame->fromModule() || frame->command == CMD_REPORT
-                || frame->command == CMD_ENGINEERING_REPORT || frame->sequence != sequence
-                || frame->command != command || !answerFits(frame->payload, command, payloadSize))
-                continue;
-            *response = std::move(*frame);
-            return Wait::Answered;
+            if (frame && frame->fromModule() && frame->command != CMD_REPORT
+                && frame->command != CMD_ENGINEERING_REPORT && frame->sequence == sequence
+                && frame->command == command && answerFits(frame->payload, command, payloadSize)) {
+                *response = std::move(*frame);
+                return Wait::Answered;
+            }
+            if (damaged)
+                return Wait::Damaged;
+            if (!frame)
+                break;
         }
         std::size_t got = 0;
         switch (d.port.readSome(buffer, sizeof buffer, &got, deadline)) {
@@ -129,8 +150,9 @@ Wait awaitResponse(RadarDevice& d, std::uint8_t sequence, std::uint16_t command,
     }
 }
 
-// One request with up to `attempts` tries of `timeoutMs`; the module's answer, or nothing
-// with lastError set.
+// One request, sent up to max(`attempts`, kMinSends) times, each send waiting up to
+// `timeoutMs` for its answer; a damaged answer is sent again at once. Only the answer to
+// the latest send is taken. The module's answer, or nothing with lastError set.
 std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
                               const std::vector<std::uint8_t>& payload, std::size_t answerSize,
                               int attempts, int timeoutMs)
@@ -139,11 +161,16 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         failNotConnected(d);
         return std::nullopt;
     }
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    const int sends = std::max(attempts, kMinSends);
+    bool damaged = false;
+    for (int attempt = 0; attempt < sends; ++attempt) {
         Frame request{0, ++d.sequence, command, payload};
         const auto bytes = encodeFrame(request);
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        traceFrame(d, RadarTraceDirection::Sent, bytes);
+        if (attempt > 0)
+            ++d.retries;
+        d.decoder.takeDamaged();  // what was damaged before this send is no answer to it
+        traceFrame(d, attempt == 0 ? RadarTraceDirection::Sent : RadarTraceDirection::Resent, bytes);
         IoStatus sent = d.port.write(bytes.data(), bytes.size(), deadline);
         if (sent == IoStatus::Gone || sent == IoStatus::Failed) {
             markGone(d);
@@ -154,11 +181,15 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         Frame response;
         switch (awaitResponse(d, request.sequence, command, answerSize, deadline, &response)) {
         case Wait::Answered: return response;
-        case Wait::TimedOut: break;
+        case Wait::TimedOut: damaged = false; break;
+        case Wait::Damaged: damaged = true; break;
         case Wait::Lost: markGone(d); return std::nullopt;
         }
     }
-    fail(d, RadarDeviceErrorCode::NoAnswer, "the module does not answer on " + d.port.path());
+    const std::string sent = " (sent " + std::to_string(sends) + " times)";
+    fail(d, RadarDeviceErrorCode::NoAnswer,
+         damaged ? "the module's answers on " + d.port.path() + " arrive damaged" + sent
+                 : "the module does not answer on " + d.port.path() + sent);
     return std::nullopt;
 }
 
@@ -181,6 +212,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     d.port.close();
     d.decoder.clear();
     d.lastError = {};
+    d.retries = 0;
     if (path.empty())
         return fail(d, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
     if (speed <= 0)
@@ -293,8 +325,19 @@ std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
 
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
 {
-    return simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", kStopAttempts,
-                         kStopTimeoutMs);
+    if (simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", 1, kStopTimeoutMs))
+        return 1;
+    if (!handle)
+        return 0;
+    // Silence or a refusal: either way the module may still be in configuration mode, which
+    // is what the user must know. A port that went away says so instead.
+    const RadarDeviceErrorCode code = handle->lastError.code;
+    if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
+        const int status = handle->lastError.moduleStatus;
+        fail(*handle, RadarDeviceErrorCode::ConfigModeNotLeft,
+             "the module did not leave configuration mode; power it again", status);
+    }
+    return 0;
 }
 
 std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle handle,
@@ -352,6 +395,11 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle
 {
     delete handle;
     return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_GetRetryCount(RadarDeviceHandle handle)
+{
+    return handle ? handle->retries : 0;
 }
 
 RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle)

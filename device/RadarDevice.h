@@ -1,5 +1,12 @@
 // Kelto_DataProcess: the radar module on a serial port. Results are 32-bit integers,
-// nonzero for success. Every call returns within its budget (attempts x timeout).
+// nonzero for success.
+//
+// Every request is idempotent, so one whose answer does not come within the call's timeout,
+// or comes damaged (bad CRC), is sent again: at least three sends in all (the first and two
+// retries), or `attempts` when a call is given more. A damaged answer is sent again at
+// once; only silence waits out the timeout. So every call returns within its budget of
+// sends x timeout: open, StartCmdMode and StopCmdMode 3 x 150 ms, a write 3 x 2000 ms, a
+// read 3 x its timeout. Only the answer to the latest send is taken.
 #pragma once
 
 #include "device/DeviceError.h"
@@ -16,9 +23,9 @@ using RadarDeviceHandle = RadarDevice*;
 RadarDeviceHandle Kelto_Interface_RadarDevice_Serial_Create();
 
 // Opens the port 8N1 without flow control (parity 0, flowControl 0) at `speed` and asks
-// the module to identify itself: up to `attempts` tries of `timeoutMs` each. Nonzero when
-// the module answered. Port number n is the n-th serial port, /dev/ttyS(n - 1), the way
-// COM ports are numbered; -1 means no port was selected.
+// the module to identify itself: up to max(`attempts`, 3) tries of `timeoutMs` each.
+// Nonzero when the module answered. Port number n is the n-th serial port,
+// /dev/ttyS(n - 1), the way COM ports are numbered; -1 means no port was selected.
 std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle handle,
                                                               std::int32_t portNumber,
                                                               std::int32_t speed,
@@ -39,7 +46,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle
 std::int32_t Kelto_Interface_RadarDevice_IsConnected(RadarDeviceHandle handle);
 std::int32_t Kelto_Interface_RadarDevice_Serial_Close(RadarDeviceHandle handle);
 
-// Enters the module's command mode: up to `attempts` tries of `timeoutMs` each.
+// Enters the module's command mode: up to max(`attempts`, 3) tries of `timeoutMs` each.
 std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
                                                       std::int32_t attempts,
                                                       std::int32_t timeoutMs);
@@ -57,9 +64,14 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle
                                                                std::uint16_t index,
                                                                std::uint32_t* value,
                                                                std::int32_t timeoutMs);
+// Leaves command mode: up to 3 tries of 150 ms. When the module does not confirm it (no
+// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode.
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);
 // Closes the port when open and releases the handle; null is accepted.
 std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle);
+
+// Requests sent again (answer lost or damaged) since the port was last opened.
+std::int32_t Kelto_Interface_RadarDevice_GetRetryCount(RadarDeviceHandle handle);
 
 // Why the last failing call failed; code None after a call that succeeded.
 RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle);
@@ -90,7 +102,8 @@ std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
 // closed. Only for waiting: reading it directly would lose bytes to the handle's buffer.
 int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle);
 
-enum class RadarTraceDirection { Sent, Received };
+// Resent: a request sent again because the answer to its previous send was lost or damaged.
+enum class RadarTraceDirection { Sent, Received, Resent };
 // Sees every frame written and every whole frame read, as its bytes on the wire.
 using RadarTraceCallback =
     std::function<void(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size)>;

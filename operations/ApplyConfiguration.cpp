@@ -61,10 +61,10 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         }
         result.written.push_back(write);
     }
-    // Otherwise not examined; but a module that went away before it left the command mode
-    // may not hold the values, and that must not read as success.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded
-        && Kelto_Interface_RadarDevice_GetLastError(handle).code == RadarDeviceErrorCode::DeviceGone) {
+    // Part of the apply: a module left in command mode neither detects nor reports, and one
+    // that went away before leaving it may not hold the values. A write's failure, when
+    // there was one, stays the cause.
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded) {
         result.outcome = ApplyOutcome::Failed;
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     }

@@ -25,7 +25,8 @@ struct ApplyResult
     std::vector<ParameterWrite> written;      // the module took these, in order
     std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence;
                                               // none when every write went through but the
-                                              // module went away before leaving command mode
+                                              // module did not confirm leaving command mode
+                                              // (error ConfigModeNotLeft) or went away first
     RadarDeviceError error;                   // the device library's cause of that failure
 };
 
@@ -37,13 +38,12 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 
 // Writes `settings` inside one command mode of a connected module, stopping at the first
-// write the module refuses. A module that is gone when the command mode ends makes it fail
-// as well. Touches no file.
+// write the module refuses. Leaving the command mode is part of it: a module that does not
+// confirm it, or is gone by then, makes it fail as well. Touches no file.
 ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 
 // Stores `config` in appConfig.xml, then, when the module is connected, writes its values
-// inside one command mode, stopping at the first write the module refuses. A module that
-// is gone when the command mode ends makes it fail as well. Shows nothing.
+// as WriteModuleValues does. Shows nothing.
 ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
                                const ApplyObserver& observer = {});

@@ -89,6 +89,7 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             result.outcome = ModuleOutcome::Succeeded;
         }
     }
+    result.retries = Kelto_Interface_RadarDevice_GetRetryCount(session.handle());
     result.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
                             .count();
     return result;

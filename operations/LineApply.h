@@ -51,6 +51,7 @@ struct ModuleResult
     std::optional<VerifyResult> verify; // none when not asked for or not reached
     RadarDeviceError error;             // the cause, when it failed
     std::int64_t durationMs = 0;
+    std::int32_t retries = 0;           // requests sent again, their answer lost or damaged
 };
 
 // Steps done out of the steps planned for one port; called from that port's thread.

@@ -26,7 +26,11 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
     for (int g = 0; ok && g < kGateCount; ++g)
         ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &v.gates[static_cast<std::size_t>(g)]);
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
-    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    // A module left in command mode does not detect: that is a failure too.
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && ok) {
+        ok = false;
+        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    }
     result.ok = ok;
     return result;
 }
@@ -54,6 +58,8 @@ VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterW
         if (observer)
             observer(w);
     }
-    Kelto_Interface_RadarDevice_StopCmdMode(handle);
+    // A module left in command mode does not detect, whatever it read back.
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == VerifyOutcome::Matched)
+        result = {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
     return result;
 }

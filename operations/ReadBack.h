@@ -26,7 +26,8 @@ struct ReadBackResult
     RadarDeviceError error;  // why it failed, when it did
 };
 
-// Reads parameters 1, 3 and the sixteen gates inside one command mode.
+// Reads parameters 1, 3 and the sixteen gates inside one command mode; a module that does
+// not confirm leaving it fails the read (error ConfigModeNotLeft).
 ReadBackResult ReadModuleValues(RadarDeviceHandle handle);
 
 enum class VerifyOutcome { Matched, Differs, Failed };
@@ -34,7 +35,8 @@ enum class VerifyOutcome { Matched, Differs, Failed };
 struct VerifyResult
 {
     VerifyOutcome outcome = VerifyOutcome::Failed;
-    std::optional<ParameterWrite> stoppedAt;  // the write that differs or could not be read
+    std::optional<ParameterWrite> stoppedAt;  // the write that differs or could not be read;
+                                              // none when leaving command mode failed
     std::uint32_t readBack = 0;               // what the module holds for it, when it differs
     RadarDeviceError error;                   // why reading failed
 };
@@ -43,6 +45,7 @@ struct VerifyResult
 using VerifyObserver = std::function<void(const ParameterWrite& write)>;
 
 // Reads back every write of an apply inside one command mode, stopping at the first that
-// differs or cannot be read.
+// differs or cannot be read. A module that does not confirm leaving the command mode
+// fails it (Failed, error ConfigModeNotLeft).
 VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer = {});

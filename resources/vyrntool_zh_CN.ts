@@ -215,6 +215,10 @@ then log out and in again: the membership counts from a new login</source>
         <source>The serial port %1 failed</source>
         <translation>串口 %1 出错</translation>
     </message>
+    <message>
+        <source>The module did not leave configuration mode; power it again</source>
+        <translation>模块未退出配置模式, 请重新给模块上电</translation>
+    </message>
 </context>
 <context>
     <name>LiveWindow</name>

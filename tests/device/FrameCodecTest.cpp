@@ -110,3 +110,20 @@ TEST(FrameCodec, WaitsForTheRestOfACutFrame)
     decoder.feed(kSetGate0.data() + 10, kSetGate0.size() - 10);
     EXPECT_TRUE(decoder.next().has_value());
 }
+
+TEST(FrameCodec, TellsWhatADamagedFrameClaimedToBeAndNothingForNoise)
+{
+    Bytes badCrc = kSetGate0Answer;
+    badCrc[9] ^= 0x01;
+    const Bytes tooLong = {0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00, 0x41, 0x00};
+    FrameDecoder decoder;
+    const Bytes stream = join({{0x13, 0x5A, 0x00}, tooLong, badCrc, kSetGate0Answer});
+    decoder.feed(stream.data(), stream.size());
+    ASSERT_TRUE(decoder.next().has_value());
+    const std::vector<DamagedHeader> damaged = decoder.takeDamaged();
+    ASSERT_EQ(damaged.size(), 1u);  // the bad CRC only: noise and an impossible length claim nothing
+    EXPECT_EQ(damaged[0].flags, kModuleFlag);
+    EXPECT_EQ(damaged[0].sequence, 7);
+    EXPECT_EQ(damaged[0].command, CMD_SET_PARAM);
+    EXPECT_TRUE(decoder.takeDamaged().empty());  // taken once
+}

@@ -82,13 +82,15 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
         EXPECT_TRUE(setParameter(m_handle, 3, 40)) << lastError().message;
         EXPECT_EQ(simulator().values().inactiveFrames, 40u);
 
-        // The module says nothing more, the line goes on: each call ends at its budget.
+        // The module says nothing more, the line goes on: each call ends at its budget of
+        // three sends.
         const milliseconds write = timed([&] { ok = setParameter(m_handle, 3, 41); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
-        EXPECT_GE(write, milliseconds(2000));
-        EXPECT_LT(write, milliseconds(2000) + kSlack);
-        EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kSlack);
+        EXPECT_GE(write, milliseconds(3 * 2000));
+        EXPECT_LT(write, milliseconds(3 * 2000) + kSlack);
+        EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(3 * 150) + kSlack);
+        EXPECT_EQ(lastError().code, RadarDeviceErrorCode::ConfigModeNotLeft);
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
 }
@@ -107,18 +109,20 @@ TEST_F(LineFaultsTest, AReaderSlowerThanTheLineStillEndsEachCallInTime)
     // reader that ignores its deadline overruns by seconds, so the slack can be generous
     // enough for a loaded machine.
     constexpr milliseconds kLoadedSlack{400};
-    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150); }), milliseconds(300) + kLoadedSlack);
-    EXPECT_LT(timed([&] { setParameter(m_handle, 3, 41); }), milliseconds(2000) + kLoadedSlack);
-    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(150) + kLoadedSlack);
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150); }), milliseconds(3 * 150) + kLoadedSlack);
+    EXPECT_LT(timed([&] { setParameter(m_handle, 3, 41); }), milliseconds(3 * 2000) + kLoadedSlack);
+    EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), milliseconds(3 * 150) + kLoadedSlack);
     std::uint32_t value = 0;
     EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 3, 0, &value, 500); }),
-              milliseconds(500) + kLoadedSlack);
+              milliseconds(3 * 500) + kLoadedSlack);
 }
 
-TEST_F(LineFaultsTest, AWriteHasTwoSecondsForItsAnswer)
+TEST_F(LineFaultsTest, EachSendOfAWriteHasTwoSecondsForItsAnswer)
 {
-    struct Case { int delayMs; bool taken; };
-    for (const Case c : {Case{1000, true}, Case{2300, false}}) {
+    // 2300 ms: every answer comes after its send's two seconds, during the next send, and
+    // is not taken for it; the third send's is too late as well.
+    struct Case { int delayMs; bool taken; int sends; };
+    for (const Case c : {Case{1000, true, 1}, Case{2300, false, 3}}) {
         SCOPED_TRACE(c.delayMs);
         SimulatorOptions options;
         options.writeDelayMs = c.delayMs;
@@ -128,8 +132,9 @@ TEST_F(LineFaultsTest, AWriteHasTwoSecondsForItsAnswer)
         bool ok = false;
         const milliseconds spent = timed([&] { ok = setParameter(m_handle, 1, 7); });
         EXPECT_EQ(ok, c.taken) << lastError().message;
-        EXPECT_GE(spent, milliseconds(std::min(c.delayMs, 2000)));
-        EXPECT_LT(spent, milliseconds(2000) + kSlack);
+        EXPECT_GE(spent, milliseconds(c.taken ? c.delayMs : c.sends * 2000));
+        EXPECT_LT(spent, milliseconds(c.sends * 2000) + kSlack);
+        EXPECT_EQ(simulator().framesReceived(), 2 + c.sends);
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
 }

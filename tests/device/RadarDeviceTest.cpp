@@ -1,5 +1,6 @@
 #include "tests/device/SimulatorFixture.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -72,9 +73,9 @@ TEST_F(RadarDeviceTest, NoModuleOnTheLineFailsWithinTheBudget)
     EXPECT_FALSE(openDefault());
     const auto spent = Clock::now() - begin;
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
-    EXPECT_EQ(simulator().framesReceived(), 2);  // two attempts
-    EXPECT_GE(spent, std::chrono::milliseconds(290));
-    EXPECT_LT(spent, std::chrono::milliseconds(1500));  // 2 x 150 ms, with room for a busy machine
+    EXPECT_EQ(simulator().framesReceived(), 3);  // the first send and two retries
+    EXPECT_GE(spent, std::chrono::milliseconds(440));
+    EXPECT_LT(spent, std::chrono::milliseconds(1500));  // 3 x 150 ms, with room for a busy machine
     EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
 }
 
@@ -129,17 +130,52 @@ TEST_F(RadarDeviceTest, OnlyTheWriteOfOneParameterIsKnown)
     EXPECT_EQ(simulator().framesReceived(), 2);  // IDENTIFY and ENTER_CONFIG only
 }
 
-TEST_F(RadarDeviceTest, ABadCrcAnswerIsNeverTakenAsSuccess)
+TEST_F(RadarDeviceTest, ADamagedAnswerIsSentAgainAtOnceTwiceAtMostAndNeverTakenAsSuccess)
+{
+    struct Case { int damaged; bool taken; };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.damaged);
+        SimulatorOptions options;
+        options.badCrcAnswer = 3;  // IDENTIFY, ENTER_CONFIG, then the first write's answers
+        options.faultRun = c.damaged;
+        startSimulator(options);
+        int resent = 0;
+        Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection d, const std::uint8_t*, std::size_t) {
+            resent += d == RadarTraceDirection::Resent;
+        });
+        ASSERT_TRUE(openDefault());
+        ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
+        const auto begin = Clock::now();
+        EXPECT_EQ(setParameter(m_handle, 1, 4) != 0, c.taken) << lastError().message;
+        // Sent again as soon as the damage shows, not after the write's 2 s each.
+        EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
+        const int sends = std::min(c.damaged + 1, 3);
+        EXPECT_EQ(simulator().writes().size(), static_cast<std::size_t>(sends));  // each was taken
+        EXPECT_EQ(Kelto_Interface_RadarDevice_GetRetryCount(m_handle), sends - 1);
+        EXPECT_EQ(resent, sends - 1);
+        if (!c.taken) {
+            EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
+            EXPECT_NE(lastError().message.find("damaged"), std::string::npos) << lastError().message;
+            EXPECT_TRUE(setParameter(m_handle, 1, 4));  // the line is good again
+        }
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+        Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, {});
+    }
+}
+
+TEST_F(RadarDeviceTest, LeavingCommandModeUnconfirmedHasItsOwnCause)
 {
     SimulatorOptions options;
-    options.badCrcAnswer = 3;  // IDENTIFY, ENTER_CONFIG, then the first write's answer
+    options.ignoreExit = true;
     startSimulator(options);
     ASSERT_TRUE(openDefault());
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
-    EXPECT_FALSE(setParameter(m_handle, 1, 4));
-    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
-    EXPECT_EQ(simulator().writes().size(), 1u);  // the module took it; the host cannot know
-    EXPECT_TRUE(setParameter(m_handle, 1, 4));
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::ConfigModeNotLeft);
+    EXPECT_EQ(lastError().message, "the module did not leave configuration mode; power it again");
+    EXPECT_EQ(simulator().framesReceived(), 2 + 3);  // EXIT_CONFIG sent three times
+    EXPECT_TRUE(simulator().inConfigMode());
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
 }
 
 TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)

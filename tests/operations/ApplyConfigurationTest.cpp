@@ -1,6 +1,7 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
+#include "operations/ReadBack.h"
 #include "tests/device/SimulatorFixture.h"
 
 #include <filesystem>
@@ -133,13 +134,48 @@ TEST_F(ApplyConfigurationTest, NoiseAndReportsBetweenAnswersDoNotDisturbIt)
     EXPECT_EQ(recorded(simulator()), kDefaultWrites);
 }
 
-TEST_F(ApplyConfigurationTest, ABadCrcAnswerMakesTheApplyFail)
+TEST_F(ApplyConfigurationTest, ALostOrDamagedAnswerIsSentAgainAndTheApplyPasses)
+{
+    // Answers: 1 IDENTIFY, 2 ENTER_CONFIG, 3 to 20 the writes, 21 EXIT_CONFIG. The module
+    // took gate 0's write before its answer was lost, so it takes it twice, as the same value.
+    std::vector<ParameterWrite> gate0Twice = kDefaultWrites;
+    gate0Twice.insert(gate0Twice.begin() + 3, ParameterWrite{4, 0xEA600000u});
+    struct Case { const char* name; int drop; int damage; const std::vector<ParameterWrite>& taken; };
+    for (const Case& c : {Case{"gate 0 dropped", 5, 0, gate0Twice}, Case{"gate 0 damaged", 0, 5, gate0Twice},
+                          Case{"leaving dropped", 21, 0, kDefaultWrites},
+                          Case{"leaving damaged", 0, 21, kDefaultWrites}}) {
+        SCOPED_TRACE(c.name);
+        SimulatorOptions options;
+        options.dropAnswer = c.drop;
+        options.badCrcAnswer = c.damage;
+        const ApplyResult result = connectAndApply(options);
+        EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
+        EXPECT_EQ(result.written, kDefaultWrites);
+        EXPECT_EQ(recorded(simulator()), c.taken);
+        EXPECT_EQ(Kelto_Interface_RadarDevice_GetRetryCount(m_handle), 1);
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingCommandModeFailsTheApplyWithThatCause)
 {
     SimulatorOptions options;
-    options.badCrcAnswer = 5;  // the answer to gate 0's write
+    options.ignoreExit = true;
     const ApplyResult result = connectAndApply(options);
     EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
-    EXPECT_EQ(result.written.size(), 2u);
-    EXPECT_EQ(*result.refused, (ParameterWrite{4, 0xEA600000u}));
-    EXPECT_FALSE(simulator().inConfigMode());
+    EXPECT_EQ(result.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
+    EXPECT_EQ(result.error.message, "the module did not leave configuration mode; power it again");
+    EXPECT_EQ(result.written, kDefaultWrites);
+    EXPECT_FALSE(result.refused.has_value());
+    EXPECT_TRUE(simulator().inConfigMode());
+
+    // Reading back ends the same way, whatever the values read.
+    const VerifyResult verified = VerifyWrites(m_handle, result.written);
+    EXPECT_EQ(verified.outcome, VerifyOutcome::Failed);
+    EXPECT_FALSE(verified.stoppedAt.has_value());
+    EXPECT_EQ(verified.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
+    const ReadBackResult read = ReadModuleValues(m_handle);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
 }

@@ -32,7 +32,9 @@ int fail(int code, const std::string& message)
 
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
-    return fail(exitCodeFor(error.code), context.empty() ? error.message : context + ": " + error.message);
+    // That cause names the step that failed itself.
+    const bool bare = context.empty() || error.code == RadarDeviceErrorCode::ConfigModeNotLeft;
+    return fail(exitCodeFor(error.code), bare ? error.message : context + ": " + error.message);
 }
 
 // The handle for the length of one command; the port closes with it.

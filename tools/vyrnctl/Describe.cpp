@@ -36,6 +36,8 @@ std::string resultCause(const ModuleResult& r)
     case ModuleOutcome::NotOpened:
         return r.error.message;
     case ModuleOutcome::WriteFailed:
+        if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
+            return r.error.message;  // says what failed itself
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
                + r.error.message;
     case ModuleOutcome::VerifyDiffers: {
@@ -44,6 +46,8 @@ std::string resultCause(const ModuleResult& r)
         return describeWrite(*r.verify->stoppedAt) + " reads back as " + back;
     }
     case ModuleOutcome::VerifyFailed:
+        if (r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
+            return r.error.message;
         return (r.verify && r.verify->stoppedAt ? "reading back " + describeWrite(*r.verify->stoppedAt)
                                                 : std::string("verify"))
                + ": " + r.error.message;

@@ -15,15 +15,16 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code)
     case RadarDeviceErrorCode::NotConnected:
     case RadarDeviceErrorCode::DeviceGone:
     case RadarDeviceErrorCode::IoError: return EXIT_PORT_FAILED;
+    case RadarDeviceErrorCode::ConfigModeNotLeft: return EXIT_STILL_IN_CONFIG;
     }
     return EXIT_FAILURE_OTHER;
 }
 
 int mostSevere(const std::vector<int>& statuses)
 {
-    static constexpr int kOrder[] = {EXIT_VERIFY_MISMATCH, EXIT_WRITE_REFUSED, EXIT_PORT_FAILED,
-                                     EXIT_FAILURE_OTHER,   EXIT_NO_ANSWER,     EXIT_PORT_IN_USE,
-                                     EXIT_NO_PERMISSION,   EXIT_NO_SUCH_PORT};
+    static constexpr int kOrder[] = {EXIT_VERIFY_MISMATCH, EXIT_STILL_IN_CONFIG, EXIT_WRITE_REFUSED,
+                                     EXIT_PORT_FAILED,     EXIT_FAILURE_OTHER,   EXIT_NO_ANSWER,
+                                     EXIT_PORT_IN_USE,     EXIT_NO_PERMISSION,   EXIT_NO_SUCH_PORT};
     const auto rank = [](int status) {
         int r = 0;
         for (const int s : kOrder) {

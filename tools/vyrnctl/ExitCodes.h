@@ -20,11 +20,12 @@ enum ExitCode {
     EXIT_OUTPUT_FAILED = 11,  // the command did its work, but standard output took not all of it
     EXIT_BAD_SETTINGS = 12,   // the Setting.xml given cannot be read or holds a value the module refuses
     EXIT_FIELD_NOT_EMPTY = 13,  // calibrate: somebody was in the field while measuring; nothing stored
+    EXIT_STILL_IN_CONFIG = 14,  // the module did not confirm leaving configuration mode
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);
 
 // The status of several modules: 0 when every one succeeded, else the most severe of
-// theirs. A module that may hold wrong values outranks one that was never written:
-// 8, 7, 10, 1, 6, 5, 4, 3, then anything else.
+// theirs. A module that may hold wrong values or not detect outranks one that was never
+// written: 8, 14, 7, 10, 1, 6, 5, 4, 3, then anything else.
 int mostSevere(const std::vector<int>& statuses);

@@ -57,6 +57,7 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     ordered["exit_status"] = status;
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
     ordered["duration_ms"] = r.durationMs;
+    ordered["retries"] = r.retries;
     return ordered;
 }
 

@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --expect N      apply --all: exit 6 when fewer than N modules answer\n"
     "  --ports-dir DIR take the ports from DIR (such as /dev/serial/by-id), not the port list\n"
     "  --json          apply: one JSON object per module on standard output, nothing else\n"
-    "                  there; serial_number is null where the module has none;\n"
+    "                  there; serial_number is null where the module has none; retries\n"
+    "                  counts the requests sent again (answer lost or damaged);\n"
     "                  monitor: one JSON object per frame\n"
     "  --log FILE      station: append one JSON line per module, synced to the disk\n"
     "                  before its PASS or FAIL line is shown; one station per log\n"
@@ -54,7 +55,8 @@ const char kUsage[] =
     "  --csv FILE      monitor: also write every frame to FILE as CSV; - writes the CSV\n"
     "                  alone to standard output; a terminal or serial port is refused\n"
     "  --save          calibrate: store the rows in the configuration file\n"
-    "  --trace         print every frame sent (>) and received (<) on standard error\n"
+    "  --trace         print every frame sent (>) and received (<) on standard error;\n"
+    "                  a request sent again is marked (retry: ...)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -65,10 +67,11 @@ const char kUsage[] =
     "but its standard output could not be written (a closed pipe), 12 the --settings file\n"
     "cannot be read or holds a value the module does not take (nothing is written),\n"
     "13 calibrate: the field was not empty while measuring (presence, or one gate far above\n"
-    "the other gates' background): nothing is stored; measure again with the field empty.\n"
+    "the other gates' background): nothing is stored; measure again with the field empty,\n"
+    "14 the module did not leave configuration mode (power it again).\n"
     "With several modules the status is 0 only when every one succeeded, else the most\n"
-    "severe of their statuses, in this order (most severe first): 8, 7, 10, 1, 6, 5, 4, 3;\n"
-    "a module that may hold wrong values outranks one that was never written.\n";
+    "severe of their statuses, in this order (most severe first): 8, 14, 7, 10, 1, 6, 5, 4,\n"
+    "3; a module that may hold wrong values or not detect outranks one never written.\n";
 
 namespace {
 

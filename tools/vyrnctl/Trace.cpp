@@ -15,12 +15,14 @@ std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, 
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%06lld ", local.tm_hour, local.tm_min,
                   local.tm_sec, static_cast<long long>(us % 1000000));
     std::string line = stamp;
-    line += direction == RadarTraceDirection::Sent ? '>' : '<';
+    line += direction == RadarTraceDirection::Received ? '<' : '>';
     char hex[4];
     for (std::size_t i = 0; i < size; ++i) {
         std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
         line += hex;
     }
+    if (direction == RadarTraceDirection::Resent)
+        line += " (retry: the answer was lost or damaged)";
     return line;
 }
 

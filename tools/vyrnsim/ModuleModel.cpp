@@ -38,7 +38,7 @@ std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
     const std::uint32_t value = getU32(payload.data() + 2);
     if (id != PARAM_MAX_RANGE_IDX && id != PARAM_INACTIVE_FRAME_NUM && id != PARAM_GATE_THRESHOLD)
         return STATUS_UNKNOWN_PARAMETER;
-    if (m_setParamCount == m_refuseWrite)
+    if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
     switch (id) {
     case PARAM_MAX_RANGE_IDX:
@@ -81,6 +81,8 @@ std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, st
         if (index >= kGateCount)
             return STATUS_OUT_OF_RANGE;
         *value = (m_values.gateThreshold[index] << 16) | index;
+        if (index == m_faults.misreadGate)
+            *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
         return STATUS_OK;
     default:
         return STATUS_UNKNOWN_PARAMETER;
@@ -118,6 +120,8 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
         break;
     case CMD_ENTER_CONFIG:
     case CMD_EXIT_CONFIG:
+        if (request.command == CMD_EXIT_CONFIG && m_faults.ignoreExit)
+            return std::nullopt;
         if (!request.payload.empty()) {
             putU16(out, STATUS_BAD_LENGTH);
             break;

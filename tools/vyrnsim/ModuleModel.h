@@ -36,12 +36,24 @@ struct ModuleIdentity
     std::uint32_t serialNumber = kSimulatedSerialNumber;
 };
 
+// A module's own faults, beyond those of the line.
+struct ModuleFaults
+{
+    int refuseWrite = 0;       // the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none
+    bool ignoreExit = false;   // EXIT_CONFIG gets no answer and the module stays in configuration mode
+    int misreadGate = -1;      // GET_PARAM of this gate's threshold answers another value; -1 none
+};
+
 class ModuleModel
 {
 public:
     // `refuseWrite`: the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none.
     explicit ModuleModel(int refuseWrite = 0, ModuleIdentity identity = {}, Scene scene = DefaultScene())
-        : m_refuseWrite(refuseWrite), m_identity(identity), m_scene(std::move(scene))
+        : ModuleModel(ModuleFaults{refuseWrite}, identity, std::move(scene))
+    {
+    }
+    ModuleModel(ModuleFaults faults, ModuleIdentity identity, Scene scene)
+        : m_faults(faults), m_identity(identity), m_scene(std::move(scene))
     {
     }
 
@@ -70,7 +82,7 @@ private:
     SimulatedValues m_values = PowerUpValues();
     bool m_inConfig = false;
     int m_setParamCount = 0;
-    int m_refuseWrite = 0;
+    ModuleFaults m_faults;
     ModuleIdentity m_identity;
     Scene m_scene;
     std::uint8_t m_reportMode = 0;

@@ -48,7 +48,9 @@ std::string isoTime(std::chrono::system_clock::time_point t)
 } // namespace
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
-    : m_options(std::move(options)), m_model(m_options.refuseWrite, m_options.identity, m_options.scene)
+    : m_options(std::move(options)),
+      m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate},
+              m_options.identity, m_options.scene)
 {
 }
 
@@ -268,8 +270,11 @@ timespec* ModuleSimulator::pollTimeout(std::optional<SteadyClock::time_point> wa
 
 ModuleRack::ModuleRack(int count, const SimulatorOptions& options)
 {
-    for (int i = 0; i < count; ++i)
-        m_modules.push_back(std::make_unique<ModuleSimulator>(options));
+    for (int i = 0; i < count; ++i) {
+        SimulatorOptions own = options;
+        own.identity.serialNumber += static_cast<std::uint32_t>(i);
+        m_modules.push_back(std::make_unique<ModuleSimulator>(std::move(own)));
+    }
 }
 
 ModuleRack::~ModuleRack()
@@ -390,10 +395,13 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
         closeTerminal();
         return;
     }
-    if (!answer)
+    const auto hit = [&](int first) {
+        return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
+    };
+    if (!answer || hit(m_options.dropAnswer))
         return;
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
-    if (answerNumber == m_options.badCrcAnswer)
+    if (hit(m_options.badCrcAnswer))
         bytes.back() ^= 0xFF;
     auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
     if (request.command == CMD_SET_PARAM) {

@@ -27,6 +27,10 @@ struct SimulatorOptions
     int refuseWrite = 0;          // refuse the n-th parameter write (from 1); 0 none
     int answerLimit = -1;         // answer this many requests, then fall silent; -1 always answer
     int badCrcAnswer = 0;         // send the n-th answer (from 1) with a broken CRC; 0 none
+    int dropAnswer = 0;           // never send the n-th answer (from 1); 0 none
+    int faultRun = 1;             // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
+    bool ignoreExit = false;      // leave EXIT_CONFIG unanswered and stay in configuration mode
+    int misreadGate = -1;         // reading gate G's threshold back gives another value; -1 none
     bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
     int vanishAfterFrames = -1;   // serve this many requests, close the terminal on the next; -1 never
@@ -137,6 +141,7 @@ private:
 
 // Several alike modules, each on a terminal of its own, served by one thread: a test rig
 // with many adapters, at the cost of one wake-up where separate threads would need many.
+// Module i gives the serial number of `options` plus i, as modules of one batch would.
 class ModuleRack
 {
 public:

@@ -23,13 +23,18 @@ const char kUsage[] =
     "Runs until SIGINT or SIGTERM.\n"
     "\n"
     "  --modules N        serve N alike modules, each on a terminal of its own, and print\n"
-    "                     one device path a line (default 1; not with --link or --log)\n"
+    "                     one device path a line (default 1; not with --link or --log);\n"
+    "                     module i (from 0) gives the serial number plus i\n"
     "  --link PATH        also make PATH a symbolic link to the device (removed at exit)\n"
     "  --log FILE         append one JSON line per accepted parameter write\n"
     "  --refuse-write N   refuse the N-th parameter write (from 1)\n"
     "  --silent           never answer\n"
     "  --stop-after N     answer N requests, then fall silent\n"
-    "  --bad-crc N        send the N-th answer (from 1) with a broken CRC\n"
+    "  --bad-crc N        send the N-th answer (from 1) with a broken CRC, once\n"
+    "  --corrupt-answer N the same as --bad-crc N\n"
+    "  --drop-answer N    never send the N-th answer (from 1), once\n"
+    "  --ignore-exit      leave EXIT_CONFIG unanswered and stay in configuration mode\n"
+    "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
     "  --vanish-after N   serve N requests, then close the terminal (0: at the first)\n"
@@ -103,6 +108,10 @@ int main(int argc, char** argv)
             options.noise = true;
             continue;
         }
+        if (arg == "--ignore-exit") {
+            options.ignoreExit = true;
+            continue;
+        }
         if (arg == "--empty") {
             empty = true;
             continue;
@@ -121,8 +130,16 @@ int main(int argc, char** argv)
             ok = parseCount(value, &options.refuseWrite);
         else if (arg == "--stop-after")
             ok = parseCount(value, &options.answerLimit);
-        else if (arg == "--bad-crc")
+        else if (arg == "--bad-crc" || arg == "--corrupt-answer")
             ok = parseCount(value, &options.badCrcAnswer);
+        else if (arg == "--drop-answer")
+            ok = parseCount(value, &options.dropAnswer);
+        else if (arg == "--misread-gate") {
+            int gate = 0;
+            if (!parseCount(value, &gate) || gate > 15)
+                return usageError(std::string("--misread-gate takes a gate from 0 to 15, not ") + value);
+            options.misreadGate = gate;
+        }
         else if (arg == "--pace")
             ok = parseCount(value, &options.paceBitsPerSecond);
         else if (arg == "--vanish-after")

@@ -54,6 +54,8 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
         if (error.systemError != 0)
             return tr("The serial port %1 failed: %2").arg(port, QString::fromLocal8Bit(std::strerror(error.systemError)));
         return tr("The serial port %1 failed").arg(port);
+    case RadarDeviceErrorCode::ConfigModeNotLeft:
+        return tr("The module did not leave configuration mode; power it again");
     }
     return QString::fromStdString(error.message);
 }

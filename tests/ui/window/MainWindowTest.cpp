@@ -393,6 +393,19 @@ TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
     EXPECT_FALSE(simulator->inConfigMode());
 }
 
+TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithItsCause)
+{
+    SimulatorOptions stuck;
+    stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
+    openWithModule(stuck);
+    click(1018);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_EQ(messages[0].detail, "The module did not leave configuration mode; power it again");
+    EXPECT_EQ(simulator->writes().size(), 18u);
+    EXPECT_TRUE(simulator->inConfigMode());
+}
+
 TEST_F(MainWindowTest, ConnectWithoutModuleFails)
 {
     open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");

@@ -1,0 +1,165 @@
+// vyrnctl against modules whose answers get lost or damaged, that stay in configuration
+// mode or read back wrong, served by the vyrnsim program with its switches.
+#include "tests/common/TempFolder.h"
+#include "tests/tools/Process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// A vyrnsim program with the given switches, its terminals and its end.
+class Simulators
+{
+public:
+    Simulators(std::vector<std::string> args, int modules = 1)
+    {
+        args.insert(args.begin(), VYRNSIM_PATH);
+        args.insert(args.end(), {"--frame-ms", "0", "--modules", std::to_string(modules)});
+        m_process = startProcess(args);
+        for (int i = 0; m_process.pid > 0 && i < modules; ++i)
+            m_ports.push_back(readLine(m_process));
+    }
+    ~Simulators()
+    {
+        if (m_process.pid > 0)
+            stopProcess(m_process, SIGTERM);
+    }
+    const std::string& port(std::size_t i = 0) const { return m_ports.at(i); }
+    std::size_t size() const { return m_ports.size(); }
+
+private:
+    RunningProcess m_process;
+    std::vector<std::string> m_ports;
+};
+
+class VyrnctlLineFaultsTest : public ::testing::Test
+{
+protected:
+    ProcessResult apply(const std::vector<std::string>& ports, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {VYRNCTL_PATH, "apply", "--config", (m_dir / "appConfig.xml").string()};
+        for (const std::string& p : ports)
+            args.insert(args.end(), {"--port", p});
+        args.insert(args.end(), more.begin(), more.end());
+        return runProcess(args);
+    }
+
+    TempFolder m_dir;
+};
+
+const char kNotLeft[] = "the module did not leave configuration mode; power it again";
+
+} // namespace
+
+TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceAndTheJson)
+{
+    // Answer 5 is gate 0's write.
+    for (const char* fault : {"--drop-answer", "--corrupt-answer", "--bad-crc"}) {
+        SCOPED_TRACE(fault);
+        {
+            const Simulators sim({fault, "5"});
+            ASSERT_EQ(sim.size(), 1u);
+            const ProcessResult traced = apply({sim.port()}, {"--trace"});
+            EXPECT_EQ(traced.exitCode, 0) << traced.err;
+            EXPECT_NE(traced.out.find("applied: 18 writes"), std::string::npos) << traced.out;
+            int retried = 0;
+            for (const std::string& line : lines(traced.err))
+                if (line.find("(retry: the answer was lost or damaged)") != std::string::npos) {
+                    ++retried;
+                    // Gate 0's write again, as a request (flags 0), gate 0 at 60000.
+                    EXPECT_NE(line.find("> 5A A5 00 "), std::string::npos) << line;
+                    EXPECT_NE(line.find(" 10 00 06 00 04 00 00 00 60 EA "), std::string::npos) << line;
+                }
+            EXPECT_EQ(retried, 1) << traced.err;
+        }
+        const Simulators sim({fault, "5"});
+        const ProcessResult r = apply({sim.port()}, {"--json", "--verify"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const json module = json::parse(r.out);
+        EXPECT_EQ(module["outcome"], "succeeded");
+        EXPECT_EQ(module["retries"], 1);
+        EXPECT_EQ(module["writes"].size(), 18u);
+        EXPECT_EQ(module["error"], nullptr);
+    }
+}
+
+TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCauseAndStatus)
+{
+    {
+        const Simulators sim({"--ignore-exit"});
+        const ProcessResult r = apply({sim.port()});
+        EXPECT_EQ(r.exitCode, 14) << r.err;
+        EXPECT_EQ(r.err, std::string("vyrnctl: ") + kNotLeft + "\n");
+        EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
+        // The module took the writes and holds them; it is the leaving that failed.
+        const ProcessResult read = runProcess({VYRNCTL_PATH, "read", "--port", sim.port()});
+        EXPECT_EQ(read.exitCode, 14) << read.err;
+    }
+    // Beside a module that passes, in --json: the cause on its line and the status of the run.
+    const Simulators stuck({"--ignore-exit"});
+    const Simulators good({});
+    const ProcessResult r = apply({stuck.port(), good.port()}, {"--json"});
+    EXPECT_EQ(r.exitCode, 14) << r.err;
+    const std::vector<std::string> objects = lines(r.out);
+    ASSERT_EQ(objects.size(), 2u) << r.out;
+    for (const std::string& line : objects) {
+        const json m = json::parse(line);
+        if (m["port"] == stuck.port()) {
+            EXPECT_EQ(m["outcome"], "write_failed");
+            EXPECT_EQ(m["exit_status"], 14);
+            EXPECT_EQ(m["error"], kNotLeft);
+            EXPECT_EQ(m["writes"].size(), 18u);
+            EXPECT_EQ(m["retries"], 2);  // EXIT_CONFIG sent three times
+        } else {
+            EXPECT_EQ(m["outcome"], "succeeded");
+            EXPECT_EQ(m["retries"], 0);
+        }
+    }
+}
+
+TEST_F(VyrnctlLineFaultsTest, AMisreadGateFailsVerifyWithStatus8)
+{
+    const Simulators sim({"--misread-gate", "3"});
+    const ProcessResult plain = apply({sim.port()});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    const ProcessResult verified = apply({sim.port()}, {"--verify"});
+    EXPECT_EQ(verified.exitCode, 8) << verified.err;
+    // Gate 3 holds 600 (0x0258); it reads back with its lowest bit flipped.
+    EXPECT_NE(verified.err.find("parameter 4 = 0x02580003 (gate 3, threshold 600) reads back as 0x02590003"),
+              std::string::npos)
+        << verified.err;
+}
+
+TEST_F(VyrnctlLineFaultsTest, EachModuleOfARackHasItsOwnSerialNumber)
+{
+    const Simulators rack({"--serial", "1000"}, 3);
+    ASSERT_EQ(rack.size(), 3u);
+    for (std::size_t i = 0; i < rack.size(); ++i) {
+        const ProcessResult r = runProcess({VYRNCTL_PATH, "read", "--port", rack.port(i)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("serial number: " + std::to_string(1000 + i) + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(VyrnsimSwitches, AGateOutsideTheModuleIsRefused)
+{
+    for (const char* gate : {"16", "-1", "x"}) {
+        const ProcessResult r = runProcess({VYRNSIM_PATH, "--misread-gate", gate});
+        EXPECT_EQ(r.exitCode, 2) << gate;
+    }
+}
