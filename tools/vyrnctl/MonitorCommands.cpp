@@ -250,7 +250,7 @@ int runMonitor(const Options& o)
 
 int runCalibrate(const Options& o)
 {
-    double gateMetres = kGateMetres;
+    double gateMetres = RadarConfig{}.DetectGateDistance;
     if (o.save) {
         // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
         OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
