@@ -247,7 +247,7 @@ TEST_F(RunFaultsTest, AClosedStandardOutputIsNeverTheModulesLine)
     const std::string config = (m_dir / "appConfig.xml").string();
     // Each prints what it found on standard output: with nowhere to print, the status says so.
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"monitor", "--seconds", "1", "--config", config}, {"calibrate", "--seconds", "1"}}) {
+             {"monitor", "--seconds", "1", "--config", config}, {"calibrate", "--seconds", "5"}}) {
         SCOPED_TRACE(command[0]);
         LineTap tap;
         ASSERT_TRUE(tap.start(m_simulator->devicePath()));

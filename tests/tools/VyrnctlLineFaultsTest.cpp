@@ -104,7 +104,11 @@ TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCause
         const Simulators sim({"--ignore-exit"});
         const ProcessResult r = apply({sim.port()});
         EXPECT_EQ(r.exitCode, 14) << r.err;
-        EXPECT_EQ(r.err, std::string("vyrnctl: ") + kNotLeft + "\n");
+        // The last line is the failure (a note on uncalibrated levels may stand before it).
+        const std::string failure = std::string("vyrnctl: ") + kNotLeft + "\n";
+        ASSERT_GE(r.err.size(), failure.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - failure.size()), failure);
+        EXPECT_EQ(r.err.find("configuration mode"), r.err.find(failure) + failure.find("configuration mode")) << r.err;
         EXPECT_EQ(r.out.find("applied:"), std::string::npos) << r.out;
         // The module took the writes and holds them; it is the leaving that failed.
         const ProcessResult read = runProcess({VYRNCTL_PATH, "read", "--port", sim.port()});
