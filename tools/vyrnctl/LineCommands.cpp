@@ -247,14 +247,12 @@ int runStation(const Options& o)
 {
     LineJob job;
     int unused = EXIT_OK;
-    if (const int status = loadJob(o, job, unused); status != EXIT_OK)
+    RunTrace trace;
+    if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
     if (!watchedPorts(o))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
-    RunTrace trace;
     trace.settingsFile = std::filesystem::path(o.settingsPath).filename().string();
-    if (std::string bytes; ReadRegularFile(o.settingsPath, bytes).ok())
-        trace.settingsSha256 = Sha256Hex(bytes);
     trace.host = hostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
