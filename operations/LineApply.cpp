@@ -3,8 +3,10 @@
 #include "device/RadarDevice.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 
 namespace {
 
@@ -38,6 +40,52 @@ public:
 
 private:
     RadarDeviceHandle m_handle;
+};
+
+// A thread per port, on a small stack: a port's work needs little, and starting 128 threads
+// with the default 8 MiB stacks (each mapped, and unmapped with a TLB flush on every core)
+// holds back the last ports by milliseconds. Small stacks also stay in the C library's cache
+// of stacks for the next run.
+class PortThreads
+{
+public:
+    PortThreads() = default;
+    PortThreads(const PortThreads&) = delete;
+    PortThreads& operator=(const PortThreads&) = delete;
+    ~PortThreads() { joinAll(); }
+
+    void start(std::function<void()> work)
+    {
+        auto owned = std::make_unique<std::function<void()>>(std::move(work));
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kStackBytes);
+        pthread_t thread{};
+        const bool started = pthread_create(&thread, &attributes, &PortThreads::run, owned.get()) == 0;
+        pthread_attr_destroy(&attributes);
+        if (!started) {
+            (*owned)();  // no thread to be had: served in turn rather than not at all
+            return;
+        }
+        owned.release();
+        m_threads.push_back(thread);
+    }
+    void joinAll()
+    {
+        for (pthread_t thread : m_threads)
+            pthread_join(thread, nullptr);
+        m_threads.clear();
+    }
+
+private:
+    static constexpr std::size_t kStackBytes = 256 * 1024;
+    static void* run(void* work)
+    {
+        const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(work));
+        (*owned)();
+        return nullptr;
+    }
+    std::vector<pthread_t> m_threads;
 };
 
 ModuleOutcome outcomeOf(VerifyOutcome verify)
@@ -100,18 +148,20 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
 {
     std::vector<ModuleResult> results(ports.size());
     std::mutex reporting;  // one finished call at a time, so their lines never mix
-    std::vector<std::thread> threads;
-    threads.reserve(ports.size());
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        threads.emplace_back([&, i] {
-            results[i] = ConfigureModule(ports[i], job, progress);
-            if (finished) {
-                const std::lock_guard<std::mutex> lock(reporting);
-                finished(results[i]);
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
+    const auto serve = [&](std::size_t i) {
+        results[i] = ConfigureModule(ports[i], job, progress);
+        if (finished) {
+            const std::lock_guard<std::mutex> lock(reporting);
+            finished(results[i]);
+        }
+    };
+    PortThreads threads;
+    for (std::size_t i = 1; i < ports.size(); ++i)
+        threads.start([&serve, i] { serve(i); });
+    // The first port is served here: one thread fewer to start and to wait for.
+    if (!ports.empty())
+        serve(0);
+    threads.joinAll();
     return results;
 }
 

@@ -1,11 +1,13 @@
 // Many modules at once: the lines are independent, so 32 modules should take about as long
-// as one. Reports time(n) / time(1) as `vs_one`, and the CPU time per module of the tool
-// and of the simulator.
+// as one. Reports time(n) / time(1) as `vs_one`, the CPU time per module of the tool and of
+// the simulator, and `cpu_floor_vs_one`, below which that CPU time on this machine's cores
+// cannot bring vs_one.
 #include "bench/line/Simulators.h"
 #include "operations/LineApply.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -60,8 +63,14 @@ void BM_ApplyVerifyModules(benchmark::State& state)
     state.counters["cpu_ms_per_module"] = cpu / iterations / count * 1e3;
     state.counters["sim_cpu_ms_per_module"] =
         (simulators.cpuSeconds() - simulatorCpuBegin) / iterations / count * 1e3;
-    if (g_secondsForOne > 0)
+    if (g_secondsForOne > 0) {
         state.counters["vs_one"] = perRun / g_secondsForOne;
+        // The least vs_one this machine allows: the tool's and the simulator's CPU time spread
+        // over every core, without the kernel's own work for the terminals.
+        const double cores = std::max(1u, std::thread::hardware_concurrency());
+        const double cpuPerRun = (cpu + simulators.cpuSeconds() - simulatorCpuBegin) / iterations;
+        state.counters["cpu_floor_vs_one"] = std::max(1.0, cpuPerRun / cores / g_secondsForOne);
+    }
 }
 
 } // namespace

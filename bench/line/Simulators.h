@@ -15,7 +15,7 @@ extern char** environ;
 
 inline constexpr int kLineSpeed = 256000;
 
-// One vyrnsim process serving `count` modules, each on its own terminal and thread; stopped
+// One vyrnsim process serving `count` modules, each on its own terminal; stopped
 // with the object. One process rather than one each: real modules cost the host nothing, and
 // switching between 32 processes would weigh on the tool the benchmark measures.
 class Simulators

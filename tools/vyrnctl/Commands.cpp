@@ -80,10 +80,16 @@ int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
     return failDevice(verified.error, verified.stoppedAt ? "reading back " + describeWrite(*verified.stoppedAt) : "verify");
 }
 
-// Opens appConfig.xml. One that is there but cannot be read is left alone and ends the
-// command: going on with the defaults would apply or export values nobody chose.
+int failFile(const std::filesystem::path& path, const FileStatus& status)
+{
+    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + path.string() + ": " + status.cause());
+}
+
+} // namespace
+
 int openConfigFile(const Options& o)
 {
+    // Without --config, the program's own file: an installed copy makes its folder first.
     if (o.configPath.empty())
         OpenAppConfig();
     else
@@ -94,13 +100,6 @@ int openConfigFile(const Options& o)
                                                + " (the file is left as it is)");
     return EXIT_OK;
 }
-
-int failFile(const std::filesystem::path& path, const FileStatus& status)
-{
-    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + path.string() + ": " + status.cause());
-}
-
-} // namespace
 
 void noteUncalibratedLevels(const RadarConfig& config)
 {

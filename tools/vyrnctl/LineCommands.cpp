@@ -39,23 +39,28 @@ int fail(int code, const std::string& message)
 
 // The values to apply: Setting.xml's as they stand, or appConfig.xml's as the window would
 // apply them (stored first, as the window's Apply does). `fileStatus` holds a failure to
-// store appConfig.xml, which does not stop the modules being configured.
-int loadJob(const Options& o, LineJob& job, int& fileStatus)
+// store appConfig.xml, which does not stop the modules being configured. `settingsSha256`
+// gets the hash of the very bytes the values came from: a file read a second time may have
+// changed in between.
+int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settingsSha256 = nullptr)
 {
     job.verify = o.verify;
     if (!o.settingsPath.empty()) {
-        const SettingsReadResult read = ReadSettingsFile(o.settingsPath);
+        std::string bytes;
+        if (const FileStatus status = ReadRegularFile(o.settingsPath, bytes); !status.ok())
+            return fail(EXIT_BAD_SETTINGS, "cannot read " + o.settingsPath + ": " + status.cause()
+                                               + " (nothing was written to any module)");
+        const SettingsReadResult read = ParseSettingsText(bytes);
         if (!read.settings)
-            return fail(EXIT_BAD_SETTINGS, read.error + " (nothing was written to any module)");
+            return fail(EXIT_BAD_SETTINGS, o.settingsPath + ": " + read.error + " (nothing was written to any module)");
+        if (settingsSha256)
+            *settingsSha256 = Sha256Hex(bytes);
         job.settings = *read.settings;
         job.baud = o.baud.value_or(kDefaultBaud);
         return EXIT_OK;
     }
-    OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
-    warnAboutSettingsFolder();
-    if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
-                                               + " (the file is left as it is)");
+    if (const int status = openConfigFile(o); status != EXIT_OK)
+        return status;
     RadarConfig config;
     LoadAppConfig(config);
     if (o.baud)
@@ -247,14 +252,12 @@ int runStation(const Options& o)
 {
     LineJob job;
     int unused = EXIT_OK;
-    if (const int status = loadJob(o, job, unused); status != EXIT_OK)
+    RunTrace trace;
+    if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
     if (!watchedPorts(o))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
-    RunTrace trace;
     trace.settingsFile = std::filesystem::path(o.settingsPath).filename().string();
-    if (std::string bytes; ReadRegularFile(o.settingsPath, bytes).ok())
-        trace.settingsSha256 = Sha256Hex(bytes);
     trace.host = hostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;

@@ -90,15 +90,8 @@ bool isTerminal(const std::string& path)
 // The gate distance the window draws with, from the same appConfig.xml.
 bool readGateDistance(const Options& o, double* metres)
 {
-    if (o.configPath.empty())
-        OpenAppConfig();
-    else
-        OpenAppConfig(std::filesystem::path(o.configPath));
-    if (const FileStatus& read = AppConfigReadStatus(); !read.ok()) {
-        fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
-                                        + " (the file is left as it is)");
+    if (openConfigFile(o) != EXIT_OK)
         return false;
-    }
     RadarConfig config;
     LoadAppConfig(config);
     *metres = config.DetectGateDistance;
@@ -253,11 +246,8 @@ int runCalibrate(const Options& o)
     double gateMetres = RadarConfig{}.DetectGateDistance;
     if (o.save) {
         // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
-        OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
-        warnAboutSettingsFolder();
-        if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
-            return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": "
-                                                   + read.cause() + " (the file is left as it is)");
+        if (const int status = openConfigFile(o); status != EXIT_OK)
+            return status;
         RadarConfig record;
         LoadAppConfig(record);
         if (record.DetectGateDistance > 0)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -314,9 +315,92 @@ void ModuleRack::stop()
 }
 
 // One thread for every module: when many lines are busy, one wake-up serves all that are ready.
+// The terminals are watched with epoll: a poll(2) of every terminal at each wake-up cost the
+// rack more than serving the ones that were ready.
 void ModuleRack::serve()
 {
     prctl(PR_SET_TIMERSLACK, 1UL);
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0 || !serveWithEpoll(epoll))
+        serveWithPoll();  // a kernel before 5.11 has no epoll_pwait2, whose timeout pacing needs
+    if (epoll >= 0)
+        ::close(epoll);
+}
+
+bool ModuleRack::serveWithEpoll(int epoll)
+{
+    // An event's data: 0 the rack's wake-up, else 1 + 2 * module + (0 its wake-up, 1 its terminal).
+    const auto add = [epoll](int fd, std::uint32_t events, std::uint64_t data) {
+        epoll_event e{};
+        e.events = events;
+        e.data.u64 = data;
+        return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e) == 0;
+    };
+    if (!add(m_wake, EPOLLIN, 0))
+        return false;
+    for (std::size_t i = 0; i < m_modules.size(); ++i)
+        if (!add(m_modules[i]->m_wake, EPOLLIN, 1 + 2 * i))
+            return false;
+    struct Watched
+    {
+        int fd = -1;
+        std::uint32_t events = 0;
+    };
+    std::vector<Watched> terminals(m_modules.size());
+    std::vector<pollfd> fds(2 * m_modules.size());
+    std::vector<epoll_event> ready(1 + 2 * m_modules.size());
+    std::vector<std::size_t> woken;
+    for (;;) {
+        std::optional<SteadyClock::time_point> wakeAt;
+        for (std::size_t i = 0; i < m_modules.size(); ++i) {
+            pollfd* module = &fds[2 * i];
+            m_modules[i]->prepareWait(module, &wakeAt);
+            const int fd = module[1].fd;
+            const std::uint32_t events = fd < 0 ? 0 : (module[1].events & POLLOUT) ? EPOLLIN | EPOLLOUT : EPOLLIN;
+            Watched& watched = terminals[i];
+            // A closed terminal left the set as it was closed; its number is not used again.
+            if (fd >= 0 && fd == watched.fd && events != watched.events) {
+                epoll_event e{};
+                e.events = events;
+                e.data.u64 = 2 + 2 * i;
+                epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+            } else if (fd >= 0 && fd != watched.fd) {
+                add(fd, events, 2 + 2 * i);
+            }
+            watched = {fd, events};
+        }
+        timespec timeout{};
+        const int n = epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()),
+                                   ModuleSimulator::pollTimeout(wakeAt, &timeout), nullptr);
+        if (n < 0 && errno == ENOSYS)
+            return false;
+        if (n < 0 && errno != EINTR)
+            return true;
+        woken.clear();
+        for (int k = 0; k < n; ++k) {
+            const std::uint64_t data = ready[static_cast<std::size_t>(k)].data.u64;
+            if (data == 0) {
+                if (m_stopRequested)
+                    return true;
+                continue;
+            }
+            const std::size_t module = (data - 1) / 2;
+            pollfd& fd = fds[2 * module + (data - 1) % 2];
+            // epoll's event bits are poll's.
+            fd.revents = static_cast<short>(ready[static_cast<std::size_t>(k)].events);
+            woken.push_back(module);
+        }
+        for (const std::size_t module : woken) {
+            if (fds[2 * module].revents == 0 && fds[2 * module + 1].revents == 0)
+                continue;  // served already: both its descriptors were ready
+            m_modules[module]->serveReady(&fds[2 * module]);
+            fds[2 * module].revents = fds[2 * module + 1].revents = 0;
+        }
+    }
+}
+
+void ModuleRack::serveWithPoll()
+{
     std::vector<pollfd> fds(1 + 2 * m_modules.size());
     for (;;) {
         fds[0] = {m_wake, POLLIN, 0};

@@ -159,6 +159,8 @@ public:
 
 private:
     void serve();
+    bool serveWithEpoll(int epoll);  // false when this kernel cannot
+    void serveWithPoll();
 
     std::vector<std::unique_ptr<ModuleSimulator>> m_modules;
     int m_wake = -1;
