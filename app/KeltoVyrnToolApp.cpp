@@ -23,11 +23,10 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
     setWindowIcon(VyrnAppIcon());
 }
 
-bool CKeltoVyrnToolApp::PrepareStartup()
+void CKeltoVyrnToolApp::PrepareStartup()
 {
     // The system takes a while to list the serial ports; let it do so while the window is built.
     PrefetchSerialPortNames();
-    return true;
 }
 
 bool CKeltoVyrnToolApp::InitInstance()

@@ -12,7 +12,7 @@ public:
     CKeltoVyrnToolApp(int& argc, char** argv);
 
     // Work that may run while the window is built; called by main once the command line is known good.
-    static bool PrepareStartup();
+    static void PrepareStartup();
 
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();

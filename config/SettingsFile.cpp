@@ -3,25 +3,16 @@
 #include "config/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
+#include "support/Text.h"
 
 #include <charconv>
 
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A whole decimal number and nothing else; none otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view s)
 {
-    s = trimmed(s);
+    s = Trimmed(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     std::int64_t value = 0;
@@ -36,7 +27,7 @@ std::optional<std::int64_t> wholeNumber(std::string_view s)
 std::string shown(std::string_view text)
 {
     constexpr std::size_t kShownMax = 40;
-    text = trimmed(text);
+    text = Trimmed(text);
     std::string out;
     for (const char c : text.substr(0, kShownMax))
         out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
@@ -84,7 +75,7 @@ bool readThresholds(const XMLNode& setting, GateRow& row, std::string& error)
         return false;
     }
     std::string_view rest = attribute;
-    if (const std::string_view whole = trimmed(rest); !whole.empty() && whole.back() == ',')
+    if (const std::string_view whole = Trimmed(rest); !whole.empty() && whole.back() == ',')
         rest = whole.substr(0, whole.size() - 1);
     std::size_t count = 0;
     while (true) {

@@ -130,10 +130,8 @@ IoStatus SerialPort::waitFor(short events, Clock::time_point deadline)
         const int rc = ppoll(&p, 1, &timeout, nullptr);
         if (rc < 0 && errno == EINTR)
             continue;
-        if (rc < 0) {
-            m_lastErrno = errno;
+        if (rc < 0)
             return IoStatus::Failed;
-        }
         if (rc == 0)
             return IoStatus::TimedOut;
         if (p.revents & events)
@@ -155,10 +153,8 @@ IoStatus SerialPort::write(const std::uint8_t* data, std::size_t size, Clock::ti
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN) {
-            m_lastErrno = errno;
+        if (n < 0 && errno != EAGAIN)
             return isGoneErrno(errno) ? IoStatus::Gone : IoStatus::Failed;
-        }
         if (const IoStatus s = waitFor(POLLOUT, deadline); s != IoStatus::Done)
             return s;
     }
@@ -187,10 +183,8 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
             return IoStatus::Gone;  // end of file on a terminal: hung up
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN) {
-            m_lastErrno = errno;
+        if (errno != EAGAIN)
             return isGoneErrno(errno) ? IoStatus::Gone : IoStatus::Failed;
-        }
     }
 }
 
@@ -211,7 +205,6 @@ IoStatus SerialPort::readAvailable(std::uint8_t* buffer, std::size_t capacity, s
             continue;
         if (errno == EAGAIN)
             return IoStatus::Done;
-        m_lastErrno = errno;
         return isGoneErrno(errno) ? IoStatus::Gone : IoStatus::Failed;
     }
 }

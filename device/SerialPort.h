@@ -39,14 +39,11 @@ public:
     int fd() const { return m_fd; }
     // True when the port reports a hang-up or an error now; does not wait or read.
     bool reportsError() const;
-    // errno of the last Failed result.
-    int lastSystemError() const { return m_lastErrno; }
 
 private:
     IoStatus waitFor(short events, Clock::time_point deadline);
 
     int m_fd = -1;
-    int m_lastErrno = 0;
     std::string m_path;
 };
 

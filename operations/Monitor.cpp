@@ -2,6 +2,7 @@
 
 #include "device/Protocol.h"
 #include "operations/ReadBack.h"
+#include "support/Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,19 +18,6 @@ bool refusedAsUnknown(const RadarDeviceError& error)
 {
     return error.code == RadarDeviceErrorCode::Refused
            && error.moduleStatus == vyrn::protocol::STATUS_UNKNOWN_COMMAND;
-}
-
-std::string isoTime(std::chrono::system_clock::time_point t)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    const auto seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(((ms % 1000) + 1000) % 1000));
-    return text;
 }
 
 } // namespace
@@ -74,7 +62,7 @@ ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle)
 
 std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time)
 {
-    std::string row = isoTime(time);
+    std::string row = UtcTimeText(time);
     row += ',';
     row += std::to_string(report.presence);
     row += ',';

@@ -1,4 +1,5 @@
 #include "support/KeltoCommon.h"
+#include "support/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,20 +8,10 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
 template <typename T>
 bool parseWhole(std::string_view text, T& out)
 {
-    text = trimmed(text);
+    text = Trimmed(text);
     // One sign only: from_chars takes "-" but not "+", so a "+" is dropped here, and what
     // follows it must not bring a second sign ("+-5" is no number).
     if (!text.empty() && text.front() == '+') {
@@ -98,7 +89,7 @@ int ParseDigitalArrayValue(const char* text, int length, const char* separators,
     while (slot < count && start <= list.size()) {
         const std::size_t end = std::min(list.find_first_of(seps, start), list.size());
         const std::string_view entry = list.substr(start, end - start);
-        const bool empty = trimmed(entry).empty();
+        const bool empty = Trimmed(entry).empty();
         // The last piece after a trailing separator is never an entry of its own.
         const bool trailing = end == list.size() && empty;
         if (!trailing && !(empty && (flags & PARSE_SKIP_EMPTY))) {

@@ -24,12 +24,6 @@ constexpr std::int32_t kDefaultBaud = 256000;
 constexpr std::int32_t kOpenAttempts = 2;
 constexpr std::int32_t kTimeoutMs = 150;
 
-int fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
-    return code;
-}
-
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
     // That cause names the step that failed itself.

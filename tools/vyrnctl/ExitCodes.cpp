@@ -1,5 +1,7 @@
 #include "tools/vyrnctl/ExitCodes.h"
 
+#include <cstdio>
+
 ExitCode exitCodeFor(RadarDeviceErrorCode code)
 {
     switch (code) {
@@ -39,4 +41,10 @@ int mostSevere(const std::vector<int>& statuses)
         if (s != EXIT_OK && (worst == EXIT_OK || rank(s) < rank(worst)))
             worst = s;
     return worst;
+}
+
+int fail(int code, const std::string& message)
+{
+    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
+    return code;
 }

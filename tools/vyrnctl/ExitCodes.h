@@ -3,6 +3,7 @@
 
 #include "device/DeviceError.h"
 
+#include <string>
 #include <vector>
 
 enum ExitCode {
@@ -24,6 +25,9 @@ enum ExitCode {
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);
+
+// Says `message` on standard error as vyrnctl's and gives `code` back to return.
+int fail(int code, const std::string& message);
 
 // The status of several modules: 0 when every one succeeded, else the most severe of
 // theirs. A module that may hold wrong values or not detect outranks one that was never

@@ -10,6 +10,7 @@
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Sha256.h"
+#include "support/Text.h"
 #include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
@@ -30,12 +31,6 @@
 namespace {
 
 constexpr std::int32_t kDefaultBaud = 256000;
-
-int fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
-    return code;
-}
 
 // The values to apply: Setting.xml's as they stand, or appConfig.xml's as the window would
 // apply them (stored first, as the window's Apply does). `fileStatus` holds a failure to
@@ -96,19 +91,6 @@ std::optional<std::vector<std::string>> watchedPorts(const Options& o)
     return systemPorts();
 }
 
-
-std::string utcNow()
-{
-    const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(ms % 1000));
-    return text;
-}
 
 const char kNoPortList[] = "this build has no port list: give --port or --ports-dir";
 
@@ -323,7 +305,7 @@ int runStation(const Options& o)
         else
             ++unnamedModules;
         nlohmann::ordered_json entry;
-        entry["time"] = utcNow();
+        entry["time"] = UtcTimeText(std::chrono::system_clock::now());
         entry["result"] = pass ? "PASS" : "FAIL";
         entry.update(moduleJson(r));
         // Written as read shows it.
@@ -348,7 +330,7 @@ int runStation(const Options& o)
     };
     hooks.silent = [&](const std::string& port) {
         nlohmann::ordered_json entry;
-        entry["time"] = utcNow();
+        entry["time"] = UtcTimeText(std::chrono::system_clock::now());
         entry["result"] = "NO ANSWER";
         entry["port"] = port;
         entry["exit_status"] = EXIT_NO_ANSWER;

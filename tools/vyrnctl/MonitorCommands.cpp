@@ -48,12 +48,6 @@ void catchStopSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-int fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
-    return code;
-}
-
 int failDevice(const RadarDeviceError& error)
 {
     return fail(exitCodeFor(error.code), error.message);

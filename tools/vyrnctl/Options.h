@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class Command { Help, Version, Ports, Apply, Read, Export, Monitor, Calibrate, Station };
@@ -31,7 +33,58 @@ struct Options
     bool save = false;                    // calibrate: store the proposed rows
 };
 
+// A set of commands, one bit each.
+class CommandSet
+{
+public:
+    constexpr CommandSet() = default;
+    constexpr CommandSet(Command c) : m_bits(1u << static_cast<unsigned>(c)) {}
+    constexpr CommandSet operator|(CommandSet other) const { return fromBits(m_bits | other.m_bits); }
+    constexpr CommandSet without(CommandSet other) const { return fromBits(m_bits & ~other.m_bits); }
+    constexpr bool has(Command c) const { return (m_bits & CommandSet(c).m_bits) != 0; }
+    constexpr bool empty() const { return m_bits == 0; }
+
+private:
+    static constexpr CommandSet fromBits(unsigned bits)
+    {
+        CommandSet s;
+        s.m_bits = bits;
+        return s;
+    }
+    unsigned m_bits = 0;
+};
+
+// What completing an option's value offers in the shell.
+enum class ValueHint { Text, Port, Words, File, Folder };
+
+// One option: how it is read, what it goes with, its --help lines and its shell completion.
+struct OptionSpec
+{
+    std::string_view name;   // "--port"
+    std::string_view value;  // what it takes ("NAME"); empty for a switch
+    CommandSet commands;     // the commands it goes with; none for --help and --version
+    // Stores the value (or sets the switch); false with `error` set when the value is refused.
+    bool (*store)(Options& o, const std::string& value, std::string* error);
+    std::string_view help;  // --help's description; each line after the first is indented
+    ValueHint hint = ValueHint::Text;
+    std::string_view hintArg = {};  // Words: the words offered; File: the extension, empty for any
+    CommandSet hintOnly = {};       // Words offered only with these commands; none: with every one
+    CommandSet unlisted = {};       // commands that take it although completion does not offer it
+};
+
+// One command: its word and its lines under "Commands:" in --help.
+struct CommandSpec
+{
+    std::string_view word;
+    Command command;
+    std::string_view usage;
+};
+
+std::span<const OptionSpec> optionTable();
+std::span<const CommandSpec> commandTable();
+
 // The options, or nothing with `error` set to a one-line reason.
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* error);
 
-extern const char kUsage[];
+// vyrnctl --help.
+std::string usageText();

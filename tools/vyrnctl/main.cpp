@@ -21,7 +21,7 @@ int run(int argc, char** argv)
         return EXIT_USAGE;
     }
     switch (options->command) {
-    case Command::Help: std::fputs(kUsage, stdout); return EXIT_OK;
+    case Command::Help: std::fputs(usageText().c_str(), stdout); return EXIT_OK;
     case Command::Version: std::printf("vyrnctl %s\n", vyrn_file_version); return EXIT_OK;
     case Command::Ports: return runPorts();
     case Command::Apply:

@@ -2,6 +2,7 @@
 
 #include "device/Protocol.h"
 #include "device/SerialSpeed.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,19 +32,6 @@ const std::vector<std::uint8_t> kNoise = {0x00, 0x5A, 0x13, 0x5A, 0xA5, 0x80, 0x
 std::vector<std::uint8_t> reportFrame()
 {
     return encodeFrame(Frame{kModuleFlag, 0, CMD_REPORT, {1, 3}});  // somebody at gate 3
-}
-
-std::string isoTime(std::chrono::system_clock::time_point t)
-{
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<long long>(us % 1000000));
-    return text;
 }
 
 } // namespace
@@ -568,6 +556,6 @@ void ModuleSimulator::logWrite(const WriteRecord& record)
         return;
     std::fprintf(m_log, "{\"param\": %u, \"value\": %u, \"time\": \"%s\"}\n",
                  static_cast<unsigned>(record.id), static_cast<unsigned>(record.value),
-                 isoTime(record.time).c_str());
+                 UtcTimeText(record.time, 6).c_str());
     std::fflush(m_log);
 }

@@ -61,9 +61,6 @@ public:
     int Alpha() const { return m_alpha; }
     bool PointerInside() const { return m_pointerInside; }
     bool CloseHover() const { return m_closeHover; }
-    bool Visible() const { return m_visible; }
-    bool CountdownRunning() const { return m_countdownRunning; }
-    bool FadeRunning() const { return m_fadeRunning; }
     State state() const;
 
     BalloonQueue& queue() { return m_queue; }

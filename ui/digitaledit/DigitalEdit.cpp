@@ -80,7 +80,7 @@ void CDigitalEdit::ReplaceBound(DigitalLimitArray& bounds, DigitalValueType type
                                 DigitalValue value, double tolerance, const char* label)
 {
     bounds.clear();
-    bounds.push_back({type, value, tolerance, label, {}});
+    bounds.push_back({type, value, tolerance, label});
 }
 
 void CDigitalEdit::SetMinValue(DigitalValue value, double tolerance)

@@ -34,7 +34,6 @@ public:
     // the user has not edited the box since the last check. False when the check had to
     // correct the box: what it shows now is not what the user typed.
     bool FinishEntry();
-    bool IsModified() const { return m_bModified; }
 
 signals:
     // What the parent hears: one change per finished entry, then the focus loss.

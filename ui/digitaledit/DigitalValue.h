@@ -40,7 +40,6 @@ struct DigitalLimit
     DigitalValue value{};
     double tolerance = 0.0;       // margin for DV_FLOAT and DV_DOUBLE
     std::string label;            // "MinValue" or "MaxValue"
-    std::string displayFormat;    // always empty: bounds show in the type's default format
 };
 
 // Ordered, owning: the setters keep at most one entry each.

@@ -60,7 +60,6 @@ public:
     // The module's own values, read back when the view opens and after each apply.
     void setActualThresholds(const GateRow& thresholds, int rangeIndex);
     void clearActualThresholds() { m_actual.reset(); }
-    bool hasActualThresholds() const { return m_actual.has_value(); }
     // The values the main window's boxes would apply.
     void setPendingSettings(const DeviceSettings& settings);
     void setGateDistance(double metres) { m_gateDistance = metres; }

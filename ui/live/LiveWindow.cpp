@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kReportModeTimeoutMs = 300;
 // Without a descriptor to wait on, look for reports this often (a frame is 300 ms).
 constexpr int kDrainIntervalMs = 50;
 constexpr int kProgressTickMs = 100;

@@ -49,8 +49,7 @@ constexpr int kGateShownMin = 1, kGateShownMax = 10;
 // appConfig.xml attribute with ports the system does not list; read, never written.
 constexpr const char* kExtraPortsAttribute = "ExtraSerialPorts";
 
-// Port items carry the COM-style number and the path to open.
-constexpr int kPortNumberRole = Qt::UserRole;
+// Port items carry the path to open.
 constexpr int kPortPathRole = Qt::UserRole + 1;
 
 namespace PortListText {
@@ -563,7 +562,6 @@ void CKeltoVyrnToolDlg::fillPortList(const std::vector<ListedPort>& ports)
         const QString name = QString::fromStdString(port.name);
         m_portList->addItem(port.absent ? name + marker : name);
         const int index = m_portList->count() - 1;
-        m_portList->setItemData(index, PortNumberFromName(port.name), kPortNumberRole);
         m_portList->setItemData(index, QString::fromStdString(PortPathFromName(port.name)), kPortPathRole);
         // Still selectable: Connect then says plainly that the port is not there.
         if (port.absent) {

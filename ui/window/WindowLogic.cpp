@@ -4,13 +4,6 @@
 #include <cctype>
 #include <limits>
 
-std::int32_t PortNumberFromName(const std::string& name)
-{
-    if (name.size() < 4 || !std::isdigit(static_cast<unsigned char>(name[3])))
-        return 0;
-    return ReadSignedDecimal(name.substr(3));
-}
-
 std::string PortPathFromName(const std::string& name)
 {
     return !name.empty() && name.front() == '/' ? name : "/dev/" + name;

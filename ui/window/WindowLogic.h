@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// The number that starts at the fourth character of a COM-style name ("COM3" gives 3);
-// 0 when there is no digit there or the name is shorter.
-std::int32_t PortNumberFromName(const std::string& name);
-
 // The path to open for a listed port: system ports are names in /dev.
 std::string PortPathFromName(const std::string& name);
 

@@ -16,6 +16,11 @@ trap 'rm -f "$made" "$needed" "$installed"' EXIT
         "$ninja" -t query "$program" | awk '/^  input:/ { on = 1; next } /^  [a-z]/ { on = 0 } on { print $1 }'
     done
 } | LC_ALL=C sort -u >"$needed"
+# `-t inputs` walks through a phony target (such as a program's dependency on another
+# target) without naming what that target stands for: add those.
+"$ninja" -t query $(cat "$needed") 2>/dev/null \
+    | awk '/^[^ ]/ { phony = 0; on = 0 } /^  input: phony/ { phony = 1; on = 1; next } /^  [a-z]/ { on = 0 } phony && on { print $NF }' \
+    | LC_ALL=C sort -u - "$needed" -o "$needed"
 # What the install copies out of the build folder, as paths relative to it.
 find . -name cmake_install.cmake -exec cat {} + | grep -o "\"$PWD/[^\"]*\"" | sed "s|^\"$PWD/||; s|\"\$||" | LC_ALL=C sort -u >"$installed"
 

@@ -107,7 +107,7 @@ TEST(ReadNumberText, IgnoresACommaDecimalLocale)
     EXPECT_EQ(ReadNumberText(u"2.5"), 2.5);
     EXPECT_EQ(ReadNumberText(u"2,5"), 2.0);
     EXPECT_EQ(FormatValue(DigitalValue::fromDouble(2.5), DV_DOUBLE), "2.5");
-    DigitalLimitArray max{{DV_DOUBLE, DigitalValue::fromDouble(2.5), 1e-16, "MaxValue", ""}};
+    DigitalLimitArray max{{DV_DOUBLE, DigitalValue::fromDouble(2.5), 1e-16, "MaxValue"}};
     EXPECT_EQ(ValidateText(u"2.51", DV_DOUBLE, {}, max).correctedText, "2.5");
 
     std::setlocale(LC_ALL, previous.c_str());
@@ -116,7 +116,7 @@ TEST(ReadNumberText, IgnoresACommaDecimalLocale)
 DigitalLimitArray bound(DigitalValueType type, DigitalValue value, const char* label,
                         double tolerance = 1e-16)
 {
-    return {{type, value, tolerance, label, ""}};
+    return {{type, value, tolerance, label}};
 }
 
 struct BoundCase
