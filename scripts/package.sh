@@ -13,7 +13,7 @@ case "${1:-}" in
     *) echo "usage: scripts/package.sh [--install-check]" >&2; exit 2 ;;
 esac
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 version=$(sed -n 's/^project(VyrnTool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 packaged=$(dpkg-parsechangelog -S Version)

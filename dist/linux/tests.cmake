@@ -30,7 +30,7 @@ endif()
 find_program(XVFB_RUN xvfb-run)
 find_program(XPROP xprop)
 find_program(XWININFO xwininfo)
-if(XVFB_RUN AND XPROP AND XWININFO)
+if(XVFB_RUN AND XPROP AND XWININFO AND VYRN_WINDOW_TESTS)
     add_test(NAME dist_window_class
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/window-class.sh ${tree} ${desktop})
     # One X server of its own; the offscreen platform the other tests use would show no window.
