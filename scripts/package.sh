@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package vyrntool_VERSION_ARCH.deb into build/ and checks it with lintian
-# (no error, no warning that is not overridden with its reason).
+# Builds the Debian package vyrntool_VERSION_ARCH.deb into build/ (the build runs the tests
+# that need no window first) and checks it with lintian (no error, no warning that is not
+# overridden with its reason). VERSION is the top entry's of debian/changelog.
 #   --install-check  then also installs it with apt, removes it with apt purge and makes sure
 #                    nothing it installed is left behind (needs root; changes this machine).
 set -euo pipefail
@@ -15,12 +16,7 @@ esac
 
 bash scripts/setup.sh --test
 
-version=$(sed -n 's/^project(VyrnTool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-packaged=$(dpkg-parsechangelog -S Version)
-if [[ "$version" != "$packaged" ]]; then
-    echo "package: the project is version $version but debian/changelog says $packaged" >&2
-    exit 1
-fi
+version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb=build/vyrntool_${version}_${arch}.deb
 

@@ -20,28 +20,29 @@ esac
 
 tag="SPDX-License-Identifier: Apache-2.0"
 
-# The comment that starts a line in FILE, or nothing for a file of no listed kind.
+# Sets `comment` to what starts a comment line in FILE, empty for a file of no listed kind.
 comment_of() {
+    comment=
     case $1 in
         fuzz/corpus/* | */fixtures/*) ;;
-        *.cpp | *.h) echo "//" ;;
-        CMakeLists.txt | */CMakeLists.txt | *.cmake) echo "#" ;;
-        *.sh | *.py | *.bash-completion | .ci/run | debian/rules) echo "#" ;;
+        *.cpp | *.h) comment="//" ;;
+        CMakeLists.txt | */CMakeLists.txt | *.cmake) comment="#" ;;
+        *.sh | *.py | *.bash-completion | .ci/run | debian/rules) comment="#" ;;
     esac
 }
 
 lacking=()
 while IFS= read -r -d '' file; do
-    comment=$(comment_of "$file")
+    comment_of "$file"
     [[ -n "$comment" && -f "$file" ]] || continue
     # The line belongs first, or second after a #! line.
-    if head -n 2 "$file" | grep -qF "$tag"; then
-        continue
-    fi
+    first="" second=""
+    { IFS= read -r first || true; IFS= read -r second || true; } <"$file"
+    [[ "$first" == *"$tag"* || "$second" == *"$tag"* ]] && continue
     lacking+=("$file")
     $check && continue
     line="$comment $tag"
-    if head -c 2 "$file" | grep -q '^#!'; then
+    if [[ "$first" == '#!'* ]]; then
         sed -i "1a\\$line" "$file"
     elif [[ -s "$file" ]]; then
         sed -i "1i\\$line" "$file"

@@ -10,6 +10,9 @@ set_tests_properties(dist_install PROPERTIES FIXTURES_SETUP dist_tree LABELS dis
 add_test(NAME dist_install_files
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-tree.sh ${tree} ${PROJECT_VERSION})
 set(checks dist_install_files)
+add_test(NAME dist_release
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/release.sh ${tree} ${PROJECT_SOURCE_DIR}/debian/changelog)
+list(APPEND checks dist_release)
 
 # run.sh builds the programs alone; the install that follows must find what it copies.
 if(CMAKE_GENERATOR STREQUAL "Ninja")
