@@ -46,6 +46,13 @@ trap 'rm -f "$listed"' EXIT
 dpkg-query -L vyrntool >"$listed"
 installed=$(vyrnctl --version)
 [[ "$installed" == "vyrnctl $version" ]] || { echo "installed vyrnctl says '$installed'" >&2; exit 1; }
+for doc in README.md.gz main-window.png copyright changelog.gz; do
+    [[ -f /usr/share/doc/vyrntool/$doc ]] || { echo "no /usr/share/doc/vyrntool/$doc" >&2; exit 1; }
+done
+if readelf -d /usr/bin/vyrntool /usr/bin/vyrnctl /usr/bin/vyrnsim | grep -E '\((RUNPATH|RPATH)\)'; then
+    echo "an installed program carries a RUNPATH" >&2
+    exit 1
+fi
 apt-get purge -y -qq vyrntool
 
 left=0
