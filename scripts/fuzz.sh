@@ -29,7 +29,7 @@ done
 [[ ${#targets[@]} -gt 0 ]] || targets=(frame_decoder reports app_config number_parsing settings_export settings_reader)
 
 build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
-command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
+command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 echo "== fuzz build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

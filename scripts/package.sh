@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package vyrntool_VERSION_ARCH.deb into build/ and checks it with lintian
-# (no error, no warning that is not overridden with its reason).
+# Builds the Debian package vyrntool_VERSION_ARCH.deb into build/ (the build runs the tests
+# that need no window first) and checks it with lintian (no error, no warning that is not
+# overridden with its reason). VERSION is the top entry's of debian/changelog.
 #   --install-check  then also installs it with apt, removes it with apt purge and makes sure
 #                    nothing it installed is left behind (needs root; changes this machine).
 set -euo pipefail
@@ -13,14 +14,9 @@ case "${1:-}" in
     *) echo "usage: scripts/package.sh [--install-check]" >&2; exit 2 ;;
 esac
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
-version=$(sed -n 's/^project(VyrnTool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-packaged=$(dpkg-parsechangelog -S Version)
-if [[ "$version" != "$packaged" ]]; then
-    echo "package: the project is version $version but debian/changelog says $packaged" >&2
-    exit 1
-fi
+version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb=build/vyrntool_${version}_${arch}.deb
 
@@ -50,6 +46,13 @@ trap 'rm -f "$listed"' EXIT
 dpkg-query -L vyrntool >"$listed"
 installed=$(vyrnctl --version)
 [[ "$installed" == "vyrnctl $version" ]] || { echo "installed vyrnctl says '$installed'" >&2; exit 1; }
+for doc in README.md.gz main-window.png copyright changelog.gz; do
+    [[ -f /usr/share/doc/vyrntool/$doc ]] || { echo "no /usr/share/doc/vyrntool/$doc" >&2; exit 1; }
+done
+if readelf -d /usr/bin/vyrntool /usr/bin/vyrnctl /usr/bin/vyrnsim | grep -E '\((RUNPATH|RPATH)\)'; then
+    echo "an installed program carries a RUNPATH" >&2
+    exit 1
+fi
 apt-get purge -y -qq vyrntool
 
 left=0

@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, starts the module simulator on a pseudo-terminal and
 # opens the tool with the simulated module's port first in its list. The simulator stops
-# when the window closes.
+# when the window closes. Without a display the window opens on a virtual one (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    echo "run.sh: no display to open the window on: run it from a desktop session (DISPLAY is not set)" >&2
-    exit 1
-fi
-
 bash scripts/setup.sh
 build=${VYRN_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new build folder leaves out the tests and benchmarks, whose libraries running does not
+# need (scripts/test.sh turns them on); an existing one keeps its choice.
+options=()
+[[ -f "$build/CMakeCache.txt" ]] || options=(-DVYRN_BUILD_TESTS=OFF -DVYRN_BUILD_BENCH=OFF)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vyrntool vyrnsim vyrnctl
 
 tool_dir=$(cd "$build/app" && pwd)
@@ -31,4 +30,9 @@ elif ! grep -qi 'ExtraSerialPorts=' "$config"; then
 fi
 
 echo "Simulated VyrnM1 on $port: choose it, Connect, then Apply."
-"$tool_dir/vyrntool"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+    "$tool_dir/vyrntool"
+else
+    echo "No display: the window opens on a virtual one; stop it with Ctrl+C."
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'echo "Virtual display: $DISPLAY"; exec "$0"' "$tool_dir/vyrntool"
+fi

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing. Safe to run again:
 # with everything in place it only asks dpkg and returns.
+#   setup.sh          what building and running the programs needs (scripts/run.sh); Xvfb
+#                     too when there is no display to open the window on
+#   setup.sh --test   that and everything the tests, the sanitizer and fuzz builds, the
+#                     pictures and the package need (scripts/test.sh, package.sh)
 set -euo pipefail
 
+# Building and running: compiler, CMake, Qt, pugixml, nlohmann-json, and rsvg-convert,
+# which draws the icons at build time.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev
-    libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    libpugixml-dev nlohmann-json3-dev librsvg2-bin
+)
+display=(xvfb xauth)
+tests=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
     openbox xdotool
-    desktop-file-utils appstream librsvg2-bin bash-completion lintian debhelper
+    desktop-file-utils appstream bash-completion lintian debhelper
     clang libclang-rt-14-dev libexpat1-dev
 )
+case "${1:-}" in
+    "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;
+    --test) packages+=("${tests[@]}") ;;
+    *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

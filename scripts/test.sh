@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
@@ -17,7 +17,9 @@ echo "== rooms (every include points down)"
 bash scripts/include-graph.sh
 
 echo "== build ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests and benchmarks named: a build folder made by run.sh has them off.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 echo "== tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j"$jobs" --output-on-failure

@@ -10,6 +10,9 @@ set_tests_properties(dist_install PROPERTIES FIXTURES_SETUP dist_tree LABELS dis
 add_test(NAME dist_install_files
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-tree.sh ${tree} ${PROJECT_VERSION})
 set(checks dist_install_files)
+add_test(NAME dist_release
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/release.sh ${tree} ${PROJECT_SOURCE_DIR}/debian/changelog)
+list(APPEND checks dist_release)
 
 # run.sh builds the programs alone; the install that follows must find what it copies.
 if(CMAKE_GENERATOR STREQUAL "Ninja")
@@ -30,7 +33,7 @@ endif()
 find_program(XVFB_RUN xvfb-run)
 find_program(XPROP xprop)
 find_program(XWININFO xwininfo)
-if(XVFB_RUN AND XPROP AND XWININFO)
+if(XVFB_RUN AND XPROP AND XWININFO AND VYRN_WINDOW_TESTS)
     add_test(NAME dist_window_class
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/window-class.sh ${tree} ${desktop})
     # One X server of its own; the offscreen platform the other tests use would show no window.

@@ -14,7 +14,8 @@ trap 'rm -f "$expected" "$found"' EXIT
         share/metainfo/com.kelto.VyrnTool.metainfo.xml \
         share/icons/hicolor/scalable/apps/com.kelto.VyrnTool.svg \
         share/man/man1/vyrntool.1 share/man/man1/vyrnctl.1 share/man/man1/vyrnsim.1 \
-        share/bash-completion/completions/vyrnctl
+        share/bash-completion/completions/vyrnctl \
+        share/doc/vyrntool/README.md share/doc/vyrntool/main-window.png
     for size in 16 22 24 32 48 64 128 256 512; do
         echo "share/icons/hicolor/${size}x${size}/apps/com.kelto.VyrnTool.png"
     done

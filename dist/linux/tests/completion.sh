@@ -59,15 +59,18 @@ touch "$files/Setting.xml" "$files/line.jsonl"
 ) || status=1
 rm -rf "$files"
 
-# Ports: USB and ACM adapters and the stable by-id names, not the board's own ttyS.
+# Ports: USB and ACM adapters, the board's UARTs, the stable names; not other devices.
 dev=$(mktemp -d)
 trap 'rm -rf "$dev"' EXIT
-mkdir -p "$dev/serial/by-id"
-touch "$dev/ttyUSB0" "$dev/ttyACM1" "$dev/ttyS0" "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0"
+mkdir -p "$dev/serial/by-id" "$dev/serial/by-path"
+ports="serial/by-id/usb-Kelto_VyrnM1-if00-port0 serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0
+    serial0 ttyACM1 ttyAMA0 ttyS0 ttyUSB0"
+for p in $ports; do touch "$dev/$p"; done
+touch "$dev/tty0" "$dev/null"
 export _VYRNCTL_DEV=$dev
-check "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0 $dev/ttyACM1 $dev/ttyUSB0" vyrnctl apply --port ""
+check "$(for p in $ports; do printf '%s ' "$dev/$p"; done | sed 's/ $//')" vyrnctl apply --port ""
 check "$dev/ttyUSB0" vyrnctl read --port "$dev/ttyU"
-rm "$dev/ttyUSB0" "$dev/ttyACM1" "$dev/serial/by-id/usb-Kelto_VyrnM1-if00-port0"
+for p in $ports; do rm "$dev/$p"; done
 check "" vyrnctl read --port ""
 
 [[ $status -eq 0 ]] && echo "completion: ok"

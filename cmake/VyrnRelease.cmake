@@ -1,0 +1,62 @@
+# SPDX-License-Identifier: Apache-2.0
+# The release, written in one place: the top entry of debian/changelog (`dch -v VERSION`).
+# Its version becomes the project's (--version, the file version, the manual pages, the
+# metainfo, the package), its date the release date, its items the metainfo's description
+# of the release. Included before project(), which takes the version.
+set(changelog_file ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_file})
+file(READ ${changelog_file} changelog)
+# ';' would split the text as a CMake list; it comes back in the description below.
+string(REPLACE ";" "__SEMICOLON__" changelog "${changelog}")
+
+if(NOT changelog MATCHES "^vyrntool \\(([0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?)\\) ")
+    message(FATAL_ERROR "debian/changelog: the top entry has no version of up to four numbers "
+                        "(vyrntool (1.2.3.4) ...)")
+endif()
+set(VYRN_VERSION ${CMAKE_MATCH_1})
+
+string(FIND "${changelog}" "\n -- " trailer)
+if(trailer EQUAL -1)
+    message(FATAL_ERROR "debian/changelog: the top entry has no ' -- NAME <MAIL>  DATE' line")
+endif()
+string(SUBSTRING "${changelog}" 0 ${trailer} entry)
+string(SUBSTRING "${changelog}" ${trailer} 200 trailer_line)
+if(NOT trailer_line MATCHES "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "debian/changelog: the top entry's date is not like 'Wed, 16 Dec 2026 00:56:48 +0000'")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+if(month EQUAL -1)
+    message(FATAL_ERROR "debian/changelog: '${CMAKE_MATCH_2}' is no month")
+endif()
+math(EXPR month "${month} + 1")
+if(month LESS 10)
+    set(month 0${month})
+endif()
+if(day LESS 10)
+    set(day 0${day})
+endif()
+set(VYRN_RELEASE_DATE ${year}-${month}-${day})
+
+# Each "  * " item, with its continuation lines, becomes one list item of the metainfo.
+string(REPLACE "&" "&amp__SEMICOLON__" entry "${entry}")
+string(REPLACE "<" "&lt__SEMICOLON__" entry "${entry}")
+string(REPLACE ">" "&gt__SEMICOLON__" entry "${entry}")
+string(REGEX MATCHALL "\n  \\* [^\n]*(\n    [^\n]*)*" items "${entry}")
+if(NOT items)
+    message(FATAL_ERROR "debian/changelog: the top entry has no '  * ' item")
+endif()
+set(VYRN_RELEASE_ITEMS "")
+foreach(item IN LISTS items)
+    string(REGEX REPLACE "^\n  \\* " "" item "${item}")
+    string(REGEX REPLACE "\n +" " " item "${item}")
+    string(REPLACE "__SEMICOLON__" ";" item "${item}")
+    string(APPEND VYRN_RELEASE_ITEMS "          <li>${item}</li>\n")
+endforeach()
+string(STRIP "${VYRN_RELEASE_ITEMS}" VYRN_RELEASE_ITEMS)
+unset(changelog)
+unset(entry)
+unset(items)
+unset(months)
