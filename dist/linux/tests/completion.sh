@@ -70,6 +70,18 @@ touch "$dev/tty0" "$dev/null"
 export _VYRNCTL_DEV=$dev
 check "$(for p in $ports; do printf '%s ' "$dev/$p"; done | sed 's/ $//')" vyrnctl apply --port ""
 check "$dev/ttyUSB0" vyrnctl read --port "$dev/ttyU"
+# A by-path name typed up to a colon, as bash splits it (at ':'): the rest of the name is
+# offered from that colon on, so completing it keeps what was typed.
+COMP_WORDS=(vyrnctl read --port "$dev/serial/by-path/pci-0000" : 00 : 14)
+COMP_CWORD=7
+COMP_LINE="vyrnctl read --port $dev/serial/by-path/pci-0000:00:14"
+COMP_POINT=${#COMP_LINE}
+COMPREPLY=()
+_vyrnctl vyrnctl 14 :
+if [[ "${COMPREPLY[*]}" != "14.0-usb-0:2:1.0-port0" ]]; then
+    echo "FAIL: a by-path name typed up to a colon offers '${COMPREPLY[*]}'"
+    status=1
+fi
 for p in $ports; do rm "$dev/$p"; done
 check "" vyrnctl read --port ""
 
