@@ -1,6 +1,7 @@
 // A fresh folder under /tmp for one test, removed afterwards.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,12 +13,19 @@ struct TempFolder
     std::filesystem::path path;
     TempFolder()
     {
-        static int counter = 0;
+        static std::atomic<int> counter = 0;  // tests may make folders from several threads
         path = std::filesystem::temp_directory_path()
                / ("vyrn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(path);  // left by an earlier process with this id
         std::filesystem::create_directories(path);
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder()
+    {
+        std::error_code ignored;  // a failed test may leave a folder it cannot remove; not a crash
+        std::filesystem::remove_all(path, ignored);
+    }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path / name; }
 };
 

@@ -1,6 +1,7 @@
 #include "config/ExportSettings.h"
 #include "support/SafeFile.h"
 #include "tests/common/ExpectedFiles.h"
+#include "tests/common/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,21 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-struct TempFolder
-{
-    fs::path path = fs::temp_directory_path() / ("vyrn-export-" + std::to_string(::getpid()));
-    TempFolder() { fs::create_directories(path); }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 TEST(ExportSettings, DefaultsGiveTheFiveLineFile)
 {

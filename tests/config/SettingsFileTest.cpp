@@ -1,5 +1,6 @@
 #include "config/ExportSettings.h"
 #include "config/SettingsFile.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +159,8 @@ TEST(SettingsFile, WhatTheExportWritesReadsBackTheSame)
 TEST(SettingsFile, AFileThatCannotBeReadSaysWhyWithItsPath)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vyrn-settings-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const TempFolder temporary;
+    const fs::path& dir = temporary.path;
     const SettingsReadResult missing = ReadSettingsFile(dir / "Setting.xml");
     EXPECT_FALSE(missing.settings);
     EXPECT_EQ(missing.error, "cannot read " + (dir / "Setting.xml").string() + ": No such file or directory");
@@ -168,5 +169,4 @@ TEST(SettingsFile, AFileThatCannotBeReadSaysWhyWithItsPath)
     std::ofstream(dir / "bad.xml") << settingText("40", "17", kSixteen);
     const SettingsReadResult bad = ReadSettingsFile(dir / "bad.xml");
     EXPECT_EQ(bad.error, (dir / "bad.xml").string() + ": MAX_RANGE_IDX: 40 is out of range 0 to 31");
-    fs::remove_all(dir);
 }

@@ -81,10 +81,13 @@ TEST_F(RadarDeviceTest, NoModuleOnTheLineFailsWithinTheBudget)
 
 TEST_F(RadarDeviceTest, AnAnswerThatComesTooLateIsNotTakenForTheNextAttempt)
 {
+    // Tries of 600 ms, answers after 900: each lands in the middle of the next try, with the
+    // old sequence, far enough from either end that a busy machine does not move it out.
     SimulatorOptions slow;
-    slow.answerDelayMs = 200;  // each answer lands in the next attempt, with the old sequence
+    slow.answerDelayMs = 900;
     startSimulator(slow);
-    EXPECT_FALSE(openDefault());
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, simulator().devicePath().c_str(), 256000,
+                                                                   2, 0, 0, 600));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
 }
 

@@ -2,6 +2,7 @@
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ReadBack.h"
+#include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
 #include <filesystem>
@@ -32,17 +33,8 @@ class ApplyConfigurationTest : public SimulatorFixture
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("vyrn-apply-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         OpenAppConfig(m_dir / "appConfig.xml");
         LoadAppConfig(m_config);
-    }
-    void TearDown() override
-    {
-        SimulatorFixture::TearDown();
-        fs::remove_all(m_dir);
     }
     ApplyResult connectAndApply(SimulatorOptions options = {})
     {
@@ -51,7 +43,8 @@ protected:
         return ApplyConfiguration(m_config, m_handle);
     }
 
-    fs::path m_dir;
+    TempFolder m_temporary;
+    const fs::path m_dir = m_temporary.path;
     RadarConfig m_config;
 };
 

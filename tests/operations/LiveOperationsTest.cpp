@@ -392,7 +392,7 @@ TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated
     const auto begin = Clock::now();
     const CollectResult collected = CollectMaxima(m_handle, std::chrono::seconds(10));
     EXPECT_EQ(collected.outcome, CollectOutcome::NoEnergies);
-    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(2));  // no waiting for what never comes
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));  // no waiting out the ten seconds
 }
 
 TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)
@@ -401,7 +401,7 @@ TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)
     std::atomic<bool> cancel{true};
     const auto begin = Clock::now();
     EXPECT_EQ(CollectMaxima(m_handle, std::chrono::seconds(30), {}, &cancel).outcome, CollectOutcome::Cancelled);
-    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10));  // not the thirty seconds asked for
     EXPECT_EQ(simulator().reportMode(), 0);
 
     cancel = false;

@@ -1,5 +1,6 @@
 #include "operations/StationLog.h"
 #include "support/SafeFile.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,8 @@ std::string contents(const fs::path& path)
 class StationLogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrn-log-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
+    TempFolder m_temporary;
+    const fs::path m_dir = m_temporary.path;
 };
 
 } // namespace

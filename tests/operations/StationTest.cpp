@@ -2,6 +2,7 @@
 // turns (its hooks), never on the clock.
 #include "device/RadarDevice.h"
 #include "operations/Station.h"
+#include "tests/common/TempFolder.h"
 #include "tests/operations/SimulatedModule.h"
 
 #include <gtest/gtest.h>
@@ -138,14 +139,6 @@ private:
 class StationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("vyrn-station-" + std::to_string(getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
     // Points the link `name` at `device` in one step: no scan finds it missing between.
     std::string link(const std::string& name, const std::string& device)
     {
@@ -153,7 +146,8 @@ protected:
         fs::rename(m_dir / "next", m_dir / name);
         return (m_dir / name).string();
     }
-    fs::path m_dir;
+    TempFolder m_temporary;
+    const fs::path m_dir = m_temporary.path;
 };
 
 } // namespace

@@ -2,9 +2,11 @@
 // tests run as root on CI.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,25 @@ inline int runAsNobody(const std::function<int()>& body)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A copy of `program` in `folder`, for runAsNobody to run: the build folder may lie under
+// a folder only its owner may enter (a clone in what `mktemp -d` made).
+inline std::filesystem::path copyForNobody(const std::filesystem::path& program, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = folder / program.filename();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                              | fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+}
+
+// Whether the user runAsNobody runs as can reach `path` (every folder above it searchable).
+inline bool nobodyCanReach(const std::filesystem::path& path)
+{
+    const std::string name = path.string();
+    return runAsNobody([&] { return ::access(name.c_str(), F_OK) == 0 ? 0 : 1; }) == 0;
 }
 
 // Gives a path to the user runAsNobody runs as.

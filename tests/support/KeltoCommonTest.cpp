@@ -1,4 +1,5 @@
 #include "support/KeltoCommon.h"
+#include "tests/common/TempFolder.h"
 
 #include <clocale>
 #include <cstring>
@@ -138,7 +139,8 @@ TEST(Files, ProgramPathReadAndVersion)
     EXPECT_EQ(GetFileVersionW(folder / "no-such-file", version), 0);
     EXPECT_TRUE(version.empty());
 
-    const fs::path file = fs::temp_directory_path() / ("vyrn-read-" + std::to_string(::getpid()));
+    const TempFolder temporary;
+    const fs::path file = temporary / "read";
     std::ofstream(file, std::ios::binary).write("a\0b", 3);
     char* data = reinterpret_cast<char*>(1);
     EXPECT_EQ(ReadFileDataW(file, &data), 3u);

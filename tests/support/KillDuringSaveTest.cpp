@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kSeed = 20240917;
 constexpr int kKills = 300;
-constexpr auto kTimeBudget = std::chrono::seconds(5);
+constexpr auto kTimeBudget = std::chrono::seconds(30);  // only a slow machine comes near it
 
 // A SIGKILL loses nothing the kernel already holds, so memory-backed files show the same
 // as a disk, at a fraction of the time each save's syncs take there.

@@ -1,6 +1,7 @@
 // The settings file's digest in the station's records, and telling one port by its names.
 #include "support/PortIdentity.h"
 #include "support/Sha256.h"
+#include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,8 @@ TEST(PortIdentity, LinksToOneTerminalAreOnePort)
     char name[128], otherName[128];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     ASSERT_EQ(openpty(&otherMaster, &otherSlave, otherName, nullptr, nullptr), 0);
-    char folderTemplate[] = "/tmp/vyrn-port-identity-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const fs::path dir = folderTemplate;
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     fs::create_symlink(name, dir / "by-id");
     fs::create_symlink(dir / "by-id", dir / "link-to-link");
 
@@ -64,7 +64,6 @@ TEST(PortIdentity, LinksToOneTerminalAreOnePort)
     EXPECT_NE(IdentifyPort(name), IdentifyPort(otherName));
     EXPECT_FALSE(IdentifyPort((dir / "missing").string()));
 
-    fs::remove_all(dir);
     for (const int fd : {master, slave, otherMaster, otherSlave})
         close(fd);
 }

@@ -1,4 +1,5 @@
 // balloon-preview as a program: options are not taken for the folder.
+#include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +57,8 @@ std::vector<std::string> entries(const fs::path& folder)
 
 TEST(BalloonPreview, HelpAndUnknownOptionsWriteNothing)
 {
-    const fs::path folder = fs::temp_directory_path() / ("balloon-preview-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temporary;
+    const fs::path& folder = temporary.path;
 
     const auto [helpCode, helpOut] = preview(folder, {"--help"});
     EXPECT_EQ(helpCode, 0);
@@ -78,5 +78,4 @@ TEST(BalloonPreview, HelpAndUnknownOptionsWriteNothing)
         "--pictures/balloon-kind2.png",         "--pictures/balloon-kind3.png",
         "--pictures/balloon-stacked.png",       "--pictures/balloon-two-line-title.png"};
     EXPECT_EQ(entries(folder), expected);
-    fs::remove_all(folder);
 }

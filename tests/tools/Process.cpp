@@ -1,4 +1,5 @@
 #include "tests/tools/Process.h"
+#include "tests/common/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +43,10 @@ std::string fileText(const std::string& path)
 
 ProcessResult runProcess(const std::vector<std::string>& args)
 {
-    char outPath[] = "/tmp/vyrn-out-XXXXXX";
-    char errPath[] = "/tmp/vyrn-err-XXXXXX";
-    const int outFd = mkstemp(outPath);
-    const int errFd = mkstemp(errPath);
+    const TempFolder folder;
+    const std::string outPath = (folder / "out").string(), errPath = (folder / "err").string();
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
@@ -60,8 +61,6 @@ ProcessResult runProcess(const std::vector<std::string>& args)
     close(errFd);
     result.out = fileText(outPath);
     result.err = fileText(errPath);
-    unlink(outPath);
-    unlink(errPath);
     return result;
 }
 

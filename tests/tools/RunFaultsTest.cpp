@@ -38,8 +38,9 @@ ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
 {
     ClosedOutputResult result;
     int pipeFds[2];
-    char errPath[] = "/tmp/vyrn-err-XXXXXX";
-    const int errFd = mkstemp(errPath);
+    const TempFolder folder;
+    const std::string errPath = (folder / "err").string();
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (pipe(pipeFds) != 0 || errFd < 0)
         return result;
     ::close(pipeFds[0]);
@@ -70,7 +71,6 @@ ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
     ::close(pipeFds[1]);
     ::close(errFd);
     result.err = fileText(errPath);
-    unlink(errPath);
     return result;
 }
 
@@ -78,8 +78,9 @@ ClosedOutputResult runWithClosedOutput(const std::vector<std::string>& args)
 ClosedOutputResult runWithoutOutput(const std::vector<std::string>& args)
 {
     ClosedOutputResult result;
-    char errPath[] = "/tmp/vyrn-err-XXXXXX";
-    const int errFd = mkstemp(errPath);
+    const TempFolder folder;
+    const std::string errPath = (folder / "err").string();
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errFd < 0)
         return result;
     posix_spawn_file_actions_t actions;
@@ -100,7 +101,6 @@ ClosedOutputResult runWithoutOutput(const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     ::close(errFd);
     result.err = fileText(errPath);
-    unlink(errPath);
     return result;
 }
 

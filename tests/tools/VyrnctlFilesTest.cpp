@@ -24,10 +24,10 @@ ProcessResult vyrnctl(std::vector<std::string> args)
     return runProcess(args);
 }
 
-// vyrnctl run as an ordinary user (see runAsNobody).
+// vyrnctl run as an ordinary user (see runAsNobody), from a copy in `folder`, in `folder`.
 ProcessResult vyrnctlAsNobody(const TempFolder& folder, std::vector<std::string> args)
 {
-    args.insert(args.begin(), VYRNCTL_PATH);
+    args.insert(args.begin(), (folder / "bin" / "vyrnctl").string());
     const fs::path outPath = folder / "stdout", errPath = folder / "stderr";
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -37,6 +37,8 @@ ProcessResult vyrnctlAsNobody(const TempFolder& folder, std::vector<std::string>
     argv.push_back(nullptr);
     ProcessResult result;
     result.exitCode = runAsNobody([&] {
+        if (::chdir(folder.path.c_str()) != 0)
+            return 126;
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         ::execv(argv[0], argv.data());
@@ -106,6 +108,9 @@ TEST(VyrnctlFiles, ExportRefusesToReplaceADeviceNode)
 TEST(VyrnctlFiles, UnreadableConfigurationAndProtectedOutputAreLeftAsTheyWere)
 {
     TempFolder folder;
+    ASSERT_TRUE(nobodyCanReach(folder.path)) << folder.path << ": set TMPDIR to a folder every user may enter";
+    fs::create_directory(folder / "bin");
+    copyForNobody(VYRNCTL_PATH, folder / "bin");
     giveToNobody(folder.path.c_str());
     const fs::path config = folder / "appConfig.xml", out = folder / "Setting.xml";
     writeAll(config, kKept);

@@ -297,6 +297,15 @@ std::size_t waitForRecords(const std::string& path, std::size_t count)
     return logRecords(path).size();
 }
 
+// Waits until the file holds `text`, for ten seconds at most.
+bool waitForText(const std::string& path, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (fileText(path).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return fileText(path).find(text) != std::string::npos;
+}
+
 // vyrnctl station with `args`, its standard error going to `errPath`; with `fileBlocks`
 // it may write no file beyond that many 512-byte blocks (a full disk).
 RunningProcess startStation(const std::vector<std::string>& args, const std::string& errPath, int fileBlocks = 0)
@@ -529,7 +538,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
             fromSettings ? std::vector<std::string>{VYRNCTL_PATH, "apply", "--settings", settings, "--port", module.devicePath()}
                          : std::vector<std::string>{VYRNCTL_PATH, "apply", "--config", config, "--port", module.devicePath()});
         ASSERT_GT(run.pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (module.writes().size() < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_GE(module.writes().size(), 2u);
@@ -541,13 +550,16 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
     SimulatorOptions slower;
     slower.writeDelayMs = 300;
     ModuleSimulator& module = simulator(slower);
-    RunningProcess run = startProcess({VYRNCTL_PATH, "apply", "--settings", settings, "--port", module.devicePath()});
+    const std::string err = (m_dir / "apply.err").string();
+    RunningProcess run = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err + "\"", VYRNCTL_PATH, "apply",
+                                       "--settings", settings, "--port", module.devicePath()});
     ASSERT_GT(run.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (module.writes().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     kill(run.pid, SIGINT);
-    std::this_thread::sleep_for(100ms);  // two signals at once would count as one
+    // The notice comes once the first interrupt is taken; two signals at once would count as one.
+    ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
     EXPECT_EQ(stopProcess(run, SIGINT), -1);  // ended by the signal
     EXPECT_LT(module.writes().size(), 18u);
 }

@@ -289,7 +289,7 @@ TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
         RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
         ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
         int atGate2 = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (atGate2 < 3 && std::chrono::steady_clock::now() < deadline) {
             Kelto_Interface_RadarDevice_DrainReports(h, [&](const RadarReport& r) { atGate2 += r.presence && r.nearestGate == 2; });
             pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};

@@ -167,9 +167,8 @@ TEST_F(VyrnctlTest, BadCommandLinesAreRefusedWithStatus2)
 
 TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
 {
-    const fs::path dir = fs::temp_directory_path() / ("vyrnsim-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder temporary;
+    const fs::path& dir = temporary.path;
     const fs::path link = dir / "radar", log = dir / "writes.jsonl";
     RunningProcess sim = startProcess({VYRNSIM_PATH, "--link", link.string(), "--log", log.string()});
     ASSERT_GT(sim.pid, 0);
@@ -187,7 +186,6 @@ TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
     EXPECT_EQ(countOf(lines, "\n"), 18u);
     EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
     EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
-    fs::remove_all(dir);
 }
 
 // The note goes to standard error, so --json output stays one object per module.

@@ -350,7 +350,9 @@ void LiveWindow::finishCalibration()
     const double byFrames = m_measuring->frames() / double(m_measureFrames);
     if (m_progress)
         m_progress->setValue(static_cast<int>(std::min(1.0, std::max(byTime, byFrames)) * 1000));
-    if (byTime < 1 && byFrames < 1)
+    // A modal progress runs the event loop inside setValue: a queued finish or Cancel may
+    // have ended the measurement meanwhile, and its proposal must not be shown twice.
+    if (!m_measuring || (byTime < 1 && byFrames < 1))
         return;
     const MaximaCollector collected = *m_measuring;
     cancelCalibration();

@@ -243,6 +243,7 @@ void CKeltoVyrnToolDlg::buildControls()
         button->setAutoDefault(true);
 
     m_connectionWatch = new QTimer(this);
+    m_connectionWatch->setObjectName(QStringLiteral("connectionWatch"));  // for tests to look at
     m_connectionWatch->setInterval(kConnectionWatchMs);
     connect(m_connectionWatch, &QTimer::timeout, this, [this] { noticeLostModule(); });
 

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
         field->setFocus();
         // QTest's own QTRY_ macros report to QTest, not to this runner: wait with qWaitFor.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }, 10000));
         balloon = std::make_unique<CBalloonWnd>();
         ASSERT_TRUE(balloon->CreateBalloon(field));
     }
@@ -159,8 +159,8 @@ TEST_F(BalloonWindow, RunsOutAndFadesOnItsTimers)
 {
     balloon->SetDisplayTime(500);
     show(QStringLiteral("Invalid character 'x'"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return popup()->windowOpacity() < 1.0; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !popup()->isVisible(); }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return popup()->windowOpacity() < 1.0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !popup()->isVisible(); }, 10000));
     EXPECT_EQ(balloon->StateMachine().queue().Count(), 0);
 }
 

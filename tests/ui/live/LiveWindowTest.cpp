@@ -8,6 +8,7 @@
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <QAccessible>
@@ -205,7 +206,7 @@ TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
     const int painted = window->view()->paintCount();
     window->takeReport(Engineering(1, 2, {30000, 2500, 1400}));
     window->view()->framesArrived();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->view()->paintCount() > painted; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->view()->paintCount() > painted; }, 10000));
     EXPECT_EQ(status->text(), "The module is not connected.");
     EXPECT_EQ(window->fault(), "The module is not connected.");
 }
@@ -260,7 +261,7 @@ TEST(LiveViewAccessibilityTest, ReadsTheFrameAndAnnouncesChangesAtMostOnceASecon
     view.framesArrived();
     EXPECT_EQ(view.announcements(), told);
     now += 1000;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.announcements() == told + 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.announcements() == told + 1; }, 10000));
     EXPECT_EQ(chart->text(QAccessible::Name), "Live view: PRESENT. Nearest: gate 2, 1.50–2.25 m");
     // The same headline for ten seconds: nothing more.
     for (int i = 0; i < 100; ++i) {
@@ -340,7 +341,7 @@ protected:
         clickInModal(QStringLiteral("calibrationDialog"), [accept](QWidget* dialog) { return Named(dialog, accept ? "accept" : "reject"); });
         QTest::mouseClick(button("calibrate"), Qt::LeftButton);
         ASSERT_TRUE(window->calibrating());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
         EXPECT_GT(sent, 10);
     }
 };
@@ -444,7 +445,7 @@ TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
         const auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress"));
         ASSERT_TRUE(progress);
         EXPECT_EQ(progress->windowTitle(), window->windowTitle());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating() && inspected; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating() && inspected; }, 10000));
         EXPECT_TRUE(inspected);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(readAll(folder / "appConfig.xml"), "<AppConfig Language=\"ENG\" />");
@@ -478,7 +479,7 @@ TEST_F(LiveWindowTest, TheMeasuringTimeIsChosenBeforeMeasuring)
         return Named(box, "startMeasuring");
     });
     QTest::mouseClick(button("calibrate"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
     frames.stop();
     EXPECT_EQ(window->calibrationSeconds(), 7);
     // Seven seconds are 24 frames of 0.3 s (one more may slip in before the end is seen).
@@ -503,7 +504,7 @@ TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
     clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
     clickInModal(QStringLiteral("calibrateProgress"), [](QWidget* progress) { return progress->findChild<QPushButton*>(); });
     QTest::mouseClick(button("calibrate"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
     EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml") && readAll(folder / "appConfig.xml").find("ThresholdLevel") != std::string::npos);
     EXPECT_TRUE(messages.empty());
 }
@@ -528,10 +529,10 @@ protected:
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_FALSE(control(1020)->isEnabled());  // Live… needs a module
-        auto* ports = window->findChild<QComboBox*>(QStringLiteral("1001"));
+        EXPECT_FALSE(control(IDC_LIVE)->isEnabled());  // Live… needs a module
+        auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
-        click(1004);
+        click(IDC_CONNECT);
         ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
     }
     void TearDown() override
@@ -543,14 +544,14 @@ protected:
     void click(int id) const { QTest::mouseClick(control(id), Qt::LeftButton); }
     LiveWindow* openLive()
     {
-        click(1020);
+        click(IDC_LIVE);
         LiveWindow* live = window->liveWindow();
         EXPECT_NE(live, nullptr);
         return live;
     }
     bool waitForFrames(LiveWindow* live, std::uint64_t count)
     {
-        return QTest::qWaitFor([&] { return live->model().frameCount() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return live->model().frameCount() >= count; }, 10000);
     }
     static SimulatorOptions fast(Scene scene, int protocol = 2)
     {
@@ -594,11 +595,11 @@ TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
     }
 
     // High: the second marker moves at once, the module's only after Apply.
-    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("1045")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QRadioButton*>(QString::number(IDC_PRESET_HIGH)), Qt::LeftButton);
     ASSERT_TRUE(waitForFrames(live, model.frameCount() + 2));
     EXPECT_EQ(model.gate(2).pendingThreshold, 500);
     EXPECT_EQ(model.gate(2).actualThreshold, 1000);
-    click(1018);
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(model.gate(2).actualThreshold, 500);
@@ -614,8 +615,8 @@ TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
     keepPicture(live, "live-window-english.png");
 
     // Disconnect closes the view and puts the module back to basic reports first.
-    click(1004);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 2000));
+    click(IDC_CONNECT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 10000));
     EXPECT_EQ(simulator->reportMode(), 0);
 }
 
@@ -632,13 +633,13 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
     clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
     QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("calibrate")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !live->calibrating(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !live->calibrating(); }, 10000));
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(liveMessages.size(), 1u);
     EXPECT_EQ(liveMessages[0], "The calibrated thresholds were stored.");
 
     // Every gate at level 5 (Middle): Apply writes row 4 of the calibrated table.
-    click(1018);
+    click(IDC_APPLY);
     const auto writes = simulator->writes();
     ASSERT_EQ(writes.size(), 18u);
     for (int g = 0; g < 16; ++g) {
@@ -677,10 +678,10 @@ TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
     ASSERT_TRUE(live);
     ASSERT_TRUE(waitForFrames(live, 2));
     simulator->vanish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 10000));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error");
-    EXPECT_FALSE(control(1020)->isEnabled());
+    EXPECT_FALSE(control(IDC_LIVE)->isEnabled());
 }
 
 // A module that stops answering as the view opens is told as not answering, not as a
@@ -719,7 +720,7 @@ TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
         // Reports keep coming (basic ones, or engineering ones) and the view repaints.
         const int painted = live->view()->paintCount();
         ASSERT_TRUE(waitForFrames(live, 5));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 10000));
         EXPECT_EQ(status->text(), QString::fromUtf8(c.fault));
         window.reset();
         simulator.reset();
@@ -750,7 +751,7 @@ TEST_F(LiveFromMainWindowTest, FloodOfReportsPaintsAtTheScreensPaceWithBoundedHi
     EXPECT_LE(live->model().history().size(), kLiveHistoryMaxPoints);
 
     now += 1000;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > painted; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > painted; }, 10000));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -42,7 +43,7 @@ protected:
             },
             start);
     }
-    void clickExport() { QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1019")), Qt::LeftButton); }
+    void clickExport() { QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_EXPORT)), Qt::LeftButton); }
 };
 
 TEST_F(ExportChooserTest, AsksStartingInTheLastFolderAndCancelWritesNothing)

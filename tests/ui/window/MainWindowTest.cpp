@@ -9,6 +9,7 @@
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/window/DeviceErrorText.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
 #include "ui/window/LabelledLists.h"
 
 #include <QAccessible>
@@ -111,9 +112,9 @@ protected:
         ADD_FAILURE() << "no control " << id;
         return nullptr;
     }
-    CDigitalEdit* gateBox(int gate) const { return control<CDigitalEdit>(2101 + gate); }
-    QComboBox* rangeList() const { return control<QComboBox>(1014); }
-    QRadioButton* preset(int p) const { return control<QRadioButton>(1043 + p); }
+    CDigitalEdit* gateBox(int gate) const { return control<CDigitalEdit>(IDC_GATE_BOX_FIRST + gate); }
+    QComboBox* rangeList() const { return control<QComboBox>(IDC_RANGE_LIST); }
+    QRadioButton* preset(int p) const { return control<QRadioButton>(IDC_PRESET_LOW + p); }
     void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
 
     void chooseRange(const QString& text)
@@ -150,16 +151,16 @@ TEST_F(MainWindowTest, OpensWithTheDefaults)
         EXPECT_EQ(gateBox(g)->text(), "5") << g;
         EXPECT_EQ(gateBox(g)->isEnabled(), g < 3) << g;
     }
-    EXPECT_EQ(control<QLineEdit>(1016)->text(), "5");
-    EXPECT_EQ(control<QLineEdit>(1003)->text(), "256000");
+    EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), "5");
+    EXPECT_EQ(control<QLineEdit>(IDC_BAUD_RATE)->text(), "256000");
     EXPECT_TRUE(preset(1)->isChecked());
-    EXPECT_EQ(control<QLabel>(1101)->text(), "0.00-0.75 (m) Sensib.:");
-    EXPECT_EQ(control<QLabel>(1116)->text(), "11.25-24.00 (m) Sensib.:");
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
-    EXPECT_TRUE(control<QPushButton>(1018)->isDefault());
+    EXPECT_EQ(control<QLabel>(IDC_GATE_LABEL_FIRST)->text(), "0.00-0.75 (m) Sensib.:");
+    EXPECT_EQ(control<QLabel>(IDC_GATE_LABEL_FIRST + 15)->text(), "11.25-24.00 (m) Sensib.:");
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+    EXPECT_TRUE(control<QPushButton>(IDC_APPLY)->isDefault());
     EXPECT_EQ(window->windowTitle(), "VyrnM1 Configuration Tool v1.0.0.0");
     // Labels name their boxes for screen readers and accessibility-driven tools.
-    EXPECT_EQ(control<QLineEdit>(1003)->accessibleName(), "Baud Rate");
+    EXPECT_EQ(control<QLineEdit>(IDC_BAUD_RATE)->accessibleName(), "Baud Rate");
     EXPECT_EQ(gateBox(0)->accessibleName(), "0.00-0.75 (m) Sensib.");
     // The file of a first run exists before the window is shown.
     EXPECT_EQ(readAll(folder / "appConfig.xml"), "<?xml version=\"1.0\"?>\n<AppConfig />\n");
@@ -193,8 +194,8 @@ TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
         EXPECT_EQ(rangeList()->currentText(), c.range);
         EXPECT_EQ(rangeList()->currentIndex(), 0);
         EXPECT_EQ(enabledGateBoxes(), 1);
-        EXPECT_EQ(control<QLineEdit>(1016)->text(), c.delay);
-        click(1019);
+        EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), c.delay);
+        click(IDC_EXPORT);
         EXPECT_EQ(readAll(folder / "Setting.xml"),
                   std::string(c.setting)
                       + "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
@@ -233,10 +234,10 @@ TEST_F(MainWindowTest, TypedGateLevelOutOfBoundsIsCorrected)
 TEST_F(MainWindowTest, RestoreKeepsTheSpeedBox)
 {
     open("<AppConfig BaudRate=\"9600\" InactiveTime=\"30\" SensitivityLevel=\"1,1,1\"/>");
-    control<QLineEdit>(1003)->setText("115200");
-    click(1017);
-    EXPECT_EQ(control<QLineEdit>(1003)->text(), "115200");
-    EXPECT_EQ(control<QLineEdit>(1016)->text(), "5");
+    control<QLineEdit>(IDC_BAUD_RATE)->setText("115200");
+    click(IDC_RESTORE);
+    EXPECT_EQ(control<QLineEdit>(IDC_BAUD_RATE)->text(), "115200");
+    EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), "5");
     EXPECT_EQ(gateBox(0)->text(), "5");
     EXPECT_TRUE(preset(1)->isChecked());
     close(); // closing right after Restore stores the record: 256000
@@ -246,8 +247,8 @@ TEST_F(MainWindowTest, RestoreKeepsTheSpeedBox)
 TEST_F(MainWindowTest, ApplyWithoutModuleStoresTheFileFirst)
 {
     open();
-    control<QLineEdit>(1003)->setText("115200");
-    click(1018);
+    control<QLineEdit>(IDC_BAUD_RATE)->setText("115200");
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Device Not Connected");
     EXPECT_EQ(messages[0].title, "Error");
@@ -275,13 +276,13 @@ TEST_F(MainWindowTest, EnterAppliesEscapeDoesNothingCloseEnds)
 TEST_F(MainWindowTest, ExportWritesTheModuleValues)
 {
     open();
-    click(1019);
+    click(IDC_EXPORT);
     EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
     EXPECT_TRUE(messages.empty());
 
     // Boxes typed but not applied are exported; appConfig.xml is not written.
-    control<QLineEdit>(1016)->setText("1");
-    click(1019);
+    control<QLineEdit>(IDC_DELAY)->setText("1");
+    click(IDC_EXPORT);
     EXPECT_NE(readAll(folder / "Setting.xml").find("INACTIVE_FRAME_NUM=\"3\""), std::string::npos);
     EXPECT_EQ(readAll(folder / "appConfig.xml"), "<?xml version=\"1.0\"?>\n<AppConfig />\n");
 }
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, ExportThatCannotWriteSaysSo)
     open();
     writeAll(folder / "plain", "");
     window->setExportPath(folder.path / "plain" / "Setting.xml");
-    click(1019);
+    click(IDC_EXPORT);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Export Failed");
     EXPECT_EQ(messages[0].detail, QString::fromStdString("Cannot write " + (folder / "plain" / "Setting.xml").string()
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, ExportThatCannotWriteSaysSo)
     window->setExportPath(folder / "Setting.xml");
     {
         UnwritableFolder readOnly;
-        click(1019);
+        click(IDC_EXPORT);
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].detail,
@@ -314,7 +315,7 @@ TEST_F(MainWindowTest, ApplyWithoutModuleThatCannotStoreTheFileSaysBoth)
     open();
     {
         UnwritableFolder readOnly;
-        click(1018);
+        click(IDC_APPLY);
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Device Not Connected");
@@ -342,11 +343,11 @@ protected:
         std::string error;
         ASSERT_TRUE(simulator->start(&error)) << error;
         open("<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"/>");
-        QComboBox* ports = control<QComboBox>(1001);
+        QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
         const int index = ports->findText(QString::fromStdString(simulator->devicePath()));
         ASSERT_GE(index, 0);
         ports->setCurrentIndex(index);
-        click(1004);
+        click(IDC_CONNECT);
         ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
     }
     std::unique_ptr<ModuleSimulator> simulator;
@@ -355,12 +356,12 @@ protected:
 TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
 {
     openWithModule();
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Disconn.");
-    EXPECT_FALSE(control<QComboBox>(1001)->isEnabled());
-    EXPECT_FALSE(control<QLineEdit>(1003)->isEnabled());
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
+    EXPECT_FALSE(control<QComboBox>(IDC_PORT_LIST)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(IDC_BAUD_RATE)->isEnabled());
     EXPECT_EQ(simulator->lineSpeed(), 256000);
 
-    click(1018);
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(messages[0].title, "Note");
@@ -375,9 +376,9 @@ TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
     EXPECT_EQ(writes[17].value, 0x0122000Fu);
     EXPECT_FALSE(simulator->inConfigMode());
 
-    click(1004);
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
-    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
+    click(IDC_CONNECT);
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+    EXPECT_TRUE(control<QComboBox>(IDC_PORT_LIST)->isEnabled());
 }
 
 TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
@@ -385,7 +386,7 @@ TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
     SimulatorOptions refusing;
     refusing.refuseWrite = 5;  // the third gate
     openWithModule(refusing);
-    click(1018);
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Failed");
     EXPECT_EQ(messages[0].title, "Error");
@@ -398,7 +399,7 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
     SimulatorOptions stuck;
     stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
     openWithModule(stuck);
-    click(1018);
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Failed");
     EXPECT_EQ(messages[0].detail, "The module did not leave configuration mode; power it again");
@@ -409,13 +410,13 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
 TEST_F(MainWindowTest, ConnectWithoutModuleFails)
 {
     open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");
-    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port (absent)"));
-    click(1004);
+    control<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(control<QComboBox>(IDC_PORT_LIST)->findText("/dev/vyrn-no-such-port (absent)"));
+    click(IDC_CONNECT);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Connect to Device Failed");
     EXPECT_TRUE(messages[0].topmost);
     EXPECT_FALSE(messages[0].detail.isEmpty());
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
 }
 
 TEST_F(MainWindowTest, LanguageAttributeChoosesTheTexts)
@@ -424,11 +425,11 @@ TEST_F(MainWindowTest, LanguageAttributeChoosesTheTexts)
     writeAll(folder / "appConfig.xml", "<AppConfig Language=\"CHS\"/>");
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
     open();
-    EXPECT_EQ(control<QPushButton>(1018)->text(), "应用");
-    EXPECT_EQ(control<QGroupBox>(1047)->title(), "自定义区间灵敏度");
-    EXPECT_EQ(control<QLabel>(1101)->text(), "0.00-0.75(米):");
+    EXPECT_EQ(control<QPushButton>(IDC_APPLY)->text(), "应用");
+    EXPECT_EQ(control<QGroupBox>(IDC_GATE_GROUP)->title(), "自定义区间灵敏度");
+    EXPECT_EQ(control<QLabel>(IDC_GATE_LABEL_FIRST)->text(), "0.00-0.75(米):");
     EXPECT_TRUE(window->windowTitle().startsWith("VyrnM1配置工具 v"));
-    click(1018);
+    click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "设备未连接");
     EXPECT_EQ(messages[0].title, "错误");
@@ -437,8 +438,8 @@ TEST_F(MainWindowTest, LanguageAttributeChoosesTheTexts)
     EXPECT_EQ(texts.install("eng"), "en-US");
     messages.clear();
     open();
-    EXPECT_EQ(control<QPushButton>(1018)->text(), "Apply");
-    EXPECT_EQ(control<QLabel>(1101)->text(), "0.00-0.75 (m) Sensib.:");
+    EXPECT_EQ(control<QPushButton>(IDC_APPLY)->text(), "Apply");
+    EXPECT_EQ(control<QLabel>(IDC_GATE_LABEL_FIRST)->text(), "0.00-0.75 (m) Sensib.:");
 }
 
 } // namespace
@@ -449,13 +450,13 @@ TEST_F(ConnectedWindowTest, LostModuleIsNoticedAtTheNextApplyWithOneMessage)
 {
     openWithModule();
     simulator->vanish();
-    click(1018); // before the watch has looked
+    click(IDC_APPLY); // before the watch has looked
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Device Connection Lost");
     EXPECT_EQ(messages[0].detail, QString::fromStdString("The serial port " + simulator->devicePath() + " is gone (unplugged?)"));
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
-    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
-    EXPECT_TRUE(control<QLineEdit>(1003)->isEnabled());
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+    EXPECT_TRUE(control<QComboBox>(IDC_PORT_LIST)->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(IDC_BAUD_RATE)->isEnabled());
     // The configuration was stored all the same.
     EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"5\""), std::string::npos);
 }
@@ -464,24 +465,24 @@ TEST_F(ConnectedWindowTest, LostModuleIsNoticedWhileIdle)
 {
     openWithModule();
     simulator->vanish();
-    QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(1004)->text(), QStringLiteral("Connect"),
-                              CKeltoVyrnToolDlg::kConnectionWatchMs * 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<QPushButton>(IDC_CONNECT)->text() == "Connect"; }, 10000));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Device Connection Lost");
     EXPECT_TRUE(messages[0].topmost);
-    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
-    QTest::qWait(CKeltoVyrnToolDlg::kConnectionWatchMs + 200);
-    EXPECT_EQ(messages.size(), 1u) << "the watch stops with the connection";
+    EXPECT_TRUE(control<QComboBox>(IDC_PORT_LIST)->isEnabled());
+    const auto* watch = window->findChild<QTimer*>(QStringLiteral("connectionWatch"));
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(watch->isActive()) << "the watch stops with the connection";
 }
 
 TEST_F(ConnectedWindowTest, DisconnAlwaysDisconnects)
 {
     openWithModule();
     simulator->vanish();
-    click(1004); // reads "Disconn.": the user wants no connection, and gets none
+    click(IDC_CONNECT); // reads "Disconn.": the user wants no connection, and gets none
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Connect");
-    EXPECT_TRUE(control<QComboBox>(1001)->isEnabled());
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+    EXPECT_TRUE(control<QComboBox>(IDC_PORT_LIST)->isEnabled());
 }
 
 } // namespace
@@ -499,7 +500,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
     const std::string stored = readAll(folder / "appConfig.xml");
     using Balloon = std::vector<std::pair<QString, QString>>;
 
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     QTest::mouseClick(delay, Qt::LeftButton);
     QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(delay, "99");
@@ -543,7 +544,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
 TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
 {
     open();
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     typeInto(delay, "99");
     window->ExportSettings();
     EXPECT_TRUE(delay->hasFocus());
@@ -580,7 +581,7 @@ TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
         {"pasted number and letter", paste("53x"), "1", "Not a number"},
     };
     open();
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
@@ -619,26 +620,26 @@ TEST_F(MainWindowTest, PastedExponentInAGateBoxIsCorrectedAndReadAlike)
 TEST_F(ConnectedWindowTest, EnterOnAFocusedButtonPressesIt)
 {
     openWithModule();
-    click(1004); // disconnect, to connect again from the keyboard
-    ASSERT_EQ(control<QPushButton>(1004)->text(), "Connect");
-    QLineEdit* speed = control<QLineEdit>(1003);
+    click(IDC_CONNECT); // disconnect, to connect again from the keyboard
+    ASSERT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+    QLineEdit* speed = control<QLineEdit>(IDC_BAUD_RATE);
     speed->setFocus();
     QTest::keyClick(speed, Qt::Key_Tab);
-    ASSERT_TRUE(control<QPushButton>(1004)->hasFocus());
+    ASSERT_TRUE(control<QPushButton>(IDC_CONNECT)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    EXPECT_EQ(control<QPushButton>(1004)->text(), "Disconn.");
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
     EXPECT_TRUE(simulator->writes().empty()) << "Apply was not pressed";
 
     // Restore, from the last gate box.
-    control<QLineEdit>(1016)->setText("30");
+    control<QLineEdit>(IDC_DELAY)->setText("30");
     CDigitalEdit* last = gateBox(15);
     chooseRange("24.00");
     last->setFocus();
     QTest::keyClick(last, Qt::Key_Tab);
-    ASSERT_TRUE(control<QPushButton>(1017)->hasFocus());
+    ASSERT_TRUE(control<QPushButton>(IDC_RESTORE)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(control<QLineEdit>(1016)->text(), "5");
+    EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), "5");
     EXPECT_TRUE(simulator->writes().empty());
 
     // Back in a box, Enter applies again.
@@ -653,7 +654,7 @@ TEST_F(MainWindowTest, TabEntersThePresetRowOnTheChosenPreset)
     open();
     QTest::mouseClick(preset(2), Qt::LeftButton);
     ASSERT_TRUE(preset(2)->isChecked());
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     delay->setFocus();
     QTest::keyClick(delay, Qt::Key_Tab);
     EXPECT_TRUE(preset(2)->hasFocus());
@@ -675,8 +676,8 @@ TEST_F(MainWindowTest, CausesAreInTheInterfaceLanguage)
     InterfaceTexts texts;
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
     open("<AppConfig ExtraSerialPorts=\"/dev/vyrn-no-such-port\"/>");
-    control<QComboBox>(1001)->setCurrentIndex(control<QComboBox>(1001)->findText("/dev/vyrn-no-such-port (不存在)"));
-    click(1004);
+    control<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(control<QComboBox>(IDC_PORT_LIST)->findText("/dev/vyrn-no-such-port (不存在)"));
+    click(IDC_CONNECT);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "设备连接失败");
     EXPECT_EQ(messages[0].detail, "串口不存在: /dev/vyrn-no-such-port");
@@ -704,7 +705,7 @@ TEST_F(MainWindowTest, ClosedPortListShowsTheEndThatTellsPortsApart)
     const std::string first = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if00-port0";
     const std::string second = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if01-port0";
     open("<AppConfig ExtraSerialPorts=\"" + first + ";" + second + "\"/>");
-    auto* ports = control<CPortList>(1001);
+    auto* ports = control<CPortList>(IDC_PORT_LIST);
     // Neither adapter is plugged in: the end that tells them apart comes before the marker.
     ASSERT_EQ(ports->currentText().toStdString(), first + " (absent)");
     const QString shownFirst = ports->shownText();
@@ -723,7 +724,7 @@ TEST_F(MainWindowTest, ListsAreNamedAfterTheirLabels)
     open();
     const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
     const auto value = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Value); };
-    EXPECT_EQ(name(control<QComboBox>(1001)), "Port No.");
+    EXPECT_EQ(name(control<QComboBox>(IDC_PORT_LIST)), "Port No.");
     EXPECT_EQ(name(rangeList()), "Max. Detect Range(m)");
     EXPECT_EQ(value(rangeList()), "2.25");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(rangeList())->role(), QAccessible::ComboBox);
@@ -732,7 +733,7 @@ TEST_F(MainWindowTest, ListsAreNamedAfterTheirLabels)
 TEST_F(MainWindowTest, MinimisingHidesTheBalloonAndEmptiesIt)
 {
     open();
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     typeInto(delay, "99");
     QTest::keyClick(delay, Qt::Key_Tab);
     ASSERT_NE(delay->balloon().window(), nullptr);
@@ -747,7 +748,7 @@ TEST_F(MainWindowTest, MinimisingHidesTheBalloonAndEmptiesIt)
 TEST_F(MainWindowTest, AMessageBoxOverTheWindowHidesTheBalloon)
 {
     open();
-    CDigitalEdit* delay = control<CDigitalEdit>(1016);
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
     typeInto(delay, "99");
     QTest::keyClick(delay, Qt::Key_Tab);
     ASSERT_TRUE(delay->balloon().window()->isVisible());
@@ -771,7 +772,7 @@ const char kNoticeText[] = "The sensitivity levels are not calibrated: every lev
 TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
 {
     open();
-    auto* notice = control<QLabel>(1048);
+    auto* notice = control<QLabel>(IDC_LEVELS_NOTICE);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), kNoticeText);
@@ -781,14 +782,14 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
 
     // A file whose levels differ (a calibration was stored) shows no notice.
     open("<AppConfig ThresholdLevel_9=\"200, 200\"/>");
-    EXPECT_FALSE(control<QLabel>(1048)->isVisible());
+    EXPECT_FALSE(control<QLabel>(IDC_LEVELS_NOTICE)->isVisible());
     EXPECT_TRUE(preset(0)->accessibleDescription().isEmpty());
     close();
 
     InterfaceTexts texts;
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
     open();
-    EXPECT_EQ(control<QLabel>(1048)->text(),
+    EXPECT_EQ(control<QLabel>(IDC_LEVELS_NOTICE)->text(),
               "灵敏度级别尚未校准: 各级别写入的阈值都相同。使用“实时监测…”→“校准…”可使各级别不同。");
     close();
     texts.install("eng");
@@ -797,13 +798,13 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
 TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
 {
     openWithModule();
-    ASSERT_TRUE(control<QLabel>(1048)->isVisible());
-    click(1020);
+    ASSERT_TRUE(control<QLabel>(IDC_LEVELS_NOTICE)->isVisible());
+    click(IDC_LIVE);
     ASSERT_NE(window->liveWindow(), nullptr);
     GateMaxima quiet{};
     quiet.fill(120);
     emit window->liveWindow()->thresholdTableStored(ProposeThresholds(quiet).rows);
-    EXPECT_FALSE(control<QLabel>(1048)->isVisible());
+    EXPECT_FALSE(control<QLabel>(IDC_LEVELS_NOTICE)->isVisible());
 }
 
 // The module holds the values but the file does not: after a restart the window would
@@ -813,7 +814,7 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
     openWithModule();
     {
         UnwritableFolder readOnly;
-        click(1018);
+        click(IDC_APPLY);
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Succeed");

@@ -5,6 +5,7 @@
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
 #include "ui/window/PortWatcher.h"
 
 #include <QColor>
@@ -49,7 +50,7 @@ protected:
         window->RefreshPorts();
         window->show();
     }
-    QComboBox* ports() const { return window->findChild<QComboBox*>(QStringLiteral("1001")); }
+    QComboBox* ports() const { return window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST)); }
     QStringList shown() const
     {
         QStringList names;
@@ -90,7 +91,7 @@ TEST_F(PortHotplugTest, PortsComeAndGoKeepingTheSelection)
     systemPorts = {"ttyS0", "ttyUSB1"};
     watcher->fire();
     select("ttyUSB1");
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1002")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_REFRESH)), Qt::LeftButton);
     EXPECT_EQ(ports()->currentText(), "ttyS0");
 }
 
@@ -132,7 +133,7 @@ TEST_F(PortHotplugTest, PortAddedByHandWhileOpenIsListedAtRefreshAndKeptAtClose)
 
     writeAll(folder / "appConfig.xml", "<!-- the bench -->\n<AppConfig Language=\"eng\" ExtraSerialPorts=\""
                                            + link.string() + ";/dev/vyrn-gone\" Custom=\"1\"/>\n");
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1002")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_REFRESH)), Qt::LeftButton);
     EXPECT_EQ(shown(), QStringList({QString::fromStdString(link.string()), "/dev/vyrn-gone (absent)", "ttyUSB0"}));
 
     window->close();
@@ -160,7 +161,7 @@ TEST_F(PortHotplugTest, WhileConnectedTheListWaitsForTheDisconnect)
     systemPorts = {"ttyS0"};
     open("<AppConfig ExtraSerialPorts=\"" + simulator.devicePath() + "\"/>");
     select(QString::fromStdString(simulator.devicePath()));
-    auto* connect = window->findChild<QPushButton*>(QStringLiteral("1004"));
+    auto* connect = window->findChild<QPushButton*>(QString::number(IDC_CONNECT));
     QTest::mouseClick(connect, Qt::LeftButton);
     ASSERT_TRUE(messages.empty());
     ASSERT_FALSE(ports()->isEnabled());
@@ -203,13 +204,13 @@ TEST_F(PortHotplugTest, RealWatcherSeesAPseudoTerminalLinkComeAndGo)
     const fs::path link = devices / "ttyVYRN0";
     fs::create_symlink(name, link);
     fs::create_symlink("/nonexistent", devices / "not-a-port"); // ignored by the lister
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 1; }, 10000));
     EXPECT_EQ(ports()->currentText(), QString::fromStdString(link.string()));
 
     fs::remove(link);
     ::close(slave);
     ::close(master);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 0; }, 10000));
 }
 
 } // namespace
