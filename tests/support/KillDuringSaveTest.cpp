@@ -4,9 +4,11 @@
 
 #include "tests/common/TempFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -53,9 +55,11 @@ int strayTemporaries(const fs::path& folder)
     return count;
 }
 
-// Saves the two documents in turn for ever, one byte on `done` after each save.
+// Saves the two documents in turn for ever: one byte on `done` as it starts, then one after
+// each save.
 [[noreturn]] void saveForEver(const fs::path& file, const std::string& a, const std::string& b, int done)
 {
+    [[maybe_unused]] const ssize_t started = ::write(done, "r", 1);
     for (unsigned i = 0;; ++i) {
         if (ReplaceFileSafely(file, i % 2 ? b : a).ok())
             [[maybe_unused]] const ssize_t ignored = ::write(done, "s", 1);
@@ -88,6 +92,11 @@ TEST(KillDuringSave, EveryKillLeavesOneWholeDocument)
         if (child == 0)
             saveForEver(file, small, large, done[1]);
         ::close(done[1]);
+        // The random moment counts from the child's start: a fork slowed by a loaded machine
+        // or a sanitizer would otherwise swallow the delay and every kill would land before
+        // the first save.
+        pollfd ready{done[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "the child never started";
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
@@ -96,7 +105,7 @@ TEST(KillDuringSave, EveryKillLeavesOneWholeDocument)
         char bytes[4096];
         int saves = 0;
         for (ssize_t n; (n = ::read(done[0], bytes, sizeof bytes)) > 0;)
-            saves += static_cast<int>(n);
+            saves += static_cast<int>(std::count(bytes, bytes + n, 's'));
         ::close(done[0]);
         savesSeen += saves;
 
