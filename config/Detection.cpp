@@ -11,7 +11,7 @@ DetectionState Step(const DetectionState& state, const GateEnergies& energies,
                     const GateThresholds& thresholds, int rangeIndex, std::uint32_t delayFrames)
 {
     DetectionState next = state;
-    next.nearestGate = kNoDetectingGate;
+    next.nearestGate = kNoGate;
     for (int g = 0; g < kGateCount; ++g) {
         const auto i = static_cast<std::size_t>(g);
         if (GateDetects(g, energies[i], thresholds[i], rangeIndex)) {
@@ -19,7 +19,7 @@ DetectionState Step(const DetectionState& state, const GateEnergies& energies,
             break;
         }
     }
-    if (next.nearestGate != kNoDetectingGate) {
+    if (next.nearestGate != kNoGate) {
         next.presence = true;
         next.quietFrames = 0;
         return next;

@@ -11,12 +11,10 @@
 using GateEnergies = std::array<std::uint16_t, kGateCount>;
 using GateThresholds = std::array<std::uint32_t, kGateCount>;
 
-inline constexpr std::uint8_t kNoDetectingGate = 0xFF;
-
 struct DetectionState
 {
     bool presence = false;
-    std::uint8_t nearestGate = kNoDetectingGate;  // lowest gate that detects in this frame
+    std::uint8_t nearestGate = kNoGate;  // lowest gate that detects in this frame
     std::uint32_t quietFrames = 0;                // frames in a row without a detecting gate
     bool operator==(const DetectionState&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "operations/LineApply.h"
 
+#include "device/Protocol.h"
 #include "device/RadarDevice.h"
 
 #include <chrono>
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kOpenTimeoutMs = 150;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 
 // The handle for one port, closed and released on every way out.
 class PortSession

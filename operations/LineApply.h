@@ -15,7 +15,7 @@
 struct LineJob
 {
     DeviceSettings settings;
-    std::int32_t baud = 256000;
+    std::int32_t baud = vyrn::protocol::kDefaultSpeed;
     bool verify = false;
 };
 

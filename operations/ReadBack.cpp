@@ -2,9 +2,7 @@
 
 namespace {
 
-constexpr std::int32_t kCmdModeAttempts = 2;
-constexpr std::int32_t kCmdModeTimeoutMs = 150;
-constexpr std::int32_t kReadTimeoutMs = 2000;
+using namespace vyrn::protocol;
 
 bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
 {
@@ -16,7 +14,7 @@ bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, s
 ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
 {
     ReadBackResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
@@ -39,7 +37,7 @@ VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterW
                           const VerifyObserver& observer)
 {
     VerifyResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }

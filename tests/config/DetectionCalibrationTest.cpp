@@ -26,11 +26,11 @@ TEST(Detection, OneFrameTable)
 {
     struct Case { const char* name; GateEnergies energies; int range; bool presence; std::uint8_t nearest; };
     const Case cases[] = {
-        {"nothing above", energiesAt({{0, 100}, {5, 100}}), 15, false, kNoDetectingGate},
-        {"equal is not above", energiesAt({{3, 100}}), 15, false, kNoDetectingGate},
+        {"nothing above", energiesAt({{0, 100}, {5, 100}}), 15, false, kNoGate},
+        {"equal is not above", energiesAt({{3, 100}}), 15, false, kNoGate},
         {"one above", energiesAt({{3, 101}}), 15, true, 3},
         {"lowest of several", energiesAt({{7, 500}, {4, 101}, {9, 900}}), 15, true, 4},
-        {"beyond the range never", energiesAt({{3, 65535}}), 2, false, kNoDetectingGate},
+        {"beyond the range never", energiesAt({{3, 65535}}), 2, false, kNoGate},
         {"the range's own gate does", energiesAt({{2, 101}}), 2, true, 2},
         {"range 31 means gate 15", energiesAt({{15, 101}}), 31, true, 15},
         {"range 0: gate 0 only", energiesAt({{0, 101}, {1, 900}}), 0, true, 0},
@@ -52,7 +52,7 @@ TEST(Detection, PresenceFallsAfterExactlyTheDelaysFrames)
         ASSERT_TRUE(s.presence);
         for (std::uint32_t quiet = 1; quiet <= delay + 2; ++quiet) {
             s = Step(s, nobody, uniform(100), 2, delay);
-            EXPECT_EQ(s.nearestGate, kNoDetectingGate);
+            EXPECT_EQ(s.nearestGate, kNoGate);
             EXPECT_EQ(s.presence, quiet < delay) << "delay " << delay << ", quiet frame " << quiet;
         }
         // A detecting frame in the middle of the wait starts it again.

@@ -259,7 +259,7 @@ TEST(Recorder, RowsAreLiteral)
 {
     const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797382923456));
     RadarReport r{true, 1, 2, {}};
-    for (int g = 0; g < kRadarReportGates; ++g)
+    for (int g = 0; g < kGateCount; ++g)
         r.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(g * 100 + 1);
     EXPECT_EQ(RecorderRow(r, time),
               "2026-12-16T01:02:03.456Z,1,2,1,101,201,301,401,501,601,701,801,901,1001,1101,1201,"

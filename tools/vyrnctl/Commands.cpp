@@ -1,6 +1,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
-constexpr std::int32_t kDefaultBaud = 256000;
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kTimeoutMs = 150;
+using vyrn::protocol::kDefaultSpeed;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 
 int fail(int code, const std::string& message)
 {
@@ -51,7 +52,7 @@ public:
         if (o.trace)
             enableTrace(m_handle);
         return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, o.port.c_str(), baud,
-                                                                 kOpenAttempts, 0, 0, kTimeoutMs)
+                                                                 kOpenAttempts, 0, 0, kOpenTimeoutMs)
                != 0;
     }
     RadarDeviceHandle handle() const { return m_handle; }
@@ -164,7 +165,7 @@ int runRead(const Options& o)
 {
     const FinishBeforeInterrupting finishFirst;
     Session session;
-    if (!session.open(o, o.baud.value_or(kDefaultBaud)))
+    if (!session.open(o, o.baud.value_or(kDefaultSpeed)))
         return failDevice(session.error());
     const ReadBackResult read = ReadModuleValues(session.handle());
     if (!read.ok)

@@ -2,6 +2,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "config/SettingsFile.h"
 #include "files/AppConfigFile.h"
 #include "operations/LineApply.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr std::int32_t kDefaultBaud = 256000;
+using vyrn::protocol::kDefaultSpeed;
 
 int fail(int code, const std::string& message)
 {
@@ -48,7 +49,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus)
         if (!read.settings)
             return fail(EXIT_BAD_SETTINGS, read.error + " (nothing was written to any module)");
         job.settings = *read.settings;
-        job.baud = o.baud.value_or(kDefaultBaud);
+        job.baud = o.baud.value_or(kDefaultSpeed);
         return EXIT_OK;
     }
     OpenAppConfig(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));

@@ -3,6 +3,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "files/AppConfigFile.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
@@ -25,9 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t kDefaultBaud = 256000;
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kTimeoutMs = 150;
+using vyrn::protocol::kDefaultSpeed;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
@@ -67,8 +68,8 @@ HandlePtr openModule(const Options& o)
     if (o.trace)
         enableTrace(handle.get());
     // Whether it opened, IsConnected tells; the handle keeps the cause when it did not.
-    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultBaud),
-                                                      kOpenAttempts, 0, 0, kTimeoutMs);
+    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultSpeed),
+                                                      kOpenAttempts, 0, 0, kOpenTimeoutMs);
     return handle;
 }
 
@@ -107,7 +108,7 @@ bool readGateDistance(const Options& o, double* metres)
 
 std::string gateText(std::uint8_t gate, double gateMetres)
 {
-    if (gate == kRadarNoGate)
+    if (gate == kNoGate)
         return "none";
     const GateSpan span = GateBounds(gate, gateMetres);
     char text[48];
@@ -134,7 +135,7 @@ std::string jsonLine(const RadarReport& r, std::chrono::system_clock::time_point
     std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
     std::string line = "{\"time\": \"" + row.substr(0, row.find(',')) + "\", \"presence\": "
                        + std::to_string(r.presence) + ", \"nearest_gate\": "
-                       + (r.nearestGate == kRadarNoGate ? std::string("null") : std::to_string(r.nearestGate))
+                       + (r.nearestGate == kNoGate ? std::string("null") : std::to_string(r.nearestGate))
                        + ", \"energy\": ";
     if (!r.engineering)
         return line + "null}";
