@@ -29,7 +29,7 @@ SimulatorOptions fastFrames(int protocol = 2)
 {
     SimulatorOptions o;
     o.frameMs = 10;
-    o.identity.protocolVersion = protocol;
+    o.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
     return o;
 }
 

@@ -24,7 +24,7 @@ constexpr int kFramesIn10Seconds = 33;
 class VirtualModule
 {
 public:
-    explicit VirtualModule(Scene scene) : m_model(0, {}, std::move(scene)) {}
+    explicit VirtualModule(Scene scene) : m_model(0, SimulatedIdentity(), std::move(scene)) {}
 
     std::uint16_t request(std::uint16_t command, std::vector<std::uint8_t> payload = {})
     {
@@ -291,7 +291,7 @@ protected:
         SimulatorOptions o;
         o.frameMs = 10;
         o.scene = std::move(scene);
-        o.identity.protocolVersion = protocol;
+        o.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         return o;
     }
     void waitForBytes(int ms)

@@ -316,8 +316,9 @@ int runStation(const Options& o)
     hooks.configured = [&](const ModuleResult& r) {
         const bool pass = moduleStatus(r) == EXIT_OK;
         bool repeated = false;
-        if (r.identity.serialNumber)
-            repeated = serials[*r.identity.serialNumber]++ > 0;
+        const std::optional<std::uint32_t> serial = SerialNumberOf(r);
+        if (serial)
+            repeated = serials[*serial]++ > 0;
         else
             ++unnamedModules;
         nlohmann::ordered_json entry;
@@ -325,14 +326,13 @@ int runStation(const Options& o)
         entry["result"] = pass ? "PASS" : "FAIL";
         entry.update(moduleJson(r));
         // Written as read shows it.
-        entry["firmware_version"] = r.identity.firmwareVersion ? nlohmann::ordered_json(hex32(*r.identity.firmwareVersion))
-                                                               : nlohmann::ordered_json(nullptr);
+        entry["firmware_version"] = r.identity ? nlohmann::ordered_json(hex32(r.identity->firmwareVersion))
+                                               : nlohmann::ordered_json(nullptr);
         entry["serial_configured_before"] = repeated;
         std::string cause;
         const bool logged = record(entry, &cause);
         const std::string head = std::string(pass ? "PASS " : "FAIL ") + r.port + ": ";
-        std::string line = head + "serial " + (r.identity.serialNumber ? std::to_string(*r.identity.serialNumber)
-                                                                       : std::string("none"))
+        std::string line = head + "serial " + (serial ? std::to_string(*serial) : std::string("none"))
                            + ", " + resultLine(r).substr(head.size());
         if (repeated)
             line += "; this serial number was configured before in this run";

@@ -10,7 +10,6 @@ using namespace vyrn::protocol;
 
 namespace {
 
-constexpr std::uint32_t kFirmwareVersion = 0x00010000;
 constexpr std::uint32_t kMaxRangeIndexLimit = 31;
 constexpr std::uint32_t kInactiveFramesLimit = 65535;
 
@@ -100,10 +99,10 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
         putU16(out, ok ? STATUS_OK : STATUS_BAD_LENGTH);
-        putU16(out, static_cast<std::uint16_t>(m_identity.protocolVersion));
-        putU32(out, kFirmwareVersion);
+        putU16(out, m_identity.protocolVersion);
+        putU32(out, m_identity.firmwareVersion);
         if (m_identity.protocolVersion >= 2)
-            putU32(out, m_identity.serialNumber);
+            putU32(out, m_identity.serialNumber.value_or(0));
         break;
     }
     case CMD_SET_REPORT_MODE:

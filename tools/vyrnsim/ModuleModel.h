@@ -5,6 +5,8 @@
 
 #include "config/Detection.h"
 #include "device/FrameCodec.h"
+#include "device/Protocol.h"
+#include "device/RadarDevice.h"
 #include "tools/vyrnsim/Scene.h"
 
 #include <array>
@@ -29,12 +31,14 @@ struct AcceptedWrite
 };
 
 inline constexpr std::uint32_t kSimulatedSerialNumber = 0x56310001;
+inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 
-struct ModuleIdentity
+// What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
+// serial number, whatever it holds, and knows no SET_REPORT_MODE.
+inline RadarModuleIdentity SimulatedIdentity()
 {
-    int protocolVersion = 2;  // 1: no serial number, SET_REPORT_MODE unknown
-    std::uint32_t serialNumber = kSimulatedSerialNumber;
-};
+    return {vyrn::protocol::kProtocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
+}
 
 // A module's own faults, beyond those of the line.
 struct ModuleFaults
@@ -48,11 +52,12 @@ class ModuleModel
 {
 public:
     // `refuseWrite`: the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none.
-    explicit ModuleModel(int refuseWrite = 0, ModuleIdentity identity = {}, Scene scene = DefaultScene())
+    explicit ModuleModel(int refuseWrite = 0, RadarModuleIdentity identity = SimulatedIdentity(),
+                         Scene scene = DefaultScene())
         : ModuleModel(ModuleFaults{refuseWrite}, identity, std::move(scene))
     {
     }
-    ModuleModel(ModuleFaults faults, ModuleIdentity identity, Scene scene)
+    ModuleModel(ModuleFaults faults, RadarModuleIdentity identity, Scene scene)
         : m_faults(faults), m_identity(identity), m_scene(std::move(scene))
     {
     }
@@ -83,7 +88,7 @@ private:
     bool m_inConfig = false;
     int m_setParamCount = 0;
     ModuleFaults m_faults;
-    ModuleIdentity m_identity;
+    RadarModuleIdentity m_identity;
     Scene m_scene;
     std::uint8_t m_reportMode = 0;
     std::uint64_t m_frame = 0;

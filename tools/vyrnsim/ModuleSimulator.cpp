@@ -272,7 +272,8 @@ ModuleRack::ModuleRack(int count, const SimulatorOptions& options)
 {
     for (int i = 0; i < count; ++i) {
         SimulatorOptions own = options;
-        own.identity.serialNumber += static_cast<std::uint32_t>(i);
+        if (own.identity.serialNumber)
+            *own.identity.serialNumber += static_cast<std::uint32_t>(i);
         m_modules.push_back(std::make_unique<ModuleSimulator>(std::move(own)));
     }
 }

@@ -557,7 +557,7 @@ protected:
         SimulatorOptions options;
         options.frameMs = 20;
         options.scene = std::move(scene);
-        options.identity.protocolVersion = protocol;
+        options.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         return options;
     }
     // Saved beside the test for a person to look at.
