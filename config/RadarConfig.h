@@ -52,12 +52,20 @@ struct RadarConfig
     }
 };
 
+// The module's values in its own units: what an apply writes, a read-back reads, Setting.xml
+// holds and the simulated module keeps. Each threshold is whole here; a write carries its low
+// 16 bits packed with the gate index (PackGateThreshold).
 struct DeviceSettings
 {
-    std::int32_t MAX_RANGE_IDX = 0;
-    std::int32_t INACTIVE_FRAME_NUM = 0;
+    std::int32_t MAX_RANGE_IDX = 0;       // farthest range gate index
+    std::int32_t INACTIVE_FRAME_NUM = 0;  // absence delay, in frames of 0.3 s
     GateRow threshold{};
+    bool operator==(const DeviceSettings&) const = default;
 };
+
+// The most the module takes of each value.
+inline constexpr std::int32_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
+inline constexpr std::int32_t kInactiveFrameNumMax = 65535;
 
 struct GateSpan
 {
@@ -93,3 +101,5 @@ DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
 // The window and vyrnctl both go through it, so one file gives the same module values.
 RadarConfig ConfigAsApplied(const RadarConfig& record);
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
+// The threshold a packed gate value carries (its upper half).
+inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }

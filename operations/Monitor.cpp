@@ -1,7 +1,6 @@
 #include "operations/Monitor.h"
 
 #include "device/Protocol.h"
-#include "operations/ReadBack.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,21 +54,6 @@ bool StopMonitor(RadarDeviceHandle handle)
     if (Kelto_Interface_RadarDevice_SetReportMode(handle, REPORT_MODE_BASIC, kReportModeTimeoutMs))
         return true;
     return refusedAsUnknown(Kelto_Interface_RadarDevice_GetLastError(handle));
-}
-
-ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle)
-{
-    ModuleThresholds result;
-    const ReadBackResult read = ReadModuleValues(handle);
-    result.error = read.error;
-    if (!read.ok)
-        return result;
-    result.ok = true;
-    result.rangeIndex = read.values.rangeIndex;
-    result.delayFrames = read.values.frames;
-    for (std::size_t g = 0; g < result.threshold.size(); ++g)
-        result.threshold[g] = static_cast<std::uint16_t>(read.values.gates[g] >> 16);
-    return result;
 }
 
 std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time)

@@ -18,11 +18,16 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
-    ModuleValues& v = result.values;
-    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &v.rangeIndex)
-              && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &v.frames);
-    for (int g = 0; ok && g < kGateCount; ++g)
-        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &v.gates[static_cast<std::size_t>(g)]);
+    DeviceSettings& v = result.values;
+    std::uint32_t value = 0;
+    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &value);
+    v.MAX_RANGE_IDX = static_cast<std::int32_t>(value);
+    ok = ok && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &value);
+    v.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value);
+    for (int g = 0; ok && g < kGateCount; ++g) {
+        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &value);
+        v.threshold[static_cast<std::size_t>(g)] = UnpackGateThreshold(value);
+    }
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     // A module left in command mode does not detect: that is a failure too.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && ok) {

@@ -4,6 +4,7 @@
 #include "files/AppConfigFile.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
+#include "operations/ReadBack.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -327,12 +328,12 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
     }
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
 
-    const ModuleThresholds held = ReadModuleThresholds(m_handle);
+    const ReadBackResult held = ReadModuleValues(m_handle);
     ASSERT_TRUE(held.ok) << held.error.message;
-    EXPECT_EQ(held.rangeIndex, 2u);
-    EXPECT_EQ(held.delayFrames, 17u);
+    EXPECT_EQ(held.values.MAX_RANGE_IDX, 2);
+    EXPECT_EQ(held.values.INACTIVE_FRAME_NUM, 17);
     for (int g = 0; g < kGateCount; ++g)
-        EXPECT_EQ(held.threshold[static_cast<std::size_t>(g)], middle[static_cast<std::size_t>(g)]);
+        EXPECT_EQ(held.values.threshold[static_cast<std::size_t>(g)], middle[static_cast<std::size_t>(g)]);
 
     const MonitorStart start = StartMonitor(m_handle);
     ASSERT_TRUE(start.ok && start.engineering) << start.error.message;

@@ -178,9 +178,10 @@ int runRead(const Options& o)
         std::printf("serial number: %u\n", *identity.serialNumber);
     else
         std::printf("serial number: none (protocol version 1)\n");
-    std::printf("range index: %u\nframe count: %u\n", read.values.rangeIndex, read.values.frames);
+    std::printf("range index: %u\nframe count: %u\n", static_cast<std::uint32_t>(read.values.MAX_RANGE_IDX),
+                static_cast<std::uint32_t>(read.values.INACTIVE_FRAME_NUM));
     for (int g = 0; g < kGateCount; ++g)
-        std::printf("gate %d threshold: %u\n", g, read.values.gates[static_cast<std::size_t>(g)] >> 16);
+        std::printf("gate %d threshold: %d\n", g, read.values.threshold[static_cast<std::size_t>(g)]);
     return EXIT_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "files/AppConfigFile.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
+#include "operations/ReadBack.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Trace.h"
@@ -162,11 +163,12 @@ std::string fieldSentence(const FieldCheck& field, double gateMetres)
     return text;
 }
 
-void printThresholds(const ModuleThresholds& t)
+void printThresholds(const DeviceSettings& t)
 {
-    std::printf("range index %u, delay %u frames, thresholds", t.rangeIndex, t.delayFrames);
-    for (std::uint16_t v : t.threshold)
-        std::printf(" %u", v);
+    std::printf("range index %u, delay %u frames, thresholds", static_cast<std::uint32_t>(t.MAX_RANGE_IDX),
+                static_cast<std::uint32_t>(t.INACTIVE_FRAME_NUM));
+    for (std::int32_t v : t.threshold)
+        std::printf(" %d", v);
     std::printf("\n");
 }
 
@@ -192,10 +194,10 @@ int runMonitor(const Options& o)
     if (csvOut) {
         std::fputs(kRecorderHeader, stdout);
     } else if (!o.json) {
-        const ModuleThresholds thresholds = ReadModuleThresholds(h);
-        if (!thresholds.ok)
-            return failDevice(thresholds.error);
-        printThresholds(thresholds);
+        const ReadBackResult held = ReadModuleValues(h);
+        if (!held.ok)
+            return failDevice(held.error);
+        printThresholds(held.values);
     }
     const MonitorStart start = StartMonitor(h);
     if (!start.ok)

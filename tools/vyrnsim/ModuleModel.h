@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/Detection.h"
+#include "config/RadarConfig.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/RadarDevice.h"
@@ -13,16 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-// Named apart from operations/ReadBack.h's ModuleValues: programs link both.
-struct SimulatedValues
-{
-    std::uint32_t maxRangeIndex = 0;
-    std::uint32_t inactiveFrames = 0;
-    std::array<std::uint32_t, 16> gateThreshold{};  // threshold of each gate, unpacked
-};
-
 // The values a module holds when it powers up: those of the default configuration.
-SimulatedValues PowerUpValues();
+DeviceSettings PowerUpValues();
 
 struct AcceptedWrite
 {
@@ -73,7 +66,7 @@ public:
     // `count` frames at once, as virtual time: the reports they send, in order.
     std::vector<vyrn::protocol::Frame> advanceFrames(int count);
 
-    const SimulatedValues& values() const { return m_values; }
+    const DeviceSettings& values() const { return m_values; }
     bool inConfigMode() const { return m_inConfig; }
     std::uint8_t reportMode() const { return m_reportMode; }
     std::uint64_t framesMeasured() const { return m_frame; }
@@ -84,7 +77,7 @@ private:
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::optional<AcceptedWrite>* accepted);
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
 
-    SimulatedValues m_values = PowerUpValues();
+    DeviceSettings m_values = PowerUpValues();
     bool m_inConfig = false;
     int m_setParamCount = 0;
     ModuleFaults m_faults;

@@ -156,7 +156,7 @@ std::vector<WriteRecord> ModuleSimulator::writes() const
     return m_writes;
 }
 
-SimulatedValues ModuleSimulator::values() const
+DeviceSettings ModuleSimulator::values() const
 {
     std::lock_guard lock(m_mutex);
     return m_model.values();

@@ -74,7 +74,7 @@ public:
     bool sendRaw(const std::vector<std::uint8_t>& bytes);
 
     std::vector<WriteRecord> writes() const;
-    SimulatedValues values() const;
+    DeviceSettings values() const;
     bool inConfigMode() const;
     int framesReceived() const;
     // Frames measured so far (reports sent, outside configuration mode).
