@@ -2,31 +2,31 @@
 
 #include <algorithm>
 
-bool GateDetects(int gate, std::uint16_t energy, std::uint32_t threshold, int rangeIndex)
+bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex)
 {
     return gate >= 0 && gate <= std::min(rangeIndex, kGateCount - 1) && energy > threshold;
 }
 
-DetectionState Step(const DetectionState& state, const GateEnergies& energies,
-                    const GateThresholds& thresholds, int rangeIndex, std::uint32_t delayFrames)
+DetectionState Step(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values)
 {
+    const auto delay = static_cast<std::uint32_t>(std::max(values.INACTIVE_FRAME_NUM, 0));
     DetectionState next = state;
-    next.nearestGate = kNoDetectingGate;
+    next.nearestGate = kNoGate;
     for (int g = 0; g < kGateCount; ++g) {
         const auto i = static_cast<std::size_t>(g);
-        if (GateDetects(g, energies[i], thresholds[i], rangeIndex)) {
+        if (GateDetects(g, energies[i], values.threshold[i], values.MAX_RANGE_IDX)) {
             next.nearestGate = static_cast<std::uint8_t>(g);
             break;
         }
     }
-    if (next.nearestGate != kNoDetectingGate) {
+    if (next.nearestGate != kNoGate) {
         next.presence = true;
         next.quietFrames = 0;
         return next;
     }
-    if (next.quietFrames < delayFrames)
+    if (next.quietFrames < delay)
         ++next.quietFrames;
-    if (next.presence && next.quietFrames >= delayFrames)
+    if (next.presence && next.quietFrames >= delay)
         next.presence = false;
     return next;
 }

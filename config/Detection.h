@@ -9,24 +9,20 @@
 #include <cstdint>
 
 using GateEnergies = std::array<std::uint16_t, kGateCount>;
-using GateThresholds = std::array<std::uint32_t, kGateCount>;
-
-inline constexpr std::uint8_t kNoDetectingGate = 0xFF;
 
 struct DetectionState
 {
     bool presence = false;
-    std::uint8_t nearestGate = kNoDetectingGate;  // lowest gate that detects in this frame
+    std::uint8_t nearestGate = kNoGate;  // lowest gate that detects in this frame
     std::uint32_t quietFrames = 0;                // frames in a row without a detecting gate
     bool operator==(const DetectionState&) const = default;
 };
 
 // True when gate `gate` detects: within the range (gate <= min(rangeIndex, 15)) and its
 // energy strictly above its threshold.
-bool GateDetects(int gate, std::uint16_t energy, std::uint32_t threshold, int rangeIndex);
+bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex);
 
-// The state after one frame. Presence rises in the first frame in which a gate detects
-// and falls in the frame that completes `delayFrames` frames without one (delay 0: in the
-// first such frame).
-DetectionState Step(const DetectionState& state, const GateEnergies& energies,
-                    const GateThresholds& thresholds, int rangeIndex, std::uint32_t delayFrames);
+// The state after one frame under the module's `values`. Presence rises in the first frame
+// in which a gate detects and falls in the frame that completes INACTIVE_FRAME_NUM frames
+// without one (0: in the first such frame).
+DetectionState Step(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values);

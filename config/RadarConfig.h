@@ -1,12 +1,15 @@
 // The configuration the user edits and its conversion into the values the module takes.
 #pragma once
 
+#include "device/Protocol.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-inline constexpr int kGateCount = 16;
+using vyrn::protocol::kGateCount;
+using vyrn::protocol::kNoGate;
 inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
 inline constexpr int kPresetCount = 3;        // Low, Middle, High
 inline constexpr int kRangeChoiceCount = 32;  // farthest range: 1..32 gates
@@ -16,12 +19,7 @@ inline constexpr std::int32_t kDelayMaxSeconds = 76;
 
 enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
 
-// Device parameter identifiers.
-enum DeviceParameter : std::uint16_t {
-    PARAM_MAX_RANGE_IDX = 1,
-    PARAM_INACTIVE_FRAME_NUM = 3,
-    PARAM_GATE_THRESHOLD = 4,
-};
+using enum vyrn::protocol::Parameter;
 
 using GateRow = std::array<std::int32_t, kGateCount>;
 // The highest gate threshold the module takes: it is sent in the upper 16 bits of a write.
@@ -32,7 +30,7 @@ inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 55
 
 struct RadarConfig
 {
-    std::int32_t BaudRate = 256000;
+    std::int32_t BaudRate = vyrn::protocol::kDefaultSpeed;
     double DetectGateDistance = 0.75;
     double DetectMaxRange = 2.25;
     std::int32_t InactiveTime = 5;
@@ -54,12 +52,20 @@ struct RadarConfig
     }
 };
 
+// The module's values in its own units: what an apply writes, a read-back reads, Setting.xml
+// holds and the simulated module keeps. Each threshold is whole here; a write carries its low
+// 16 bits packed with the gate index (PackGateThreshold).
 struct DeviceSettings
 {
-    std::int32_t MAX_RANGE_IDX = 0;
-    std::int32_t INACTIVE_FRAME_NUM = 0;
+    std::int32_t MAX_RANGE_IDX = 0;       // farthest range gate index
+    std::int32_t INACTIVE_FRAME_NUM = 0;  // absence delay, in frames of 0.3 s
     GateRow threshold{};
+    bool operator==(const DeviceSettings&) const = default;
 };
+
+// The most the module takes of each value.
+inline constexpr std::int32_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
+inline constexpr std::int32_t kInactiveFrameNumMax = 65535;
 
 struct GateSpan
 {
@@ -95,3 +101,5 @@ DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
 // The window and vyrnctl both go through it, so one file gives the same module values.
 RadarConfig ConfigAsApplied(const RadarConfig& record);
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
+// The threshold a packed gate value carries (its upper half).
+inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }

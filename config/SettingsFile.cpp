@@ -131,7 +131,7 @@ SettingsReadResult ParseSettingsText(std::string_view text)
     const auto range = boundedAttribute(setting, "MAX_RANGE_IDX", kMaxRangeIndexMax, result.error);
     if (!range)
         return result;
-    const auto frames = boundedAttribute(setting, "INACTIVE_FRAME_NUM", kInactiveFramesMax, result.error);
+    const auto frames = boundedAttribute(setting, "INACTIVE_FRAME_NUM", kInactiveFrameNumMax, result.error);
     if (!frames)
         return result;
     settings.MAX_RANGE_IDX = *range;

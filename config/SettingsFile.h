@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-// Bounds of what the module takes for each value.
-inline constexpr std::int64_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
-inline constexpr std::int64_t kInactiveFramesMax = 65535;
-
 struct SettingsReadResult
 {
     std::optional<DeviceSettings> settings;  // none when the file cannot be used

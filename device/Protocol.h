@@ -1,5 +1,6 @@
-// The module's serial protocol: framing constants, commands, status codes and the
-// little-endian field helpers shared by the device library and the module simulator.
+// The module's serial protocol: framing constants, commands, parameters, status codes, what
+// a module says of itself, the time this program gives each call, and the little-endian
+// field helpers. Plain values only, so every room (and the module simulator) can share them.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +38,22 @@ enum Status : std::uint16_t {
     STATUS_BAD_LENGTH = 5,
 };
 
+// The parameters SET_PARAM writes and GET_PARAM reads; a gate's threshold travels packed
+// with its gate index (threshold << 16 | gate).
+enum Parameter : std::uint16_t {
+    PARAM_MAX_RANGE_IDX = 1,
+    PARAM_INACTIVE_FRAME_NUM = 3,
+    PARAM_GATE_THRESHOLD = 4,
+};
+// The device library's SetParameter kind and count for one value, the only write there is.
+inline constexpr std::int32_t kWriteOneKind = 7;
+inline constexpr std::int32_t kWriteOneCount = 1;
+
 inline constexpr std::uint16_t kProtocolVersion = 2;
 
 enum ReportMode : std::uint8_t { REPORT_MODE_BASIC = 0, REPORT_MODE_ENGINEERING = 1 };
 
-inline constexpr int kReportGates = 16;
+inline constexpr int kGateCount = 16;
 inline constexpr std::uint8_t kNoGate = 0xFF;  // nearest gate when no gate detects
 
 // Response payload sizes: status alone, IDENTIFY's status + versions (version 1) and the
@@ -56,7 +68,21 @@ inline constexpr std::size_t kGetParamRequest = 4;
 inline constexpr std::size_t kSetReportModeRequest = 1;
 // Report payload sizes: presence + nearest gate, then sixteen u16 energies in engineering mode.
 inline constexpr std::size_t kReportPayload = 2;
-inline constexpr std::size_t kEngineeringReportPayload = 2 + 2 * kReportGates;
+inline constexpr std::size_t kEngineeringReportPayload = 2 + 2 * kGateCount;
+
+// The time this program gives the module. Every request is idempotent, so the device library
+// sends one whose answer is lost or damaged again: at least kMinSends sends in all, and a
+// call lasts at most max(attempts, kMinSends) x its timeout (an open 3 x 150 ms, a write
+// 3 x 2000 ms).
+inline constexpr int kMinSends = 3;
+inline constexpr std::int32_t kDefaultSpeed = 256000;  // bit/s
+inline constexpr std::int32_t kOpenAttempts = kMinSends;
+inline constexpr std::int32_t kOpenTimeoutMs = 150;
+inline constexpr std::int32_t kCommandModeAttempts = kMinSends;
+inline constexpr std::int32_t kCommandModeTimeoutMs = 150;  // entering and leaving command mode
+inline constexpr std::int32_t kReportModeTimeoutMs = 150;
+inline constexpr std::int32_t kWriteTimeoutMs = 2000;
+inline constexpr std::int32_t kReadTimeoutMs = 2000;
 
 inline void putU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {

@@ -27,12 +27,6 @@ struct RadarDevice
 
 namespace {
 
-constexpr std::int32_t kWriteOneKind = 7;
-constexpr std::int32_t kWriteOneCount = 1;
-constexpr int kStopTimeoutMs = 150;
-// Every request is idempotent, so one whose answer is lost or damaged goes out again:
-// at least this many sends in all (the first and two retries) before the call fails.
-constexpr int kMinSends = 3;
 
 std::int32_t fail(RadarDevice& d, RadarDeviceErrorCode code, std::string message, int status = 0)
 {
@@ -325,7 +319,7 @@ std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
 
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
 {
-    if (simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", 1, kStopTimeoutMs))
+    if (simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", kCommandModeAttempts, kCommandModeTimeoutMs))
         return 1;
     if (!handle)
         return 0;

@@ -16,7 +16,7 @@ std::optional<RadarReport> DecodeReport(const Frame& frame)
         if (frame.payload.size() != kEngineeringReportPayload)
             return std::nullopt;
         report.engineering = true;
-        for (int g = 0; g < kRadarReportGates; ++g)
+        for (int g = 0; g < kGateCount; ++g)
             report.energy[static_cast<std::size_t>(g)] = getU16(frame.payload.data() + 2 + 2 * g);
     } else {
         return std::nullopt;

@@ -3,21 +3,19 @@
 #pragma once
 
 #include "device/FrameCodec.h"
+#include "device/Protocol.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-
-inline constexpr int kRadarReportGates = 16;
-inline constexpr std::uint8_t kRadarNoGate = 0xFF;  // nearest gate when no gate detects
 
 // One frame's report: presence and nearest gate; energies only when engineering.
 struct RadarReport
 {
     bool engineering = false;
     std::uint8_t presence = 0;
-    std::uint8_t nearestGate = kRadarNoGate;
-    std::array<std::uint16_t, kRadarReportGates> energy{};
+    std::uint8_t nearestGate = vyrn::protocol::kNoGate;  // when no gate detects
+    std::array<std::uint16_t, vyrn::protocol::kGateCount> energy{};
     bool operator==(const RadarReport&) const = default;
 };
 

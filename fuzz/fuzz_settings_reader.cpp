@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(expatAccepts(text), "values read from what expat finds not well-formed", text);
     const DeviceSettings& s = *read.settings;
     check(s.MAX_RANGE_IDX >= 0 && s.MAX_RANGE_IDX <= kMaxRangeIndexMax, "MAX_RANGE_IDX out of range", text);
-    check(s.INACTIVE_FRAME_NUM >= 0 && s.INACTIVE_FRAME_NUM <= kInactiveFramesMax, "INACTIVE_FRAME_NUM out of range", text);
+    check(s.INACTIVE_FRAME_NUM >= 0 && s.INACTIVE_FRAME_NUM <= kInactiveFrameNumMax, "INACTIVE_FRAME_NUM out of range", text);
     for (const std::int32_t t : s.threshold)
         check(t >= 0 && t <= kThresholdMax, "a threshold out of range", text);
 

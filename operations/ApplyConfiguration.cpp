@@ -3,15 +3,7 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 
-namespace {
-
-constexpr std::int32_t kCmdModeAttempts = 2;
-constexpr std::int32_t kCmdModeTimeoutMs = 150;
-constexpr std::int32_t kWriteOneKind = 7;
-constexpr std::int32_t kWriteOneCount = 1;
-constexpr std::int32_t kWriteTimeoutMs = 2000;
-
-} // namespace
+using namespace vyrn::protocol;
 
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
 {
@@ -44,7 +36,7 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         return result;
     }
     // Its result is not examined: a module that missed it refuses the first write.
-    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs);
+    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
     result.outcome = ApplyOutcome::Succeeded;
     for (const ParameterWrite& write : PlanParameterWrites(settings)) {
         const bool accepted = Kelto_Interface_RadarDevice_Protocol_SetParameter(

@@ -1,5 +1,6 @@
 #include "operations/LineApply.h"
 
+#include "device/Protocol.h"
 #include "device/RadarDevice.h"
 
 #include <chrono>
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kOpenTimeoutMs = 150;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 
 // The handle for one port, closed and released on every way out.
 class PortSession
@@ -30,12 +31,12 @@ public:
     }
     RadarDeviceHandle handle() const { return m_handle; }
     RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
-    ModuleSaid identity() const
+    std::optional<RadarModuleIdentity> identity() const
     {
         RadarModuleIdentity said;
         if (!Kelto_Interface_RadarDevice_GetIdentity(m_handle, &said))
-            return {};
-        return {said.protocolVersion, said.firmwareVersion, said.serialNumber};
+            return std::nullopt;
+        return said;
     }
 
 private:
@@ -165,14 +166,14 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
     return results;
 }
 
-bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, ModuleSaid* said)
+bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
 {
     PortSession session;
     const bool answered = session.open(port, baud);
     if (!answered && error)
         *error = session.error();
     if (answered && said)
-        *said = session.identity();
+        *said = session.identity().value_or(RadarModuleIdentity{});
     return answered;
 }
 

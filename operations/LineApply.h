@@ -3,6 +3,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/DeviceError.h"
+#include "device/RadarDevice.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ReadBack.h"
 
@@ -15,7 +16,7 @@
 struct LineJob
 {
     DeviceSettings settings;
-    std::int32_t baud = 256000;
+    std::int32_t baud = vyrn::protocol::kDefaultSpeed;
     bool verify = false;
 };
 
@@ -25,15 +26,6 @@ enum class ModuleOutcome {
     WriteFailed,    // a write was refused, or the module went away while writing
     VerifyDiffers,  // the module holds another value than the one written
     VerifyFailed,   // reading back did not complete
-};
-
-// What the module said of itself when the port opened; the serial number only from
-// protocol version 2, and nothing when the port did not open.
-struct ModuleSaid
-{
-    std::optional<std::uint16_t> protocolVersion;
-    std::optional<std::uint32_t> firmwareVersion;
-    std::optional<std::uint32_t> serialNumber;
 };
 
 struct WriteAttempt
@@ -46,7 +38,7 @@ struct ModuleResult
 {
     std::string port;
     ModuleOutcome outcome = ModuleOutcome::NotOpened;
-    ModuleSaid identity;
+    std::optional<RadarModuleIdentity> identity;  // what it said when the port opened
     std::vector<WriteAttempt> writes;   // in the order they were sent
     std::optional<VerifyResult> verify; // none when not asked for or not reached
     RadarDeviceError error;             // the cause, when it failed
@@ -73,7 +65,12 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
 // Whether a module answers IDENTIFY on `port`; the port is closed again. The cause of a
 // failure goes to `error`, and what the module said of itself to `said`, when given.
 bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr,
-                   ModuleSaid* said = nullptr);
+                   RadarModuleIdentity* said = nullptr);
+// The module's serial number, when it opened and has one (protocol version 2).
+inline std::optional<std::uint32_t> SerialNumberOf(const ModuleResult& result)
+{
+    return result.identity ? result.identity->serialNumber : std::nullopt;
+}
 
 // Failures to open that only say no module is there (yet): nothing answers, no such port.
 bool MeansNoModule(const RadarDeviceError& error);

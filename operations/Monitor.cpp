@@ -1,7 +1,6 @@
 #include "operations/Monitor.h"
 
 #include "device/Protocol.h"
-#include "operations/ReadBack.h"
 #include "support/Text.h"
 
 #include <cerrno>
@@ -10,9 +9,9 @@
 
 namespace {
 
-constexpr std::int32_t kReportModeTimeoutMs = 150;
-constexpr std::uint8_t kBasicMode = 0;
-constexpr std::uint8_t kEngineeringMode = 1;
+using vyrn::protocol::kReportModeTimeoutMs;
+using vyrn::protocol::REPORT_MODE_BASIC;
+using vyrn::protocol::REPORT_MODE_ENGINEERING;
 
 bool refusedAsUnknown(const RadarDeviceError& error)
 {
@@ -29,7 +28,7 @@ const char kRecorderHeader[] = "time,presence,nearest_gate,energy_0,energy_1,ene
 MonitorStart StartMonitor(RadarDeviceHandle handle)
 {
     MonitorStart start;
-    if (Kelto_Interface_RadarDevice_SetReportMode(handle, kEngineeringMode, kReportModeTimeoutMs)) {
+    if (Kelto_Interface_RadarDevice_SetReportMode(handle, REPORT_MODE_ENGINEERING, kReportModeTimeoutMs)) {
         start.ok = start.engineering = true;
         return start;
     }
@@ -40,24 +39,9 @@ MonitorStart StartMonitor(RadarDeviceHandle handle)
 
 bool StopMonitor(RadarDeviceHandle handle)
 {
-    if (Kelto_Interface_RadarDevice_SetReportMode(handle, kBasicMode, kReportModeTimeoutMs))
+    if (Kelto_Interface_RadarDevice_SetReportMode(handle, REPORT_MODE_BASIC, kReportModeTimeoutMs))
         return true;
     return refusedAsUnknown(Kelto_Interface_RadarDevice_GetLastError(handle));
-}
-
-ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle)
-{
-    ModuleThresholds result;
-    const ReadBackResult read = ReadModuleValues(handle);
-    result.error = read.error;
-    if (!read.ok)
-        return result;
-    result.ok = true;
-    result.rangeIndex = read.values.rangeIndex;
-    result.delayFrames = read.values.frames;
-    for (std::size_t g = 0; g < result.threshold.size(); ++g)
-        result.threshold[g] = static_cast<std::uint16_t>(read.values.gates[g] >> 16);
-    return result;
 }
 
 std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time)
@@ -66,7 +50,7 @@ std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::ti
     row += ',';
     row += std::to_string(report.presence);
     row += ',';
-    if (report.nearestGate != kRadarNoGate)
+    if (report.nearestGate != kNoGate)
         row += std::to_string(report.nearestGate);
     for (std::uint16_t energy : report.energy) {
         row += ',';

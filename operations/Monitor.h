@@ -1,5 +1,5 @@
-// Watching the module: engineering reports on and off, the thresholds it actually holds,
-// and a recorder that keeps every frame in a CSV file. No Qt, no printing.
+// Watching the module: engineering reports on and off (the values it actually holds come
+// from ReadModuleValues), and a recorder that keeps every frame in a CSV file. No Qt, no printing.
 #pragma once
 
 #include "config/RadarConfig.h"
@@ -25,19 +25,6 @@ MonitorStart StartMonitor(RadarDeviceHandle handle);
 // Back to basic reports; nonzero when the module took it (a version-1 module has nothing
 // to switch back, which counts as done).
 bool StopMonitor(RadarDeviceHandle handle);
-
-struct ModuleThresholds
-{
-    bool ok = false;
-    std::uint32_t rangeIndex = 0;                 // farthest range gate index
-    std::uint32_t delayFrames = 0;                // absence delay in frames
-    std::array<std::uint16_t, kGateCount> threshold{};
-    RadarDeviceError error;
-};
-
-// Reads the range, the delay and the sixteen thresholds inside one command mode (the
-// module reports nothing meanwhile).
-ModuleThresholds ReadModuleThresholds(RadarDeviceHandle handle);
 
 // Writes one CSV row per report, flushed as it goes so that a crash loses at most the
 // frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15.

@@ -2,9 +2,7 @@
 
 namespace {
 
-constexpr std::int32_t kCmdModeAttempts = 2;
-constexpr std::int32_t kCmdModeTimeoutMs = 150;
-constexpr std::int32_t kReadTimeoutMs = 2000;
+using namespace vyrn::protocol;
 
 bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
 {
@@ -16,15 +14,20 @@ bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, s
 ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
 {
     ReadBackResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
-    ModuleValues& v = result.values;
-    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &v.rangeIndex)
-              && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &v.frames);
-    for (int g = 0; ok && g < kGateCount; ++g)
-        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &v.gates[static_cast<std::size_t>(g)]);
+    DeviceSettings& v = result.values;
+    std::uint32_t value = 0;
+    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &value);
+    v.MAX_RANGE_IDX = static_cast<std::int32_t>(value);
+    ok = ok && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &value);
+    v.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value);
+    for (int g = 0; ok && g < kGateCount; ++g) {
+        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &value);
+        v.threshold[static_cast<std::size_t>(g)] = UnpackGateThreshold(value);
+    }
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     // A module left in command mode does not detect: that is a failure too.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && ok) {
@@ -39,7 +42,7 @@ VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterW
                           const VerifyObserver& observer)
 {
     VerifyResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCmdModeAttempts, kCmdModeTimeoutMs)) {
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }

@@ -11,23 +11,16 @@
 #include <optional>
 #include <vector>
 
-// The values the module holds, in the form SET_PARAM takes them.
-struct ModuleValues
-{
-    std::uint32_t rangeIndex = 0;
-    std::uint32_t frames = 0;
-    std::array<std::uint32_t, kGateCount> gates{};  // packed: threshold << 16 | gate
-};
-
 struct ReadBackResult
 {
     bool ok = false;
-    ModuleValues values;
+    DeviceSettings values;   // what the module holds
     RadarDeviceError error;  // why it failed, when it did
 };
 
-// Reads parameters 1, 3 and the sixteen gates inside one command mode; a module that does
-// not confirm leaving it fails the read (error ConfigModeNotLeft).
+// Reads parameters 1, 3 and the sixteen gates inside one command mode (the module reports
+// nothing meanwhile); a module that does not confirm leaving it fails the read (error
+// ConfigModeNotLeft).
 ReadBackResult ReadModuleValues(RadarDeviceHandle handle);
 
 enum class VerifyOutcome { Matched, Differs, Failed };

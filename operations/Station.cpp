@@ -95,7 +95,7 @@ private:
             m_lastProblem.clear();
             m_answered = true;
             m_configured = true;
-            m_serial = result.identity.serialNumber;
+            m_serial = SerialNumberOf(result);
             if (m_shared.hooks.configured)
                 m_shared.report([&] { m_shared.hooks.configured(result); });
             return;
@@ -115,7 +115,7 @@ private:
     PortCheck look()
     {
         RadarDeviceError error;
-        ModuleSaid said;
+        RadarModuleIdentity said;
         if (ModuleAnswers(m_port, m_shared.job.baud, &error, &said)) {
             m_lastProblem.clear();
             // Without a serial number on both sides there is nothing to tell modules apart by.

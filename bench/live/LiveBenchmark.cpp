@@ -20,16 +20,14 @@ void BM_DecodeAndUpdatePerFrame(benchmark::State& state)
     const auto frames = sceneFrames(256);
     FrameDecoder decoder;
     DetectionState detection;
-    GateThresholds thresholds{};
-    for (int g = 0; g < kGateCount; ++g)
-        thresholds[static_cast<std::size_t>(g)] = static_cast<std::uint32_t>(kDefaultThresholdRow[static_cast<std::size_t>(g)]);
+    const DeviceSettings held = ComputeDeviceSettings(RadarConfig{});
     MaximaCollector maxima;
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& bytes = frames[i++ % frames.size()];
         decoder.feed(bytes.data(), bytes.size());
         const auto report = DecodeReport(*decoder.next());
-        detection = Step(detection, report->energy, thresholds, 2, 17);
+        detection = Step(detection, report->energy, held);
         maxima.add(*report);
         benchmark::DoNotOptimize(detection);
     }

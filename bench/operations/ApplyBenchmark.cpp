@@ -35,7 +35,7 @@ void BM_ApplyAt256000(benchmark::State& state)
     }
     RadarDeviceHandle handle = Kelto_Interface_RadarDevice_Serial_Create();
     if (!Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle, simulator.devicePath().c_str(),
-                                                           kLineSpeed, 2, 0, 0, 150)) {
+                                                           kLineSpeed, vyrn::protocol::kOpenAttempts, 0, 0, vyrn::protocol::kOpenTimeoutMs)) {
         state.SkipWithError(Kelto_Interface_RadarDevice_GetLastError(handle).message.c_str());
         Kelto_Interface_RadarDevice_Serial_Destroy(handle);
         return;

@@ -7,11 +7,12 @@
 
 namespace {
 
-GateThresholds uniform(std::uint32_t t)
+// Every threshold at 100.
+DeviceSettings held(std::int32_t range, std::int32_t delay)
 {
-    GateThresholds row{};
-    row.fill(t);
-    return row;
+    DeviceSettings values{range, delay, {}};
+    values.threshold.fill(100);
+    return values;
 }
 
 GateEnergies energiesAt(std::vector<std::pair<int, std::uint16_t>> set)
@@ -26,18 +27,18 @@ TEST(Detection, OneFrameTable)
 {
     struct Case { const char* name; GateEnergies energies; int range; bool presence; std::uint8_t nearest; };
     const Case cases[] = {
-        {"nothing above", energiesAt({{0, 100}, {5, 100}}), 15, false, kNoDetectingGate},
-        {"equal is not above", energiesAt({{3, 100}}), 15, false, kNoDetectingGate},
+        {"nothing above", energiesAt({{0, 100}, {5, 100}}), 15, false, kNoGate},
+        {"equal is not above", energiesAt({{3, 100}}), 15, false, kNoGate},
         {"one above", energiesAt({{3, 101}}), 15, true, 3},
         {"lowest of several", energiesAt({{7, 500}, {4, 101}, {9, 900}}), 15, true, 4},
-        {"beyond the range never", energiesAt({{3, 65535}}), 2, false, kNoDetectingGate},
+        {"beyond the range never", energiesAt({{3, 65535}}), 2, false, kNoGate},
         {"the range's own gate does", energiesAt({{2, 101}}), 2, true, 2},
         {"range 31 means gate 15", energiesAt({{15, 101}}), 31, true, 15},
         {"range 0: gate 0 only", energiesAt({{0, 101}, {1, 900}}), 0, true, 0},
         {"nearer gate out, farther in", energiesAt({{1, 50}, {2, 101}}), 5, true, 2},
     };
     for (const Case& c : cases) {
-        const DetectionState s = Step({}, c.energies, uniform(100), c.range, 3);
+        const DetectionState s = Step({}, c.energies, held(c.range, 3));
         EXPECT_EQ(s.presence, c.presence) << c.name;
         EXPECT_EQ(s.nearestGate, c.nearest) << c.name;
     }
@@ -47,22 +48,22 @@ TEST(Detection, PresenceFallsAfterExactlyTheDelaysFrames)
 {
     const GateEnergies someone = energiesAt({{2, 5000}});
     const GateEnergies nobody{};
-    for (std::uint32_t delay : {0u, 1u, 3u, 17u}) {
-        DetectionState s = Step({}, someone, uniform(100), 2, delay);
+    for (std::int32_t delay : {0, 1, 3, 17}) {
+        DetectionState s = Step({}, someone, held(2, delay));
         ASSERT_TRUE(s.presence);
-        for (std::uint32_t quiet = 1; quiet <= delay + 2; ++quiet) {
-            s = Step(s, nobody, uniform(100), 2, delay);
-            EXPECT_EQ(s.nearestGate, kNoDetectingGate);
+        for (std::int32_t quiet = 1; quiet <= delay + 2; ++quiet) {
+            s = Step(s, nobody, held(2, delay));
+            EXPECT_EQ(s.nearestGate, kNoGate);
             EXPECT_EQ(s.presence, quiet < delay) << "delay " << delay << ", quiet frame " << quiet;
         }
         // A detecting frame in the middle of the wait starts it again.
-        s = Step(s, someone, uniform(100), 2, delay);
+        s = Step(s, someone, held(2, delay));
         if (delay > 1) {
-            s = Step(s, nobody, uniform(100), 2, delay);
-            s = Step(s, someone, uniform(100), 2, delay);
-            for (std::uint32_t quiet = 1; quiet < delay; ++quiet)
-                EXPECT_TRUE((s = Step(s, nobody, uniform(100), 2, delay)).presence);
-            EXPECT_FALSE(Step(s, nobody, uniform(100), 2, delay).presence);
+            s = Step(s, nobody, held(2, delay));
+            s = Step(s, someone, held(2, delay));
+            for (std::int32_t quiet = 1; quiet < delay; ++quiet)
+                EXPECT_TRUE((s = Step(s, nobody, held(2, delay))).presence);
+            EXPECT_FALSE(Step(s, nobody, held(2, delay)).presence);
         }
     }
 }

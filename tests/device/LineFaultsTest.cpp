@@ -78,7 +78,7 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
         ASSERT_TRUE(ok) << lastError().message;
         EXPECT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150)) << lastError().message;
         EXPECT_TRUE(setParameter(m_handle, 3, 40)) << lastError().message;
-        EXPECT_EQ(simulator().values().inactiveFrames, 40u);
+        EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);
 
         // The module says nothing more, the line goes on: each call ends at its budget of
         // three sends.

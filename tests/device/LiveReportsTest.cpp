@@ -58,7 +58,7 @@ SimulatorOptions fastFrames(int protocol = 2)
 {
     SimulatorOptions o;
     o.frameMs = 10;
-    o.identity.protocolVersion = protocol;
+    o.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
     return o;
 }
 
@@ -145,7 +145,7 @@ TEST_F(LiveReportsTest, DrainReturnsAtOnceAndKeepsACutFrameForTheNextCall)
     sent.engineering = true;
     sent.presence = 1;
     sent.nearestGate = 2;
-    for (int g = 0; g < kRadarReportGates; ++g)
+    for (int g = 0; g < kGateCount; ++g)
         sent.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(1000 * g + 7);
     const auto bytes = encodeFrame(EncodeReport(sent));
     const auto basic = encodeFrame(EncodeReport(RadarReport{false, 0, 0xFF, {}}));

@@ -190,7 +190,7 @@ TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     for (std::uint32_t frames = 10; frames < 20; ++frames)
         EXPECT_TRUE(setParameter(m_handle, 3, frames));
-    EXPECT_EQ(simulator().values().inactiveFrames, 19u);
+    EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 19);
 }
 
 TEST_F(RadarDeviceTest, AModuleThatVanishesIsNoLongerConnected)

@@ -100,7 +100,7 @@ TEST_F(ApplyConfigurationTest, ANegativeRangeIndexOrDelayIsLeftOut)
     const ApplyResult result = connectAndApply();
     EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
     EXPECT_EQ(recorded(simulator()).size(), 16u);
-    EXPECT_EQ(simulator().values().maxRangeIndex, 2u);  // untouched power-up value
+    EXPECT_EQ(simulator().values().MAX_RANGE_IDX, 2);  // untouched power-up value
 }
 
 TEST_F(ApplyConfigurationTest, WithoutAConnectionStoresTheFileAndWritesNothing)

@@ -4,6 +4,7 @@
 #include "files/AppConfigFile.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
+#include "operations/ReadBack.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -24,7 +25,7 @@ constexpr int kFramesIn10Seconds = 33;
 class VirtualModule
 {
 public:
-    explicit VirtualModule(Scene scene) : m_model(0, {}, std::move(scene)) {}
+    explicit VirtualModule(Scene scene) : m_model(0, SimulatedIdentity(), std::move(scene)) {}
 
     std::uint16_t request(std::uint16_t command, std::vector<std::uint8_t> payload = {})
     {
@@ -259,7 +260,7 @@ TEST(Recorder, RowsAreLiteral)
 {
     const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797382923456));
     RadarReport r{true, 1, 2, {}};
-    for (int g = 0; g < kRadarReportGates; ++g)
+    for (int g = 0; g < kGateCount; ++g)
         r.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(g * 100 + 1);
     EXPECT_EQ(RecorderRow(r, time),
               "2026-12-16T01:02:03.456Z,1,2,1,101,201,301,401,501,601,701,801,901,1001,1101,1201,"
@@ -291,7 +292,7 @@ protected:
         SimulatorOptions o;
         o.frameMs = 10;
         o.scene = std::move(scene);
-        o.identity.protocolVersion = protocol;
+        o.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         return o;
     }
     void waitForBytes(int ms)
@@ -327,12 +328,12 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
     }
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
 
-    const ModuleThresholds held = ReadModuleThresholds(m_handle);
+    const ReadBackResult held = ReadModuleValues(m_handle);
     ASSERT_TRUE(held.ok) << held.error.message;
-    EXPECT_EQ(held.rangeIndex, 2u);
-    EXPECT_EQ(held.delayFrames, 17u);
+    EXPECT_EQ(held.values.MAX_RANGE_IDX, 2);
+    EXPECT_EQ(held.values.INACTIVE_FRAME_NUM, 17);
     for (int g = 0; g < kGateCount; ++g)
-        EXPECT_EQ(held.threshold[static_cast<std::size_t>(g)], middle[static_cast<std::size_t>(g)]);
+        EXPECT_EQ(held.values.threshold[static_cast<std::size_t>(g)], middle[static_cast<std::size_t>(g)]);
 
     const MonitorStart start = StartMonitor(m_handle);
     ASSERT_TRUE(start.ok && start.engineering) << start.error.message;

@@ -1,5 +1,5 @@
-// A simulated module behind a narrow face: the simulator's own ModuleValues must not meet
-// the one of operations/ in the same file.
+// A simulated module behind a narrow face, so the operations tests need not build against
+// the simulator's headers.
 #pragma once
 
 #include <cstddef>

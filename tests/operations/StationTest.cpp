@@ -208,7 +208,7 @@ TEST_F(StationTest, AnotherSerialNumberOnAPortThatNeverFellSilentIsANewModule)
     ASSERT_TRUE(station.waitForResults(1));
     link("fixture", b->devicePath());
     ASSERT_TRUE(station.waitForResults(2));
-    EXPECT_EQ(station.results()[1].identity.serialNumber, 1002u);
+    EXPECT_EQ(station.results()[1].identity->serialNumber, 1002u);
     EXPECT_EQ(b->writes().size(), 18u);
 
     // Without a new serial number there is nothing to tell the modules apart by.
@@ -254,7 +254,7 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
     Kelto_Interface_RadarDevice_Serial_Destroy(held);
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Another, 1));
     ASSERT_TRUE(station.waitForResults(2));
-    EXPECT_EQ(station.results()[1].identity.serialNumber, 2002u);
+    EXPECT_EQ(station.results()[1].identity->serialNumber, 2002u);
     EXPECT_EQ(b->writes().size(), 18u);
     EXPECT_EQ(a->writes().size(), 18u);
 }

@@ -187,9 +187,9 @@ TEST_F(VyrnctlLineTest, ARackServedByOneThreadKeepsItsModulesApart)
     EXPECT_EQ(first.exitCode, 0) << first.err;
     for (std::size_t i = 0; i < rack.size(); ++i) {
         EXPECT_EQ(rack.module(i).writes().size(), 18u) << i;
-        EXPECT_EQ(rack.module(i).values().maxRangeIndex, 7u) << i;
-        EXPECT_EQ(rack.module(i).values().inactiveFrames, 40u) << i;
-        EXPECT_EQ(rack.module(i).values().gateThreshold[9], 0u) << i;
+        EXPECT_EQ(rack.module(i).values().MAX_RANGE_IDX, 7) << i;
+        EXPECT_EQ(rack.module(i).values().INACTIVE_FRAME_NUM, 40) << i;
+        EXPECT_EQ(rack.module(i).values().threshold[9], 0) << i;
         EXPECT_FALSE(rack.module(i).inConfigMode()) << i;
     }
 

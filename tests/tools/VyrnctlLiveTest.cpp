@@ -34,7 +34,7 @@ protected:
     {
         SimulatorOptions o;
         o.frameMs = 50;
-        o.identity.protocolVersion = protocol;
+        o.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         o.scene = std::move(scene);
         m_simulator = std::make_unique<ModuleSimulator>(o);
         std::string error;

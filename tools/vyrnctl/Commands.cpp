@@ -1,6 +1,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
-constexpr std::int32_t kDefaultBaud = 256000;
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kTimeoutMs = 150;
+using vyrn::protocol::kDefaultSpeed;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
@@ -45,7 +46,7 @@ public:
         if (o.trace)
             enableTrace(m_handle);
         return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, o.port.c_str(), baud,
-                                                                 kOpenAttempts, 0, 0, kTimeoutMs)
+                                                                 kOpenAttempts, 0, 0, kOpenTimeoutMs)
                != 0;
     }
     RadarDeviceHandle handle() const { return m_handle; }
@@ -157,7 +158,7 @@ int runRead(const Options& o)
 {
     const FinishBeforeInterrupting finishFirst;
     Session session;
-    if (!session.open(o, o.baud.value_or(kDefaultBaud)))
+    if (!session.open(o, o.baud.value_or(kDefaultSpeed)))
         return failDevice(session.error());
     const ReadBackResult read = ReadModuleValues(session.handle());
     if (!read.ok)
@@ -170,9 +171,10 @@ int runRead(const Options& o)
         std::printf("serial number: %u\n", *identity.serialNumber);
     else
         std::printf("serial number: none (protocol version 1)\n");
-    std::printf("range index: %u\nframe count: %u\n", read.values.rangeIndex, read.values.frames);
+    std::printf("range index: %u\nframe count: %u\n", static_cast<std::uint32_t>(read.values.MAX_RANGE_IDX),
+                static_cast<std::uint32_t>(read.values.INACTIVE_FRAME_NUM));
     for (int g = 0; g < kGateCount; ++g)
-        std::printf("gate %d threshold: %u\n", g, read.values.gates[static_cast<std::size_t>(g)] >> 16);
+        std::printf("gate %d threshold: %d\n", g, read.values.threshold[static_cast<std::size_t>(g)]);
     return EXIT_OK;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "config/SettingsFile.h"
 #include "files/AppConfigFile.h"
 #include "operations/LineApply.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr std::int32_t kDefaultBaud = 256000;
+using vyrn::protocol::kDefaultSpeed;
 
 // The values to apply: Setting.xml's as they stand, or appConfig.xml's as the window would
 // apply them (stored first, as the window's Apply does). `fileStatus` holds a failure to
@@ -51,7 +52,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
         if (settingsSha256)
             *settingsSha256 = Sha256Hex(bytes);
         job.settings = *read.settings;
-        job.baud = o.baud.value_or(kDefaultBaud);
+        job.baud = o.baud.value_or(kDefaultSpeed);
         return EXIT_OK;
     }
     if (const int status = openConfigFile(o); status != EXIT_OK)
@@ -300,8 +301,9 @@ int runStation(const Options& o)
     hooks.configured = [&](const ModuleResult& r) {
         const bool pass = moduleStatus(r) == EXIT_OK;
         bool repeated = false;
-        if (r.identity.serialNumber)
-            repeated = serials[*r.identity.serialNumber]++ > 0;
+        const std::optional<std::uint32_t> serial = SerialNumberOf(r);
+        if (serial)
+            repeated = serials[*serial]++ > 0;
         else
             ++unnamedModules;
         nlohmann::ordered_json entry;
@@ -309,14 +311,13 @@ int runStation(const Options& o)
         entry["result"] = pass ? "PASS" : "FAIL";
         entry.update(moduleJson(r));
         // Written as read shows it.
-        entry["firmware_version"] = r.identity.firmwareVersion ? nlohmann::ordered_json(hex32(*r.identity.firmwareVersion))
-                                                               : nlohmann::ordered_json(nullptr);
+        entry["firmware_version"] = r.identity ? nlohmann::ordered_json(hex32(r.identity->firmwareVersion))
+                                               : nlohmann::ordered_json(nullptr);
         entry["serial_configured_before"] = repeated;
         std::string cause;
         const bool logged = record(entry, &cause);
         const std::string head = std::string(pass ? "PASS " : "FAIL ") + r.port + ": ";
-        std::string line = head + "serial " + (r.identity.serialNumber ? std::to_string(*r.identity.serialNumber)
-                                                                       : std::string("none"))
+        std::string line = head + "serial " + (serial ? std::to_string(*serial) : std::string("none"))
                            + ", " + resultLine(r).substr(head.size());
         if (repeated)
             line += "; this serial number was configured before in this run";

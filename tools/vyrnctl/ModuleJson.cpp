@@ -48,9 +48,10 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     // Keys in the order written here, so a person reading the log finds the port first.
     nlohmann::ordered_json ordered;
     ordered["port"] = r.port;
-    ordered["protocol_version"] = orNull(r.identity.protocolVersion);
-    ordered["firmware_version"] = orNull(r.identity.firmwareVersion);
-    ordered["serial_number"] = orNull(r.identity.serialNumber);
+    const nlohmann::ordered_json none(nullptr);
+    ordered["protocol_version"] = r.identity ? nlohmann::ordered_json(r.identity->protocolVersion) : none;
+    ordered["firmware_version"] = r.identity ? nlohmann::ordered_json(r.identity->firmwareVersion) : none;
+    ordered["serial_number"] = r.identity ? orNull(r.identity->serialNumber) : none;
     ordered["outcome"] = outcomeName(r.outcome);
     ordered["writes"] = writes;
     ordered["verify"] = verifyJson(r.verify);

@@ -3,9 +3,11 @@
 #include "tools/vyrnctl/Commands.h"
 
 #include "config/AppConfigRecord.h"
+#include "device/Protocol.h"
 #include "files/AppConfigFile.h"
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
+#include "operations/ReadBack.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Trace.h"
@@ -25,9 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t kDefaultBaud = 256000;
-constexpr std::int32_t kOpenAttempts = 2;
-constexpr std::int32_t kTimeoutMs = 150;
+using vyrn::protocol::kDefaultSpeed;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
@@ -61,8 +63,8 @@ HandlePtr openModule(const Options& o)
     if (o.trace)
         enableTrace(handle.get());
     // Whether it opened, IsConnected tells; the handle keeps the cause when it did not.
-    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultBaud),
-                                                      kOpenAttempts, 0, 0, kTimeoutMs);
+    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultSpeed),
+                                                      kOpenAttempts, 0, 0, kOpenTimeoutMs);
     return handle;
 }
 
@@ -94,7 +96,7 @@ bool readGateDistance(const Options& o, double* metres)
 
 std::string gateText(std::uint8_t gate, double gateMetres)
 {
-    if (gate == kRadarNoGate)
+    if (gate == kNoGate)
         return "none";
     const GateSpan span = GateBounds(gate, gateMetres);
     char text[48];
@@ -121,7 +123,7 @@ std::string jsonLine(const RadarReport& r, std::chrono::system_clock::time_point
     std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
     std::string line = "{\"time\": \"" + row.substr(0, row.find(',')) + "\", \"presence\": "
                        + std::to_string(r.presence) + ", \"nearest_gate\": "
-                       + (r.nearestGate == kRadarNoGate ? std::string("null") : std::to_string(r.nearestGate))
+                       + (r.nearestGate == kNoGate ? std::string("null") : std::to_string(r.nearestGate))
                        + ", \"energy\": ";
     if (!r.engineering)
         return line + "null}";
@@ -148,11 +150,12 @@ std::string fieldSentence(const FieldCheck& field, double gateMetres)
     return text;
 }
 
-void printThresholds(const ModuleThresholds& t)
+void printThresholds(const DeviceSettings& t)
 {
-    std::printf("range index %u, delay %u frames, thresholds", t.rangeIndex, t.delayFrames);
-    for (std::uint16_t v : t.threshold)
-        std::printf(" %u", v);
+    std::printf("range index %u, delay %u frames, thresholds", static_cast<std::uint32_t>(t.MAX_RANGE_IDX),
+                static_cast<std::uint32_t>(t.INACTIVE_FRAME_NUM));
+    for (std::int32_t v : t.threshold)
+        std::printf(" %d", v);
     std::printf("\n");
 }
 
@@ -178,10 +181,10 @@ int runMonitor(const Options& o)
     if (csvOut) {
         std::fputs(kRecorderHeader, stdout);
     } else if (!o.json) {
-        const ModuleThresholds thresholds = ReadModuleThresholds(h);
-        if (!thresholds.ok)
-            return failDevice(thresholds.error);
-        printThresholds(thresholds);
+        const ReadBackResult held = ReadModuleValues(h);
+        if (!held.ok)
+            return failDevice(held.error);
+        printThresholds(held.values);
     }
     const MonitorStart start = StartMonitor(h);
     if (!start.ok)

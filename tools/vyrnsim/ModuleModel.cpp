@@ -10,20 +10,12 @@ using namespace vyrn::protocol;
 
 namespace {
 
-constexpr std::uint32_t kFirmwareVersion = 0x00010000;
-constexpr std::uint32_t kMaxRangeIndexLimit = 31;
-constexpr std::uint32_t kInactiveFramesLimit = 65535;
 
 } // namespace
 
-SimulatedValues PowerUpValues()
+DeviceSettings PowerUpValues()
 {
-    SimulatedValues v;
-    v.maxRangeIndex = 2;
-    v.inactiveFrames = 17;
-    for (int g = 0; g < kGateCount; ++g)
-        v.gateThreshold[g] = static_cast<std::uint32_t>(kDefaultThresholdRow[g]);
-    return v;
+    return ComputeDeviceSettings(RadarConfig{});
 }
 
 std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
@@ -42,20 +34,20 @@ std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
         return STATUS_OUT_OF_RANGE;
     switch (id) {
     case PARAM_MAX_RANGE_IDX:
-        if (value > kMaxRangeIndexLimit)
+        if (value > static_cast<std::uint32_t>(kMaxRangeIndexMax))
             return STATUS_OUT_OF_RANGE;
-        m_values.maxRangeIndex = value;
+        m_values.MAX_RANGE_IDX = static_cast<std::int32_t>(value);
         break;
     case PARAM_INACTIVE_FRAME_NUM:
-        if (value > kInactiveFramesLimit)
+        if (value > static_cast<std::uint32_t>(kInactiveFrameNumMax))
             return STATUS_OUT_OF_RANGE;
-        m_values.inactiveFrames = value;
+        m_values.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value);
         break;
     default: {
         const std::uint32_t gate = value & 0xFFFF;
         if (gate >= static_cast<std::uint32_t>(kGateCount))
             return STATUS_OUT_OF_RANGE;
-        m_values.gateThreshold[gate] = value >> 16;
+        m_values.threshold[gate] = UnpackGateThreshold(value);
     }
     }
     *accepted = AcceptedWrite{id, value};
@@ -75,12 +67,12 @@ std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, st
     case PARAM_INACTIVE_FRAME_NUM:
         if (index != 0)
             return STATUS_OUT_OF_RANGE;
-        *value = id == PARAM_MAX_RANGE_IDX ? m_values.maxRangeIndex : m_values.inactiveFrames;
+        *value = static_cast<std::uint32_t>(id == PARAM_MAX_RANGE_IDX ? m_values.MAX_RANGE_IDX : m_values.INACTIVE_FRAME_NUM);
         return STATUS_OK;
     case PARAM_GATE_THRESHOLD:
         if (index >= kGateCount)
             return STATUS_OUT_OF_RANGE;
-        *value = (m_values.gateThreshold[index] << 16) | index;
+        *value = PackGateThreshold(index, m_values.threshold[index]);
         if (index == m_faults.misreadGate)
             *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
         return STATUS_OK;
@@ -100,10 +92,10 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
         putU16(out, ok ? STATUS_OK : STATUS_BAD_LENGTH);
-        putU16(out, static_cast<std::uint16_t>(m_identity.protocolVersion));
-        putU32(out, kFirmwareVersion);
+        putU16(out, m_identity.protocolVersion);
+        putU32(out, m_identity.firmwareVersion);
         if (m_identity.protocolVersion >= 2)
-            putU32(out, m_identity.serialNumber);
+            putU32(out, m_identity.serialNumber.value_or(0));
         break;
     }
     case CMD_SET_REPORT_MODE:
@@ -147,10 +139,7 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
 std::optional<Frame> ModuleModel::advanceFrame()
 {
     const GateEnergies energies = SceneEnergies(m_scene, m_frame++);
-    GateThresholds thresholds{};
-    std::copy(m_values.gateThreshold.begin(), m_values.gateThreshold.end(), thresholds.begin());
-    m_detection = Step(m_detection, energies, thresholds, static_cast<int>(m_values.maxRangeIndex),
-                       m_values.inactiveFrames);
+    m_detection = Step(m_detection, energies, m_values);
     if (m_inConfig)
         return std::nullopt;
     RadarReport report;

@@ -4,23 +4,18 @@
 #pragma once
 
 #include "config/Detection.h"
+#include "config/RadarConfig.h"
 #include "device/FrameCodec.h"
+#include "device/Protocol.h"
+#include "device/RadarDevice.h"
 #include "tools/vyrnsim/Scene.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-// Named apart from operations/ReadBack.h's ModuleValues: programs link both.
-struct SimulatedValues
-{
-    std::uint32_t maxRangeIndex = 0;
-    std::uint32_t inactiveFrames = 0;
-    std::array<std::uint32_t, 16> gateThreshold{};  // threshold of each gate, unpacked
-};
-
 // The values a module holds when it powers up: those of the default configuration.
-SimulatedValues PowerUpValues();
+DeviceSettings PowerUpValues();
 
 struct AcceptedWrite
 {
@@ -29,12 +24,14 @@ struct AcceptedWrite
 };
 
 inline constexpr std::uint32_t kSimulatedSerialNumber = 0x56310001;
+inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 
-struct ModuleIdentity
+// What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
+// serial number, whatever it holds, and knows no SET_REPORT_MODE.
+inline RadarModuleIdentity SimulatedIdentity()
 {
-    int protocolVersion = 2;  // 1: no serial number, SET_REPORT_MODE unknown
-    std::uint32_t serialNumber = kSimulatedSerialNumber;
-};
+    return {vyrn::protocol::kProtocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
+}
 
 // A module's own faults, beyond those of the line.
 struct ModuleFaults
@@ -48,11 +45,12 @@ class ModuleModel
 {
 public:
     // `refuseWrite`: the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none.
-    explicit ModuleModel(int refuseWrite = 0, ModuleIdentity identity = {}, Scene scene = DefaultScene())
+    explicit ModuleModel(int refuseWrite = 0, RadarModuleIdentity identity = SimulatedIdentity(),
+                         Scene scene = DefaultScene())
         : ModuleModel(ModuleFaults{refuseWrite}, identity, std::move(scene))
     {
     }
-    ModuleModel(ModuleFaults faults, ModuleIdentity identity, Scene scene)
+    ModuleModel(ModuleFaults faults, RadarModuleIdentity identity, Scene scene)
         : m_faults(faults), m_identity(identity), m_scene(std::move(scene))
     {
     }
@@ -68,7 +66,7 @@ public:
     // `count` frames at once, as virtual time: the reports they send, in order.
     std::vector<vyrn::protocol::Frame> advanceFrames(int count);
 
-    const SimulatedValues& values() const { return m_values; }
+    const DeviceSettings& values() const { return m_values; }
     bool inConfigMode() const { return m_inConfig; }
     std::uint8_t reportMode() const { return m_reportMode; }
     std::uint64_t framesMeasured() const { return m_frame; }
@@ -79,11 +77,11 @@ private:
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::optional<AcceptedWrite>* accepted);
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
 
-    SimulatedValues m_values = PowerUpValues();
+    DeviceSettings m_values = PowerUpValues();
     bool m_inConfig = false;
     int m_setParamCount = 0;
     ModuleFaults m_faults;
-    ModuleIdentity m_identity;
+    RadarModuleIdentity m_identity;
     Scene m_scene;
     std::uint8_t m_reportMode = 0;
     std::uint64_t m_frame = 0;

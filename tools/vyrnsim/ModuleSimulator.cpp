@@ -145,7 +145,7 @@ std::vector<WriteRecord> ModuleSimulator::writes() const
     return m_writes;
 }
 
-SimulatedValues ModuleSimulator::values() const
+DeviceSettings ModuleSimulator::values() const
 {
     std::lock_guard lock(m_mutex);
     return m_model.values();
@@ -261,7 +261,8 @@ ModuleRack::ModuleRack(int count, const SimulatorOptions& options)
 {
     for (int i = 0; i < count; ++i) {
         SimulatorOptions own = options;
-        own.identity.serialNumber += static_cast<std::uint32_t>(i);
+        if (own.identity.serialNumber)
+            *own.identity.serialNumber += static_cast<std::uint32_t>(i);
         m_modules.push_back(std::make_unique<ModuleSimulator>(std::move(own)));
     }
 }

@@ -39,7 +39,7 @@ struct SimulatorOptions
     int slowWrite = 0;            // only the n-th parameter write (from 1) is slow; 0 every one
     SimulatorFlood flood = SimulatorFlood::None;  // fill the line as fast as the tool reads
     std::string logPath;          // one JSON line per accepted write; empty: none
-    ModuleIdentity identity;      // protocol version and serial number
+    RadarModuleIdentity identity = SimulatedIdentity();
     Scene scene = DefaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
 };
@@ -74,7 +74,7 @@ public:
     bool sendRaw(const std::vector<std::uint8_t>& bytes);
 
     std::vector<WriteRecord> writes() const;
-    SimulatedValues values() const;
+    DeviceSettings values() const;
     bool inConfigMode() const;
     int framesReceived() const;
     // Frames measured so far (reports sent, outside configuration mode).

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             int version = 0;
             if (!parseCount(value, &version) || version < 1 || version > 2)
                 return usageError(std::string("--protocol takes 1 or 2, not ") + value);
-            options.identity.protocolVersion = version;
+            options.identity.protocolVersion = static_cast<std::uint16_t>(version);
         }
         else if (arg == "--serial") {
             char* end = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/live/LiveWindow.h"
 
+#include "operations/ReadBack.h"
 #include "ui/live/CalibrationDialog.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
@@ -207,11 +208,10 @@ void LiveWindow::start()
 
 void LiveWindow::refreshThresholds()
 {
-    const ModuleThresholds read = ReadModuleThresholds(m_device);
+    const ReadBackResult read = ReadModuleValues(m_device);
     if (read.ok) {
-        GateRow row{};
-        std::copy(read.threshold.begin(), read.threshold.end(), row.begin());
-        m_model.setActualThresholds(row, static_cast<int>(std::min<std::uint32_t>(read.rangeIndex, kGateCount - 1)));
+        const auto range = static_cast<std::uint32_t>(read.values.MAX_RANGE_IDX);
+        m_model.setActualThresholds(read.values.threshold, static_cast<int>(std::min<std::uint32_t>(range, kGateCount - 1)));
         if (m_fault == LiveText::readFailed())
             setFault({});
     } else {

@@ -2,6 +2,7 @@
 
 #include "config/AppConfigRecord.h"
 #include "config/SensitivityLevels.h"
+#include "device/Protocol.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
@@ -41,8 +42,8 @@
 
 namespace {
 
-constexpr int kConnectAttempts = 2;
-constexpr int kConnectTimeoutMs = 150;
+using vyrn::protocol::kOpenAttempts;
+using vyrn::protocol::kOpenTimeoutMs;
 constexpr double kBoundTolerance = 1e-16;
 constexpr int kDelayMin = kDelayMinSeconds, kDelayMax = kDelayMaxSeconds;
 constexpr int kGateShownMin = 1, kGateShownMax = 10;
@@ -652,10 +653,10 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     {
         BusyCursor busy;
         if (index < 0) {
-            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_device, -1, speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
+            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_device, -1, speed, kOpenAttempts, 0, 0, kOpenTimeoutMs);
         } else {
             const QByteArray local = path.toLocal8Bit();
-            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, local.constData(), speed, kConnectAttempts, 0, 0, kConnectTimeoutMs);
+            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, local.constData(), speed, kOpenAttempts, 0, 0, kOpenTimeoutMs);
         }
     }
     m_openedPort = path;

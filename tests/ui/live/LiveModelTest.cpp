@@ -87,7 +87,7 @@ TEST(LiveModelTest, NoDetectingGateAndNoFrameYet)
     LiveModel model;
     EXPECT_FALSE(model.hasFrame());
     EXPECT_EQ(model.nearestGate(), -1);
-    model.addFrame(Frame(1, kRadarNoGate, {}), 0);  // still present while the delay runs
+    model.addFrame(Frame(1, kNoGate, {}), 0);  // still present while the delay runs
     EXPECT_TRUE(model.present());
     EXPECT_EQ(model.nearestGate(), -1);
     model.addFrame(Frame(0, 16, {}), 0.3);          // a gate number the module cannot have
@@ -182,7 +182,7 @@ TEST(LiveModelTest, LogarithmicScaleByDefaultLinearOnRequest)
     // Noise below the top keeps the scale; a quiet field lowers it.
     model.addFrame(Frame(1, 0, {900}), 0.3);
     EXPECT_DOUBLE_EQ(model.linearTop(), 2000);
-    model.addFrame(Frame(0, kRadarNoGate, {100}), 0.6);
+    model.addFrame(Frame(0, kNoGate, {100}), 0.6);
     EXPECT_DOUBLE_EQ(model.linearTop(), 500);
     EXPECT_EQ(model.ticks(), (std::vector<double>{0, 100, 200, 300, 400, 500}));
     model.addFrame(Frame(1, 0, {60000}), 0.9);

@@ -105,7 +105,7 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
     RadarReport basic;
     basic.presence = 0;
     window->takeReport(basic);
-    window->takeReport(Engineering(0, kRadarNoGate, {}));
+    window->takeReport(Engineering(0, kNoGate, {}));
     // Each row is in the file before the next frame: nothing waits in a buffer.
     std::string text = readAll(csv);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
@@ -333,7 +333,7 @@ protected:
             std::array<std::uint16_t, 16> energy{};
             energy.fill(sent % 2 ? 100 : 60);
             energy[0] = sent % 3 ? 20000 : 15000;
-            window->takeReport(Engineering(0, kRadarNoGate, energy));
+            window->takeReport(Engineering(0, kNoGate, energy));
             ++sent;
         });
         frames.start(20);
@@ -404,7 +404,7 @@ TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
             if (sent == 8 && c.peakGate >= 0)
                 energy[static_cast<std::size_t>(c.peakGate)] = 3000;
             const bool present = sent >= 4 && sent < 4 + c.presenceFrames;
-            window->takeReport(Engineering(present, present ? 2 : kRadarNoGate, energy));
+            window->takeReport(Engineering(present, present ? 2 : kNoGate, energy));
             if (++sent == 17)  // the frames of five seconds, the shortest measurement
                 frames.stop();
         });
@@ -466,7 +466,7 @@ TEST_F(LiveWindowTest, TheMeasuringTimeIsChosenBeforeMeasuring)
     QObject::connect(&frames, &QTimer::timeout, [&] {
         std::array<std::uint16_t, 16> energy{};
         energy.fill(100);
-        window->takeReport(Engineering(0, kRadarNoGate, energy));
+        window->takeReport(Engineering(0, kNoGate, energy));
     });
     clickInModal(QStringLiteral("calibrateIntro"), [&](QWidget* box) {
         auto* seconds = box->findChild<QSpinBox*>(QStringLiteral("calibrateSeconds"));
@@ -558,7 +558,7 @@ protected:
         SimulatorOptions options;
         options.frameMs = 20;
         options.scene = std::move(scene);
-        options.identity.protocolVersion = protocol;
+        options.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         return options;
     }
     // Saved beside the test for a person to look at.
