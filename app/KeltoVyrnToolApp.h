@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application: opens appConfig.xml, chooses the interface language and runs the main
 // window, which is the program's only loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns SIGINT and SIGTERM into an ordinary close of the windows, so that the window's
 // own closing (which stores appConfig.xml) runs instead of the process just ending.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The program itself.
 add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h QuitOnSignal.cpp)
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration record in appConfig.xml: which attributes hold which fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A threshold table measured from the room: ten ThresholdLevel rows proposed from the
 // highest energy each gate showed while the field was empty. Pure arithmetic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's detection rule, one frame at a time: which gates detect, the nearest of
 // them, and presence held for the absence delay. Pure, so the simulator and the tests
 // run it on virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Setting.xml: the module's values written out for use outside the tool.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration the user edits and its conversion into the values the module takes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether the ten ThresholdLevel rows make the sensitivity levels mean anything.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading Setting.xml back: the module's values a production line applies as they stand.
 #pragma once
 

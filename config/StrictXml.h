@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The well-formedness rules of XML 1.0 that the document reader lets pass: a repeated
 // attribute, a second root element, text after the root, a character reference to a
 // character XML does not allow. Setting.xml goes to modules as it stands, so a file that an

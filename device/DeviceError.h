@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why a device library call failed, as a value the caller can act on and show.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frames of the module's serial protocol: bytes in, frames out; frame in, bytes out.
 // Knows nothing of the port, so it runs the same on a test's byte arrays.
 #pragma once

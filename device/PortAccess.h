@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Who may open a serial device, and the advice for a user who may not. vyrnctl words it
 // in English through the device error; the window in the interface language.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's serial protocol: framing constants, commands, parameters, status codes, what
 // a module says of itself, the time this program gives each call, and the little-endian
 // field helpers. Plain values only, so every room (and the module simulator) can share them.

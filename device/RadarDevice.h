@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Kelto_DataProcess: the radar module on a serial port. Results are 32-bit integers,
 // nonzero for success.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's unasked frame reports: REPORT (presence only) and ENGINEERING_REPORT (with
 // the sixteen gate energies). Pure: a frame in, a report out, and back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A serial port through POSIX termios: exclusive, raw 8N1 without flow control, any
 // speed, and waits bounded by monotonic deadlines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line speed of a terminal at any bit rate, 256000 included.
 #pragma once
 

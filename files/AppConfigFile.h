@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // appConfig.xml as a document: where it lives, how it is read and written. What its
 // attributes mean is the configuration's business (config/AppConfigRecord.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small owning wrapper of one pugixml document and a non-owning node handle.
 // Element and attribute names are matched without regard to ASCII letter case.
 #pragma once

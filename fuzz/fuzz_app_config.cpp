@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // appConfig.xml as anyone may have edited it: open, load, save, then open, load and
 // save again. After the first save the values read and the bytes written no longer
 // change; a file that did not parse to the end is kept whole beside it as ".bak".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bytes from the serial line into the frame decoder.
 // Any stream: fed whole and fed in random chunks it gives the same frames, and every
 // frame it gives is one that stands whole, with a good CRC, in the stream.

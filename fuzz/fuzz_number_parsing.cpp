@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The number readers that take the values of appConfig.xml, against the C library's
 // strtoll and strtod on the texts both should accept: an optional sign, digits, for a
 // double an optional point and exponent, white space around. Any other text is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bytes from the serial line into the report decoder, as the live view drains them.
 // Every report it gives stands whole in the stream as a module's report frame of the right
 // size, and encodes back to that frame; a report the input describes survives the trip

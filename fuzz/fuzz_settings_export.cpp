@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Setting.xml from any record: the module's values as given, and the values worked out
 // from any configuration the file or the window can hold. The text always parses whole
 // to one Setting element whose three attributes read back to the same values.

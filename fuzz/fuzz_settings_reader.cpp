@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Setting.xml as a production line hands it over: any bytes. The reader either gives
 // values the module takes, which export and read back unchanged, or one line that says
 // why, with nothing in it that could disturb a terminal. A text that expat, a strict XML

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Applying a configuration to the module: the sequence the window and vyrnctl share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibrating the threshold table from the empty room: the highest energy of each gate
 // over a measuring time, and the proposal stored as the ten ThresholdLevel rows. A field
 // that was not empty while measuring is told, so that nobody is learnt as background.

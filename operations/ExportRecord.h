@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Export: the values the window would apply for a record, written to Setting.xml.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Configuring many modules at once, each on its own port and handle: the production line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Watching the module: engineering reports on and off (the values it actually holds come
 // from ReadModuleValues), and a recorder that keeps every frame in a CSV file. No Qt, no printing.
 #pragma once

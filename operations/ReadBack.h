@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the module's values back: the whole set, or each write of an apply to compare.
 #pragma once
 

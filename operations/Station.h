@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The production station: waits for modules to appear and configures each one once.
 #pragma once
 

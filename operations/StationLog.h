@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The station's log: one line per module, appended and on the disk before the module's
 // result is shown; and the lock that keeps a second station off the same log or ports.
 #pragma once

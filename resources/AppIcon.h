@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's icon, as the title bar and the task switcher show it.
 #pragma once
 

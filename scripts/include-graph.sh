@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Prints, for each room, the rooms its sources include, and fails when an include points up.
 # The order below is the house: a room may include only rooms that come after it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package vyrntool_VERSION_ARCH.deb into build/ (the build runs the tests
 # that need no window first) and checks it with lintian (no error, no warning that is not
 # overridden with its reason). VERSION is the top entry's of debian/changelog.

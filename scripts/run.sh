@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up what is missing, builds, starts the module simulator on a pseudo-terminal and
 # opens the tool with the simulated module's port first in its list. The simulator stops
 # when the window closes. Without a display the window opens on a virtual one (Xvfb).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Pictures of the main window under Xvfb, for a person to look at: English, Chinese, and
 # English with the balloon after an out-of-bound entry (and the blocks below). Writes
 # build/shots/*.png.

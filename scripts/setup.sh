@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the project needs, when any is missing. Safe to run again:
 # with everything in place it only asks dpkg and returns.
 #   setup.sh          what building and running the programs needs (scripts/run.sh); Xvfb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up what is missing, builds everything and runs every test: first the whole
 # program, then the Qt-free libraries, vyrnsim and vyrnctl again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then each fuzz target of fuzz/ for a bounded time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file version lives in the executable's ".vyrn_version" section, which the build
 // fills with the project version; reading the file (not the running process) means the
 // same call tells the version of any of the project's executables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Kelto_Common: paths, whole-file reading, serial port names, file version, number
 // parsing, a narrow string, pointer containers, a lock, a bitmap and debug output.
 #pragma once

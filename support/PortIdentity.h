@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether two names lead to the same port: /dev/ttyUSB0, a link to it and its
 // /dev/serial/by-id name are one device, one module.
 #pragma once

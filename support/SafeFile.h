@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and replacing the tool's small files so that a file that is not what it seems
 // (a folder, device, pipe, a protected or unreadable file) is never hung on, read without
 // end or replaced, and a failed or interrupted save never leaves a damaged file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The computer's serial ports, named as the system names them (ttyUSB0, ttyACM0, ...).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Descriptors 0, 1 and 2 at start-up. A program started with one of them closed would
 // get that number for the first file it opens (a serial port on descriptor 1 takes every
 // printf), so each main calls this before it opens anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RegionFromImage against Qt's own mask-to-region path (QRegion from a QBitmap of the
 // same key mask) on the same images. Prints the ratio of the two at the end.
 #include "support/KeltoCommon.h"

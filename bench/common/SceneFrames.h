@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's default scene as the bytes of engineering reports, for the per-frame benchmarks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many modules at once: the lines are independent, so 32 modules should take about as long
 // as one. Reports time(n) / time(1) as `vs_one`, the CPU time per module of the tool and of
 // the simulator, and `cpu_floor_vs_one`, below which that CPU time on this machine's cores

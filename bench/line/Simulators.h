@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnsim processes for the line benchmarks: one process serving many modules, each on
 // its own terminal, stopped with the object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The station serves each port on its own: the time from a module's appearance to its
 // result should not grow when 31 other ports hold slow modules in the middle of their
 // writes. Reports the mean time against the same with the 31 others idle (configured and

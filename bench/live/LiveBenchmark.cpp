@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One frame of the live view's core: the report decoded from the line's bytes, the
 // detection rule and the calibration maxima updated, the CSV row made; and the
 // simulator's own frame (scene, rule, report), which bounds its stress rate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live window's view as it runs, on the offscreen platform at its usual size:
 // - one frame: the report's bytes decoded, the model updated and the view repainted
 //   through the widget's own paint (only what the frame changed);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Apply against a simulated module whose line runs at 256000 bit/s, measured against the
 // time the frames of the exchange need on that line.
 #include "config/AppConfigRecord.h"

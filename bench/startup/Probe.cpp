@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up probe: the program's own start-up, or, built with BARE_DIALOG, a bare QDialog
 // with the same Qt, or, with PLAIN_CONTROLS, a plain Qt dialog holding as many labels, boxes
 // and buttons as the tool's window (what any window with text pays: the font database).

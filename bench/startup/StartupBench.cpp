@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up to the window shown, and resident memory once shown: the tool against a bare
 // QDialog program built with the same Qt, each started as a fresh process.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The install tree: installed once into a folder of the build, then checked.
 set(tree ${CMAKE_BINARY_DIR}/install-test)
 set(desktop ${tree}/${CMAKE_INSTALL_DATADIR}/applications/${VYRN_APP_ID}.desktop)

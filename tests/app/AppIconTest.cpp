@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's icon is the drawing the menu's icon is installed from, at every size.
 // The program's own application object, so the icon is the one the program sets.
 #include "app/KeltoVyrnToolApp.h"

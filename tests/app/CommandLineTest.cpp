@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrntool's command line, by running the program: a copy in a folder of its own, which
 // makes it a portable copy that creates appConfig.xml beside itself as the window opens.
 #include "tests/common/TempFolder.h"

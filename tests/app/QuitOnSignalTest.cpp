@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The quit signal's handler leaves errno as the interrupted code had it.
 #include "app/QuitOnSignal.h"
 

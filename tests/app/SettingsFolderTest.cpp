@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An installed copy whose settings folder is a file: at start-up a message box of its own
 // (owned by no window) names the path and the cause, in the interface language; the window
 // then runs with the defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files whose bytes are fixed: written out here by hand, never produced by the code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entry point of the window tests: one QApplication for the whole run.
 #include <QApplication>
 #include <gtest/gtest.h>

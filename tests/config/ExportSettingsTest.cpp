@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "config/ExportSettings.h"
 #include "support/SafeFile.h"
 #include "tests/common/ExpectedFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"

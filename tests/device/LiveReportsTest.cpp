@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Protocol version 2 over a real pseudo-terminal: identity, report mode, drained reports.
 #include "tests/device/SimulatorFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A module simulator on a real pseudo-terminal and a device handle, for one test.
 #pragma once
 

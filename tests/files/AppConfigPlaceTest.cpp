@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where appConfig.xml lives: beside a portable copy, in the user's configuration folder for
 // an installed one. The facts that decide are given, so both copies run the same code.
 #include "config/AppConfigRecord.h"

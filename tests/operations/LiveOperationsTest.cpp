@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Monitoring and calibrating: the simulator's model on virtual time, then the real line.
 #include "config/AppConfigRecord.h"
 #include "device/Protocol.h"

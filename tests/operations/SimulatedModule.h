@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A simulated module behind a narrow face, so the operations tests need not build against
 // the simulator's headers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The station against simulators on pseudo-terminals; the test waits on the station's own
 // turns (its hooks), never on the clock.
 #include "device/RadarDevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a piece of a test as an ordinary user: permissions mean nothing to root, and the
 // tests run as root on CI.
 #pragma once

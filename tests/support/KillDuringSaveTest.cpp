@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A save killed at any moment leaves the former or the new document, never anything else,
 // and the temporary files of killed saves do not pile up.
 #include "support/SafeFile.h"

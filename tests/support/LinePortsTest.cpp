@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings file's digest in the station's records, and telling one port by its names.
 #include "support/PortIdentity.h"
 #include "support/Sha256.h"

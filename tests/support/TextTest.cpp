@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared text helpers: trimming, and the UTC time stamp of the logs, CSV and JSON.
 #include "support/Text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // balloon-preview as a program: options are not taken for the folder.
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
 #include "device/FrameCodec.h"
 #include "device/RadarDevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl with files that cannot be read or must not be replaced: status 9 and the cause,
 // the file left as it was, and nothing sent to a module with values nobody chose.
 #include "tests/common/ExpectedFiles.h"

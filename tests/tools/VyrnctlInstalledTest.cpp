@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl as an installed copy (PREFIX/bin beside the desktop entry) on its first run: every
 // command that reads or stores appConfig.xml makes the user's folder for it.
 #include "tests/common/TempFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl against modules whose answers get lost or damaged, that stay in configuration
 // mode or read back wrong, served by the vyrnsim program with its switches.
 #include "tests/common/TempFolder.h"

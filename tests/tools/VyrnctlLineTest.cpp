@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl monitor, calibrate and read against version-1 and version-2 modules; vyrnsim's
 // scene switches.
 #include "device/RadarDevice.h"

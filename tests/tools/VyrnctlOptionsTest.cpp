@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl's option table: the command line it reads, the --help it writes, and the manual
 // page that has to name the same options.
 #include "tools/vyrnctl/Options.h"

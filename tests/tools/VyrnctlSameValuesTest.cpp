@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl's apply and export take a stored record to the module values the window would
 // apply: the same literal values as the window's tests, for files the window corrects.
 #include "tests/common/TempFolder.h"

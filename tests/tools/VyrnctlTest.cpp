@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "device/RadarDevice.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"

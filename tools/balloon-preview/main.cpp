@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // balloon-preview [folder]: renders one balloon per case to <folder>/balloon-<case>.png
 // (default: the current folder) on Qt's offscreen platform. Outside the balloon's shape
 // the pictures are transparent.

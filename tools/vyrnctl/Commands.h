@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl's commands; each returns the process exit status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes vyrnctl's bash completion: the template with the option table's cases put in.
 // vyrnctl-completion TEMPLATE OUTPUT
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How vyrnctl names parameter writes and module results for a person.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl's exit statuses: one per cause a script may want to tell apart.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ctrl-C while a module is in command mode: finish first, so no module is left there.
 #pragma once
 

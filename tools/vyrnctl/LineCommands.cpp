@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // apply to many modules at once, and the station: glue over operations/LineApply and Station.
 #include "tools/vyrnctl/Commands.h"
 

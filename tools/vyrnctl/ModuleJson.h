@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A module's result as one JSON object: --json prints it, the station logs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl monitor and calibrate: the module's frames as they come, and a threshold table
 // measured from the empty room.
 #include "tools/vyrnctl/Commands.h"

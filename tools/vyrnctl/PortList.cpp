@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `vyrnctl ports` through the common library's port list (the Qt build only).
 #include "tools/vyrnctl/Commands.h"
 

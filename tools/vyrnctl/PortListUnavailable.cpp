@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `vyrnctl ports` in a build without Qt, where the common library has no port list.
 #include "tools/vyrnctl/Commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The modules in progress, redrawn in place on standard error when it is a terminal; with
 // no terminal nothing is drawn and result lines are printed as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --trace: frames on standard error, in hex with a time stamp.
 #pragma once
 

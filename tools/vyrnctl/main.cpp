@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vyrnctl: configures VyrnM1 modules from scripts and on the production line.
 #include "tools/vyrnctl/Commands.h"
 #include "tools/vyrnctl/ExitCodes.h"

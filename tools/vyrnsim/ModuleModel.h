@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's side of the protocol: command mode, value ranges, status codes, the values
 // it holds, and its frames: what it senses in the scene and the report it sends. Pure: a
 // request in, the answer out; a frame advanced, its report out. No clock of its own.

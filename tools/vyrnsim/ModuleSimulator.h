@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A VyrnM1 module on a pseudo-terminal, served from a thread of its own, with switches
 // for the faults a real line and a real module show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the simulated module senses: each gate's background energy with seeded noise, and
 // people on a timeline. Time is the frame number (frames of 0.3 s), so a test runs a
 // minute of frames in microseconds and one seed always gives the same energies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
 //   window-shots --language ENG|CHS [--balloon | --live SECONDS] [--dark] [--focus-export] --out FILE.png [--config DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plain geometry shared by the balloon's layout, shape and hit tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One queued balloon message with what the layout pass measured and placed for it.
 #pragma once
 

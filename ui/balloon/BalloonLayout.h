@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon's look as arithmetic: where the messages go, the size of the window, the
 // close button, the outline of body and tail, the icon shapes and the colours.
 #pragma once

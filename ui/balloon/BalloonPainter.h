@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing the balloon with QPainter into its stored 24-bit image: fonts, measuring,
 // body and tail, icons, texts and the close button.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon's window: a frameless pop-up that never takes the keyboard focus. It only
 // forwards its events to its host and carries out what the host asks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon's message queue: it owns its items, keeps them top first and guards them
 // with one lock. The paths that empty it run on the window's thread and take no lock.
 #pragma once

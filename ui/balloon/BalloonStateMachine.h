@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon's timed rules as a state machine: each event updates the queue and the
 // balloon's state and answers what the window must do. Time comes in as tick events.
 #pragma once

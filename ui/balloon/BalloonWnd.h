@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon tip window: a small speech-balloon pop-up beside an input field that shows
 // queued messages, counts them down, fades out and can be held or closed by the pointer.
 // (Interface fixed for its users; the balloon's own files implement it.)

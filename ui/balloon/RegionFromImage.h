@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The balloon's shape as a QRegion: the scan's batches, each made a region and united.
 #pragma once
 

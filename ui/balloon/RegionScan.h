@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scan that turns the balloon's image into its shape: every pixel that is not the
 // key colour is inside. It yields the shape as batches of row rectangles, which the
 // window side turns into regions and unites.

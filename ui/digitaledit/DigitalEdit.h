@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A single-line box for one number: refuses typed characters that cannot belong to a
 // number of its type, puts a broken bound in place of the entry when the box loses the
 // focus, reports both in its own balloon, and tells its parent of a change only once per

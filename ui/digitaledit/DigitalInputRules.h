@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a numeric edit box accepts: the typed-character filter, the reading of its text as
 // a number, and the bound test with the texts shown in its balloon.
 #pragma once

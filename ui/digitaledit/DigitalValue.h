@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The value type of a numeric edit box, its 8-byte value cell, one bound entry, and the
 // display text of a value.
 #pragma once

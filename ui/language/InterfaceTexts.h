@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installs the interface texts the Language attribute asks for: the built-in Simplified
 // Chinese texts for a Chinese locale, the English source texts otherwise.
 #pragma once

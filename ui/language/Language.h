@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface language: chosen from the Language attribute of appConfig.xml.
 #pragma once
 

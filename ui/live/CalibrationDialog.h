@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shows a calibrated threshold table against the energies it was measured from, for the
 // user to accept or reject.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the live window shows, as plain values: the last frame's gate energies against the
 // module's thresholds and the ones the main window's boxes would apply, presence, and the
 // last minute of presence and of the strongest gate. The widget only draws this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live window's texts, translated in the "LiveWindow" context.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Draws a LiveModel as an instrument panel: the presence readout, sixteen gate bars with
 // the module's threshold and the one Apply would write, and the last minute. What changes
 // only with the size, the scale or the range (grid, labels, shading) is drawn once into a

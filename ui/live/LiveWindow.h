@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live window: what the module senses, frame by frame, beside the main window. Reads
 // reports without ever waiting on the line, records them, and calibrates the threshold
 // table from the empty room.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device library's cause of a failure, told in the interface language. The library's
 // own lines stay English (vyrnctl prints them); the window words them from the code.
 #pragma once

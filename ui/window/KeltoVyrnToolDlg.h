@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main configuration window: shows the RadarConfig in its controls, takes the user's
 // edits back into it, and connects, applies and exports.
 #pragma once

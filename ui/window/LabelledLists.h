@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drop-down lists of the main window: the port list that shows the distinguishing end of
 // a long path, and the accessible name of a list taken from its label.
 #pragma once

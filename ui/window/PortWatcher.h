@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tells the window that serial ports may have come or gone (an adapter plugged in or
 // pulled), so that its port list follows without Refresh.
 #pragma once

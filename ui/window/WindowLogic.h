@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plain rules of the main window that need no widget.
 #pragma once
 

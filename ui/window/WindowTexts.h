@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface texts of the main window: its template captions and its string table,
 // in the language of the installed translator (English is the source).
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # run.sh builds only the programs; `cmake --install` right after must find every file it
 # copies that the build makes. Each such file is made on the way to vyrntool, vyrnctl or
 # vyrnsim: built-with-programs.sh NINJA BUILD_DIR

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The install tree holds exactly the expected files, the icons have their sizes, and every
 # installed program answers --version without a display: check-tree.sh PREFIX VERSION
 set -u

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # vyrnctl's completion offers the commands, each command's own options, the port names and
 # the files and folders options take:
 # completion.sh BASH_COMPLETION VYRNCTL_COMPLETION

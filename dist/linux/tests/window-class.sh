@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The window the installed program shows under X carries the class that the desktop entry's
 # StartupWMClass names, so the launcher and the window group together:
 # window-class.sh PREFIX DESKTOP_FILE

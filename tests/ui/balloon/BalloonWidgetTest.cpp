@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/balloon/BalloonPainter.h"
 #include "ui/balloon/BalloonStateMachine.h"
 #include "ui/balloon/BalloonWnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/KeltoCommon.h"
 #include "ui/balloon/BalloonPainter.h"
 #include "ui/balloon/RegionFromImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The numeric edit box in a small dialog: two boxes for 1 to 76 and a default button,
 // driven by key clicks as a user would.
 #include "ui/digitaledit/DigitalEdit.h"

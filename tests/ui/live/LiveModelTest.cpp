@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the live view shows, checked on its model: bars, markers, range, presence, history
 // and the scales.
 #include "ui/live/LiveModel.h"

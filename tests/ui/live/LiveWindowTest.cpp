@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live window with real widgets on the offscreen platform: recording, calibrating and
 // the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
 // opened from the main window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Export in an installed copy asks where to save, starting in the last folder used; a
 // cancelled choice writes nothing. A portable copy writes its fixed path without asking.
 #include "files/AppConfigFile.h"

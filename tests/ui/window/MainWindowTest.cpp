@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window with real widgets on the offscreen platform, and the module simulator
 // on a real pseudo-terminal where a module is needed.
 #include "config/Calibration.h"

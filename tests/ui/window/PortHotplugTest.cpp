@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The port list follows ports that come and go without Refresh: through a fake watcher
 // that fires the same signal the real one does, and through the real folder watcher with
 // a pseudo-terminal link appearing in a watched temporary folder.
