@@ -16,13 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::unique_ptr<SimulatedModule> startedSimulator(SimulatedModuleOptions options = {})
-{
-    auto simulator = std::make_unique<SimulatedModule>(options);
-    EXPECT_TRUE(simulator->started()) << simulator->error();
-    return simulator;
-}
-
 LineJob defaultsJob(bool verify)
 {
     LineJob job;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 class ModuleSimulator;
 
 struct SimulatedModuleOptions
@@ -39,3 +41,11 @@ private:
     bool m_started = false;
     std::string m_error;
 };
+
+// A module started with `options`; a failed start is a test failure.
+inline std::unique_ptr<SimulatedModule> startedSimulator(SimulatedModuleOptions options = {})
+{
+    auto simulator = std::make_unique<SimulatedModule>(options);
+    EXPECT_TRUE(simulator->started()) << simulator->error();
+    return simulator;
+}

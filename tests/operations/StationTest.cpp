@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::unique_ptr<SimulatedModule> startedSimulator(SimulatedModuleOptions options = {})
-{
-    auto simulator = std::make_unique<SimulatedModule>(options);
-    EXPECT_TRUE(simulator->started()) << simulator->error();
-    return simulator;
-}
-
 SimulatedModuleOptions withSerial(std::uint32_t serial)
 {
     SimulatedModuleOptions o;

@@ -102,3 +102,12 @@ int stopProcess(RunningProcess& process, int signal)
     process.pid = -1;
     return code;
 }
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}

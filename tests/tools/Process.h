@@ -15,6 +15,8 @@ struct ProcessResult
 
 // The whole file; empty when it cannot be read.
 std::string fileText(const std::string& path);
+// `text` cut at its line feeds, without them.
+std::vector<std::string> lines(const std::string& text);
 
 ProcessResult runProcess(const std::vector<std::string>& args);
 

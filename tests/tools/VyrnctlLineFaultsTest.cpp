@@ -14,15 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // A vyrnsim program with the given switches, its terminals and its end.
 class Simulators
 {

@@ -73,15 +73,6 @@ const char kDefaultsSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_
                                 "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
                                 "390, 390, 290, \" />\n";
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // What a simulator's write log holds, as [id, value] pairs.
 json loggedWrites(const std::string& path)
 {
