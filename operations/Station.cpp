@@ -187,7 +187,7 @@ std::vector<std::string> portsToServe(const std::vector<std::string>& listed,
 
 } // namespace
 
-void RunStation(const LineJob& job, const StationHooks& hooks, std::chrono::milliseconds round)
+void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks, std::chrono::milliseconds round)
 {
     Shared shared(job, hooks, round);
     std::map<std::string, std::unique_ptr<PortWorker>> workers;
@@ -196,7 +196,7 @@ void RunStation(const LineJob& job, const StationHooks& hooks, std::chrono::mill
     std::vector<std::unique_ptr<PortWorker>> leaving;
     while (!shared.stopping()) {
         std::erase_if(leaving, [](const auto& worker) { return worker->done(); });
-        const std::vector<std::string> keep = portsToServe(hooks.ports(), workers);
+        const std::vector<std::string> keep = portsToServe(ports.gather().names(), workers);
         const std::set<std::string> present(keep.begin(), keep.end());
         for (auto it = workers.begin(); it != workers.end();) {
             if (present.count(it->first)) {

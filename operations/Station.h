@@ -3,6 +3,7 @@
 #pragma once
 
 #include "operations/LineApply.h"
+#include "operations/PortSource.h"
 
 #include <chrono>
 #include <functional>
@@ -20,8 +21,6 @@ enum class PortCheck {
 // Called from the ports' own threads, one call at a time across all of them.
 struct StationHooks
 {
-    // The ports to watch, asked again at every scan. Names of one device count once.
-    std::function<std::vector<std::string>()> ports;
     // A module was configured, or failed to be.
     std::function<void(const ModuleResult& result)> configured;
     // A port that is there but on which nothing ever answered, once each time it appears.
@@ -45,7 +44,7 @@ inline constexpr std::chrono::milliseconds kStationRound{250};
 // has gone (its port vanished or fell silent) and come back. A port another program holds
 // for a while is waited for, then asked again: the same serial number is the same module.
 // A module answering with another serial number than the one configured there is a new
-// module, even on a port that never fell silent. `round` is how often the port list is
-// scanned and each module looked at again.
-void RunStation(const LineJob& job, const StationHooks& hooks,
+// module, even on a port that never fell silent. `round` is how often `ports` gathers a
+// round (names of one device count once) and each module is looked at again.
+void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks,
                 std::chrono::milliseconds round = kStationRound);

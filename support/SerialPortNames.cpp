@@ -55,3 +55,16 @@ void FreeSerialPortNameA(CPtrListCtrl& list)
         delete[] static_cast<wchar_t*>(list.GetAt(i));
     list.RemoveAll();
 }
+
+std::vector<std::string> SystemPortNames()
+{
+    std::vector<std::string> names;
+    CPtrListCtrl list;
+    EnumSerialPortNameW(list);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (const auto* name = static_cast<const wchar_t*>(list.GetAt(i)))
+            names.push_back(QString::fromWCharArray(name).toStdString());
+    }
+    FreeSerialPortNameA(list);
+    return names;
+}

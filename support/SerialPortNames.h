@@ -4,6 +4,9 @@
 
 #include "support/KeltoCommon.h"
 
+#include <string>
+#include <vector>
+
 // Appends one wchar_t* per serial port (allocated with new[]) to `list`; returns the
 // number of ports. FreeSerialPortNameA frees them and empties the list.
 int EnumSerialPortNameW(CPtrListCtrl& list);
@@ -11,3 +14,6 @@ int EnumSerialPortNameW(CPtrListCtrl& list);
 // takes the result instead of waiting for the system (start-up calls it first thing).
 void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
+
+// The same list as UTF-8 names, for the port source: the one conversion of the wide names.
+std::vector<std::string> SystemPortNames();

@@ -25,11 +25,11 @@ class Station
 public:
     Station(std::vector<std::string> ports, const LineJob& job) : m_ports(std::move(ports))
     {
-        StationHooks hooks;
-        hooks.ports = [this] {
+        m_source.setGivenPorts([this] {
             const std::lock_guard<std::mutex> lock(m_mutex);
             return m_ports;
-        };
+        });
+        StationHooks hooks;
         hooks.configured = [this](const ModuleResult& r) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_done.insert(r.port);
@@ -42,7 +42,7 @@ public:
                 m_changed.notify_all();
         };
         hooks.stopRequested = [this] { return m_stop.load(); };
-        m_thread = std::thread([this, hooks, job] { RunStation(job, hooks); });
+        m_thread = std::thread([this, hooks, job] { RunStation(job, m_source, hooks); });
     }
     ~Station()
     {
@@ -82,6 +82,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_ports;
+    PortSource m_source;
     std::set<std::string> m_done;
     std::set<std::string> m_started;
     bool m_failed = false;

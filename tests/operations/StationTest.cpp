@@ -42,11 +42,12 @@ class StationRun
 public:
     explicit StationRun(std::vector<std::string> ports, bool verify = true) : m_ports(std::move(ports))
     {
-        StationHooks hooks;
-        hooks.ports = [this] {
+        m_source.setGivenPorts([this] {
             const std::lock_guard<std::mutex> lock(m_mutex);
             return m_ports;
-        };
+        });
+        m_source.addRoundHook([this](const PortRound& round) { record([&] { m_rounds.push_back(round.names()); }); });
+        StationHooks hooks;
         hooks.configured = [this](const ModuleResult& r) { record([&] { m_results.push_back(r); }); };
         hooks.silent = [this](const std::string& port) { record([&] { m_silent.push_back(port); }); };
         hooks.portProblem = [this](const std::string& port, const RadarDeviceError& e) {
@@ -63,7 +64,7 @@ public:
         LineJob job;
         job.settings = ComputeDeviceSettings(RadarConfig{});
         job.verify = verify;
-        m_thread = std::thread([this, hooks, job] { RunStation(job, hooks, 50ms); });
+        m_thread = std::thread([this, hooks, job] { RunStation(job, m_source, hooks, 50ms); });
     }
     ~StationRun() { stop(); }
     void stop()
@@ -80,6 +81,15 @@ public:
     bool waitForResults(std::size_t count) { return waitUntil([&] { return m_results.size() >= count; }); }
     bool waitForProblems(std::size_t count) { return waitUntil([&] { return m_problems.size() >= count; }); }
     bool waitForSilent(std::size_t count) { return waitUntil([&] { return m_silent.size() >= count; }); }
+    // Waits until a round from now on has found exactly `ports`: the station then acts on that list.
+    bool waitForRoundOf(const std::vector<std::string>& ports)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::size_t from = m_rounds.size();
+        return m_changed.wait_for(lock, 10s, [&] {
+            return std::find(m_rounds.begin() + static_cast<std::ptrdiff_t>(from), m_rounds.end(), ports) != m_rounds.end();
+        });
+    }
     bool waitUntilStarted() { return waitUntil([&] { return !m_started.empty(); }); }
     // Waits until the station has looked at `port` `count` more times with `check`.
     bool waitForChecks(const std::string& port, PortCheck check, int count = 2)
@@ -121,6 +131,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_ports;
+    PortSource m_source;
+    std::vector<std::vector<std::string>> m_rounds;  // the names each round found
     std::vector<ModuleResult> m_results;
     std::vector<std::string> m_problems;
     std::vector<std::string> m_silent;
@@ -279,7 +291,7 @@ TEST_F(StationTest, ASilentPortIsReportedOnceEachTimeItAppears)
     EXPECT_TRUE(station.problems().empty());
 
     station.setPorts({good->devicePath()});  // unplugged
-    ASSERT_TRUE(station.waitForChecks(good->devicePath(), PortCheck::Same, 2));
+    ASSERT_TRUE(station.waitForRoundOf({good->devicePath()}));
     station.setPorts({quiet->devicePath(), good->devicePath()});  // and plugged in again
     ASSERT_TRUE(station.waitForSilent(2));
     EXPECT_EQ(station.silentPorts(), (std::vector<std::string>{quiet->devicePath(), quiet->devicePath()}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/RadarConfig.h"
+#include "operations/PortSource.h"
 #include "tools/vyrnctl/Options.h"
 
 #include <optional>
@@ -35,5 +36,5 @@ int openConfigFile(const Options& options);
 // folder should be); the command goes on with the defaults, as the window does.
 void warnAboutSettingsFolder();
 
-// The serial ports the system lists, by name; none in a build without the port list.
-std::optional<std::vector<std::string>> systemPorts();
+// The system's port list for the port source; empty in a build without it.
+PortSource::NameList systemPortLister();

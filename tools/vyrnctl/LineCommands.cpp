@@ -72,27 +72,20 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
     return EXIT_OK;
 }
 
-// The entries of `dir`, sorted; none when it is missing (/dev/serial/by-id is, with
-// nothing plugged in).
-std::vector<std::string> portsIn(const std::string& dir)
-{
-    std::vector<std::string> ports;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        ports.push_back(entry.path().string());
-    std::sort(ports.begin(), ports.end());
-    return ports;
-}
-
-std::optional<std::vector<std::string>> watchedPorts(const Options& o)
+// The ports --all and the station take: the ones given, else the folder's entries, else
+// the system's list. False when that list is needed and this build has none.
+bool watchPorts(const Options& o, PortSource& source)
 {
     if (!o.ports.empty())
-        return o.ports;
-    if (!o.portsDir.empty())
-        return portsIn(o.portsDir);
-    return systemPorts();
+        source.setGivenPorts([&o] { return o.ports; });
+    else if (!o.portsDir.empty())
+        source.setFolder(o.portsDir);
+    else if (PortSource::NameList system = systemPortLister())
+        source.setSystemPorts(std::move(system));
+    else
+        return false;
+    return true;
 }
-
 
 const char kNoPortList[] = "this build has no port list: give --port or --ports-dir";
 
@@ -106,10 +99,10 @@ int runLineApply(const Options& o)
         return status;
     std::vector<std::string> ports = o.ports;
     if (o.all) {
-        const auto listed = watchedPorts(o);
-        if (!listed)
+        PortSource source;
+        if (!watchPorts(o, source))
             return fail(EXIT_FAILURE_OTHER, kNoPortList);
-        ports = *listed;
+        ports = source.gather().names();
     }
     // A module reached under several names (its terminal, a link, its by-id name) is one.
     const PortsByDevice devices = OnePortPerDevice(ports);
@@ -239,7 +232,8 @@ int runStation(const Options& o)
     RunTrace trace;
     if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
-    if (!watchedPorts(o))
+    PortSource ports;
+    if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
     trace.settingsFile = std::filesystem::path(o.settingsPath).filename().string();
     trace.host = hostName();
@@ -298,7 +292,6 @@ int runStation(const Options& o)
     };
 
     StationHooks hooks;
-    hooks.ports = [&] { return *watchedPorts(o); };
     hooks.configured = [&](const ModuleResult& r) {
         const bool pass = moduleStatus(r) == EXIT_OK;
         bool repeated = false;
@@ -350,7 +343,7 @@ int runStation(const Options& o)
     hooks.stopRequested = [&] { return finishFirst.interrupted() || logFailed; };
 
     std::fprintf(stderr, "vyrnctl: station waiting for modules (interrupt to stop)\n");
-    RunStation(job, hooks);
+    RunStation(job, ports, hooks);
     const int modules = unnamedModules + static_cast<int>(serials.size());
     std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(modules)
                           + ", passed: " + std::to_string(passed) + ", failed: " + std::to_string(failedCount);

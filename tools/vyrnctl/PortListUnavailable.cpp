@@ -12,7 +12,7 @@ int runPorts()
     return EXIT_FAILURE_OTHER;
 }
 
-std::optional<std::vector<std::string>> systemPorts()
+PortSource::NameList systemPortLister()
 {
-    return std::nullopt;
+    return {};
 }

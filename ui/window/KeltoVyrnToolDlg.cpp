@@ -39,7 +39,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -95,8 +94,15 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
     : QDialog(parent), m_presentMessage(defaultMessagePresenter()),
-      m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml")), m_listPorts(systemPortLister())
+      m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml"))
 {
+    m_ports.setSystemPorts(SystemPortNames);
+    // Read from the file as it is at each round, so an edit made while the window is open
+    // shows at the next Refresh.
+    m_ports.setGivenPorts([] {
+        const std::optional<std::string> extra = CurrentAppConfigAttribute(kExtraPortsAttribute);
+        return SplitExtraPorts(extra ? extra->c_str() : nullptr);
+    });
     // An installed program's folder is not the user's to write in.
     if (IsInstalledCopy())
         setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
@@ -131,21 +137,6 @@ CKeltoVyrnToolDlg::SaveFileChooser CKeltoVyrnToolDlg::defaultSaveFileChooser()
                                                             QString::fromStdString(suggested.string()),
                                                             QStringLiteral("XML (*.xml)"));
         return chosen.toStdString();
-    };
-}
-
-CKeltoVyrnToolDlg::PortLister CKeltoVyrnToolDlg::systemPortLister()
-{
-    return [] {
-        std::vector<std::string> names;
-        CPtrListCtrl list;
-        EnumSerialPortNameW(list);
-        for (int i = 0; i < list.GetCount(); ++i) {
-            if (const auto* name = static_cast<const wchar_t*>(list.GetAt(i)))
-                names.push_back(QString::fromWCharArray(name).toStdString());
-        }
-        FreeSerialPortNameA(list);
-        return names;
     };
 }
 
@@ -190,7 +181,7 @@ std::unique_ptr<QMessageBox> CKeltoVyrnToolDlg::makeMessageBox(QWidget* owner, c
 void CKeltoVyrnToolDlg::buildControls()
 {
     InstallListAccessibility();
-    m_portList = new CPortList(this);
+    m_portList = new PortList(this);
     setControlId(m_portList, IDC_PORT_LIST);
     m_portList->setMinimumContentsLength(10);
     m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -525,50 +516,23 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 void CKeltoVyrnToolDlg::RefreshPorts()
 {
     noticeLostModule();
-    fillPortList(portNames());
+    fillPortList(m_ports.gather().ports);
     m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
 }
 
-// Ports the user added by hand first (the ones the system does not know), then the
-// system's; each path once. The hand-added ones come from the file as it is now, so an
-// edit made while the window is open shows at the next Refresh.
-std::vector<CKeltoVyrnToolDlg::ListedPort> CKeltoVyrnToolDlg::portNames() const
+void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
 {
-    const std::optional<std::string> extra = CurrentAppConfigAttribute(kExtraPortsAttribute);
-    const std::vector<std::string> system = m_listPorts();
-    std::vector<ListedPort> ports;
-    std::vector<std::string> paths;
-    const auto add = [&](const std::string& name, bool absent) {
-        std::string path = PortPathFromName(name);
-        if (std::find(paths.begin(), paths.end(), path) != paths.end())
-            return;
-        paths.push_back(std::move(path));
-        ports.push_back({name, absent});
-    };
-    for (const std::string& name : SplitExtraPorts(extra ? extra->c_str() : nullptr)) {
-        const std::string path = PortPathFromName(name);
-        const bool listed = std::any_of(system.begin(), system.end(),
-                                        [&](const std::string& s) { return PortPathFromName(s) == path; });
-        struct stat st{};
-        add(name, !listed && ::stat(path.c_str(), &st) != 0);
-    }
-    for (const std::string& name : system)
-        add(name, false);
-    return ports;
-}
-
-void CKeltoVyrnToolDlg::fillPortList(const std::vector<ListedPort>& ports)
-{
+    m_shownPorts = ports;
     m_portList->clear();
     const QString marker = PortListText::absentMarker();
-    for (const ListedPort& port : ports) {
+    for (const FoundPort& port : ports) {
         const QString name = QString::fromStdString(port.name);
         m_portList->addItem(port.absent ? name + marker : name);
         const int index = m_portList->count() - 1;
-        m_portList->setItemData(index, QString::fromStdString(PortPathFromName(port.name)), kPortPathRole);
+        m_portList->setItemData(index, QString::fromStdString(PortPath(port.name)), kPortPathRole);
         // Still selectable: Connect then says plainly that the port is not there.
         if (port.absent) {
-            m_portList->setItemData(index, marker, CPortList::kMarkerRole);
+            m_portList->setItemData(index, marker, PortList::kMarkerRole);
             m_portList->setItemData(index, m_portList->palette().color(QPalette::Disabled, QPalette::Text),
                                     Qt::ForegroundRole);
             m_portList->setItemData(index, PortListText::absentTip(), Qt::ToolTipRole);
@@ -587,14 +551,8 @@ void CKeltoVyrnToolDlg::FollowPortChanges()
         return;
     }
     m_portsChangedWhileConnected = false;
-    const std::vector<ListedPort> ports = portNames();
-    const QString marker = PortListText::absentMarker();
-    bool same = static_cast<int>(ports.size()) == m_portList->count();
-    for (int i = 0; same && i < m_portList->count(); ++i) {
-        const QString name = QString::fromStdString(ports[static_cast<std::size_t>(i)].name);
-        same = m_portList->itemText(i) == (ports[static_cast<std::size_t>(i)].absent ? name + marker : name);
-    }
-    if (same)
+    const std::vector<FoundPort> ports = m_ports.gather().ports;
+    if (ports == m_shownPorts)
         return; // most changes in /dev are not serial ports: leave the list (and an open popup) alone
     const QVariant selected = m_portList->currentData(kPortPathRole);
     fillPortList(ports);

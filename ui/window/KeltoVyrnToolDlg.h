@@ -5,6 +5,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/RadarDevice.h"
+#include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@
 #include <vector>
 
 class CDigitalEdit;
-class CPortList;
+class PortList;
 class PortWatcher;
 class QButtonGroup;
 class QComboBox;
@@ -48,8 +49,6 @@ public:
     // Replaceable so that tests can answer for the user.
     using SaveFileChooser =
         std::function<std::filesystem::path(QWidget* owner, const std::filesystem::path& suggested)>;
-    // The system's serial port names (ttyUSB0, ...), as Refresh and the watcher see them.
-    using PortLister = std::function<std::vector<std::string>()>;
 
     explicit CKeltoVyrnToolDlg(QWidget* parent = nullptr);
     ~CKeltoVyrnToolDlg() override;
@@ -63,7 +62,8 @@ public:
     }
     // An installed copy asks through this each time, starting in the last folder used.
     void setExportChooser(SaveFileChooser chooser, std::filesystem::path startFolder);
-    void setPortLister(PortLister lister) { m_listPorts = std::move(lister); }
+    // Where Refresh and the watcher get the ports: ExtraSerialPorts, then the system's.
+    PortSource& portSource() { return m_ports; }
     // Takes the watcher; its portsChanged updates the list (FollowPortChanges).
     void setPortWatcher(PortWatcher* watcher);
     const RadarConfig& configuration() const { return m_config; }
@@ -91,7 +91,6 @@ public:
 
     static MessagePresenter defaultMessagePresenter();
     static SaveFileChooser defaultSaveFileChooser();
-    static PortLister systemPortLister();
     // The box the default presenter runs, wide enough for a port path in the cause.
     static std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const Message& message);
 
@@ -124,15 +123,7 @@ private:
     void closeLiveWindow();
     void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
-    // An entry of the port list; a port added by hand that does not exist now is absent.
-    struct ListedPort
-    {
-        std::string name;
-        bool absent = false;
-        bool operator==(const ListedPort&) const = default;
-    };
-    std::vector<ListedPort> portNames() const;
-    void fillPortList(const std::vector<ListedPort>& ports);
+    void fillPortList(const std::vector<FoundPort>& ports);
 
     RadarConfig m_config;
     RadarDeviceHandle m_device = nullptr;
@@ -140,7 +131,8 @@ private:
     std::filesystem::path m_exportPath;
     SaveFileChooser m_chooseExportPath;
     std::filesystem::path m_lastExportFolder;
-    PortLister m_listPorts;
+    PortSource m_ports;
+    std::vector<FoundPort> m_shownPorts;  // what the list holds, to tell whether a round differs
     PortWatcher* m_portWatcher = nullptr;
     bool m_portsChangedWhileConnected = false;
     bool m_connected = false;      // the window shows the connected look
@@ -148,7 +140,7 @@ private:
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
 
-    CPortList* m_portList = nullptr;
+    PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;
     QLineEdit* m_baudRate = nullptr;
     QPushButton* m_connect = nullptr;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
-QString CPortList::shownText() const
+QString PortList::shownText() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
@@ -29,7 +29,7 @@ QString CPortList::shownText() const
     return fontMetrics().elidedText(path, Qt::ElideLeft, field.width());
 }
 
-void CPortList::paintEvent(QPaintEvent*)
+void PortList::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     painter.setPen(palette().color(QPalette::Text));

@@ -7,7 +7,7 @@
 
 // Serial ports are long paths (/dev/serial/by-id/usb-…-if00-port0) that differ at their
 // end; the closed list shows that end, the open list and the tip the whole path.
-class CPortList : public QComboBox
+class PortList : public QComboBox
 {
     Q_OBJECT
 

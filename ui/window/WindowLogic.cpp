@@ -5,11 +5,6 @@
 #include <cctype>
 #include <limits>
 
-std::string PortPathFromName(const std::string& name)
-{
-    return !name.empty() && name.front() == '/' ? name : "/dev/" + name;
-}
-
 std::vector<std::string> SplitExtraPorts(const char* text)
 {
     std::vector<std::string> ports;

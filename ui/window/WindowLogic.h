@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// The path to open for a listed port: system ports are names in /dev.
-std::string PortPathFromName(const std::string& name);
-
 // Ports the user adds by hand, separated by ";" or ",": paths such as pseudo-terminals
 // or udev links that the system does not list. Blank entries and duplicates are dropped.
 std::vector<std::string> SplitExtraPorts(const char* text);

@@ -706,7 +706,7 @@ TEST_F(MainWindowTest, ClosedPortListShowsTheEndThatTellsPortsApart)
     const std::string first = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if00-port0";
     const std::string second = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_3a2f-if01-port0";
     open("<AppConfig ExtraSerialPorts=\"" + first + ";" + second + "\"/>");
-    auto* ports = control<CPortList>(IDC_PORT_LIST);
+    auto* ports = control<PortList>(IDC_PORT_LIST);
     // Neither adapter is plugged in: the end that tells them apart comes before the marker.
     ASSERT_EQ(ports->currentText().toStdString(), first + " (absent)");
     const QString shownFirst = ports->shownText();

@@ -45,7 +45,7 @@ protected:
         OpenAppConfig(folder / "appConfig.xml");
         window = std::make_unique<CKeltoVyrnToolDlg>();
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
-        window->setPortLister([this] { return systemPorts; });
+        window->portSource().setSystemPorts([this] { return systemPorts; });
         watcher = new FakePortWatcher;
         window->setPortWatcher(watcher);
         window->RefreshPorts();
@@ -185,7 +185,7 @@ TEST_F(PortHotplugTest, RealWatcherSeesAPseudoTerminalLinkComeAndGo)
     fs::create_directories(devices);
     systemPorts = {};
     open();
-    window->setPortLister([devices] {
+    window->portSource().setSystemPorts([devices] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(devices)) {
             std::error_code error;
@@ -196,6 +196,8 @@ TEST_F(PortHotplugTest, RealWatcherSeesAPseudoTerminalLinkComeAndGo)
         return names;
     });
     window->setPortWatcher(new FolderPortWatcher({QString::fromStdString(devices.string())}));
+    int rounds = 0;
+    window->portSource().addRoundHook([&](const PortRound&) { ++rounds; });
 
     int master = -1, slave = -1;
     char name[128] = {};
@@ -204,9 +206,18 @@ TEST_F(PortHotplugTest, RealWatcherSeesAPseudoTerminalLinkComeAndGo)
     ASSERT_EQ(::openpty(&master, &slave, name, &raw, nullptr), 0);
     const fs::path link = devices / "ttyVYRN0";
     fs::create_symlink(name, link);
-    fs::create_symlink("/nonexistent", devices / "not-a-port"); // ignored by the lister
     EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 1; }, 10000));
     EXPECT_EQ(ports()->currentText(), QString::fromStdString(link.string()));
+
+    // A change that is no port: the watcher's round finds the same ports and the list is
+    // left as it is (an item mark survives).
+    constexpr int kMark = Qt::UserRole + 9;
+    ports()->setItemData(0, true, kMark);
+    const int before = rounds;
+    fs::create_symlink("/nonexistent", devices / "not-a-port"); // ignored by the lister
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rounds > before; }, 10000));
+    EXPECT_EQ(ports()->count(), 1);
+    EXPECT_TRUE(ports()->itemData(0, kMark).toBool());
 
     fs::remove(link);
     ::close(slave);
