@@ -25,6 +25,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class AppConfigDocument;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -51,7 +52,8 @@ public:
     // The system's serial port names (ttyUSB0, ...), as Refresh and the watcher see them.
     using PortLister = std::function<std::vector<std::string>()>;
 
-    explicit CKeltoVyrnToolDlg(QWidget* parent = nullptr);
+    // Shows the record `settings` holds and stores it there at Apply and when it closes.
+    explicit CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* parent = nullptr);
     ~CKeltoVyrnToolDlg() override;
 
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
@@ -134,6 +136,7 @@ private:
     std::vector<ListedPort> portNames() const;
     void fillPortList(const std::vector<ListedPort>& ports);
 
+    AppConfigDocument& m_settings;
     RadarConfig m_config;
     RadarDeviceHandle m_device = nullptr;
     MessagePresenter m_presentMessage;
