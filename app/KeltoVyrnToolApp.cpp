@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/KeltoVyrnToolApp.h"
 
+#include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "app/QuitOnSignal.h"
 #include "resources/AppIcon.h"
@@ -32,26 +33,26 @@ void CKeltoVyrnToolApp::PrepareStartup()
 
 bool CKeltoVyrnToolApp::InitInstance()
 {
-    OpenAppConfig();
-    m_texts.install(g_xmlAppConfig.Root().FindChild("AppConfig").GetAttribute("Language"));
-    ShowSettingsFolderProblem();
+    AppConfigDocument settings(DefaultAppConfigPath());
+    m_texts.install(AppConfigLanguage(settings));
+    ShowSettingsFolderProblem(settings);
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QStringLiteral("com.kelto.VyrnTool")); // the installed .desktop and metainfo id
     {
         QuitOnSignal quitOnSignal;
-        CKeltoVyrnToolDlg dialog;
+        CKeltoVyrnToolDlg dialog(settings);
         dialog.exec();
     }
     return false;
 }
 
-QString CKeltoVyrnToolApp::SettingsFolderProblemText()
+QString CKeltoVyrnToolApp::SettingsFolderProblemText(const AppConfigDocument& settings)
 {
-    const AppConfigFolderProblem& problem = AppConfigFolderStatus();
+    const AppConfigFolderProblem& problem = settings.folderStatus();
     if (!problem.any())
         return {};
     const QString folder = QString::fromStdString(problem.path.string());
-    const QString file = QString::fromStdString(AppConfigPath().string());
+    const QString file = QString::fromStdString(settings.path().string());
     if (problem.status.error == ENOTDIR)
         return QCoreApplication::translate("SettingsFolder",
                                            "%1 is a file, not a folder, so the settings file %2 can neither be read "
@@ -64,9 +65,9 @@ QString CKeltoVyrnToolApp::SettingsFolderProblemText()
         .arg(folder, QString::fromStdString(problem.status.cause()));
 }
 
-void CKeltoVyrnToolApp::ShowSettingsFolderProblem()
+void CKeltoVyrnToolApp::ShowSettingsFolderProblem(const AppConfigDocument& settings)
 {
-    const QString text = SettingsFolderProblemText();
+    const QString text = SettingsFolderProblemText(settings);
     if (text.isEmpty())
         return;
     // Before the window exists, so the box belongs to no window and is seen on its own.

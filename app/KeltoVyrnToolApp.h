@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+class AppConfigDocument;
+
 class CKeltoVyrnToolApp : public QApplication
 {
 public:
@@ -21,8 +23,8 @@ public:
     // When appConfig.xml's folder cannot hold it (a file where ~/.config/vyrntool should be),
     // says so in a message box of its own, naming the path and the cause: the window then
     // runs with the defaults and can keep nothing. Shows nothing when the folder is fine.
-    static void ShowSettingsFolderProblem();
-    static QString SettingsFolderProblemText();
+    static void ShowSettingsFolderProblem(const AppConfigDocument& settings);
+    static QString SettingsFolderProblemText(const AppConfigDocument& settings);
 
 private:
     InterfaceTexts m_texts;

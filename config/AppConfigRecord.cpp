@@ -25,9 +25,9 @@ void readValue(const XMLNode& root, const char* name, void* field, int kind)
 
 } // namespace
 
-void LoadAppConfig(RadarConfig& config)
+void LoadAppConfig(const AppConfigDocument& file, RadarConfig& config)
 {
-    const XMLNode root = AppConfigRoot();
+    const XMLNode root = file.root();
     readValue(root, "BaudRate", &config.BaudRate, VK_INT32);
     readValue(root, "DetectGateDistance", &config.DetectGateDistance, VK_DOUBLE);
     readValue(root, "DetectMaxRange", &config.DetectMaxRange, VK_DOUBLE);
@@ -45,9 +45,9 @@ void LoadAppConfig(RadarConfig& config)
     }
 }
 
-bool SaveAppConfig(const RadarConfig& config)
+bool SaveAppConfig(AppConfigDocument& file, const RadarConfig& config)
 {
-    return SaveAppConfigAttributes([&config](XMLNode& root) {
+    return SaveAppConfigAttributes(file, [&config](XMLNode& root) {
         root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
         root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
         root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
@@ -58,9 +58,9 @@ bool SaveAppConfig(const RadarConfig& config)
     });
 }
 
-bool SaveThresholdLevels(const std::array<GateRow, kLevelCount>& rows)
+bool SaveThresholdLevels(AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows)
 {
-    return SaveAppConfigAttributes([&rows](XMLNode& root) {
+    return SaveAppConfigAttributes(file, [&rows](XMLNode& root) {
         for (int row = 0; row < kLevelCount; ++row) {
             CBaseStringA name;
             name.Format("ThresholdLevel_%d", row);
@@ -70,4 +70,22 @@ bool SaveThresholdLevels(const std::array<GateRow, kLevelCount>& rows)
             root.SetAttribute(name.GetString(), values.GetString());
         }
     });
+}
+
+bool SaveAppConfigAttributes(AppConfigDocument& file, const std::function<void(XMLNode& appConfig)>& setOwned)
+{
+    return file.rewrite([&setOwned](XMLParser& onDisk) {
+        XMLNode root = AppConfigElement(onDisk, true);
+        setOwned(root);
+    });
+}
+
+const char* AppConfigLanguage(const AppConfigDocument& file)
+{
+    return file.root().GetAttribute("Language");
+}
+
+std::string CurrentExtraSerialPorts(const AppConfigDocument& file)
+{
+    return file.currentAttribute("ExtraSerialPorts").value_or(std::string());
 }

@@ -15,8 +15,6 @@
 
 namespace fs = std::filesystem;
 
-XMLParser g_xmlAppConfig;
-
 namespace {
 
 constexpr const char* kFileName = "appConfig.xml";
@@ -25,27 +23,6 @@ constexpr const char* kRootElement = "AppConfig";
 constexpr const char* kStateFolderName = "vyrntool";
 // Installed beside the programs by dist/linux; its presence marks PREFIX/bin.
 constexpr const char* kDesktopEntry = "share/applications/com.kelto.VyrnTool.desktop";
-
-fs::path g_path;
-// The bytes of a file that did not parse to the end at start-up, kept as "<file>.bak"
-// before the first write replaces them: the rewrite would lose everything after the error.
-// The program runs with what was read before it, so only these bytes are replaced that way;
-// a file damaged later (a hand edit while the program runs) is not written over.
-std::string g_unparsedOriginal;
-bool g_backupPending = false;
-// A file that is there but could not be read is never written over: its contents,
-// whatever they are, were not seen.
-FileStatus g_readStatus;
-FileStatus g_writeStatus;
-AppConfigFolderProblem g_folderProblem;
-
-bool keepBackup()
-{
-    fs::path backup = g_path;
-    backup += ".bak";
-    g_writeStatus = ReplaceFileSafely(backup, g_unparsedOriginal);
-    return g_writeStatus.ok();
-}
 
 bool isMissing(const FileStatus& status)
 {
@@ -96,17 +73,6 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
     else
         document.Load("", 0);
     return disk;
-}
-
-bool writeDocument(const XMLParser& document)
-{
-    if (g_backupPending) {
-        if (!keepBackup())
-            return false; // never replace the only copy of what could not be read
-        g_backupPending = false;
-        g_unparsedOriginal.clear();
-    }
-    return document.Save(g_path, &g_writeStatus);
 }
 
 } // namespace
@@ -168,132 +134,114 @@ fs::path DefaultAppConfigPath()
     return AppConfigPathFor(CurrentProgramPlace(), CurrentUserFolders());
 }
 
-void OpenAppConfig()
+XMLNode AppConfigElement(XMLParser& document, bool add)
 {
-    OpenAppConfigFor(CurrentProgramPlace(), CurrentUserFolders());
+    XMLNode root = document.Root();
+    XMLNode element = root.FindChild(kRootElement);
+    if (element.IsNull() && add)
+        element = root.AppendChild(kRootElement);
+    return element;
 }
 
-void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user)
+AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
 {
-    const fs::path path = AppConfigPathFor(place, user);
-    std::error_code error;
-    if (IsInstalledCopy(place)) {
-        // Only the user reads the state.
-        if (fs::create_directories(path.parent_path(), error))
-            fs::permissions(path.parent_path(), fs::perms::owner_all, error);
-        if (error)
-            DbgOutputA(DBG_ERROR, "cannot make %s: %s", path.parent_path().c_str(), error.message().c_str());
+    m_folderProblem = fileInTheWay(m_path);
+    if (m_folderProblem.any()) {
+        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", m_folderProblem.path.c_str());
+    } else if (const fs::path folder = m_path.parent_path(); !folder.empty()) {
+        std::error_code error;
+        if (fs::create_directories(folder, error))
+            fs::permissions(folder, fs::perms::owner_all, error);
+        if (error) {
+            DbgOutputA(DBG_ERROR, "cannot make %s: %s", folder.c_str(), error.message().c_str());
+            m_folderProblem = {folder, {error.value()}};
+        }
     }
-    OpenAppConfig(path);
-    if (error && !g_folderProblem.any())
-        g_folderProblem = {path.parent_path(), {error.value()}};
-}
 
-XMLNode AppConfigRoot()
-{
-    return g_xmlAppConfig.Root().FindChild(kRootElement);
-}
-
-const fs::path& AppConfigPath()
-{
-    return g_path;
-}
-
-const FileStatus& AppConfigReadStatus()
-{
-    return g_readStatus;
-}
-
-const FileStatus& AppConfigWriteStatus()
-{
-    return g_writeStatus;
-}
-
-const AppConfigFolderProblem& AppConfigFolderStatus()
-{
-    return g_folderProblem;
-}
-
-void OpenAppConfig(const fs::path& path)
-{
-    g_path = path;
-    g_backupPending = false;
-    g_unparsedOriginal.clear();
-    g_readStatus = {};
-    g_writeStatus = {};
-    g_folderProblem = fileInTheWay(path);
-    if (g_folderProblem.any())
-        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", g_folderProblem.path.c_str());
-
-    const FolderLock lock(path);
-    const DiskDocument disk = readFromDisk(path, g_xmlAppConfig);
+    const FolderLock lock(m_path);
+    const DiskDocument disk = readFromDisk(m_path, m_document);
     if (!disk.read.ok()) {
         DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
-                   path.c_str(), disk.read.cause().c_str());
-        g_readStatus = disk.read;
+                   m_path.c_str(), disk.read.cause().c_str());
+        m_readStatus = disk.read;
     }
     if (!disk.parse.complete) {
         DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
-                   path.c_str(), disk.parse.description.c_str(), disk.parse.offset);
-        g_unparsedOriginal = disk.bytes;
-        g_backupPending = true;
+                   m_path.c_str(), disk.parse.description.c_str(), disk.parse.offset);
+        m_unparsedOriginal = disk.bytes;
+        m_backupPending = true;
     }
 
-    XMLNode root = g_xmlAppConfig.Root();
-    if (root.FindChild(kRootElement).IsNull()) {
-        root.AppendChild(kRootElement);
-        if (g_readStatus.ok())
-            writeDocument(g_xmlAppConfig);
+    if (AppConfigElement(m_document, false).IsNull()) {
+        AppConfigElement(m_document, true);
+        if (m_readStatus.ok())
+            write(m_document);
         else
-            g_writeStatus = g_readStatus;
+            m_writeStatus = m_readStatus;
     }
 }
 
-bool SaveAppConfigAttributes(const std::function<void(XMLNode& appConfig)>& setOwned)
+XMLNode AppConfigDocument::root() const
 {
-    if (g_path.empty())
+    return m_document.Root().FindChild(kRootElement);
+}
+
+bool AppConfigDocument::write(const XMLParser& document)
+{
+    if (m_backupPending) {
+        fs::path backup = m_path;
+        backup += ".bak";
+        m_writeStatus = ReplaceFileSafely(backup, m_unparsedOriginal);
+        if (!m_writeStatus.ok())
+            return false; // never replace the only copy of what could not be read
+        m_backupPending = false;
+        m_unparsedOriginal.clear();
+    }
+    return document.Save(m_path, &m_writeStatus);
+}
+
+bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& change)
+{
+    if (m_path.empty())
         return false;
-    // What could not be read at start-up was never seen; the program runs with defaults
+    // What could not be read at the open was never seen; the program runs with defaults
     // that must not replace it, even should it become readable later.
-    if (!g_readStatus.ok()) {
-        g_writeStatus = g_readStatus;
+    if (!m_readStatus.ok()) {
+        m_writeStatus = m_readStatus;
         return false;
     }
-    const FolderLock lock(g_path);
+    const FolderLock lock(m_path);
     XMLParser document;
-    const DiskDocument disk = readFromDisk(g_path, document);
+    const DiskDocument disk = readFromDisk(m_path, document);
     if (!disk.read.ok()) {
-        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", g_path.c_str(),
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", m_path.c_str(),
                    disk.read.cause().c_str());
-        g_writeStatus = disk.read;
+        m_writeStatus = disk.read;
         return false;
     }
-    if (!disk.parse.complete && !(g_backupPending && disk.bytes == g_unparsedOriginal)) {
-        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", g_path.c_str(),
+    if (!disk.parse.complete && !(m_backupPending && disk.bytes == m_unparsedOriginal)) {
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", m_path.c_str(),
                    disk.parse.description.c_str(), disk.parse.offset);
-        g_writeStatus = {FILE_NOT_WELL_FORMED};
+        m_writeStatus = {FILE_NOT_WELL_FORMED};
         return false;
     }
     if (disk.parse.complete) {
-        // The damaged start-up file has since been replaced: nothing of it is left to keep.
-        g_backupPending = false;
-        g_unparsedOriginal.clear();
+        // The damaged file of the open has since been replaced: nothing of it is left to keep.
+        m_backupPending = false;
+        m_unparsedOriginal.clear();
     }
-    XMLNode root = document.Root().FindChild(kRootElement);
-    if (root.IsNull())
-        root = document.Root().AppendChild(kRootElement);
-    setOwned(root);
-    if (!writeDocument(document))
+    change(document);
+    if (!write(document))
         return false;
-    g_xmlAppConfig.Swap(document);
+    m_document.Swap(document);
     return true;
 }
 
-std::optional<std::string> CurrentAppConfigAttribute(const char* name)
+std::optional<std::string> AppConfigDocument::currentAttribute(const char* name) const
 {
     XMLParser document;
-    const DiskDocument disk = readFromDisk(g_path, document);
-    const XMLNode root = (disk.read.ok() ? document : g_xmlAppConfig).Root().FindChild(kRootElement);
+    const DiskDocument disk = readFromDisk(m_path, document);
+    const XMLNode root = (disk.read.ok() ? document : m_document).Root().FindChild(kRootElement);
     if (const char* value = root.GetAttribute(name))
         return std::string(value);
     return std::nullopt;

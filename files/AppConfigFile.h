@@ -11,8 +11,6 @@
 #include <optional>
 #include <string>
 
-extern XMLParser g_xmlAppConfig;
-
 // Where the program runs from, as far as deciding where its state lives.
 struct ProgramPlace
 {
@@ -41,44 +39,70 @@ UserFolders CurrentUserFolders();
 bool IsInstalledCopy();
 std::filesystem::path DefaultAppConfigPath();
 
-// Opens the file at AppConfigPathFor(place, user), first making its folder (0700) when
-// an installed copy runs for the first time. OpenAppConfig() does so for this process.
-void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user);
-void OpenAppConfig();
-// Reads the file into g_xmlAppConfig (empty when it cannot be read) and makes sure the
-// document has an AppConfig element, writing the file when it had to add one. Every
-// later save goes to the same path.
-void OpenAppConfig(const std::filesystem::path& path);
-// Stores the attributes the program owns. The file is read again as it is on disk now, under
-// a lock that every save of the same file takes (another window, vyrnctl); `setOwned` sets
-// the program's attributes on its AppConfig element (added when there is none), and every
-// other attribute, element and comment is written back as it was. A file that cannot be
-// read now, or that no longer parses to the end, is not written over (AppConfigWriteStatus
-// tells why). After a save g_xmlAppConfig holds what was written.
-bool SaveAppConfigAttributes(const std::function<void(XMLNode& appConfig)>& setOwned);
-// An attribute of AppConfig as the file holds it now (hand edits made while the program
-// runs included); what g_xmlAppConfig holds when the file cannot be read now; nothing when
-// there is no file or no such attribute.
-std::optional<std::string> CurrentAppConfigAttribute(const char* name);
-// The AppConfig element of g_xmlAppConfig (null before OpenAppConfig).
-XMLNode AppConfigRoot();
-// The path OpenAppConfig was given.
-const std::filesystem::path& AppConfigPath();
-
-// Why the file could not be read at OpenAppConfig (ok when it was read or is not there).
-// Such a file is never written over: a save then fails with this cause.
-const FileStatus& AppConfigReadStatus();
-// Why the last write of the file failed (ok after a successful one).
-const FileStatus& AppConfigWriteStatus();
-
-// What keeps the file's folder from holding it, found at OpenAppConfig: `path` is the
+// What keeps the file's folder from holding it, found at the open: `path` is the
 // folder, or the file that stands where a folder of the path should be; `status` is
 // ENOTDIR for such a file, else why the folder could not be made. Empty `path` when nothing
-// is in the way (a folder that is merely missing is not reported here).
+// is in the way.
 struct AppConfigFolderProblem
 {
     std::filesystem::path path;
     FileStatus status;
     bool any() const { return !path.empty(); }
 };
-const AppConfigFolderProblem& AppConfigFolderStatus();
+
+// The appConfig.xml document of one run: its path, what was read from it and why it could
+// not be. Whoever opens it passes it to what reads or stores settings; what its attributes
+// mean is config/'s business (config/AppConfigRecord.h).
+class AppConfigDocument
+{
+public:
+    // Makes the file's folder when it is missing (0700: only the user reads the state),
+    // reads the file (an empty document when it cannot be read) and makes sure the document
+    // has an AppConfig element, writing the file when it had to add one. Every later save
+    // goes to the same path.
+    explicit AppConfigDocument(std::filesystem::path path);
+    AppConfigDocument(const AppConfigDocument&) = delete;
+    AppConfigDocument& operator=(const AppConfigDocument&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The AppConfig element as it was read at the open, or as the last save wrote it.
+    XMLNode root() const;
+    // An attribute of AppConfig as the file holds it now (hand edits made while the program
+    // runs included); what the held document has when the file cannot be read now; nothing
+    // when there is no file or no such attribute.
+    std::optional<std::string> currentAttribute(const char* name) const;
+
+    // Locked read-modify-write: the file is read again as it is on disk now, under a lock
+    // that every save of the same file takes (another window, vyrnctl); `change` gets that
+    // document and the file is written from it. A file that could not be read at the open,
+    // cannot be read now, or no longer parses to the end, is not written over (writeStatus()
+    // tells why). After a save the held document is what was written.
+    bool rewrite(const std::function<void(XMLParser& onDisk)>& change);
+
+    // Why the file could not be read at the open (ok when it was read or is not there).
+    // Such a file is never written over: a save then fails with this cause.
+    const FileStatus& readStatus() const { return m_readStatus; }
+    // Why the last write of the file failed (ok after a successful one).
+    const FileStatus& writeStatus() const { return m_writeStatus; }
+    const AppConfigFolderProblem& folderStatus() const { return m_folderProblem; }
+
+private:
+    bool write(const XMLParser& document);
+
+    std::filesystem::path m_path;
+    XMLParser m_document;
+    // The bytes of a file that did not parse to the end at the open, kept as "<file>.bak"
+    // before the first write replaces them: the rewrite would lose everything after the
+    // error. Only these bytes are replaced that way; a file damaged later (a hand edit while
+    // the program runs) is not written over.
+    std::string m_unparsedOriginal;
+    bool m_backupPending = false;
+    // A file that is there but could not be read is never written over: its contents,
+    // whatever they are, were not seen.
+    FileStatus m_readStatus;
+    FileStatus m_writeStatus;
+    AppConfigFolderProblem m_folderProblem;
+};
+
+// The AppConfig element of `document`; with `add`, appended when there is none.
+XMLNode AppConfigElement(XMLParser& document, bool add);

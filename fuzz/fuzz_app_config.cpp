@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -69,11 +70,11 @@ bool sameValues(const RadarConfig& a, const RadarConfig& b)
            a.ThresholdLevel == b.ThresholdLevel;
 }
 
-RadarConfig openAndLoad(const fs::path& file)
+RadarConfig openAndLoad(const fs::path& file, std::optional<AppConfigDocument>& document)
 {
-    OpenAppConfig(file);
+    document.emplace(file);
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(*document, config);
     return config;
 }
 
@@ -97,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.remove_prefix(3);
     const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 
-    const RadarConfig first = openAndLoad(file);
+    std::optional<AppConfigDocument> document;
+    const RadarConfig first = openAndLoad(file, document);
     for (std::int32_t level : first.SensitivityLevel)
         check(level >= 0 && level < kLevelCount, "a sensitivity level outside the table");
-    check(SaveAppConfig(first), "first save failed");
+    check(SaveAppConfig(*document, first), "first save failed");
     const std::string firstBytes = readAll(file);
     if (blank)
         check(!fs::exists(backup), "a backup of a blank file");
@@ -118,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the first save wrote reads back to what was saved; the range only to the
     // six decimals it is written with.
-    const RadarConfig second = openAndLoad(file);
+    const RadarConfig second = openAndLoad(file, document);
     check(second.BaudRate == first.BaudRate && second.InactiveTime == first.InactiveTime &&
               second.SensitivityLevel == first.SensitivityLevel &&
               second.DetectGateDistance == first.DetectGateDistance &&
@@ -128,9 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::fabs(second.DetectMaxRange - first.DetectMaxRange) <= std::fabs(first.DetectMaxRange) * 1e-15,
           "the range moved by more than its last written decimal");
 
-    check(SaveAppConfig(second), "second save failed");
+    check(SaveAppConfig(*document, second), "second save failed");
     check(readAll(file) == firstBytes, "bytes changed on the second save");
-    const RadarConfig third = openAndLoad(file);
+    const RadarConfig third = openAndLoad(file, document);
     check(sameValues(third, second), "values changed after the first save");
     check(fs::exists(backup) == backupKept && readAll(backup) == backupBytes, "the backup changed after the first save");
     return 0;

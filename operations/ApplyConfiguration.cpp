@@ -18,10 +18,10 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
     return plan;
 }
 
-ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
+ApplyResult ApplyConfiguration(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
                                const ApplyObserver& observer)
 {
-    const bool saved = SaveAppConfig(config);
+    const bool saved = SaveAppConfig(storeIn, config);
     ApplyResult result = WriteModuleValues(ComputeDeviceSettings(config), handle, observer);
     result.configSaved = saved;
     return result;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class AppConfigDocument;
+
 struct ParameterWrite
 {
     std::uint16_t id = 0;
@@ -44,7 +46,8 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 
-// Stores `config` in appConfig.xml, then, when the module is connected, writes its values
-// as WriteModuleValues does. Shows nothing.
-ApplyResult ApplyConfiguration(const RadarConfig& config, RadarDeviceHandle handle,
+// Stores `config` in `storeIn` (appConfig.xml; configSaved tells whether it was written),
+// then, when the module is connected, writes its values as WriteModuleValues does. The
+// record is stored first, whether or not a module answers. Shows nothing.
+ApplyResult ApplyConfiguration(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
                                const ApplyObserver& observer = {});

@@ -139,7 +139,7 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
     return result;
 }
 
-bool StoreThresholdTable(const ThresholdTable& rows)
+bool StoreThresholdTable(AppConfigDocument& file, const ThresholdTable& rows)
 {
-    return SaveThresholdLevels(rows);
+    return SaveThresholdLevels(file, rows);
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class AppConfigDocument;
+
 inline constexpr int kDefaultCalibrationSeconds = 10;
 inline constexpr int kMinCalibrationSeconds = 5;
 inline constexpr int kMaxCalibrationSeconds = 120;
@@ -95,7 +97,7 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
                             const CollectProgress& progress = {},
                             const std::atomic<bool>* cancel = nullptr);
 
-// Stores the ten rows as ThresholdLevel_0..ThresholdLevel_9 of the open appConfig.xml and
-// writes it; the rest of the record is left as it is. False when the file was not written
-// (AppConfigWriteStatus() tells why).
-bool StoreThresholdTable(const ThresholdTable& rows);
+// Stores the ten rows as ThresholdLevel_0..ThresholdLevel_9 of appConfig.xml and writes it;
+// the rest of the record is left as it is. False when the file was not written
+// (file.writeStatus() tells why).
+bool StoreThresholdTable(AppConfigDocument& file, const ThresholdTable& rows);

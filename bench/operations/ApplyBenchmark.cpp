@@ -22,9 +22,9 @@ void BM_ApplyAt256000(benchmark::State& state)
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vyrn-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    OpenAppConfig(dir / "appConfig.xml");
+    AppConfigDocument file(dir / "appConfig.xml");
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(file, config);
 
     SimulatorOptions options;
     options.paceBitsPerSecond = kLineSpeed;
@@ -59,7 +59,7 @@ void BM_ApplyAt256000(benchmark::State& state)
     for (auto _ : state) {
         firstSent = {};
         const auto begin = Clock::now();
-        const ApplyResult result = ApplyConfiguration(config, handle);
+        const ApplyResult result = ApplyConfiguration(config, file, handle);
         measured += std::chrono::duration<double>(Clock::now() - begin).count();
         onLine += std::chrono::duration<double>(lastReceived - firstSent).count();
         if (result.outcome != ApplyOutcome::Succeeded)
@@ -85,11 +85,11 @@ void BM_SaveAppConfig(benchmark::State& state)
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vyrn-bench-save-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    OpenAppConfig(dir / "appConfig.xml");
+    AppConfigDocument file(dir / "appConfig.xml");
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(file, config);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveAppConfig(config));
+        benchmark::DoNotOptimize(SaveAppConfig(file, config));
     fs::remove_all(dir);
 }
 

@@ -63,8 +63,8 @@ TEST(AppIcon, EverySizeOfTheProgramsIconIsTheDrawingRenderedAtThatSize)
 TEST(AppIcon, TheMainWindowShowsTheProgramsIcon)
 {
     TempFolder folder;
-    OpenAppConfig(folder / "appConfig.xml");
-    CKeltoVyrnToolDlg window;
+    AppConfigDocument settings(folder / "appConfig.xml");
+    CKeltoVyrnToolDlg window(settings);
     for (int size : {16, 32, 64}) {
         SCOPED_TRACE(size);
         EXPECT_EQ(difference(iconImage(window.windowIcon(), size), renderedDrawing(size)), 0);

@@ -27,7 +27,7 @@ struct ShownBox
     QString title, text;
 };
 
-ShownBox runNotice()
+ShownBox runNotice(const AppConfigDocument& settings)
 {
     ShownBox seen;
     QTimer look; // gone with this call, whether or not a box came
@@ -40,7 +40,7 @@ ShownBox runNotice()
         QTest::keyClick(box, Qt::Key_Return);
     });
     look.start(0);
-    CKeltoVyrnToolApp::ShowSettingsFolderProblem();
+    CKeltoVyrnToolApp::ShowSettingsFolderProblem(settings);
     return seen;
 }
 
@@ -51,9 +51,10 @@ TEST(SettingsFolder, AFileInItsPlaceIsToldAtStartUpInBothLanguages)
     fs::create_directories(folder / "config");
     writeAll(folder / "config" / "vyrntool", "");
     const std::string blocker = (folder / "config" / "vyrntool").string();
-    OpenAppConfigFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()});
+    const AppConfigDocument settings(
+        AppConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
 
-    const ShownBox english = runNotice();
+    const ShownBox english = runNotice(settings);
     ASSERT_TRUE(english.shown);
     EXPECT_EQ(english.owner, nullptr);
     EXPECT_EQ(english.title, "VyrnM1 Configuration Tool");
@@ -64,7 +65,7 @@ TEST(SettingsFolder, AFileInItsPlaceIsToldAtStartUpInBothLanguages)
 
     InterfaceTexts texts;
     ASSERT_EQ(texts.install("CHS"), "zh-cn");
-    const ShownBox chinese = runNotice();
+    const ShownBox chinese = runNotice(settings);
     ASSERT_TRUE(chinese.shown);
     EXPECT_EQ(chinese.title, "VyrnM1配置工具");
     EXPECT_TRUE(chinese.text.startsWith(QString::fromStdString(blocker) + " 是一个文件而不是文件夹"))
@@ -72,7 +73,7 @@ TEST(SettingsFolder, AFileInItsPlaceIsToldAtStartUpInBothLanguages)
     texts.install("eng");
 
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(settings, config);
     EXPECT_EQ(config.InactiveTime, 5); // the defaults
     EXPECT_EQ(readAll(blocker), "");
 }
@@ -81,8 +82,9 @@ TEST(SettingsFolder, NothingIsShownWhenTheFolderIsThere)
 {
     TempFolder folder;
     fs::create_directories(folder / "bin");
-    OpenAppConfigFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()});
-    EXPECT_FALSE(runNotice().shown);
+    const AppConfigDocument settings(
+        AppConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
+    EXPECT_FALSE(runNotice(settings).shown);
 }
 
 } // namespace

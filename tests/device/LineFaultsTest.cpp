@@ -54,13 +54,9 @@ milliseconds timed(Call call)
 class LineFaultsTest : public SimulatorFixture
 {
 protected:
-    void SetUp() override
-    {
-        OpenAppConfig(m_dir / "appConfig.xml");
-    }
-
     TempFolder m_temporary;
     const fs::path m_dir = m_temporary.path;
+    AppConfigDocument m_settings{m_dir / "appConfig.xml"};
 };
 
 } // namespace
@@ -142,7 +138,7 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     options.slowWrite = 1;
     startSimulator(options);
     ASSERT_TRUE(openDefault());
-    const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_handle);
+    const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
     EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
     EXPECT_EQ(result.written.size(), 18u);
     EXPECT_FALSE(simulator().inConfigMode());
@@ -158,7 +154,7 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         options.vanishAfterFrames = c.vanishAfter;
         startSimulator(options);
         ASSERT_TRUE(openDefault());
-        const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_handle);
+        const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
         EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
         EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
         EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;

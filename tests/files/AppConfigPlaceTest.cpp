@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -51,15 +53,16 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
     const fs::path program = folder / "bin";
     fs::create_directories(program);
     const UserFolders user{(folder / "config").string(), (folder / "home").string()};
+    std::optional<AppConfigDocument> settings;
 
-    OpenAppConfigFor({program, true, false}, user);
+    settings.emplace(AppConfigPathFor({program, true, false}, user));
     EXPECT_EQ(readAll(program / "appConfig.xml"), kFirstRunFile);
-    EXPECT_EQ(AppConfigPath(), program / "appConfig.xml");
+    EXPECT_EQ(settings->path(), program / "appConfig.xml");
     fs::remove(program / "appConfig.xml");
 
-    OpenAppConfigFor({program, false, false}, user);
+    settings.emplace(AppConfigPathFor({program, false, false}, user));
     const fs::path installed = folder / "config" / "vyrntool" / "appConfig.xml";
-    EXPECT_EQ(AppConfigPath(), installed);
+    EXPECT_EQ(settings->path(), installed);
     EXPECT_EQ(readAll(installed), kFirstRunFile);
     EXPECT_FALSE(fs::exists(program / "appConfig.xml"));
     struct stat info{};
@@ -68,9 +71,9 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
 
     // A second run reads what the first left and writes nothing new.
     writeAll(installed, "<AppConfig Language=\"CHS\" />");
-    OpenAppConfigFor({program, false, false}, user);
+    settings.emplace(AppConfigPathFor({program, false, false}, user));
     EXPECT_EQ(readAll(installed), "<AppConfig Language=\"CHS\" />");
-    EXPECT_STREQ(AppConfigRoot().GetAttribute("Language"), "CHS");
+    EXPECT_STREQ(settings->root().GetAttribute("Language"), "CHS");
 }
 
 // A file where a folder of the settings path should be (~/.config/vyrntool, or ~/.config
@@ -82,22 +85,71 @@ TEST(AppConfigPlace, AFileWhereTheSettingsFolderShouldBeIsNamed)
     const fs::path program = folder / "bin";
     fs::create_directories(program);
     const UserFolders user{(folder / "config").string(), (folder / "home").string()};
+    std::optional<AppConfigDocument> settings;
     for (const fs::path blocker : {folder / "config" / "vyrntool", folder / "config"}) {
         fs::create_directories(blocker.parent_path());
         writeAll(blocker, "not a folder");
-        OpenAppConfigFor({program, false, false}, user);
-        EXPECT_EQ(AppConfigFolderStatus().path, blocker);
-        EXPECT_EQ(AppConfigFolderStatus().status.error, ENOTDIR);
+        settings.emplace(AppConfigPathFor({program, false, false}, user));
+        EXPECT_EQ(settings->folderStatus().path, blocker);
+        EXPECT_EQ(settings->folderStatus().status.error, ENOTDIR);
         RadarConfig config;
-        LoadAppConfig(config);
+        LoadAppConfig(*settings, config);
         EXPECT_EQ(config.InactiveTime, 5);
-        EXPECT_FALSE(SaveAppConfig(config));
+        EXPECT_FALSE(SaveAppConfig(*settings, config));
         EXPECT_EQ(readAll(blocker), "not a folder");
         fs::remove_all(folder / "config");
     }
-    OpenAppConfigFor({program, false, false}, user);
-    EXPECT_FALSE(AppConfigFolderStatus().any());
+    settings.emplace(AppConfigPathFor({program, false, false}, user));
+    EXPECT_FALSE(settings->folderStatus().any());
     EXPECT_EQ(readAll(folder / "config" / "vyrntool" / "appConfig.xml"), kFirstRunFile);
+}
+
+// Whatever the path, opening makes the folders it lacks, only the last one private to the
+// user (like ~/.config and ~/.config/vyrntool), and writes the first-run file there.
+TEST(AppConfigPlace, OpeningMakesTheMissingFolder)
+{
+    TempFolder folder;
+    const fs::path file = folder / "a" / "b" / "appConfig.xml";
+    const AppConfigDocument settings(file);
+    EXPECT_FALSE(settings.folderStatus().any());
+    EXPECT_EQ(readAll(file), kFirstRunFile);
+    struct stat info{};
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((folder / "a").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+// Two documents open at once (two windows' worth, or a test beside the program's own) keep
+// their own path, contents and causes: a save through one never reaches the other.
+TEST(AppConfigPlace, TwoDocumentsShareNothing)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "unreadable" / "appConfig.xml"); // a folder: never replaced
+    writeAll(folder / "appConfig.xml", "<AppConfig Language=\"CHS\" InactiveTime=\"9\" />");
+    AppConfigDocument mine(folder / "appConfig.xml");
+    AppConfigDocument other(folder / "unreadable" / "appConfig.xml");
+
+    EXPECT_TRUE(mine.readStatus().ok());
+    EXPECT_EQ(other.readStatus().error, FILE_NOT_REGULAR);
+    EXPECT_STREQ(AppConfigLanguage(mine), "CHS");
+    EXPECT_EQ(AppConfigLanguage(other), nullptr);
+
+    RadarConfig config;
+    LoadAppConfig(mine, config);
+    EXPECT_EQ(config.InactiveTime, 9);
+    config.InactiveTime = 12;
+    EXPECT_FALSE(SaveAppConfig(other, config));
+    EXPECT_TRUE(SaveAppConfig(mine, config));
+    EXPECT_TRUE(mine.writeStatus().ok());
+    EXPECT_EQ(other.writeStatus().error, FILE_NOT_REGULAR);
+    EXPECT_TRUE(fs::is_directory(folder / "unreadable" / "appConfig.xml"));
+
+    RadarConfig otherConfig;
+    LoadAppConfig(other, otherConfig);
+    EXPECT_EQ(otherConfig.InactiveTime, 5) << "the defaults, not what the other document holds";
+    LoadAppConfig(AppConfigDocument(folder / "appConfig.xml"), otherConfig);
+    EXPECT_EQ(otherConfig.InactiveTime, 12);
 }
 
 TEST(AppConfigPlace, InstallPrefixBinIsKnownByTheDesktopEntryBesideIt)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -30,11 +31,13 @@ protected:
     TempFolder folder;
     std::filesystem::path file = folder / "appConfig.xml";
 
+    std::optional<AppConfigDocument> settings;
+
     RadarConfig openAndLoad()
     {
-        OpenAppConfig(file);
+        settings.emplace(file);
         RadarConfig config;
-        LoadAppConfig(config);
+        LoadAppConfig(*settings, config);
         return config;
     }
 };
@@ -46,7 +49,7 @@ TEST_F(AppConfigFile, FirstRunThenFirstSaveWithDefaults)
     EXPECT_EQ(config.BaudRate, 256000);
     EXPECT_EQ(config.SensitivityLevel, RadarConfig::filled(4));
 
-    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_EQ(readAll(file), kDefaultsSavedFile);
 
     // What was written reads back to the same record.
@@ -85,7 +88,7 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
     EXPECT_EQ(config.ThresholdLevel[9][0], 70000);
     EXPECT_EQ(config.ThresholdLevel[9][3], 600);
 
-    ASSERT_TRUE(SaveAppConfig(config));
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
     // The declaration is the program's own (the file is always UTF-8); what the user wrote stays.
     EXPECT_EQ(readAll(file),
               "<?xml version=\"1.0\"?>\n"
@@ -115,7 +118,7 @@ TEST_F(AppConfigFile, Utf16WithByteOrderMarkIsWrittenBackAsUtf8)
     writeAll(file, bytes);
     RadarConfig config = openAndLoad();
     EXPECT_EQ(config.InactiveTime, 9);
-    ASSERT_TRUE(SaveAppConfig(config));
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
     const std::string saved = readAll(file);
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n<AppConfig\n\tInactiveTime=\"9\"\n\tNote=\"\xC3\xA9\"\n", 0), 0u);
 }
@@ -136,13 +139,13 @@ TEST_F(AppConfigFile, CutFileUsesWhatWasReadAndKeepsABackup)
     EXPECT_EQ(config.ThresholdLevel[0][1], 2);
     EXPECT_EQ(readAll(file), cut); // AppConfig was read, so nothing is written at open
 
-    ASSERT_TRUE(SaveAppConfig(config));
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), cut);
     EXPECT_NE(readAll(file).find("InactiveTime=\"42\""), std::string::npos);
 
     // Only the first write keeps the backup; it is not overwritten by later saves.
     writeAll(folder / "appConfig.xml.bak", "older");
-    ASSERT_TRUE(SaveAppConfig(config));
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), "older");
 }
 
@@ -162,20 +165,20 @@ TEST_F(AppConfigFile, FolderThatRefusesWritesLeavesNoFileAndRetriesLater)
     file = blocked / "appConfig.xml";
     RadarConfig config = openAndLoad(); // no crash, defaults
     EXPECT_EQ(config.InactiveTime, 5);
-    EXPECT_FALSE(SaveAppConfig(config));
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
 
     std::filesystem::remove(blocked);
     std::filesystem::create_directory(blocked);
     config.InactiveTime = 7;
-    EXPECT_TRUE(SaveAppConfig(config)); // the document kept its values
+    EXPECT_TRUE(SaveAppConfig(*settings, config)); // the document kept its values
     EXPECT_NE(readAll(file).find("InactiveTime=\"7\""), std::string::npos);
 }
 
 TEST_F(AppConfigFile, SaveNeverLeavesTemporaryFiles)
 {
     RadarConfig config = openAndLoad();
-    SaveAppConfig(config);
-    SaveAppConfig(config);
+    SaveAppConfig(*settings, config);
+    SaveAppConfig(*settings, config);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path))
         ++entries;
@@ -205,11 +208,11 @@ TEST_F(AppConfigFile, PathsThatAreNotFilesGiveDefaultsAndAreNeverReplaced)
         const mode_t type = typeOf(file);
         const int cause = std::string(name) == "read-error" ? EIO : FILE_NOT_REGULAR;
         RadarConfig config = openAndLoad();
-        EXPECT_EQ(AppConfigReadStatus().error, cause) << name;
+        EXPECT_EQ(settings->readStatus().error, cause) << name;
         EXPECT_EQ(config.InactiveTime, 5) << name;
         config.InactiveTime = 7;
-        EXPECT_FALSE(SaveAppConfig(config)) << name;
-        EXPECT_EQ(AppConfigWriteStatus().error, cause) << name;
+        EXPECT_FALSE(SaveAppConfig(*settings, config)) << name;
+        EXPECT_EQ(settings->writeStatus().error, cause) << name;
         EXPECT_EQ(typeOf(file), type) << name;
         EXPECT_FALSE(std::filesystem::exists(folder.path / (std::string(name) + ".bak"))) << name;
     }
@@ -220,7 +223,7 @@ TEST_F(AppConfigFile, EmptyOrBlankFileCountsAsMissing)
     for (const std::string blank : {"", " \n\t\r\n", "\xEF\xBB\xBF\n"}) {
         writeAll(file, blank);
         openAndLoad();
-        EXPECT_TRUE(AppConfigReadStatus().ok());
+        EXPECT_TRUE(settings->readStatus().ok());
         EXPECT_EQ(readAll(file), kFirstRunFile);
         EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
     }
@@ -240,9 +243,9 @@ TEST_F(AppConfigFile, UnreadableAndWriteProtectedFilesAreNotReplaced)
             RadarConfig config = openAndLoad();
             if (config.InactiveTime != (mode == 0000 ? 5 : 42))
                 return 1;
-            if (SaveAppConfig(config))
+            if (SaveAppConfig(*settings, config))
                 return 2;
-            return AppConfigWriteStatus().error == EACCES ? 0 : 3;
+            return settings->writeStatus().error == EACCES ? 0 : 3;
         });
         EXPECT_EQ(result, 0) << std::oct << mode;
         ::chmod(file.c_str(), 0644);
@@ -260,8 +263,8 @@ TEST_F(AppConfigFile, BackupIsNotWrittenThroughALinkToADevice)
     ASSERT_EQ(::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     std::filesystem::create_symlink(folder / "null", folder / "appConfig.xml.bak");
     RadarConfig config = openAndLoad();
-    EXPECT_FALSE(SaveAppConfig(config));
-    EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_REGULAR);
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(settings->writeStatus().error, FILE_NOT_REGULAR);
     EXPECT_EQ(readAll(file), cut);
     EXPECT_EQ(typeOf(folder / "null"), S_IFCHR);
 }
@@ -277,11 +280,11 @@ TEST_F(AppConfigFile, SavesKeepWhatWasWrittenByHandWhileTheProgramRuns)
              "<AppConfig Language=\"eng\" InactiveTime=\"9\" ExtraSerialPorts=\"/tmp/vyrnsim\">\n"
              "  <Note by=\"ann\"/>\n"
              "</AppConfig>\n");
-    EXPECT_EQ(CurrentAppConfigAttribute("ExtraSerialPorts"), "/tmp/vyrnsim");
-    EXPECT_EQ(AppConfigRoot().GetAttribute("ExtraSerialPorts"), nullptr) << "the held copy is the start-up one";
+    EXPECT_EQ(CurrentExtraSerialPorts(*settings), "/tmp/vyrnsim");
+    EXPECT_EQ(settings->root().GetAttribute("ExtraSerialPorts"), nullptr) << "the held copy is the start-up one";
 
     config.InactiveTime = 12;
-    ASSERT_TRUE(SaveAppConfig(config));
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_EQ(readAll(file),
               "<?xml version=\"1.0\"?>\n"
               "<!-- the bench's ports -->\n"
@@ -301,13 +304,13 @@ TEST_F(AppConfigFile, SavesKeepWhatWasWrittenByHandWhileTheProgramRuns)
     std::array<GateRow, kLevelCount> rows{};
     for (GateRow& row : rows)
         row.fill(7);
-    ASSERT_TRUE(SaveThresholdLevels(rows));
+    ASSERT_TRUE(SaveThresholdLevels(*settings, rows));
     std::string expected = "<?xml version=\"1.0\"?>\n<AppConfig\n\tInactiveTime=\"30\"\n\tCustom=\"x\"";
     for (int row = 0; row < kLevelCount; ++row)
         expected += "\n\tThresholdLevel_" + std::to_string(row)
                     + "=\"7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, \"";
     EXPECT_EQ(readAll(file), expected + " />\n");
-    EXPECT_STREQ(AppConfigRoot().GetAttribute("Custom"), "x") << "the held copy follows the file";
+    EXPECT_STREQ(settings->root().GetAttribute("Custom"), "x") << "the held copy follows the file";
 }
 
 // What was read at start-up may be rewritten after a backup; a file that became unreadable
@@ -317,14 +320,14 @@ TEST_F(AppConfigFile, AFileSpoiltWhileTheProgramRunsIsNotWrittenOver)
     RadarConfig config = openAndLoad();
     const std::string damaged = "<AppConfig InactiveTime=\"9\" ExtraSerialPorts=\"/dev/ttyUSB1><Note";
     writeAll(file, damaged);
-    EXPECT_FALSE(SaveAppConfig(config));
-    EXPECT_EQ(AppConfigWriteStatus().error, FILE_NOT_WELL_FORMED);
-    EXPECT_EQ(AppConfigWriteStatus().cause(), "the file is not well-formed XML");
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(settings->writeStatus().error, FILE_NOT_WELL_FORMED);
+    EXPECT_EQ(settings->writeStatus().cause(), "the file is not well-formed XML");
     EXPECT_EQ(readAll(file), damaged);
     EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
 
     writeAll(file, "<AppConfig Custom=\"mended\"/>");
-    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_EQ(readAll(file).rfind("<?xml version=\"1.0\"?>\n<AppConfig\n\tCustom=\"mended\"\n\tBaudRate=", 0), 0u);
 
     giveToNobody(folder.path.c_str());
@@ -332,9 +335,9 @@ TEST_F(AppConfigFile, AFileSpoiltWhileTheProgramRunsIsNotWrittenOver)
     const int result = runAsNobody([&] {
         RadarConfig mine = openAndLoad();
         ::chmod(file.c_str(), 0200); // writable, no longer readable
-        if (SaveAppConfig(mine))
+        if (SaveAppConfig(*settings, mine))
             return 1;
-        return AppConfigWriteStatus().error == EACCES ? 0 : 2;
+        return settings->writeStatus().error == EACCES ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
     ::chmod(file.c_str(), 0644);
@@ -355,7 +358,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
         RadarConfig config = openAndLoad();
         for (int i = 1; i <= kSaves; ++i) {
             const std::optional<std::string> mine =
-                CurrentAppConfigAttribute(calibration ? "ThresholdLevel_9" : "InactiveTime");
+                settings->currentAttribute(calibration ? "ThresholdLevel_9" : "InactiveTime");
             const std::string last = std::to_string(i - 1);
             const bool kept = mine && (calibration ? mine->starts_with(last + ", ") : *mine == last);
             if (i > 1 && !kept)
@@ -365,10 +368,10 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
                 std::array<GateRow, kLevelCount> rows{};
                 for (GateRow& row : rows)
                     row.fill(i);
-                saved = SaveThresholdLevels(rows);
+                saved = SaveThresholdLevels(*settings, rows);
             } else {
                 config.InactiveTime = i;
-                saved = SaveAppConfig(config);
+                saved = SaveAppConfig(*settings, config);
             }
             if (!saved)
                 ::_exit(11);
@@ -385,7 +388,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
     const RadarConfig final = openAndLoad();
     EXPECT_EQ(final.InactiveTime, kSaves);
     EXPECT_EQ(final.ThresholdLevel[9][15], kSaves);
-    EXPECT_STREQ(AppConfigRoot().GetAttribute("Custom"), "by hand");
+    EXPECT_STREQ(settings->root().GetAttribute("Custom"), "by hand");
 }
 
 } // namespace
@@ -399,7 +402,7 @@ TEST_F(AppConfigFile, CommaLocaleWritesAndReadsAPoint)
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
     RadarConfig config = openAndLoad();
     config.DetectMaxRange = 3.0;
-    EXPECT_TRUE(SaveAppConfig(config));
+    EXPECT_TRUE(SaveAppConfig(*settings, config));
     EXPECT_NE(readAll(file).find("DetectMaxRange=\"3.000000\""), std::string::npos);
     EXPECT_EQ(openAndLoad().DetectMaxRange, 3.0);
     EXPECT_EQ(RangeChoices(0.75)[2], "2.25");

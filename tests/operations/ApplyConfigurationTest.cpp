@@ -34,18 +34,18 @@ class ApplyConfigurationTest : public SimulatorFixture
 protected:
     void SetUp() override
     {
-        OpenAppConfig(m_dir / "appConfig.xml");
-        LoadAppConfig(m_config);
+        LoadAppConfig(m_settings, m_config);
     }
     ApplyResult connectAndApply(SimulatorOptions options = {})
     {
         startSimulator(std::move(options));
         EXPECT_TRUE(openDefault()) << lastError().message;
-        return ApplyConfiguration(m_config, m_handle);
+        return ApplyConfiguration(m_config, m_settings, m_handle);
     }
 
     TempFolder m_temporary;
     const fs::path m_dir = m_temporary.path;
+    AppConfigDocument m_settings{m_dir / "appConfig.xml"};
     RadarConfig m_config;
 };
 
@@ -56,7 +56,7 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     std::vector<std::pair<ParameterWrite, bool>> observed;
     startSimulator();
     ASSERT_TRUE(openDefault());
-    const ApplyResult result = ApplyConfiguration(m_config, m_handle, [&](const ParameterWrite& w, bool ok) {
+    const ApplyResult result = ApplyConfiguration(m_config, m_settings, m_handle, [&](const ParameterWrite& w, bool ok) {
         observed.emplace_back(w, ok);
     });
     EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
@@ -108,14 +108,13 @@ TEST_F(ApplyConfigurationTest, WithoutAConnectionStoresTheFileAndWritesNothing)
 {
     startSimulator();
     m_config.InactiveTime = 9;
-    const ApplyResult result = ApplyConfiguration(m_config, m_handle);
+    const ApplyResult result = ApplyConfiguration(m_config, m_settings, m_handle);
     EXPECT_EQ(result.outcome, ApplyOutcome::NotConnected);
     EXPECT_TRUE(result.written.empty());
     EXPECT_TRUE(result.configSaved);
     EXPECT_EQ(simulator().framesReceived(), 0);
     RadarConfig reloaded;
-    OpenAppConfig(m_dir / "appConfig.xml");
-    LoadAppConfig(reloaded);
+    LoadAppConfig(AppConfigDocument(m_dir / "appConfig.xml"), reloaded);
     EXPECT_EQ(reloaded.InactiveTime, 9);
 }
 

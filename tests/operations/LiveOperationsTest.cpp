@@ -421,12 +421,12 @@ TEST(StoreThresholdTable, WritesTheTenRowsAndKeepsTheRest)
     TempFolder dir;
     writeAll(dir / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig\n\tLanguage=\"eng\"\n\tInactiveTime=\"9\"\n"
                                     "\tThresholdLevel_3=\"1, 2\" />\n");
-    OpenAppConfig(dir / "appConfig.xml");
+    AppConfigDocument settings(dir / "appConfig.xml");
     ThresholdTable table{};
     for (int row = 0; row < kLevelCount; ++row)
         for (int g = 0; g < kGateCount; ++g)
             table[static_cast<std::size_t>(row)][static_cast<std::size_t>(g)] = 1000 * (kLevelCount - row) + g;
-    ASSERT_TRUE(StoreThresholdTable(table));
+    ASSERT_TRUE(StoreThresholdTable(settings, table));
 
     std::string expected = "<?xml version=\"1.0\"?>\n<AppConfig\n\tLanguage=\"eng\"\n\tInactiveTime=\"9\"\n";
     const char* rows[kLevelCount] = {
@@ -455,7 +455,7 @@ TEST(StoreThresholdTable, WritesTheTenRowsAndKeepsTheRest)
     EXPECT_EQ(readAll(dir / "appConfig.xml"), expected);
 
     RadarConfig loaded;
-    LoadAppConfig(loaded);
+    LoadAppConfig(settings, loaded);
     EXPECT_EQ(loaded.ThresholdLevel, table);
     EXPECT_EQ(loaded.InactiveTime, 9);
 }

@@ -90,6 +90,18 @@ TEST(VyrnctlFiles, AFileWhereTheSettingsFolderShouldBeIsNamed)
     EXPECT_EQ(readAll(blocker), "mine");
 }
 
+// --config naming a folder that is not there yet: the command makes it, as the program's
+// own settings folder is made, and the settings are kept there from then on.
+TEST(VyrnctlFiles, ConfigInAMissingFolderIsMadeThere)
+{
+    TempFolder folder;
+    const fs::path config = folder / "new" / "appConfig.xml";
+    const ProcessResult r = vyrnctl({"export", "--config", config.string(), "--out", (folder / "Setting.xml").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readAll(config), "<?xml version=\"1.0\"?>\n<AppConfig />\n");
+}
+
 TEST(VyrnctlFiles, ExportRefusesToReplaceADeviceNode)
 {
     TempFolder folder;

@@ -83,16 +83,12 @@ int failFile(const std::filesystem::path& path, const FileStatus& status)
 
 } // namespace
 
-int openConfigFile(const Options& o)
+int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
 {
-    // Without --config, the program's own file: an installed copy makes its folder first.
-    if (o.configPath.empty())
-        OpenAppConfig();
-    else
-        OpenAppConfig(std::filesystem::path(o.configPath));
-    warnAboutSettingsFolder();
-    if (const FileStatus& read = AppConfigReadStatus(); !read.ok())
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + AppConfigPath().string() + ": " + read.cause()
+    file.emplace(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    warnAboutSettingsFolder(*file);
+    if (const FileStatus& read = file->readStatus(); !read.ok())
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + file->path().string() + ": " + read.cause()
                                                + " (the file is left as it is)");
     return EXIT_OK;
 }
@@ -103,15 +99,15 @@ void noteUncalibratedLevels(const RadarConfig& config)
         std::fprintf(stderr, "vyrnctl: note: %s (or: vyrnctl calibrate --save)\n", kUncalibratedLevelsNotice);
 }
 
-void warnAboutSettingsFolder()
+void warnAboutSettingsFolder(const AppConfigDocument& file)
 {
-    const AppConfigFolderProblem& problem = AppConfigFolderStatus();
+    const AppConfigFolderProblem& problem = file.folderStatus();
     if (!problem.any())
         return;
     if (problem.status.error == ENOTDIR)
         std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
                              "going on with the defaults\n",
-                     problem.path.c_str(), AppConfigPath().c_str());
+                     problem.path.c_str(), file.path().c_str());
     else
         std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
                      problem.path.c_str(), problem.status.cause().c_str());
@@ -119,10 +115,11 @@ void warnAboutSettingsFolder()
 
 int runApply(const Options& o)
 {
-    if (const int status = openConfigFile(o); status != EXIT_OK)
+    std::optional<AppConfigDocument> file;
+    if (const int status = openConfigFile(o, file); status != EXIT_OK)
         return status;
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(*file, config);
     if (o.baud)
         config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
     // The values the window would show and apply for this file, and store with Apply.
@@ -134,11 +131,11 @@ int runApply(const Options& o)
     if (!session.open(o, applied.BaudRate)) {
         // As the window's Apply: the configuration is stored whether or not a module answers.
         const RadarDeviceError error = session.error();
-        if (!SaveAppConfig(applied))
-            failFile(AppConfigPath(), AppConfigWriteStatus());
+        if (!SaveAppConfig(*file, applied))
+            failFile(file->path(), file->writeStatus());
         return failDevice(error);
     }
-    const ApplyResult result = ApplyConfiguration(applied, session.handle(), [](const ParameterWrite& w, bool ok) {
+    const ApplyResult result = ApplyConfiguration(applied, *file, session.handle(), [](const ParameterWrite& w, bool ok) {
         std::printf("write %s: %s\n", describeWrite(w).c_str(), ok ? "ok" : "failed");
         std::fflush(stdout);
     });
@@ -151,7 +148,7 @@ int runApply(const Options& o)
         if (const int status = verifyWrites(session, result.written); status != EXIT_OK)
             return status;
     if (!result.configSaved)
-        return failFile(AppConfigPath(), AppConfigWriteStatus());
+        return failFile(file->path(), file->writeStatus());
     return EXIT_OK;
 }
 
@@ -181,10 +178,11 @@ int runRead(const Options& o)
 
 int runExport(const Options& o)
 {
-    if (const int status = openConfigFile(o); status != EXIT_OK)
+    std::optional<AppConfigDocument> file;
+    if (const int status = openConfigFile(o, file); status != EXIT_OK)
         return status;
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(*file, config);
     // An installed program's folder is not the user's: there it goes to the current folder.
     const std::filesystem::path out = !o.outPath.empty() ? std::filesystem::path(o.outPath)
                                       : IsInstalledCopy() ? std::filesystem::path("Setting.xml")

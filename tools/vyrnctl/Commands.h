@@ -4,6 +4,7 @@
 
 #include "config/RadarConfig.h"
 #include "operations/PortSource.h"
+#include "files/AppConfigFile.h"
 #include "tools/vyrnctl/Options.h"
 
 #include <optional>
@@ -26,15 +27,15 @@ int runStation(const Options& options);
 // the same thresholds, while its ThresholdLevel rows are all the same.
 void noteUncalibratedLevels(const RadarConfig& config);
 
-// Opens appConfig.xml (--config, else the program's own, its folder made in an installed
-// copy) for every command that reads or stores it. One that is there but cannot be read is
-// left alone and ends the command with its status: going on with the defaults would apply or
-// export values nobody chose.
-int openConfigFile(const Options& options);
+// Opens appConfig.xml into `file` (--config, else the program's own; its folder is made
+// when missing) for every command that reads or stores it. One that is there but cannot be
+// read is left alone and ends the command with its status: going on with the defaults would
+// apply or export values nobody chose.
+int openConfigFile(const Options& options, std::optional<AppConfigDocument>& file);
 
 // Says on standard error when appConfig.xml's folder cannot hold it (a file where the
 // folder should be); the command goes on with the defaults, as the window does.
-void warnAboutSettingsFolder();
+void warnAboutSettingsFolder(const AppConfigDocument& file);
 
 // The system's port list for the port source; empty in a build without it.
 PortSource::NameList systemPortLister();

@@ -56,17 +56,18 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
         job.baud = o.baud.value_or(kDefaultSpeed);
         return EXIT_OK;
     }
-    if (const int status = openConfigFile(o); status != EXIT_OK)
+    std::optional<AppConfigDocument> file;
+    if (const int status = openConfigFile(o, file); status != EXIT_OK)
         return status;
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(*file, config);
     if (o.baud)
         config.BaudRate = *o.baud;
     const RadarConfig applied = ConfigAsApplied(config);
     noteUncalibratedLevels(applied);
-    if (!SaveAppConfig(applied))
+    if (!SaveAppConfig(*file, applied))
         fileStatus = fail(EXIT_FILE_NOT_WRITTEN,
-                          "cannot write " + AppConfigPath().string() + ": " + AppConfigWriteStatus().cause());
+                          "cannot write " + file->path().string() + ": " + file->writeStatus().cause());
     job.settings = ComputeDeviceSettings(applied);
     job.baud = applied.BaudRate;
     return EXIT_OK;

@@ -87,10 +87,11 @@ bool isTerminal(const std::string& path)
 // The gate distance the window draws with, from the same appConfig.xml.
 bool readGateDistance(const Options& o, double* metres)
 {
-    if (openConfigFile(o) != EXIT_OK)
+    std::optional<AppConfigDocument> file;
+    if (openConfigFile(o, file) != EXIT_OK)
         return false;
     RadarConfig config;
-    LoadAppConfig(config);
+    LoadAppConfig(*file, config);
     *metres = config.DetectGateDistance;
     return true;
 }
@@ -242,12 +243,13 @@ int runMonitor(const Options& o)
 int runCalibrate(const Options& o)
 {
     double gateMetres = RadarConfig{}.DetectGateDistance;
+    std::optional<AppConfigDocument> file;
     if (o.save) {
         // Checked before measuring: ten seconds are not spent on a file that cannot be stored.
-        if (const int status = openConfigFile(o); status != EXIT_OK)
+        if (const int status = openConfigFile(o, file); status != EXIT_OK)
             return status;
         RadarConfig record;
-        LoadAppConfig(record);
+        LoadAppConfig(*file, record);
         if (record.DetectGateDistance > 0)
             gateMetres = record.DetectGateDistance;
     }
@@ -285,9 +287,9 @@ int runCalibrate(const Options& o)
                                               + ": measure again with the field empty");
     if (!o.save)
         return EXIT_OK;
-    if (!StoreThresholdTable(proposal.rows))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + AppConfigPath().string() + ": "
-                                               + AppConfigWriteStatus().cause());
-    std::printf("stored in %s\n", AppConfigPath().string().c_str());
+    if (!StoreThresholdTable(*file, proposal.rows))
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + file->path().string() + ": "
+                                               + file->writeStatus().cause());
+    std::printf("stored in %s\n", file->path().string().c_str());
     return EXIT_OK;
 }

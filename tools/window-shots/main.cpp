@@ -69,6 +69,7 @@ int main(int argc, char** argv)
         QApplication::setPalette(darkPalette());
     }
     std::unique_ptr<ModuleSimulator> module;
+    std::filesystem::path settingsPath = DefaultAppConfigPath();
     if (options.isSet(QStringLiteral("config"))) {
         const std::filesystem::path appConfig = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml";
         if (options.isSet(QStringLiteral("live"))) {
@@ -90,17 +91,16 @@ int main(int argc, char** argv)
                 std::fclose(file);
             }
         }
-        OpenAppConfig(appConfig);
+        settingsPath = appConfig;
     } else if (options.isSet(QStringLiteral("live"))) {
         std::fprintf(stderr, "window-shots: --live needs --config\n");
         return 2;
-    } else {
-        OpenAppConfig();
     }
+    AppConfigDocument settings(settingsPath);
     InterfaceTexts texts;
     texts.install(options.value(QStringLiteral("language")).toLatin1().constData());
 
-    CKeltoVyrnToolDlg window;
+    CKeltoVyrnToolDlg window(settings);
     window.setMessagePresenter([](QWidget*, const CKeltoVyrnToolDlg::Message&) {});
     window.show();
     window.activateWindow();

@@ -43,8 +43,8 @@ namespace {
 
 } // namespace
 
-LiveWindow::LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_device(device)
+LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, double gateDistance, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_device(device), m_settings(settings)
 {
     setObjectName(QStringLiteral("liveWindow"));
     setWindowTitle(LiveText::caption());
@@ -365,7 +365,7 @@ void LiveWindow::finishCalibration()
     const FieldCheck field = collected.field();
     if (!m_reviewProposal(this, proposal, collected.frames(), field) || !field.empty())
         return;
-    if (!StoreThresholdTable(proposal.rows)) {
+    if (!StoreThresholdTable(m_settings, proposal.rows)) {
         showMessage(QMessageBox::Critical, LiveText::calibrationFailed());
         return;
     }

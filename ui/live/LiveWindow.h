@@ -49,7 +49,8 @@ public:
     using ProposalReview =
         std::function<bool(QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field)>;
 
-    LiveWindow(RadarDeviceHandle device, double gateDistance, QWidget* parent = nullptr);
+    // A calibration the user accepts is stored in `settings`.
+    LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, double gateDistance, QWidget* parent = nullptr);
     ~LiveWindow() override;
 
     void setPendingSettings(PendingSettings pending);
@@ -99,6 +100,7 @@ private:
     void showMessage(QMessageBox::Icon icon, const QString& text);
 
     RadarDeviceHandle m_device;
+    AppConfigDocument& m_settings;
     LiveModel m_model;
     PendingSettings m_pending;
     MessagePresenter m_presentMessage;

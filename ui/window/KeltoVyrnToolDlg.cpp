@@ -47,9 +47,6 @@ using vyrn::protocol::kOpenTimeoutMs;
 constexpr double kBoundTolerance = 1e-16;
 constexpr int kDelayMin = kDelayMinSeconds, kDelayMax = kDelayMaxSeconds;
 constexpr int kGateShownMin = 1, kGateShownMax = 10;
-// appConfig.xml attribute with ports the system does not list; read, never written.
-constexpr const char* kExtraPortsAttribute = "ExtraSerialPorts";
-
 // Port items carry the path to open.
 constexpr int kPortPathRole = Qt::UserRole + 1;
 
@@ -92,17 +89,14 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 } // namespace
 
-CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(QWidget* parent)
-    : QDialog(parent), m_presentMessage(defaultMessagePresenter()),
+CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_presentMessage(defaultMessagePresenter()),
       m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml"))
 {
     m_ports.setSystemPorts(SystemPortNames);
     // Read from the file as it is at each round, so an edit made while the window is open
     // shows at the next Refresh.
-    m_ports.setGivenPorts([] {
-        const std::optional<std::string> extra = CurrentAppConfigAttribute(kExtraPortsAttribute);
-        return SplitExtraPorts(extra ? extra->c_str() : nullptr);
-    });
+    m_ports.setGivenPorts([this] { return SplitExtraPorts(CurrentExtraSerialPorts(m_settings).c_str()); });
     // An installed program's folder is not the user's to write in.
     if (IsInstalledCopy())
         setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
@@ -122,7 +116,7 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
     delete m_liveWindow.data();
     Kelto_Interface_RadarDevice_Serial_Destroy(m_device);
     m_device = nullptr;
-    SaveAppConfig(m_config);
+    SaveAppConfig(m_settings, m_config);
 }
 
 CKeltoVyrnToolDlg::MessagePresenter CKeltoVyrnToolDlg::defaultMessagePresenter()
@@ -352,7 +346,7 @@ void CKeltoVyrnToolDlg::initialise()
         box->m_nValueType = DV_UINT32;
 
     RefreshPorts();
-    LoadAppConfig(m_config);
+    LoadAppConfig(m_settings, m_config);
     // The controls show what Apply and Export will use.
     m_config = ConfigAsApplied(m_config);
     FillRangeChoices();
@@ -637,14 +631,14 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     ApplyResult result;
     {
         BusyCursor busy;
-        result = ApplyConfiguration(m_config, m_device);
+        result = ApplyConfiguration(m_config, m_settings, m_device);
     }
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
-    const QString unsaved = result.configSaved || AppConfigPath().empty()
+    const QString unsaved = result.configSaved || m_settings.path().empty()
                                 ? QString()
-                                : WindowText::fileNotSaved(QString::fromStdString(AppConfigPath().string()),
-                                                           QString::fromStdString(AppConfigWriteStatus().cause()));
+                                : WindowText::fileNotSaved(QString::fromStdString(m_settings.path().string()),
+                                                           QString::fromStdString(m_settings.writeStatus().cause()));
     const auto withUnsaved = [&unsaved](const QString& detail) {
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
     };
@@ -669,8 +663,8 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
             showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED);
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        WindowText::configNotSaved(QString::fromStdString(AppConfigPath().string()),
-                                                   QString::fromStdString(AppConfigWriteStatus().cause())));
+                        WindowText::configNotSaved(QString::fromStdString(m_settings.path().string()),
+                                                   QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyOutcome::Failed:
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
@@ -717,7 +711,7 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         return;
     }
     // A child window, so the modal main window does not block it.
-    m_liveWindow = new LiveWindow(m_device, m_config.DetectGateDistance, this);
+    m_liveWindow = new LiveWindow(m_device, m_settings, m_config.DetectGateDistance, this);
     m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_liveWindow->setFont(font());
     m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });

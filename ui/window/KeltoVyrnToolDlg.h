@@ -26,6 +26,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class AppConfigDocument;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -50,7 +51,8 @@ public:
     using SaveFileChooser =
         std::function<std::filesystem::path(QWidget* owner, const std::filesystem::path& suggested)>;
 
-    explicit CKeltoVyrnToolDlg(QWidget* parent = nullptr);
+    // Shows the record `settings` holds and stores it there at Apply and when it closes.
+    explicit CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* parent = nullptr);
     ~CKeltoVyrnToolDlg() override;
 
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
@@ -125,6 +127,7 @@ private:
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     void fillPortList(const std::vector<FoundPort>& ports);
 
+    AppConfigDocument& m_settings;
     RadarConfig m_config;
     RadarDeviceHandle m_device = nullptr;
     MessagePresenter m_presentMessage;

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,13 +75,14 @@ class LiveWindowTest : public ::testing::Test
 protected:
     TempFolder folder;
     RadarDeviceHandle device = Kelto_Interface_RadarDevice_Serial_Create();
+    std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<LiveWindow> window;
     std::vector<std::pair<QMessageBox::Icon, QString>> messages;
 
     void SetUp() override
     {
-        OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<LiveWindow>(device, 0.75);
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<LiveWindow>(device, *settings, 0.75);
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
@@ -325,7 +328,7 @@ protected:
     void calibrate(bool accept)
     {
         writeAll(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
-        OpenAppConfig(folder / "appConfig.xml");
+        settings.emplace(folder / "appConfig.xml");
         QObject::connect(window.get(), &LiveWindow::thresholdTableStored, [this](const ThresholdTable& rows) { stored.push_back(rows); });
         window->setCalibrationSeconds(1);
         QTimer frames;
@@ -392,7 +395,7 @@ TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
                               "the other gates' background of 100.")},
     };
     writeAll(folder / "appConfig.xml", "<AppConfig Language=\"ENG\" />");
-    OpenAppConfig(folder / "appConfig.xml");
+    settings.emplace(folder / "appConfig.xml");
     window->setCalibrationSeconds(5);
     for (const Case& c : cases) {
         int sent = 0;
@@ -516,6 +519,7 @@ class LiveFromMainWindowTest : public ::testing::Test
 protected:
     TempFolder folder;
     std::unique_ptr<ModuleSimulator> simulator;
+    std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<CKeltoVyrnToolDlg> window;
     std::vector<CKeltoVyrnToolDlg::Message> messages;
 
@@ -525,8 +529,8 @@ protected:
         std::string error;
         ASSERT_TRUE(simulator->start(&error)) << error;
         writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\" " + attributes + "/>");
-        OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>();
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -23,12 +25,13 @@ protected:
     std::vector<fs::path> suggestions;
     std::vector<fs::path> answers; // what the "user" picks, in turn; empty: Cancel
     std::vector<CKeltoVyrnToolDlg::Message> messages;
+    std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<CKeltoVyrnToolDlg> window;
 
     void SetUp() override
     {
-        OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>();
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
         window->show();
     }

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include "tests/common/ExpectedFiles.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -79,14 +81,15 @@ class MainWindowTest : public ::testing::Test
 protected:
     TempFolder folder;
     std::vector<CKeltoVyrnToolDlg::Message> messages;
+    std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<CKeltoVyrnToolDlg> window;
 
     void open(const std::string& appConfig = {})
     {
         if (!appConfig.empty())
             writeAll(folder / "appConfig.xml", appConfig);
-        OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>();
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget* owner, const CKeltoVyrnToolDlg::Message& message) {
             EXPECT_EQ(owner, window.get());
             messages.push_back(message);

@@ -18,6 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -36,14 +38,15 @@ protected:
     TempFolder folder;
     std::vector<std::string> systemPorts;
     std::vector<CKeltoVyrnToolDlg::Message> messages;
+    std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<CKeltoVyrnToolDlg> window;
     FakePortWatcher* watcher = nullptr;
 
     void open(const std::string& appConfig = "<AppConfig/>")
     {
         writeAll(folder / "appConfig.xml", appConfig);
-        OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>();
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
         window->portSource().setSystemPorts([this] { return systemPorts; });
         watcher = new FakePortWatcher;
