@@ -3,6 +3,7 @@
 // the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
 // opened from the main window.
 #include "files/AppConfigFile.h"
+#include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "ui/live/CalibrationDialog.h"
@@ -72,14 +73,14 @@ class LiveWindowTest : public ::testing::Test
 {
 protected:
     TempFolder folder;
-    RadarDeviceHandle device = Kelto_Interface_RadarDevice_Serial_Create();
+    ModuleConnection connection;
     std::unique_ptr<LiveWindow> window;
     std::vector<std::pair<QMessageBox::Icon, QString>> messages;
 
     void SetUp() override
     {
         OpenAppConfig(folder / "appConfig.xml");
-        window = std::make_unique<LiveWindow>(device, 0.75);
+        window = std::make_unique<LiveWindow>(connection.handle(), 0.75);
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
@@ -89,7 +90,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        Kelto_Interface_RadarDevice_Serial_Destroy(device);
     }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
 };
