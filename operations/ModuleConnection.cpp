@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ModuleConnection.h"
 
+#include <utility>
+
 using vyrn::protocol::kOpenAttempts;
 using vyrn::protocol::kOpenTimeoutMs;
 
@@ -18,6 +20,19 @@ void ModuleConnection::Destroy::operator()(RadarDeviceHandle handle) const
 }
 
 ModuleConnection::ModuleConnection() : m_handle(Kelto_Interface_RadarDevice_Serial_Create()) {}
+
+// The one moved from is left closed, without a handle, and says so.
+ModuleConnection::ModuleConnection(ModuleConnection&& other) noexcept
+    : m_handle(std::move(other.m_handle)), m_identity(std::exchange(other.m_identity, std::nullopt))
+{
+}
+
+ModuleConnection& ModuleConnection::operator=(ModuleConnection&& other) noexcept
+{
+    m_handle = std::move(other.m_handle);
+    m_identity = std::exchange(other.m_identity, std::nullopt);
+    return *this;
+}
 
 bool ModuleConnection::open(const std::string& port, std::int32_t speed)
 {

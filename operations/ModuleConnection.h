@@ -21,8 +21,9 @@ public:
 
     // A closed connection; operations given its handle report NotConnected.
     ModuleConnection();
-    ModuleConnection(ModuleConnection&&) noexcept = default;
-    ModuleConnection& operator=(ModuleConnection&&) noexcept = default;
+    // The port goes with the move; the one this held before is closed.
+    ModuleConnection(ModuleConnection&& other) noexcept;
+    ModuleConnection& operator=(ModuleConnection&& other) noexcept;
     ModuleConnection(const ModuleConnection&) = delete;
     ModuleConnection& operator=(const ModuleConnection&) = delete;
     ~ModuleConnection() = default;  // the handle closes the port as it goes

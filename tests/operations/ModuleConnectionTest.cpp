@@ -114,6 +114,8 @@ TEST(ModuleConnection, MovingHandsThePortOver)
     ModuleConnection a;
     ASSERT_TRUE(a.open(first->devicePath())) << a.error().message;
     ModuleConnection moved(std::move(a));
+    EXPECT_FALSE(a.isConnected());  // left closed: nothing of the port stays behind
+    EXPECT_FALSE(a.identity());
     EXPECT_TRUE(moved.isConnected());
     ASSERT_TRUE(moved.identity());
     EXPECT_EQ(moved.identity()->serialNumber, 1u);
