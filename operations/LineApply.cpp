@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/LineApply.h"
 
-#include "device/Protocol.h"
-#include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 
 #include <chrono>
 #include <functional>
@@ -11,38 +10,6 @@
 #include <pthread.h>
 
 namespace {
-
-using vyrn::protocol::kOpenAttempts;
-using vyrn::protocol::kOpenTimeoutMs;
-
-// The handle for one port, closed and released on every way out.
-class PortSession
-{
-public:
-    PortSession() : m_handle(Kelto_Interface_RadarDevice_Serial_Create()) {}
-    ~PortSession() { Kelto_Interface_RadarDevice_Serial_Destroy(m_handle); }
-    PortSession(const PortSession&) = delete;
-    PortSession& operator=(const PortSession&) = delete;
-
-    bool open(const std::string& port, std::int32_t baud)
-    {
-        return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, port.c_str(), baud, kOpenAttempts,
-                                                                 0, 0, kOpenTimeoutMs)
-               != 0;
-    }
-    RadarDeviceHandle handle() const { return m_handle; }
-    RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
-    std::optional<RadarModuleIdentity> identity() const
-    {
-        RadarModuleIdentity said;
-        if (!Kelto_Interface_RadarDevice_GetIdentity(m_handle, &said))
-            return std::nullopt;
-        return said;
-    }
-
-private:
-    RadarDeviceHandle m_handle;
-};
 
 // A thread per port, on a small stack: a port's work needs little, and starting 128 threads
 // with the default 8 MiB stacks (each mapped, and unmapped with a TLB flush on every core)
@@ -115,15 +82,15 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             progress(port, ++done, total);
     };
 
-    PortSession session;
-    if (!session.open(port, job.baud)) {
+    ModuleConnection connection;
+    if (!connection.open(port, job.baud)) {
         result.outcome = ModuleOutcome::NotOpened;
-        result.error = session.error();
+        result.error = connection.error();
     } else {
         if (progress)
             progress(port, 0, total);
-        result.identity = session.identity();
-        const ApplyResult applied = WriteModuleValues(job.settings, session.handle(),
+        result.identity = connection.identity();
+        const ApplyResult applied = WriteModuleValues(job.settings, connection.handle(),
                                                       [&](const ParameterWrite& w, bool accepted) {
                                                           result.writes.push_back({w, accepted});
                                                           step();
@@ -132,14 +99,14 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             result.outcome = ModuleOutcome::WriteFailed;
             result.error = applied.error;
         } else if (job.verify) {
-            result.verify = VerifyWrites(session.handle(), applied.written, [&](const ParameterWrite&) { step(); });
+            result.verify = VerifyWrites(connection.handle(), applied.written, [&](const ParameterWrite&) { step(); });
             result.outcome = outcomeOf(result.verify->outcome);
             result.error = result.verify->error;
         } else {
             result.outcome = ModuleOutcome::Succeeded;
         }
     }
-    result.retries = Kelto_Interface_RadarDevice_GetRetryCount(session.handle());
+    result.retries = connection.retries();
     result.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
                             .count();
     return result;
@@ -169,12 +136,12 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
 
 bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
 {
-    PortSession session;
-    const bool answered = session.open(port, baud);
+    ModuleConnection connection;
+    const bool answered = connection.open(port, baud);
     if (!answered && error)
-        *error = session.error();
+        *error = connection.error();
     if (answered && said)
-        *said = session.identity().value_or(RadarModuleIdentity{});
+        *said = connection.identity().value_or(RadarModuleIdentity{});
     return answered;
 }
 

@@ -4,6 +4,7 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
+#include "operations/ModuleConnection.h"
 #include "device/Protocol.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -34,11 +35,9 @@ void BM_ApplyAt256000(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    RadarDeviceHandle handle = Kelto_Interface_RadarDevice_Serial_Create();
-    if (!Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle, simulator.devicePath().c_str(),
-                                                           kLineSpeed, vyrn::protocol::kOpenAttempts, 0, 0, vyrn::protocol::kOpenTimeoutMs)) {
-        state.SkipWithError(Kelto_Interface_RadarDevice_GetLastError(handle).message.c_str());
-        Kelto_Interface_RadarDevice_Serial_Destroy(handle);
+    ModuleConnection connection;
+    if (!connection.open(simulator.devicePath(), kLineSpeed)) {
+        state.SkipWithError(connection.error().message.c_str());
         return;
     }
     // The trace sees every frame: their bytes give the wire time, and the first one sent and
@@ -46,20 +45,19 @@ void BM_ApplyAt256000(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     std::size_t wireBytes = 0;
     Clock::time_point firstSent, lastReceived;
-    Kelto_Interface_RadarDevice_SetTraceCallback(
-        handle, [&](RadarTraceDirection direction, const std::uint8_t*, std::size_t size) {
-            wireBytes += size;
-            if (direction == RadarTraceDirection::Received)
-                lastReceived = Clock::now();
-            else if (firstSent == Clock::time_point{})
-                firstSent = Clock::now();
-        });
+    connection.setTrace([&](RadarTraceDirection direction, const std::uint8_t*, std::size_t size) {
+        wireBytes += size;
+        if (direction == RadarTraceDirection::Received)
+            lastReceived = Clock::now();
+        else if (firstSent == Clock::time_point{})
+            firstSent = Clock::now();
+    });
 
     double measured = 0, onLine = 0;
     for (auto _ : state) {
         firstSent = {};
         const auto begin = Clock::now();
-        const ApplyResult result = ApplyConfiguration(config, file, handle);
+        const ApplyResult result = ApplyConfiguration(config, file, connection.handle());
         measured += std::chrono::duration<double>(Clock::now() - begin).count();
         onLine += std::chrono::duration<double>(lastReceived - firstSent).count();
         if (result.outcome != ApplyOutcome::Succeeded)
@@ -74,7 +72,7 @@ void BM_ApplyAt256000(benchmark::State& state)
     state.counters["ratio"] = measured / iterations / wire;
     state.counters["line_ratio"] = onLine / iterations / wire;
 
-    Kelto_Interface_RadarDevice_Serial_Destroy(handle);
+    connection.close();
     simulator.stop();
     fs::remove_all(dir);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The station against simulators on pseudo-terminals; the test waits on the station's own
 // turns (its hooks), never on the clock.
-#include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 #include "operations/Station.h"
 #include "tests/common/TempFolder.h"
 #include "tests/operations/SimulatedModule.h"
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -232,21 +233,21 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
     auto a = startedSimulator(withSerial(2001));
     const std::string fixture = link("fixture", a->devicePath());
     const auto hold = [&] {
-        RadarDeviceHandle handle = Kelto_Interface_RadarDevice_Serial_Create();
-        EXPECT_NE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle, fixture.c_str(), 256000, 2, 0, 0, 150), 0);
-        return handle;
+        auto connection = std::make_optional<ModuleConnection>();
+        EXPECT_TRUE(connection->open(fixture)) << connection->error().message;
+        return connection;
     };
-    RadarDeviceHandle held = hold();  // held before the station starts
+    std::optional<ModuleConnection> held = hold();  // held before the station starts
     StationRun station({fixture});
     ASSERT_TRUE(station.waitForProblems(1));
-    Kelto_Interface_RadarDevice_Serial_Destroy(held);
+    held.reset();
     ASSERT_TRUE(station.waitForResults(1));
     EXPECT_EQ(station.problems(), std::vector<std::string>{fixture + ": " + fixture + " is in use by another program"});
 
     for (int i = 0; i < 3; ++i) {
         held = hold();
         ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::InUse, 1));
-        Kelto_Interface_RadarDevice_Serial_Destroy(held);
+        held.reset();
         ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Same, 1));
     }
     EXPECT_EQ(station.results().size(), 1u);
@@ -257,7 +258,7 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
     held = hold();
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::InUse, 1));
     link("fixture", b->devicePath());
-    Kelto_Interface_RadarDevice_Serial_Destroy(held);
+    held.reset();
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Another, 1));
     ASSERT_TRUE(station.waitForResults(2));
     EXPECT_EQ(station.results()[1].identity->serialNumber, 2002u);

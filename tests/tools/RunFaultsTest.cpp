@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
 #include "device/FrameCodec.h"
-#include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -325,10 +325,11 @@ TEST(VyrnsimProgram, VanishAfterZeroClosesTheTerminalAtTheFirstRequest)
     ASSERT_GT(sim.pid, 0);
     const std::string device = readLine(sim);
     ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
-    RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
-    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
-    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(h).code, RadarDeviceErrorCode::DeviceGone);
-    Kelto_Interface_RadarDevice_Serial_Destroy(h);
+    {
+        ModuleConnection connection;
+        EXPECT_FALSE(connection.open(device));
+        EXPECT_EQ(connection.error().code, RadarDeviceErrorCode::DeviceGone);
+    }
     EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
 }
 
@@ -344,10 +345,8 @@ TEST(VyrnsimProgram, ModulesPrintsOneTerminalALineAndRefusesWhatCannotBeShared)
     }
     EXPECT_EQ(devices.size(), 3u);
     for (const std::string& device : devices) {
-        RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
-        EXPECT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150))
-            << device;
-        Kelto_Interface_RadarDevice_Serial_Destroy(h);
+        ModuleConnection connection;
+        EXPECT_TRUE(connection.open(device)) << device << ": " << connection.error().message;
     }
     EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
 

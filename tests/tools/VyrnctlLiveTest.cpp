@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl monitor, calibrate and read against version-1 and version-2 modules; vyrnsim's
 // scene switches.
-#include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <chrono>
 #include <poll.h>
+#include <regex>
 #include <signal.h>
 #include <sstream>
 #include <unistd.h>
@@ -86,15 +87,11 @@ TEST_F(VyrnctlLiveTest, MonitorJsonHasOneObjectPerFrame)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = linesOf(r.out);
     ASSERT_GE(lines.size(), 10u);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.rfind("{\"time\": \"20", 0), 0u) << line;
-        EXPECT_NE(line.find("\"presence\": "), std::string::npos) << line;
-        EXPECT_NE(line.find("\"nearest_gate\": "), std::string::npos) << line;
-        const auto energy = line.find("\"energy\": [");
-        ASSERT_NE(energy, std::string::npos) << line;
-        EXPECT_EQ(std::count(line.begin() + static_cast<std::ptrdiff_t>(energy), line.end(), ','), 15) << line;
-        EXPECT_EQ(line.back(), '}');
-    }
+    // The spaced form scripts parse, byte for byte.
+    const std::regex frame(R"(\{"time": "20\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", "presence": [01], )"
+                           R"("nearest_gate": (null|\d{1,2}), "energy": \[(\d+, ){15}\d+\]\})");
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, frame)) << line;
 }
 
 TEST_F(VyrnctlLiveTest, MonitorShowsGateSpansInTheConfiguredGateDistance)
@@ -176,7 +173,8 @@ TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
         << monitor.err;
     const auto lines = linesOf(monitor.out);
     ASSERT_GE(lines.size(), 10u);
-    EXPECT_NE(lines[0].find("\"energy\": null}"), std::string::npos) << lines[0];
+    const std::regex frame(R"(\{"time": "[^"]+", "presence": [01], "nearest_gate": (null|\d{1,2}), "energy": null\})");
+    EXPECT_TRUE(std::regex_match(lines[0], frame)) << lines[0];
 
     const ProcessResult calibrate = vyrnctl("calibrate", {"--seconds", "5"});
     EXPECT_EQ(calibrate.exitCode, 1);
@@ -287,8 +285,9 @@ TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
         RunningProcess sim = startProcess(command);
         ASSERT_GT(sim.pid, 0);
         const std::string device = readLine(sim);
-        RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
-        ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
+        ModuleConnection connection;
+        ASSERT_TRUE(connection.open(device)) << connection.error().message;
+        const RadarDeviceHandle h = connection.handle();
         int atGate2 = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (atGate2 < 3 && std::chrono::steady_clock::now() < deadline) {
@@ -297,7 +296,7 @@ TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
             poll(&p, 1, 50);
         }
         EXPECT_EQ(atGate2, 3) << scene[0];
-        Kelto_Interface_RadarDevice_Serial_Destroy(h);
+        connection.close();
         EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
     }
     writeAll(dir / "bad.txt", "stand 0 10 2\nwalk 5 3 1 2\n");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -102,11 +103,10 @@ TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
 TEST_F(VyrnctlTest, APortHeldByAnotherProgramIsInUse)
 {
     startSimulator();
-    RadarDeviceHandle holder = Kelto_Interface_RadarDevice_Serial_Create();
-    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(holder, m_simulator->devicePath().c_str(),
-                                                                  256000, 2, 0, 0, 150));
+    auto holder = std::make_optional<ModuleConnection>();
+    ASSERT_TRUE(holder->open(m_simulator->devicePath())) << holder->error().message;
     const ProcessResult r = apply();
-    Kelto_Interface_RadarDevice_Serial_Destroy(holder);
+    holder.reset();
     EXPECT_EQ(r.exitCode, 5) << r.err;
     EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
 }

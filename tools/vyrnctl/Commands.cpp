@@ -23,8 +23,6 @@
 namespace {
 
 using vyrn::protocol::kDefaultSpeed;
-using vyrn::protocol::kOpenAttempts;
-using vyrn::protocol::kOpenTimeoutMs;
 
 int failDevice(const RadarDeviceError& error, const std::string& context = {})
 {
@@ -33,33 +31,9 @@ int failDevice(const RadarDeviceError& error, const std::string& context = {})
     return fail(exitCodeFor(error.code), bare ? error.message : context + ": " + error.message);
 }
 
-// The handle for the length of one command; the port closes with it.
-class Session
+int verifyWrites(const ModuleConnection& connection, const std::vector<ParameterWrite>& writes)
 {
-public:
-    Session() : m_handle(Kelto_Interface_RadarDevice_Serial_Create()) {}
-    ~Session() { Kelto_Interface_RadarDevice_Serial_Destroy(m_handle); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    bool open(const Options& o, std::int32_t baud)
-    {
-        if (o.trace)
-            enableTrace(m_handle);
-        return Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, o.port.c_str(), baud,
-                                                                 kOpenAttempts, 0, 0, kOpenTimeoutMs)
-               != 0;
-    }
-    RadarDeviceHandle handle() const { return m_handle; }
-    RadarDeviceError error() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
-
-private:
-    RadarDeviceHandle m_handle;
-};
-
-int verifyWrites(Session& session, const std::vector<ParameterWrite>& writes)
-{
-    const VerifyResult verified = VerifyWrites(session.handle(), writes, [](const ParameterWrite& w) {
+    const VerifyResult verified = VerifyWrites(connection.handle(), writes, [](const ParameterWrite& w) {
         std::printf("verified %s\n", describeWrite(w).c_str());
     });
     switch (verified.outcome) {
@@ -82,6 +56,13 @@ int failFile(const std::filesystem::path& path, const FileStatus& status)
 }
 
 } // namespace
+
+bool openModule(ModuleConnection& connection, const Options& o, std::int32_t speed)
+{
+    if (o.trace)
+        connection.setTrace(traceToStandardError());
+    return connection.open(o.port, speed);
+}
 
 int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
 {
@@ -127,15 +108,15 @@ int runApply(const Options& o)
     noteUncalibratedLevels(applied);
 
     const FinishBeforeInterrupting finishFirst;
-    Session session;
-    if (!session.open(o, applied.BaudRate)) {
+    ModuleConnection connection;
+    if (!openModule(connection, o, applied.BaudRate)) {
         // As the window's Apply: the configuration is stored whether or not a module answers.
-        const RadarDeviceError error = session.error();
+        const RadarDeviceError error = connection.error();
         if (!SaveAppConfig(*file, applied))
             failFile(file->path(), file->writeStatus());
         return failDevice(error);
     }
-    const ApplyResult result = ApplyConfiguration(applied, *file, session.handle(), [](const ParameterWrite& w, bool ok) {
+    const ApplyResult result = ApplyConfiguration(applied, *file, connection.handle(), [](const ParameterWrite& w, bool ok) {
         std::printf("write %s: %s\n", describeWrite(w).c_str(), ok ? "ok" : "failed");
         std::fflush(stdout);
     });
@@ -145,7 +126,7 @@ int runApply(const Options& o)
         return failDevice(result.error, result.refused ? "writing " + describeWrite(*result.refused) : "leaving command mode");
     std::printf("applied: %zu writes\n", result.written.size());
     if (o.verify)
-        if (const int status = verifyWrites(session, result.written); status != EXIT_OK)
+        if (const int status = verifyWrites(connection, result.written); status != EXIT_OK)
             return status;
     if (!result.configSaved)
         return failFile(file->path(), file->writeStatus());
@@ -155,14 +136,13 @@ int runApply(const Options& o)
 int runRead(const Options& o)
 {
     const FinishBeforeInterrupting finishFirst;
-    Session session;
-    if (!session.open(o, o.baud.value_or(kDefaultSpeed)))
-        return failDevice(session.error());
-    const ReadBackResult read = ReadModuleValues(session.handle());
+    ModuleConnection connection;
+    if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
+        return failDevice(connection.error());
+    const ReadBackResult read = ReadModuleValues(connection.handle());
     if (!read.ok)
         return failDevice(read.error);
-    RadarModuleIdentity identity;
-    Kelto_Interface_RadarDevice_GetIdentity(session.handle(), &identity);
+    const RadarModuleIdentity identity = connection.identity().value_or(RadarModuleIdentity{});
     std::printf("protocol version: %u\nfirmware version: 0x%08X\n", identity.protocolVersion,
                 identity.firmwareVersion);
     if (identity.serialNumber)

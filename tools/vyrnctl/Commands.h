@@ -3,8 +3,9 @@
 #pragma once
 
 #include "config/RadarConfig.h"
-#include "operations/PortSource.h"
 #include "files/AppConfigFile.h"
+#include "operations/ModuleConnection.h"
+#include "operations/PortSource.h"
 #include "tools/vyrnctl/Options.h"
 
 #include <optional>
@@ -26,6 +27,10 @@ int runStation(const Options& options);
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.
 void noteUncalibratedLevels(const RadarConfig& config);
+
+// Opens --port on `connection` at `speed`, traced on standard error with --trace; the
+// cause of a failure stays in connection.error().
+bool openModule(ModuleConnection& connection, const Options& options, std::int32_t speed);
 
 // Opens appConfig.xml into `file` (--config, else the program's own; its folder is made
 // when missing) for every command that reads or stores it. One that is there but cannot be

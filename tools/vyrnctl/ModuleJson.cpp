@@ -63,7 +63,21 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     return ordered;
 }
 
-std::string jsonLine(const nlohmann::ordered_json& object)
+std::string jsonLine(const nlohmann::ordered_json& value, JsonSpacing spacing)
 {
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const auto dump = [](const nlohmann::ordered_json& v) {
+        return v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    if (spacing == JsonSpacing::Compact || !value.is_structured())
+        return dump(value);
+    std::string line(1, value.is_object() ? '{' : '[');
+    const char* separator = "";
+    for (auto item = value.begin(); item != value.end(); ++item) {
+        line += separator;
+        separator = ", ";
+        if (value.is_object())
+            line += dump(item.key()) + ": ";
+        line += jsonLine(item.value(), spacing);
+    }
+    return line + (value.is_object() ? '}' : ']');
 }

@@ -9,5 +9,8 @@
 #include <string>
 
 nlohmann::ordered_json moduleJson(const ModuleResult& result);
-// One line of text, whatever bytes the port name holds.
-std::string jsonLine(const nlohmann::ordered_json& object);
+// Compact for the result lines and the station's log; spaced ("presence": 1) for monitor,
+// whose lines people read and scripts already parse.
+enum class JsonSpacing { Compact, Spaced };
+// One line of text, whatever bytes the strings hold (invalid UTF-8 is replaced).
+std::string jsonLine(const nlohmann::ordered_json& value, JsonSpacing spacing = JsonSpacing::Compact);

@@ -11,14 +11,13 @@
 #include "operations/ReadBack.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
-#include "tools/vyrnctl/Trace.h"
+#include "tools/vyrnctl/ModuleJson.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -29,8 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using vyrn::protocol::kDefaultSpeed;
-using vyrn::protocol::kOpenAttempts;
-using vyrn::protocol::kOpenTimeoutMs;
 constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
@@ -54,19 +51,6 @@ void catchStopSignals()
 int failDevice(const RadarDeviceError& error)
 {
     return fail(exitCodeFor(error.code), error.message);
-}
-
-using HandlePtr = std::unique_ptr<RadarDevice, decltype(&Kelto_Interface_RadarDevice_Serial_Destroy)>;
-
-HandlePtr openModule(const Options& o)
-{
-    HandlePtr handle(Kelto_Interface_RadarDevice_Serial_Create(), &Kelto_Interface_RadarDevice_Serial_Destroy);
-    if (o.trace)
-        enableTrace(handle.get());
-    // Whether it opened, IsConnected tells; the handle keeps the cause when it did not.
-    Kelto_Interface_RadarDevice_Serial_OpenByPortName(handle.get(), o.port.c_str(), o.baud.value_or(kDefaultSpeed),
-                                                      kOpenAttempts, 0, 0, kOpenTimeoutMs);
-    return handle;
 }
 
 // A CSV that would go down a line: the module's own port, or a terminal it would scroll.
@@ -120,19 +104,15 @@ std::string humanLine(const RadarReport& r, double seconds, double gateMetres)
     return line;
 }
 
-std::string jsonLine(const RadarReport& r, std::chrono::system_clock::time_point time)
+std::string reportJson(const RadarReport& r, std::chrono::system_clock::time_point time)
 {
-    std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
-    std::string line = "{\"time\": \"" + row.substr(0, row.find(',')) + "\", \"presence\": "
-                       + std::to_string(r.presence) + ", \"nearest_gate\": "
-                       + (r.nearestGate == kNoGate ? std::string("null") : std::to_string(r.nearestGate))
-                       + ", \"energy\": ";
-    if (!r.engineering)
-        return line + "null}";
-    line += '[';
-    for (std::size_t g = 0; g < r.energy.size(); ++g)
-        line += (g ? ", " : "") + std::to_string(r.energy[g]);
-    return line + "]}";
+    const std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
+    nlohmann::ordered_json report;
+    report["time"] = row.substr(0, row.find(','));
+    report["presence"] = r.presence;
+    report["nearest_gate"] = r.nearestGate == kNoGate ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.nearestGate);
+    report["energy"] = r.engineering ? nlohmann::ordered_json(r.energy) : nlohmann::ordered_json(nullptr);
+    return jsonLine(report, JsonSpacing::Spaced);
 }
 
 // The window's proposal says the same, word for word.
@@ -173,10 +153,10 @@ int runMonitor(const Options& o)
     if (!o.json && !csvOut && !readGateDistance(o, &gateMetres))
         return EXIT_FILE_NOT_WRITTEN;
     catchStopSignals();
-    const HandlePtr handle = openModule(o);
-    RadarDeviceHandle h = handle.get();
-    if (!Kelto_Interface_RadarDevice_IsConnected(h))
-        return failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+    ModuleConnection connection;
+    if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
+        return failDevice(connection.error());
+    const RadarDeviceHandle h = connection.handle();
     Recorder recorder;
     if (!o.csvPath.empty() && !csvOut && !recorder.open(o.csvPath))
         return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
@@ -207,7 +187,7 @@ int runMonitor(const Options& o)
         if (csvOut)
             std::fputs(RecorderRow(r, now).c_str(), stdout);
         else if (o.json)
-            std::printf("%s\n", jsonLine(r, now).c_str());
+            std::printf("%s\n", reportJson(r, now).c_str());
         else
             std::printf("%s\n", humanLine(r, std::chrono::duration<double>(lastReport - begin).count(), gateMetres).c_str());
         if (recorder.isOpen() && !recorder.write(r, now) && status == EXIT_OK)
@@ -217,8 +197,8 @@ int runMonitor(const Options& o)
         Kelto_Interface_RadarDevice_DrainReports(h, onReport);
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             break;  // nobody reads any more; main reports it
-        if (!Kelto_Interface_RadarDevice_IsConnected(h)) {
-            status = failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+        if (!connection.isConnected()) {
+            status = failDevice(connection.error());
             break;
         }
         const auto now = Clock::now();
@@ -233,7 +213,7 @@ int runMonitor(const Options& o)
         pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};
         poll(&p, 1, static_cast<int>(std::min<long long>(std::max<long long>(left, 1), kWaitSliceMs)));
     }
-    if (Kelto_Interface_RadarDevice_IsConnected(h))
+    if (connection.isConnected())
         StopMonitor(h);
     if (!recorder.close() && status == EXIT_OK)
         status = fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
@@ -254,10 +234,10 @@ int runCalibrate(const Options& o)
             gateMetres = record.DetectGateDistance;
     }
     catchStopSignals();
-    const HandlePtr handle = openModule(o);
-    RadarDeviceHandle h = handle.get();
-    if (!Kelto_Interface_RadarDevice_IsConnected(h))
-        return failDevice(Kelto_Interface_RadarDevice_GetLastError(h));
+    ModuleConnection connection;
+    if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
+        return failDevice(connection.error());
+    const RadarDeviceHandle h = connection.handle();
     const int seconds = o.seconds.value_or(kDefaultCalibrationSeconds);
     std::fprintf(stderr, "vyrnctl: measuring for %d s: keep the field empty\n", seconds);
     const CollectResult collected = CollectMaxima(h, std::chrono::seconds(seconds), {}, &g_stop);

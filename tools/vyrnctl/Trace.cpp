@@ -27,10 +27,9 @@ std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, 
     return line;
 }
 
-void enableTrace(RadarDeviceHandle handle)
+RadarTraceCallback traceToStandardError()
 {
-    Kelto_Interface_RadarDevice_SetTraceCallback(
-        handle, [](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
-            std::fprintf(stderr, "%s\n", traceLine(direction, bytes, size).c_str());
-        });
+    return [](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
+        std::fprintf(stderr, "%s\n", traceLine(direction, bytes, size).c_str());
+    };
 }

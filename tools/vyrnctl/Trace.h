@@ -10,4 +10,5 @@
 
 // "HH:MM:SS.uuuuuu > 5A A5 ..." ('>' sent, '<' received), without a line feed.
 std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size);
-void enableTrace(RadarDeviceHandle handle);
+// Prints each frame as a traceLine on standard error: give it to ModuleConnection::setTrace.
+RadarTraceCallback traceToStandardError();

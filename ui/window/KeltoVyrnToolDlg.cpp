@@ -42,8 +42,6 @@
 
 namespace {
 
-using vyrn::protocol::kOpenAttempts;
-using vyrn::protocol::kOpenTimeoutMs;
 constexpr double kBoundTolerance = 1e-16;
 constexpr int kDelayMin = kDelayMinSeconds, kDelayMax = kDelayMaxSeconds;
 constexpr int kGateShownMin = 1, kGateShownMax = 10;
@@ -114,8 +112,7 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 {
     // The live view uses the handle: it goes first.
     delete m_liveWindow.data();
-    Kelto_Interface_RadarDevice_Serial_Destroy(m_device);
-    m_device = nullptr;
+    m_connection.close();
     SaveAppConfig(m_settings, m_config);
 }
 
@@ -330,8 +327,6 @@ void CKeltoVyrnToolDlg::arrangeControls()
 
 void CKeltoVyrnToolDlg::initialise()
 {
-    m_device = Kelto_Interface_RadarDevice_Serial_Create();
-
     std::wstring version;
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -577,10 +572,10 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
 // look with one message that names the cause. True when a loss was noticed.
 bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
 {
-    if (!m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device))
+    if (!m_connected || m_connection.isConnected())
         return false;
-    const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
-    Kelto_Interface_RadarDevice_Serial_Close(m_device);
+    const RadarDeviceError error = m_connection.error();
+    m_connection.close();
     setConnectedLook(false);
     QString detail = DeviceErrorText(error, m_openedPort, m_openedSpeed);
     if (!alsoFailed.isEmpty())
@@ -592,9 +587,9 @@ bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
 void CKeltoVyrnToolDlg::ToggleConnection()
 {
     // "Disconn." always disconnects, whether or not the module is still there.
-    if (m_connected || Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+    if (m_connected || m_connection.isConnected()) {
         closeLiveWindow();  // while the port is open, so it can put the module back to basic reports
-        Kelto_Interface_RadarDevice_Serial_Close(m_device);
+        m_connection.close();
         setConnectedLook(false);
         return;
     }
@@ -602,15 +597,11 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
     const int index = m_portList->currentIndex();
     const QString path = index < 0 ? QString() : m_portList->itemData(index, kPortPathRole).toString();
-    std::int32_t opened = 0;
+    bool opened = false;
     {
         BusyCursor busy;
-        if (index < 0) {
-            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_device, -1, speed, kOpenAttempts, 0, 0, kOpenTimeoutMs);
-        } else {
-            const QByteArray local = path.toLocal8Bit();
-            opened = Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_device, local.constData(), speed, kOpenAttempts, 0, 0, kOpenTimeoutMs);
-        }
+        opened = index < 0 ? m_connection.openNumber(ModuleConnection::kNoPortNumber, speed)
+                           : m_connection.open(path.toLocal8Bit().toStdString(), speed);
     }
     m_openedPort = path;
     m_openedSpeed = speed;
@@ -619,7 +610,7 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         return;
     }
     setConnectedLook(false);
-    const RadarDeviceError error = Kelto_Interface_RadarDevice_GetLastError(m_device);
+    const RadarDeviceError error = m_connection.error();
     showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, DeviceErrorText(error, path, speed));
 }
 
@@ -631,7 +622,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     ApplyResult result;
     {
         BusyCursor busy;
-        result = ApplyConfiguration(m_config, m_settings, m_device);
+        result = ApplyConfiguration(m_config, m_settings, m_connection.handle());
     }
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
@@ -643,16 +634,16 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
     };
     // A module lost before or during the writes: one message, with the cause.
-    const bool lost = m_connected && !Kelto_Interface_RadarDevice_IsConnected(m_device);
+    const bool lost = m_connected && !m_connection.isConnected();
     if (lost && result.outcome == ApplyOutcome::NotConnected) {
         noticeLostModule(unsaved);
         return;
     }
     if (lost) {
-        Kelto_Interface_RadarDevice_Serial_Close(m_device);
+        m_connection.close();
         setConnectedLook(false);
     }
-    if (m_liveWindow && Kelto_Interface_RadarDevice_IsConnected(m_device))
+    if (m_liveWindow && m_connection.isConnected())
         m_liveWindow->refreshThresholds();
     switch (result.outcome) {
     case ApplyOutcome::NotConnected:
@@ -706,12 +697,12 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         m_liveWindow->activateWindow();
         return;
     }
-    if (!m_connected || !Kelto_Interface_RadarDevice_IsConnected(m_device)) {
+    if (!m_connected || !m_connection.isConnected()) {
         noticeLostModule();
         return;
     }
     // A child window, so the modal main window does not block it.
-    m_liveWindow = new LiveWindow(m_device, m_settings, m_config.DetectGateDistance, this);
+    m_liveWindow = new LiveWindow(m_connection.handle(), m_settings, m_config.DetectGateDistance, this);
     m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_liveWindow->setFont(font());
     m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });

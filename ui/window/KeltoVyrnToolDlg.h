@@ -5,6 +5,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/RadarDevice.h"
+#include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
 
@@ -69,7 +70,7 @@ public:
     // Takes the watcher; its portsChanged updates the list (FollowPortChanges).
     void setPortWatcher(PortWatcher* watcher);
     const RadarConfig& configuration() const { return m_config; }
-    RadarDeviceHandle device() const { return m_device; }
+    RadarDeviceHandle device() const { return m_connection.handle(); }
 
     // Window operations.
     void FillRangeChoices();
@@ -129,7 +130,7 @@ private:
 
     AppConfigDocument& m_settings;
     RadarConfig m_config;
-    RadarDeviceHandle m_device = nullptr;
+    ModuleConnection m_connection;
     MessagePresenter m_presentMessage;
     std::filesystem::path m_exportPath;
     SaveFileChooser m_chooseExportPath;

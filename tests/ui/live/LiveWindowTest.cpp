@@ -3,6 +3,7 @@
 // the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
 // opened from the main window.
 #include "files/AppConfigFile.h"
+#include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "ui/live/CalibrationDialog.h"
@@ -74,7 +75,7 @@ class LiveWindowTest : public ::testing::Test
 {
 protected:
     TempFolder folder;
-    RadarDeviceHandle device = Kelto_Interface_RadarDevice_Serial_Create();
+    ModuleConnection connection;
     std::optional<AppConfigDocument> settings; // outlives the window, which stores into it
     std::unique_ptr<LiveWindow> window;
     std::vector<std::pair<QMessageBox::Icon, QString>> messages;
@@ -82,7 +83,7 @@ protected:
     void SetUp() override
     {
         settings.emplace(folder / "appConfig.xml");
-        window = std::make_unique<LiveWindow>(device, *settings, 0.75);
+        window = std::make_unique<LiveWindow>(connection.handle(), *settings, 0.75);
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
@@ -92,7 +93,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        Kelto_Interface_RadarDevice_Serial_Destroy(device);
     }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
 };
