@@ -49,7 +49,7 @@ enum Parameter : std::uint16_t {
     PARAM_INACTIVE_FRAME_NUM = 3,
     PARAM_GATE_THRESHOLD = 4,
 };
-// The device library's SetParameter kind and count for one value, the only write there is.
+// The device library's SetParameter kind and count for one value, the only pair it takes.
 inline constexpr std::int32_t kWriteOneKind = 7;
 inline constexpr std::int32_t kWriteOneCount = 1;
 

@@ -279,14 +279,15 @@ bool ModuleSimulator::serveReady(const pollfd fds[2])
         [[maybe_unused]] ssize_t r = ::read(m_wake, &count, sizeof count);
         if (m_stopRequested)
             return false;
+        // Before a vanish, which returns: the wake-up that asked for it is read already.
+        if (m_powerCycleRequested.exchange(false))
+            losePower(SteadyClock::now());
         if (m_vanishRequested) {
             m_pending.clear();
             m_usb.clear();
             closeTerminal();
             return true;
         }
-        if (m_powerCycleRequested.exchange(false))
-            losePower(SteadyClock::now());
     }
     if (m_master >= 0 && (fds[1].revents & POLLIN))
         receive(SteadyClock::now());
