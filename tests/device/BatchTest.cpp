@@ -290,9 +290,11 @@ TEST(SimulatedModuleV3, ChecksBatchRequestsWhole)
     EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 5}, {3, 9}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
     EXPECT_EQ(ask(CMD_GET_PARAMS, EncodeGetParamsRequest({{3, 0}, {1, 0}})),
               (std::vector<std::uint8_t>{0, 0, 2, 9, 0, 0, 0, 5, 0, 0, 0}));
-    // Sent again after a lost answer, ENTER_CONFIG keeps what is staged.
-    EXPECT_EQ(ask(CMD_ENTER_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
+    // A new session stages afresh: what a vanished host left staged is never taken.
     EXPECT_EQ(model.stagedValues()->MAX_RANGE_IDX, 5);
+    EXPECT_EQ(ask(CMD_ENTER_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(model.stagedValues(), model.values());
+    EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 6}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
     EXPECT_EQ(ask(CMD_ABORT_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(ask(CMD_ABORT_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(model.values().MAX_RANGE_IDX, 2);

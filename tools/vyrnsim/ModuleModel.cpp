@@ -180,9 +180,10 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             putU16(out, STATUS_BAD_LENGTH);
             break;
         }
-        // Each is answered OK again when sent again, so a lost answer costs nothing: a
-        // second ENTER_CONFIG keeps what was staged, a second EXIT or ABORT finds nothing.
-        if (request.command == CMD_ENTER_CONFIG && staging() && !m_staged)
+        // Each ENTER_CONFIG stages a fresh copy: what a host that went away left staged is
+        // never taken by the next host's EXIT_CONFIG. Sent again after a lost answer, it
+        // comes before any write, and a second EXIT or ABORT finds nothing to do.
+        if (request.command == CMD_ENTER_CONFIG && staging())
             m_staged = m_values;
         if (request.command == CMD_EXIT_CONFIG && m_staged)
             m_values = *m_staged;
