@@ -24,8 +24,11 @@ enum Command : std::uint16_t {
     CMD_ENTER_CONFIG = 0x0002,
     CMD_EXIT_CONFIG = 0x0003,
     CMD_SET_REPORT_MODE = 0x0004,
+    CMD_ABORT_CONFIG = 0x0005,
     CMD_SET_PARAM = 0x0010,
     CMD_GET_PARAM = 0x0011,
+    CMD_SET_PARAMS = 0x0012,
+    CMD_GET_PARAMS = 0x0013,
     CMD_REPORT = 0x0080,
     CMD_ENGINEERING_REPORT = 0x0081,
 };
@@ -46,11 +49,14 @@ enum Parameter : std::uint16_t {
     PARAM_INACTIVE_FRAME_NUM = 3,
     PARAM_GATE_THRESHOLD = 4,
 };
-// The device library's SetParameter kind and count for one value, the only write there is.
+// The device library's SetParameter kind and count for one value, the only pair it takes.
 inline constexpr std::int32_t kWriteOneKind = 7;
 inline constexpr std::int32_t kWriteOneCount = 1;
 
-inline constexpr std::uint16_t kProtocolVersion = 2;
+// The newest version this program speaks; from version 3 a module takes batches and stages
+// what it is given in configuration mode until EXIT_CONFIG.
+inline constexpr std::uint16_t kProtocolVersion = 3;
+inline constexpr std::uint16_t kFirstBatchVersion = 3;
 
 enum ReportMode : std::uint8_t { REPORT_MODE_BASIC = 0, REPORT_MODE_ENGINEERING = 1 };
 
@@ -67,6 +73,14 @@ inline constexpr std::size_t kGetParamPayload = 6;
 inline constexpr std::size_t kSetParamRequest = 6;
 inline constexpr std::size_t kGetParamRequest = 4;
 inline constexpr std::size_t kSetReportModeRequest = 1;
+// Batches: a count byte, then entries of SET_PARAM's or GET_PARAM's request. SET_PARAMS
+// answers status + the index of the first refused entry (kNoEntry when none); GET_PARAMS
+// answers status + count + the values.
+inline constexpr std::size_t kMaxSetBatch = 10;
+inline constexpr std::size_t kMaxGetBatch = 15;
+inline constexpr std::uint8_t kNoEntry = 0xFF;
+inline constexpr std::size_t kSetParamsAnswer = 3;
+inline constexpr std::size_t kGetParamsAnswerHead = 3;
 // Report payload sizes: presence + nearest gate, then sixteen u16 energies in engineering mode.
 inline constexpr std::size_t kReportPayload = 2;
 inline constexpr std::size_t kEngineeringReportPayload = 2 + 2 * kGateCount;

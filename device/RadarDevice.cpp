@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "device/RadarDevice.h"
 
+#include "device/Batch.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/SerialPort.h"
@@ -24,6 +25,9 @@ struct RadarDevice
     RadarTraceCallback trace;
     RadarModuleIdentity identity;  // valid while connected
     std::int32_t retries = 0;      // requests sent again since the port was opened
+    // Whether this connection sends batches: a version-3 module, until it answers one
+    // "unknown command"; from then on single writes, for the rest of the connection.
+    bool batches = false;
 };
 
 namespace {
@@ -102,8 +106,13 @@ bool answerDamaged(RadarDevice& d, std::uint8_t sequence, std::uint16_t command)
 
 // An answer has its command's full size, or, when it refuses, may carry the status alone.
 // IDENTIFY has two sizes: version 1's and version 2's with the serial number.
+// A batch's answer is checked whole: GET_PARAMS must carry as many values as were asked for.
 bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command, std::size_t expected)
 {
+    if (command == CMD_SET_PARAMS)
+        return DecodeSetParamsAnswer(payload).has_value();
+    if (command == CMD_GET_PARAMS)
+        return DecodeGetParamsAnswer(payload, (expected - kGetParamsAnswerHead) / 4).has_value();
     if (payload.size() == expected)
         return true;
     if (command == CMD_IDENTIFY && payload.size() == kIdentifyPayloadV1)
@@ -227,6 +236,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
         if (answer->payload.size() == kIdentifyPayload)
             d.identity.serialNumber = getU32(p + 8);
         d.connected = true;
+        d.batches = d.identity.protocolVersion >= kFirstBatchVersion;
         return 1;
     }
     if (answer)
@@ -251,6 +261,44 @@ std::int32_t simpleCommand(RadarDeviceHandle h, std::uint16_t command, const cha
     if (statusOf(*answer) != STATUS_OK)
         return refused(*h, what, statusOf(*answer));
     return 1;
+}
+
+std::int32_t writeOne(RadarDevice& d, std::uint16_t id, std::uint32_t value, std::int32_t timeoutMs)
+{
+    std::vector<std::uint8_t> payload;
+    putU16(payload, id);
+    putU32(payload, value);
+    const auto answer = transact(d, CMD_SET_PARAM, payload, kStatusPayload, 1, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(d, "parameter " + std::to_string(id), statusOf(*answer));
+    return 1;
+}
+
+std::int32_t readOne(RadarDevice& d, std::uint16_t id, std::uint16_t index, std::uint32_t* value,
+                     std::int32_t timeoutMs)
+{
+    std::vector<std::uint8_t> payload;
+    putU16(payload, id);
+    putU16(payload, index);
+    const auto answer = transact(d, CMD_GET_PARAM, payload, kGetParamPayload, 1, timeoutMs);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(d, "to read parameter " + std::to_string(id), statusOf(*answer));
+    *value = getU32(answer->payload.data() + 2);
+    return 1;
+}
+
+// A module that does not know batches says so once; the connection then writes and reads
+// one value at a time, without asking again.
+bool batchUnknown(RadarDevice& d, std::uint16_t status)
+{
+    if (status != STATUS_UNKNOWN_COMMAND)
+        return false;
+    d.batches = false;
+    return true;
 }
 
 } // namespace
@@ -350,15 +398,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle
                     "only the write of one parameter (7, 1) is supported");
     if (!handle->connected)
         return failNotConnected(*handle);
-    std::vector<std::uint8_t> payload;
-    putU16(payload, *parameterId);
-    putU32(payload, *value);
-    const auto answer = transact(*handle, CMD_SET_PARAM, payload, kStatusPayload, 1, timeoutMs);
-    if (!answer)
-        return 0;
-    if (statusOf(*answer) != STATUS_OK)
-        return refused(*handle, "parameter " + std::to_string(*parameterId), statusOf(*answer));
-    return 1;
+    return writeOne(*handle, *parameterId, *value, timeoutMs);
 }
 
 std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle handle,
@@ -374,16 +414,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle
         return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "no place for the value");
     if (!handle->connected)
         return failNotConnected(*handle);
-    std::vector<std::uint8_t> payload;
-    putU16(payload, parameterId);
-    putU16(payload, index);
-    const auto answer = transact(*handle, CMD_GET_PARAM, payload, kGetParamPayload, 1, timeoutMs);
-    if (!answer)
-        return 0;
-    if (statusOf(*answer) != STATUS_OK)
-        return refused(*handle, "to read parameter " + std::to_string(parameterId), statusOf(*answer));
-    *value = getU32(answer->payload.data() + 2);
-    return 1;
+    return readOne(*handle, parameterId, index, value, timeoutMs);
 }
 
 std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle)
@@ -486,4 +517,117 @@ void Kelto_Interface_RadarDevice_SetTraceCallback(RadarDeviceHandle handle, Rada
 {
     if (handle)
         handle->trace = std::move(callback);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameters(RadarDeviceHandle handle,
+                                                                std::int32_t count,
+                                                                const std::uint16_t* parameterIds,
+                                                                const std::uint32_t* values,
+                                                                std::int32_t* failedEntry,
+                                                                std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (failedEntry)
+        *failedEntry = -1;
+    if (count < 1 || count > static_cast<std::int32_t>(kMaxSetBatch) || !parameterIds || !values || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "a batch writes 1 to " + std::to_string(kMaxSetBatch) + " parameters");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    const auto stopAt = [&](std::int32_t entry) {
+        if (failedEntry)
+            *failedEntry = entry;
+        return 0;
+    };
+    if (handle->batches) {
+        std::vector<BatchEntry> entries;
+        for (std::int32_t i = 0; i < count; ++i)
+            entries.push_back({parameterIds[i], values[i]});
+        const auto answer = transact(*handle, CMD_SET_PARAMS, EncodeSetParamsRequest(entries),
+                                     kSetParamsAnswer, 1, timeoutMs);
+        if (!answer)
+            return stopAt(0);
+        const SetParamsAnswer a = *DecodeSetParamsAnswer(answer->payload);
+        if (a.status == STATUS_OK)
+            return 1;
+        if (!batchUnknown(*handle, a.status)) {
+            const std::int32_t entry = a.refusedEntry < count ? a.refusedEntry : 0;
+            refused(*handle, "the batch of " + std::to_string(count) + " parameters at parameter "
+                                 + std::to_string(parameterIds[entry]), a.status);
+            return stopAt(entry);
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!writeOne(*handle, parameterIds[i], values[i], timeoutMs))
+            return stopAt(i);
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandle handle,
+                                                                std::int32_t count,
+                                                                const std::uint16_t* parameterIds,
+                                                                const std::uint16_t* indexes,
+                                                                std::uint32_t* values,
+                                                                std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (count < 1 || count > static_cast<std::int32_t>(kMaxGetBatch) || !parameterIds || !indexes || !values
+        || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "a batch reads 1 to " + std::to_string(kMaxGetBatch) + " parameters");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    if (handle->batches) {
+        std::vector<BatchEntry> entries;
+        for (std::int32_t i = 0; i < count; ++i)
+            entries.push_back({parameterIds[i], indexes[i]});
+        const std::size_t answerSize = kGetParamsAnswerHead + 4 * static_cast<std::size_t>(count);
+        const auto answer = transact(*handle, CMD_GET_PARAMS, EncodeGetParamsRequest(entries), answerSize, 1, timeoutMs);
+        if (!answer)
+            return 0;
+        const GetParamsAnswer a = *DecodeGetParamsAnswer(answer->payload, static_cast<std::size_t>(count));
+        if (a.status == STATUS_OK) {
+            std::copy(a.values.begin(), a.values.end(), values);
+            return 1;
+        }
+        if (!batchUnknown(*handle, a.status))
+            return refused(*handle, "to read a batch of " + std::to_string(count) + " parameters", a.status);
+    }
+    // Into a copy, so that a read cut short leaves the caller's values as they were.
+    std::vector<std::uint32_t> read(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!readOne(*handle, parameterIds[i], indexes[i], &read[static_cast<std::size_t>(i)], timeoutMs))
+            return 0;
+    std::copy(read.begin(), read.end(), values);
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle)
+{
+    if (!handle)
+        return 0;
+    if (handle->connected && !handle->batches)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "the module takes each write at once: there is nothing staged to discard");
+    if (simpleCommand(handle, CMD_ABORT_CONFIG, "to discard the staged configuration", kCommandModeAttempts,
+                      kCommandModeTimeoutMs))
+        return 1;
+    // As with StopCmdMode: the module may still be in configuration mode; powering it again
+    // discards what it staged.
+    const RadarDeviceErrorCode code = handle->lastError.code;
+    if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
+        const int status = handle->lastError.moduleStatus;
+        fail(*handle, RadarDeviceErrorCode::ConfigModeNotLeft,
+             "the module did not leave configuration mode; power it again", status);
+    }
+    return 0;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle)
+{
+    return handle && handle->connected && handle->batches ? 1 : 0;
 }

@@ -65,6 +65,39 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameter(RadarDeviceHandle
                                                                std::uint16_t index,
                                                                std::uint32_t* value,
                                                                std::int32_t timeoutMs);
+// Writes `count` parameters (1 to 10), in order, nonzero only when every one was taken.
+// On a module that takes batches (protocol version 3) it is one SET_PARAMS, checked whole by
+// the module: a refused batch takes nothing (lastError Refused with the module's status;
+// follow it with AbortCmdMode), and a batch takes effect only at StopCmdMode. On a module
+// without batches (versions 1 and 2, or one that answers SET_PARAMS "unknown command", after
+// which the connection stops asking) it is one SET_PARAM per value, as SetParameter sends,
+// stopping at the first that fails; those before it were taken at once. `failedEntry`
+// (may be null) receives -1 on success, else the entry the failure belongs to: the refused
+// one, or, on the batch path, 0 when the module named none or did not answer.
+// `timeoutMs` is each request's, sent up to 3 times.
+std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameters(RadarDeviceHandle handle,
+                                                                std::int32_t count,
+                                                                const std::uint16_t* parameterIds,
+                                                                const std::uint32_t* values,
+                                                                std::int32_t* failedEntry,
+                                                                std::int32_t timeoutMs);
+// Reads `count` parameters (1 to 15) in the form SetParameter takes, `indexes[i]` as
+// GetParameter's index: one GET_PARAMS on a module that takes batches, else one GET_PARAM
+// each. `values` is written only when every value was read.
+std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandle handle,
+                                                                std::int32_t count,
+                                                                const std::uint16_t* parameterIds,
+                                                                const std::uint16_t* indexes,
+                                                                std::uint32_t* values,
+                                                                std::int32_t timeoutMs);
+// Nonzero while the connection sends batches: the module stages every write from
+// StartCmdMode and takes them all together at StopCmdMode, or none at AbortCmdMode or at a
+// loss of power. Zero on a module that takes each write at once.
+std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle);
+// Discards what the module staged since StartCmdMode and leaves command mode (ABORT_CONFIG):
+// up to 3 tries of 150 ms; ConfigModeNotLeft when unconfirmed, as StopCmdMode. Only for a
+// connection that UsesBatches; otherwise InvalidArgument and nothing is sent.
+std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle);
 // Leaves command mode: up to 3 tries of 150 ms. When the module does not confirm it (no
 // answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode.
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);

@@ -4,9 +4,11 @@
 #include "device/PortAccess.h"
 #include "device/SerialSpeed.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -42,12 +44,37 @@ bool makeRaw(int fd)
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
+int systemSerialSettings(int fd, unsigned long request, void* settings)
+{
+    return ::ioctl(fd, request, settings);
+}
+
+std::atomic<SerialSettingsCall> g_serialSettings{systemSerialSettings};
+
+// A USB adapter holds received bytes until its latency timer runs out (16 ms on common
+// chips) unless its driver is asked for low latency; each answer would wait that long.
+// A driver without the setting (a pseudo-terminal, a plain UART) refuses; nothing is lost.
+void askLowLatency(int fd)
+{
+    const SerialSettingsCall call = g_serialSettings.load();
+    serial_struct settings {};
+    if (call(fd, TIOCGSERIAL, &settings) != 0 || (settings.flags & ASYNC_LOW_LATENCY))
+        return;
+    settings.flags |= ASYNC_LOW_LATENCY;
+    call(fd, TIOCSSERIAL, &settings);
+}
+
 bool isGoneErrno(int err)
 {
     return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
 }
 
 } // namespace
+
+SerialSettingsCall replaceSerialSettingsCall(SerialSettingsCall call)
+{
+    return g_serialSettings.exchange(call);
+}
 
 RadarDeviceError openError(int err, const std::string& path)
 {
@@ -103,6 +130,7 @@ RadarDeviceError SerialPort::open(const std::string& path, int bitsPerSecond)
         return fail(makeError(RadarDeviceErrorCode::SpeedRejected, err,
                               path + " does not take the speed " + std::to_string(bitsPerSecond)
                                   + " bit/s"));
+    askLowLatency(fd);
     tcflush(fd, TCIOFLUSH);
     m_fd = fd;
     m_path = path;

@@ -48,6 +48,11 @@ private:
     std::string m_path;
 };
 
+// The system call behind the driver's serial settings (TIOCGSERIAL and TIOCSSERIAL, as
+// ioctl(2)); a test puts its own in place to play a driver. Returns the call it replaced.
+using SerialSettingsCall = int (*)(int fd, unsigned long request, void* settings);
+SerialSettingsCall replaceSerialSettingsCall(SerialSettingsCall call);
+
 // The user-facing cause of a failed open(2) of `path` with `err`; for a missing
 // permission it names the group that owns the device when that group may use it.
 RadarDeviceError openError(int err, const std::string& path);

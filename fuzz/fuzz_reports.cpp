@@ -2,7 +2,9 @@
 // Bytes from the serial line into the report decoder, as the live view drains them.
 // Every report it gives stands whole in the stream as a module's report frame of the right
 // size, and encodes back to that frame; a report the input describes survives the trip
-// through the wire unchanged.
+// through the wire unchanged. The batch answers (SET_PARAMS, GET_PARAMS with its count) and
+// requests found in the stream are taken exactly when well formed and encode back the same.
+#include "device/Batch.h"
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
@@ -23,11 +25,55 @@ void check(bool ok, const char* what)
     }
 }
 
+void checkBatchAnswer(const Frame& frame)
+{
+    const std::vector<std::uint8_t>& p = frame.payload;
+    const bool statusOnly = p.size() == kStatusPayload && getU16(p.data()) != STATUS_OK;
+    if (frame.command == CMD_SET_PARAMS) {
+        const auto answer = DecodeSetParamsAnswer(p);
+        const bool whole = p.size() == kSetParamsAnswer && (getU16(p.data()) != STATUS_OK || p[2] == kNoEntry);
+        check(answer.has_value() == (statusOnly || whole), "a SET_PARAMS answer taken or refused wrongly");
+        if (answer && whole)
+            check(EncodeSetParamsAnswer(*answer) == p, "a SET_PARAMS answer does not encode back");
+    }
+    if (frame.command == CMD_GET_PARAMS) {
+        // As many values as the request asked for: the count the answer gives, and another.
+        for (const std::size_t asked : {p.size() > 2 ? std::size_t{p[2]} : 0, std::size_t{frame.sequence} % 16}) {
+            const auto answer = DecodeGetParamsAnswer(p, asked);
+            if (!answer)
+                continue;
+            if (statusOnly) {
+                check(answer->values.empty(), "values from a status alone");
+                continue;
+            }
+            const std::size_t count = answer->status == STATUS_OK ? asked : 0;
+            check(answer->values.size() == count && p.size() == kGetParamsAnswerHead + 4 * count,
+                  "a GET_PARAMS answer with the wrong count of values");
+            check(EncodeGetParamsAnswer(*answer) == p, "a GET_PARAMS answer does not encode back");
+        }
+    }
+}
+
+// What the module reads from the host: a batch it takes is one the host could have built.
+void checkBatchRequest(const Frame& frame)
+{
+    if (frame.command == CMD_SET_PARAMS)
+        if (const auto entries = DecodeSetParamsRequest(frame.payload))
+            check(EncodeSetParamsRequest(*entries) == frame.payload, "a SET_PARAMS request does not encode back");
+    if (frame.command == CMD_GET_PARAMS)
+        if (const auto entries = DecodeGetParamsRequest(frame.payload))
+            check(EncodeGetParamsRequest(*entries) == frame.payload, "a GET_PARAMS request does not encode back");
+}
+
 void decodeStream(const std::uint8_t* data, std::size_t size)
 {
     FrameDecoder decoder;
     decoder.feed(data, size);
     while (auto frame = decoder.next()) {
+        if (frame->fromModule())
+            checkBatchAnswer(*frame);
+        else
+            checkBatchRequest(*frame);
         const auto report = DecodeReport(*frame);
         const bool isReport = frame->fromModule()
                               && ((frame->command == CMD_REPORT && frame->payload.size() == kReportPayload)

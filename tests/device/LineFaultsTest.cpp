@@ -68,6 +68,7 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
         SimulatorOptions options;
         options.flood = flood;
         options.answerLimit = 3;  // IDENTIFY, ENTER_CONFIG and one write; then silence
+        options.identity = SimulatedIdentity(2);  // takes the write at once, so values() shows it
         startSimulator(options);
 
         bool ok = false;

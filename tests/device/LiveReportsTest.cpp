@@ -74,6 +74,7 @@ TEST_F(LiveReportsTest, IdentityOfBothVersions)
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
 
     SimulatorOptions v2;
+    v2.identity = SimulatedIdentity(2);
     v2.identity.serialNumber = 0xCAFE0042;
     startSimulator(v2);
     ASSERT_TRUE(openDefault()) << lastError().message;

@@ -186,6 +186,7 @@ TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)
 {
     SimulatorOptions options;
     options.noise = true;
+    options.identity = SimulatedIdentity(2);  // takes each write at once, so values() shows it
     startSimulator(options);
     ASSERT_TRUE(openDefault());
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));

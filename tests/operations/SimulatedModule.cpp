@@ -10,6 +10,9 @@ SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
     o.answerLimit = options.silent ? 0 : -1;
     o.paceBitsPerSecond = options.paceBitsPerSecond;
     o.writeDelayMs = options.writeDelayMs;
+    o.latencyMs = options.latencyMs;
+    if (options.protocolVersion != 0)
+        o.identity.protocolVersion = options.protocolVersion;
     if (options.serialNumber != 0)
         o.identity.serialNumber = options.serialNumber;
     m_simulator = std::make_unique<ModuleSimulator>(o);
@@ -34,6 +37,16 @@ std::vector<std::pair<std::uint16_t, std::uint32_t>> SimulatedModule::writes() c
 bool SimulatedModule::inConfigMode() const
 {
     return m_simulator->inConfigMode();
+}
+
+int SimulatedModule::requestsReceived(std::uint16_t command) const
+{
+    return m_simulator->requestsReceived(command);
+}
+
+void SimulatedModule::powerCycle()
+{
+    m_simulator->powerCycle();
 }
 
 void SimulatedModule::vanish()

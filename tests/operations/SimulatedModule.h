@@ -21,6 +21,8 @@ struct SimulatedModuleOptions
     int paceBitsPerSecond = 0;  // deliver bytes at this line speed; 0 at once
     std::uint32_t serialNumber = 0;  // 0: the simulator's own
     int writeDelayMs = 0;       // think this long before answering each parameter write
+    std::uint16_t protocolVersion = 0;  // 0: the simulator's own (the newest)
+    int latencyMs = 0;          // hold the answers as a USB adapter's latency timer does
 };
 
 class SimulatedModule
@@ -34,6 +36,10 @@ public:
     // The writes the module took, as (id, value).
     std::vector<std::pair<std::uint16_t, std::uint32_t>> writes() const;
     bool inConfigMode() const;
+    // Requests of one command the module received, sent again ones included.
+    int requestsReceived(std::uint16_t command) const;
+    // Power lost and back: a staged configuration is discarded.
+    void powerCycle();
     void vanish();
 
 private:

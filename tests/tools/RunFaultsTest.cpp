@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -374,4 +375,33 @@ TEST(VyrnsimProgram, FloodAndWriteDelaySwitchesAreRead)
     const ProcessResult bad = runProcess({VYRNSIM_PATH, "--flood", "bytes"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("noise or reports"), std::string::npos) << bad.err;
+}
+
+TEST(VyrnsimProgramTest, SigusrOnePowersTheModuleOffAndOnAndLatencyHoldsItsAnswers)
+{
+    RunningProcess sim = startProcess({VYRNSIM_PATH, "--frame-ms", "0", "--latency", "40"});
+    ASSERT_GT(sim.pid, 0);
+    const std::string device = readLine(sim);
+    RadarDeviceHandle h = Kelto_Interface_RadarDevice_Serial_Create();
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(h, device.c_str(), 256000, 2, 0, 0, 150));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(h, 2, 1000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    const std::uint16_t id = 1;
+    const std::uint32_t value = 7;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_SetParameters(h, 1, &id, &value, nullptr, 2000));
+
+    ASSERT_EQ(kill(sim.pid, SIGUSR1), 0);
+    // The module comes back out of configuration mode, with its staged write gone.
+    std::uint32_t range = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, 0, &range, 2000)
+           && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(h).moduleStatus, 1);
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(h, 2, 1000));
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, 0, &range, 2000));
+    EXPECT_EQ(range, 2u);
+    Kelto_Interface_RadarDevice_Serial_Destroy(h);
+    EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
 }

@@ -2,6 +2,7 @@
 #include "tools/vyrnsim/ModuleModel.h"
 
 #include "config/RadarConfig.h"
+#include "device/Batch.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
 
@@ -9,71 +10,87 @@
 
 using namespace vyrn::protocol;
 
-namespace {
-
-
-} // namespace
-
 DeviceSettings PowerUpValues()
 {
     return ComputeDeviceSettings(RadarConfig{});
 }
 
-std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
-                                    std::optional<AcceptedWrite>* accepted)
+// Whether the module takes `value` for `id`; counts the write for the refuse-write fault.
+std::uint16_t ModuleModel::checkWrite(std::uint16_t id, std::uint32_t value)
 {
-    if (!m_inConfig)
-        return STATUS_NOT_IN_CONFIG;
-    if (payload.size() != kSetParamRequest)
-        return STATUS_BAD_LENGTH;
     ++m_setParamCount;
-    const std::uint16_t id = getU16(payload.data());
-    const std::uint32_t value = getU32(payload.data() + 2);
     if (id != PARAM_MAX_RANGE_IDX && id != PARAM_INACTIVE_FRAME_NUM && id != PARAM_GATE_THRESHOLD)
         return STATUS_UNKNOWN_PARAMETER;
     if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
     switch (id) {
     case PARAM_MAX_RANGE_IDX:
-        if (value > static_cast<std::uint32_t>(kMaxRangeIndexMax))
-            return STATUS_OUT_OF_RANGE;
-        m_values.MAX_RANGE_IDX = static_cast<std::int32_t>(value);
-        break;
+        return value > static_cast<std::uint32_t>(kMaxRangeIndexMax) ? STATUS_OUT_OF_RANGE : STATUS_OK;
     case PARAM_INACTIVE_FRAME_NUM:
-        if (value > static_cast<std::uint32_t>(kInactiveFrameNumMax))
-            return STATUS_OUT_OF_RANGE;
-        m_values.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value);
-        break;
-    default: {
-        const std::uint32_t gate = value & 0xFFFF;
-        if (gate >= static_cast<std::uint32_t>(kGateCount))
-            return STATUS_OUT_OF_RANGE;
-        m_values.threshold[gate] = UnpackGateThreshold(value);
+        return value > static_cast<std::uint32_t>(kInactiveFrameNumMax) ? STATUS_OUT_OF_RANGE : STATUS_OK;
+    default:
+        return (value & 0xFFFF) >= static_cast<std::uint32_t>(kGateCount) ? STATUS_OUT_OF_RANGE : STATUS_OK;
     }
-    }
-    *accepted = AcceptedWrite{id, value};
-    return STATUS_OK;
 }
 
-std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const
+void ModuleModel::take(DeviceSettings& values, std::uint16_t id, std::uint32_t value)
+{
+    switch (id) {
+    case PARAM_MAX_RANGE_IDX: values.MAX_RANGE_IDX = static_cast<std::int32_t>(value); break;
+    case PARAM_INACTIVE_FRAME_NUM: values.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value); break;
+    default: values.threshold[value & 0xFFFF] = UnpackGateThreshold(value);
+    }
+}
+
+std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
+                                    std::vector<AcceptedWrite>* accepted)
 {
     if (!m_inConfig)
         return STATUS_NOT_IN_CONFIG;
-    if (payload.size() != kGetParamRequest)
+    if (payload.size() != kSetParamRequest)
         return STATUS_BAD_LENGTH;
     const std::uint16_t id = getU16(payload.data());
-    const std::uint16_t index = getU16(payload.data() + 2);
+    const std::uint32_t value = getU32(payload.data() + 2);
+    if (const std::uint16_t status = checkWrite(id, value); status != STATUS_OK)
+        return status;
+    take(written(), id, value);
+    accepted->push_back({id, value});
+    return STATUS_OK;
+}
+
+// Checked whole before anything is taken: one refused entry and the batch takes nothing.
+std::vector<std::uint8_t> ModuleModel::setParams(const std::vector<std::uint8_t>& payload,
+                                                 std::vector<AcceptedWrite>* accepted)
+{
+    if (!m_inConfig)
+        return EncodeSetParamsAnswer({STATUS_NOT_IN_CONFIG, kNoEntry});
+    const auto entries = DecodeSetParamsRequest(payload);
+    if (!entries)
+        return EncodeSetParamsAnswer({STATUS_BAD_LENGTH, kNoEntry});
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        if (const std::uint16_t status = checkWrite((*entries)[i].id, (*entries)[i].value); status != STATUS_OK)
+            return EncodeSetParamsAnswer({status, static_cast<std::uint8_t>(i)});
+    for (const BatchEntry& e : *entries) {
+        take(written(), e.id, e.value);
+        accepted->push_back({e.id, e.value});
+    }
+    return EncodeSetParamsAnswer({STATUS_OK, kNoEntry});
+}
+
+std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const
+{
+    const DeviceSettings& values = m_staged ? *m_staged : m_values;
     switch (id) {
     case PARAM_MAX_RANGE_IDX:
     case PARAM_INACTIVE_FRAME_NUM:
         if (index != 0)
             return STATUS_OUT_OF_RANGE;
-        *value = static_cast<std::uint32_t>(id == PARAM_MAX_RANGE_IDX ? m_values.MAX_RANGE_IDX : m_values.INACTIVE_FRAME_NUM);
+        *value = static_cast<std::uint32_t>(id == PARAM_MAX_RANGE_IDX ? values.MAX_RANGE_IDX : values.INACTIVE_FRAME_NUM);
         return STATUS_OK;
     case PARAM_GATE_THRESHOLD:
         if (index >= kGateCount)
             return STATUS_OUT_OF_RANGE;
-        *value = PackGateThreshold(index, m_values.threshold[index]);
+        *value = PackGateThreshold(index, values.threshold[index]);
         if (index == m_faults.misreadGate)
             *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
         return STATUS_OK;
@@ -82,13 +99,51 @@ std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, st
     }
 }
 
+std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const
+{
+    if (!m_inConfig)
+        return STATUS_NOT_IN_CONFIG;
+    if (payload.size() != kGetParamRequest)
+        return STATUS_BAD_LENGTH;
+    return readValue(getU16(payload.data()), getU16(payload.data() + 2), value);
+}
+
+// Every entry or none.
+std::vector<std::uint8_t> ModuleModel::getParams(const std::vector<std::uint8_t>& payload) const
+{
+    if (!m_inConfig)
+        return EncodeGetParamsAnswer({STATUS_NOT_IN_CONFIG, {}});
+    const auto entries = DecodeGetParamsRequest(payload);
+    if (!entries)
+        return EncodeGetParamsAnswer({STATUS_BAD_LENGTH, {}});
+    GetParamsAnswer answer;
+    for (const BatchEntry& e : *entries) {
+        std::uint32_t value = 0;
+        if (const std::uint16_t status = readValue(e.id, static_cast<std::uint16_t>(e.value), &value); status != STATUS_OK)
+            return EncodeGetParamsAnswer({status, {}});
+        answer.values.push_back(value);
+    }
+    return EncodeGetParamsAnswer(answer);
+}
+
 std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<AcceptedWrite>* accepted)
 {
+    std::vector<AcceptedWrite> writes;
+    auto response = answer(request, &writes);
     accepted->reset();
+    if (!writes.empty())
+        *accepted = writes.back();
+    return response;
+}
+
+std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<AcceptedWrite>* accepted)
+{
+    accepted->clear();
     if (request.fromModule())
         return std::nullopt;
     Frame response{kModuleFlag, request.sequence, request.command, {}};
     auto& out = response.payload;
+    const bool batches = this->batches();
     switch (request.command) {
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
@@ -111,6 +166,12 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
             putU16(out, STATUS_OK);
         }
         break;
+    case CMD_ABORT_CONFIG:
+        if (!staging()) {
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+            break;
+        }
+        [[fallthrough]];
     case CMD_ENTER_CONFIG:
     case CMD_EXIT_CONFIG:
         if (request.command == CMD_EXIT_CONFIG && m_faults.ignoreExit)
@@ -119,6 +180,15 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
             putU16(out, STATUS_BAD_LENGTH);
             break;
         }
+        // Each ENTER_CONFIG stages a fresh copy: what a host that went away left staged is
+        // never taken by the next host's EXIT_CONFIG. Sent again after a lost answer, it
+        // comes before any write, and a second EXIT or ABORT finds nothing to do.
+        if (request.command == CMD_ENTER_CONFIG && staging())
+            m_staged = m_values;
+        if (request.command == CMD_EXIT_CONFIG && m_staged)
+            m_values = *m_staged;
+        if (request.command != CMD_ENTER_CONFIG)
+            m_staged.reset();
         m_inConfig = request.command == CMD_ENTER_CONFIG;
         putU16(out, STATUS_OK);
         break;
@@ -131,10 +201,30 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<Acc
         putU32(out, value);
         break;
     }
+    case CMD_SET_PARAMS:
+        if (batches)
+            out = setParams(request.payload, accepted);
+        else
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+        break;
+    case CMD_GET_PARAMS:
+        if (batches)
+            out = getParams(request.payload);
+        else
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+        break;
     default:
         putU16(out, STATUS_UNKNOWN_COMMAND);
     }
     return response;
+}
+
+void ModuleModel::powerCycle()
+{
+    m_inConfig = false;
+    m_staged.reset();
+    m_reportMode = REPORT_MODE_BASIC;
+    m_detection = {};
 }
 
 std::optional<Frame> ModuleModel::advanceFrame()

@@ -28,10 +28,11 @@ inline constexpr std::uint32_t kSimulatedSerialNumber = 0x56310001;
 inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 
 // What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
-// serial number, whatever it holds, and knows no SET_REPORT_MODE.
-inline RadarModuleIdentity SimulatedIdentity()
+// serial number, whatever it holds, and knows no SET_REPORT_MODE; version 2 takes each write
+// at once and knows no batches; version 3 stages the writes until EXIT_CONFIG.
+inline RadarModuleIdentity SimulatedIdentity(std::uint16_t protocolVersion = vyrn::protocol::kProtocolVersion)
 {
-    return {vyrn::protocol::kProtocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
+    return {protocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
 }
 
 // A module's own faults, beyond those of the line.
@@ -40,6 +41,7 @@ struct ModuleFaults
     int refuseWrite = 0;       // the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none
     bool ignoreExit = false;   // EXIT_CONFIG gets no answer and the module stays in configuration mode
     int misreadGate = -1;      // GET_PARAM of this gate's threshold answers another value; -1 none
+    bool noBatches = false;    // a version-3 module that answers the batch commands "unknown command"
 };
 
 class ModuleModel
@@ -57,9 +59,18 @@ public:
     }
 
     // The answer to one frame from the host; nothing for frames the module ignores.
-    // `accepted` receives the write when a SET_PARAM was taken.
+    // `accepted` receives the writes a SET_PARAM or SET_PARAMS had taken (into the staged
+    // copy on a version-3 module), in order.
+    std::optional<vyrn::protocol::Frame> answer(const vyrn::protocol::Frame& request,
+                                                std::vector<AcceptedWrite>* accepted);
+    // The same for a caller that sends single writes only.
     std::optional<vyrn::protocol::Frame> answer(const vyrn::protocol::Frame& request,
                                                 std::optional<AcceptedWrite>* accepted);
+
+    // Power lost and back: out of configuration mode, a staged copy discarded, report mode 0,
+    // no presence; the configuration stays the last one complete (version 3) or as far as
+    // the writes went (versions 1 and 2).
+    void powerCycle();
 
     // Measures one more frame of the scene and applies the detection rule to it; the report
     // the module sends for it, none in configuration mode.
@@ -67,7 +78,11 @@ public:
     // `count` frames at once, as virtual time: the reports they send, in order.
     std::vector<vyrn::protocol::Frame> advanceFrames(int count);
 
+    // The module's configuration: what it detects with and keeps through a power cycle.
     const DeviceSettings& values() const { return m_values; }
+    // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside
+    // configuration mode and on older modules.
+    const std::optional<DeviceSettings>& stagedValues() const { return m_staged; }
     bool inConfigMode() const { return m_inConfig; }
     std::uint8_t reportMode() const { return m_reportMode; }
     std::uint64_t framesMeasured() const { return m_frame; }
@@ -75,10 +90,20 @@ public:
     void setScene(Scene scene) { m_scene = std::move(scene); }
 
 private:
-    std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::optional<AcceptedWrite>* accepted);
+    bool staging() const { return m_identity.protocolVersion >= vyrn::protocol::kFirstBatchVersion; }
+    bool batches() const { return staging() && !m_faults.noBatches; }
+    DeviceSettings& written() { return m_staged ? *m_staged : m_values; }
+    std::uint16_t checkWrite(std::uint16_t id, std::uint32_t value);
+    static void take(DeviceSettings& values, std::uint16_t id, std::uint32_t value);
+    std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::vector<AcceptedWrite>* accepted);
+    std::vector<std::uint8_t> setParams(const std::vector<std::uint8_t>& payload,
+                                        std::vector<AcceptedWrite>* accepted);
+    std::uint16_t readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const;
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
+    std::vector<std::uint8_t> getParams(const std::vector<std::uint8_t>& payload) const;
 
     DeviceSettings m_values = PowerUpValues();
+    std::optional<DeviceSettings> m_staged;
     bool m_inConfig = false;
     int m_setParamCount = 0;
     ModuleFaults m_faults;

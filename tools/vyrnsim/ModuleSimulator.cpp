@@ -39,8 +39,9 @@ std::vector<std::uint8_t> reportFrame()
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
     : m_options(std::move(options)),
-      m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate},
-              m_options.identity, m_options.scene)
+      m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches},
+              m_options.identity, m_options.scene),
+      m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
 }
 
@@ -140,6 +141,47 @@ bool ModuleSimulator::sendRaw(const std::vector<std::uint8_t>& bytes)
     return m_master >= 0 && ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
+void ModuleSimulator::powerCycle()
+{
+    if (!m_served) {
+        losePower(SteadyClock::now());
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    const int before = m_powerCycles;
+    m_powerCycleRequested = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+    m_vanishedChanged.wait(lock, [&] { return m_powerCycles != before || m_stopRequested; });
+}
+
+// On the serving thread (or with none serving).
+void ModuleSimulator::losePower(SteadyClock::time_point now)
+{
+    m_pending.clear();
+    m_usb.clear();
+    m_decoder.clear();
+    m_rxFree = m_txFree = now;
+    m_nextFrame = now + std::chrono::milliseconds(m_options.frameMs);
+    std::lock_guard lock(m_mutex);
+    m_model.powerCycle();
+    ++m_powerCycles;
+    m_vanishedChanged.notify_all();
+}
+
+std::optional<DeviceSettings> ModuleSimulator::stagedValues() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_model.stagedValues();
+}
+
+int ModuleSimulator::requestsReceived(std::uint16_t command) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_requests.find(command);
+    return it == m_requests.end() ? 0 : it->second;
+}
+
 std::vector<WriteRecord> ModuleSimulator::writes() const
 {
     std::lock_guard lock(m_mutex);
@@ -224,8 +266,8 @@ void ModuleSimulator::prepareWait(pollfd fds[2], std::optional<SteadyClock::time
     const auto earliest = [wakeAt](SteadyClock::time_point t) {
         *wakeAt = *wakeAt ? std::min(**wakeAt, t) : t;
     };
-    if (!m_pending.empty() && !blocked)
-        earliest(m_pending.front().due);
+    if (const auto due = nextDue(); due && !blocked)
+        earliest(*due);
     if (m_options.frameMs > 0 && m_master >= 0)
         earliest(m_nextFrame);
 }
@@ -237,8 +279,12 @@ bool ModuleSimulator::serveReady(const pollfd fds[2])
         [[maybe_unused]] ssize_t r = ::read(m_wake, &count, sizeof count);
         if (m_stopRequested)
             return false;
+        // Before a vanish, which returns: the wake-up that asked for it is read already.
+        if (m_powerCycleRequested.exchange(false))
+            losePower(SteadyClock::now());
         if (m_vanishRequested) {
             m_pending.clear();
+            m_usb.clear();
             closeTerminal();
             return true;
         }
@@ -451,13 +497,14 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
+        ++m_requests[request.command];
         if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
             answerNumber = -1;
         else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
-            std::optional<AcceptedWrite> accepted;
+            std::vector<AcceptedWrite> accepted;
             answer = m_model.answer(request, &accepted);
-            if (accepted) {
-                m_writes.push_back({accepted->id, accepted->value, std::chrono::system_clock::now()});
+            for (const AcceptedWrite& write : accepted) {
+                m_writes.push_back({write.id, write.value, std::chrono::system_clock::now()});
                 logWrite(m_writes.back());
             }
             if (answer)
@@ -466,6 +513,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     }
     if (answerNumber < 0) {
         m_pending.clear();
+        m_usb.clear();
         closeTerminal();
         return;
     }
@@ -478,7 +526,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     if (hit(m_options.badCrcAnswer))
         bytes.back() ^= 0xFF;
     auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
-    if (request.command == CMD_SET_PARAM) {
+    if (request.command == CMD_SET_PARAM || request.command == CMD_SET_PARAMS) {
         ++m_setParams;
         if (m_options.slowWrite == 0 || m_options.slowWrite == m_setParams)
             ready += std::chrono::milliseconds(m_options.writeDelayMs);
@@ -496,9 +544,20 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
 void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_point ready)
 {
     // Bytes leave one after another: a frame is whole one wire time after the line is free.
-    const auto done = std::max(ready, m_txFree) + wireTime(bytes.size());
+    const auto start = std::max(ready, m_txFree);
+    const auto done = start + wireTime(bytes.size());
     m_txFree = done;
-    m_pending.push_back({done, std::move(bytes)});
+    if (m_options.latencyMs > 0)
+        m_usb.arrive(bytes, start + wireTime(1), done);
+    else
+        m_pending.push_back({done, std::move(bytes)});
+}
+
+std::optional<SteadyClock::time_point> ModuleSimulator::nextDue() const
+{
+    if (!m_pending.empty())
+        return m_pending.front().due;
+    return m_usb.nextRelease();
 }
 
 bool ModuleSimulator::flushDue(SteadyClock::time_point now)
@@ -541,6 +600,9 @@ bool ModuleSimulator::pushOut(SteadyClock::time_point now)
 {
     if (!writeFlood())
         return true;
+    if (m_options.latencyMs > 0)
+        if (auto released = m_usb.release(now); !released.empty())
+            m_pending.push_back({now, std::move(released)});
     if (flushDue(now))
         return true;
     if (m_options.flood == SimulatorFlood::None || m_master < 0)

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "tools/vyrnsim/ModuleModel.h"
+#include "tools/vyrnsim/UsbLatency.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,8 +34,10 @@ struct SimulatorOptions
     int faultRun = 1;             // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
     bool ignoreExit = false;      // leave EXIT_CONFIG unanswered and stay in configuration mode
     int misreadGate = -1;         // reading gate G's threshold back gives another value; -1 none
+    bool noBatches = false;       // say version 3 but answer the batch commands "unknown command"
     bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
+    int latencyMs = 0;            // hold the module's bytes as a USB adapter's latency timer does; 0 none
     int vanishAfterFrames = -1;   // serve this many requests, close the terminal on the next; -1 never
     int answerDelayMs = 0;        // think this long before answering
     int writeDelayMs = 0;         // think this much longer before answering a parameter write
@@ -74,10 +78,19 @@ public:
     // Writes `bytes` to the line now, beside the module's own frames: a test's cut frames.
     bool sendRaw(const std::vector<std::uint8_t>& bytes);
 
+    // Power lost and back: bytes not yet delivered and a request half received are lost, a
+    // staged configuration is discarded; see ModuleModel::powerCycle. Done when it returns.
+    void powerCycle();
+
     std::vector<WriteRecord> writes() const;
+    // The configuration the module holds (and keeps through a power cycle).
     DeviceSettings values() const;
+    // A version-3 module's staged copy in configuration mode; none otherwise.
+    std::optional<DeviceSettings> stagedValues() const;
     bool inConfigMode() const;
     int framesReceived() const;
+    // Requests of one command received so far, sent again ones included.
+    int requestsReceived(std::uint16_t command) const;
     // Frames measured so far (reports sent, outside configuration mode).
     std::uint64_t framesMeasured() const;
     std::uint8_t reportMode() const;
@@ -110,6 +123,8 @@ private:
     std::chrono::steady_clock::duration wireTime(std::size_t bytes) const;
     void logWrite(const WriteRecord& record);
     void closeTerminal();
+    void losePower(std::chrono::steady_clock::time_point now);
+    std::optional<std::chrono::steady_clock::time_point> nextDue() const;
 
     SimulatorOptions m_options;
     std::string m_devicePath;
@@ -125,15 +140,19 @@ private:
     int m_frames = 0;
     int m_answers = 0;
     int m_setParams = 0;
+    std::map<std::uint16_t, int> m_requests;  // by command
+    int m_powerCycles = 0;
     std::atomic<bool> m_vanished{false};
     std::atomic<bool> m_served{false};  // a thread, its own or a rack's, serves the terminal
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_vanishRequested{false};
-    std::condition_variable m_vanishedChanged;
+    std::atomic<bool> m_powerCycleRequested{false};
+    std::condition_variable m_vanishedChanged;  // also told of each power cycle done
 
     // Owned by the serving thread.
     vyrn::protocol::FrameDecoder m_decoder;
     std::vector<Pending> m_pending;
+    UsbLatency m_usb;  // used when latencyMs > 0
     std::vector<std::uint8_t> m_flood;  // the rest of a flood chunk, sent before anything else
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};

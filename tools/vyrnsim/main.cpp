@@ -21,7 +21,8 @@ namespace {
 const char kUsage[] =
     "Usage: vyrnsim [options]\n"
     "Serves a VyrnM1 module on a new pseudo-terminal and prints its device path.\n"
-    "Runs until SIGINT or SIGTERM.\n"
+    "Runs until SIGINT or SIGTERM. SIGUSR1 powers the module (every module) off and on:\n"
+    "a configuration staged and not yet taken with EXIT_CONFIG is lost.\n"
     "\n"
     "  --modules N        serve N alike modules, each on a terminal of its own, and print\n"
     "                     one device path a line (default 1; not with --link or --log);\n"
@@ -38,14 +39,18 @@ const char kUsage[] =
     "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
+    "  --latency MS       hold the module's bytes as a USB adapter does: until MS\n"
+    "                     milliseconds after the first byte held, or until 62 are held\n"
     "  --vanish-after N   serve N requests, then close the terminal (0: at the first)\n"
     "  --delay MS         wait MS milliseconds before each answer\n"
     "  --write-delay MS   wait MS milliseconds more before answering a parameter write\n"
     "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
     "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
     "\n"
-    "The module (protocol version 2 unless told) reports once a frame outside command mode.\n"
-    "  --protocol N       be a version-N module, 1 or 2 (1: no serial number, no energies)\n"
+    "The module (protocol version 3 unless told) reports once a frame outside command mode.\n"
+    "  --protocol N       be a version-N module, 1 to 3 (1: no serial number, no energies;\n"
+    "                     1 and 2: no batches, each write taken at once; 3: batches, and\n"
+    "                     writes staged until EXIT_CONFIG takes them all together)\n"
     "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
     "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
     "  --scene FILE       what the module senses, one target a line (default: a person\n"
@@ -143,6 +148,8 @@ int main(int argc, char** argv)
         }
         else if (arg == "--pace")
             ok = parseCount(value, &options.paceBitsPerSecond);
+        else if (arg == "--latency")
+            ok = parseCount(value, &options.latencyMs) && options.latencyMs <= 60000;
         else if (arg == "--vanish-after")
             ok = parseCount(value, &options.vanishAfterFrames);
         else if (arg == "--delay")
@@ -153,8 +160,8 @@ int main(int argc, char** argv)
             ok = parseCount(value, &options.slowWrite);
         else if (arg == "--protocol") {
             int version = 0;
-            if (!parseCount(value, &version) || version < 1 || version > 2)
-                return usageError(std::string("--protocol takes 1 or 2, not ") + value);
+            if (!parseCount(value, &version) || version < 1 || version > vyrn::protocol::kProtocolVersion)
+                return usageError(std::string("--protocol takes 1, 2 or 3, not ") + value);
             options.identity.protocolVersion = static_cast<std::uint16_t>(version);
         }
         else if (arg == "--serial") {
@@ -225,6 +232,7 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ModuleRack rack(modules, options);
@@ -248,8 +256,14 @@ int main(int argc, char** argv)
         std::printf("%s\n", rack.module(i).devicePath().c_str());
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    for (;;) {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (signal != SIGUSR1)
+            break;
+        for (std::size_t i = 0; i < rack.size(); ++i)
+            rack.module(i).powerCycle();
+    }
     rack.stop();
     if (!link.empty())
         unlink(link.c_str());
