@@ -35,7 +35,7 @@ TEST(ModuleConnection, OpensHoldsTheIdentityAndClosesOnDestruction)
         ASSERT_TRUE(connection.open(module->devicePath())) << connection.error().message;
         EXPECT_TRUE(connection.isConnected());
         ASSERT_TRUE(connection.identity());
-        EXPECT_EQ(connection.identity()->protocolVersion, 2u);
+        EXPECT_EQ(connection.identity()->protocolVersion, 3u);
         EXPECT_EQ(connection.identity()->serialNumber, 4242u);
         EXPECT_EQ(connection.retries(), 0);
 
