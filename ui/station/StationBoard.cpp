@@ -79,7 +79,7 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.done = t.total;
     if (entry.logged)  // a record not written is counted nowhere, as vyrnctl does: the station stops
         (entry.pass ? m_passed : m_failed)++;
-    addRow(StationRow{time, r.port, t.state, t.serial, t.detail});
+    addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error});
 }
 
 void StationBoard::silent(const std::string& port, const StationEntry& entry, const std::string& time)
@@ -88,7 +88,7 @@ void StationBoard::silent(const std::string& port, const StationEntry& entry, co
     t = freshTile(port, TileState::NoAnswer);
     t.detail = entry.logged ? std::string("no answer: the port is there but no module answers on it") : entry.cause;
     ++m_noAnswer;
-    addRow(StationRow{time, port, TileState::NoAnswer, std::nullopt, t.detail});
+    addRow(StationRow{time, port, TileState::NoAnswer, std::nullopt, t.detail, FailCause::None, {}});
 }
 
 void StationBoard::checked(const std::string& port, PortCheck check)

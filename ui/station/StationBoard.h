@@ -37,6 +37,8 @@ struct StationRow
     TileState result = TileState::Pass;
     std::optional<std::uint32_t> serial;
     std::string detail;
+    FailCause cause = FailCause::None;
+    RadarDeviceError error;
 };
 
 class StationBoard

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -100,7 +101,8 @@ public:
     {
         const QString port = QString::fromStdString(tile.port);
         const QString state = StationText::state(tile.state);
-        m_port->setText(port);
+        // The fixture's name for the port reads at a glance; the whole path is in the tip.
+        m_port->setText(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
         m_state->setText(state);
         m_progress->setVisible(tile.state == TileState::Working);
         m_progress->setRange(0, std::max(tile.total, 1));
@@ -121,7 +123,7 @@ public:
         m_cause->setText(cause);
         m_cause->setVisible(!cause.isEmpty());
         // The exact cause, as the log holds it, for whoever looks closer.
-        setToolTip(QString::fromStdString(tile.detail));
+        setToolTip(tile.detail.empty() ? port : port + QLatin1Char('\n') + QString::fromStdString(tile.detail));
 
         const TileColours colours = coloursOf(tile.state, QApplication::palette());
         QPalette p = palette();
@@ -255,6 +257,7 @@ void StationWindow::buildControls()
         big.setPointSizeF(big.pointSizeF() * 1.5);
         counter->setFont(big);
         counters->addWidget(counter);
+        counters->addSpacing(32);
     }
     counters->addStretch(1);
 
@@ -559,8 +562,15 @@ void StationWindow::showBoard()
                        + QLatin1String("  ") + QString::fromStdString(row.port);
         if (row.serial)
             text += QLatin1String("  ") + StationText::serial(row.serial);
-        if (row.result != TileState::Pass)
-            text += QLatin1String("  ") + QString::fromStdString(row.detail);
+        if (row.result == TileState::Fail) {
+            StationTile failed;
+            failed.port = row.port;
+            failed.cause = row.cause;
+            failed.error = row.error;
+            text += QLatin1String("  ") + StationText::cause(failed, vyrn::protocol::kDefaultSpeed);
+        } else if (row.result == TileState::NoAnswer) {
+            text += QLatin1String("  ") + StationText::silentPort();
+        }
         if (static_cast<int>(i) < m_rows->count())
             m_rows->item(static_cast<int>(i))->setText(text);
         else
