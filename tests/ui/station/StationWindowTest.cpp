@@ -5,6 +5,7 @@
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
+#include "ui/language/InterfaceTexts.h"
 #include "ui/station/StationWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
@@ -303,4 +304,13 @@ TEST_F(StationWindowTest, OpenedFromTheMainWindowItLeavesAppConfigAlone)
 
     EXPECT_EQ(fileText(config.string()), before);
     EXPECT_EQ(modified(config), configTime);
+}
+
+TEST_F(StationWindowTest, StartIsKaiShiInChinese)
+{
+    InterfaceTexts texts;
+    texts.install("CHS");
+    StationWindow window(QString::fromStdString(toolVersion));
+    EXPECT_EQ(button(&window, "stationStart")->text(), QStringLiteral("开始"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VyrnM1生产工位"));
 }
