@@ -9,6 +9,9 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include "files/XmlParser.h"
+#include "support/SafeFile.h"
+
 #include <QMessageBox>
 #include <cerrno>
 
@@ -42,6 +45,25 @@ bool CKeltoVyrnToolApp::InitInstance()
         QuitOnSignal quitOnSignal;
         CKeltoVyrnToolDlg dialog(settings);
         dialog.exec();
+    }
+    return false;
+}
+
+bool CKeltoVyrnToolApp::RunStation(const StationChoice& choice, const QString& toolVersion)
+{
+    // Read, never opened for writing: the station leaves appConfig.xml as it is.
+    std::string bytes;
+    XMLParser config;
+    if (ReadRegularFile(DefaultAppConfigPath(), bytes).ok())
+        config.Load(bytes.data(), bytes.size());
+    m_texts.install(config.Root().FindChild("AppConfig").GetAttribute("Language"));
+    setApplicationName(QString::fromLatin1(kWindowClassName));
+    setDesktopFileName(QStringLiteral("com.kelto.VyrnTool"));
+    {
+        QuitOnSignal quitOnSignal;
+        StationWindow station(toolVersion);
+        station.setChoice(choice);
+        station.exec();
     }
     return false;
 }

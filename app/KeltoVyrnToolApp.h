@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/language/InterfaceTexts.h"
+#include "ui/station/StationWindow.h"
 
 #include <QApplication>
 
@@ -19,6 +20,9 @@ public:
 
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();
+    // Runs the production station instead of the main window, with `choice` filled in. It
+    // only reads appConfig.xml (for the language) and never writes it.
+    bool RunStation(const StationChoice& choice, const QString& toolVersion);
 
     // When appConfig.xml's folder cannot hold it (a file where ~/.config/vyrntool should be),
     // says so in a message box of its own, naming the path and the cause: the window then

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr const char kUsage[] =
     "Usage: vyrntool [--help | --version] [Qt options such as -platform NAME]\n"
-    "Opens the window of the VyrnM1 Configuration Tool.\n"
+    "       vyrntool --station [--settings FILE] [--ports-dir DIR | --port PATH...] [--log FILE]\n"
+    "                [--verify] [--operator NAME] [--batch ID]\n"
+    "Opens the window of the VyrnM1 Configuration Tool, or with --station the production\n"
+    "station with those chosen; nothing is configured until Start is pressed.\n"
     "Exit status: 0 done, 1 no display to show the window on, 2 bad command line.\n";
 
 constexpr int kExitUsage = 2;
@@ -33,6 +37,53 @@ bool namesDisplay(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+// The station's options, from what Qt left of the command line. False, with `problem` saying
+// what is wrong, on anything else or on a station option without --station.
+bool readStationOptions(int argc, char** argv, bool& station, StationChoice& choice, std::string& problem)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        bool known = true;
+        const auto value = [&](QString& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = QString::fromLocal8Bit(argv[++i]);
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--station")
+            station = true;
+        else if (arg == "--verify")
+            choice.verify = true;
+        else if (arg == "--settings")
+            ok = value(choice.settingsPath);
+        else if (arg == "--ports-dir")
+            ok = value(choice.portsDir);
+        else if (arg == "--log")
+            ok = value(choice.logPath);
+        else if (arg == "--operator")
+            ok = value(choice.operatorName);
+        else if (arg == "--batch")
+            ok = value(choice.batch);
+        else if (arg == "--port") {
+            QString port;
+            ok = value(port);
+            choice.ports += (choice.ports.isEmpty() ? QString() : QStringLiteral(" ")) + port;
+        } else
+            ok = known = false;
+        if (!ok) {
+            problem = (known ? "option needs a value: " : arg[0] == '-' ? "unknown option: " : "unexpected argument: ")
+                      + arg;
+            return false;
+        }
+    }
+    if (argc > 1 && !station) {
+        problem = std::string("option of --station only: ") + argv[1];
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -59,14 +110,19 @@ int main(int argc, char** argv)
         return 1;
     }
     CKeltoVyrnToolApp app(argc, argv);
-    // Qt has taken its own options out of argv; whatever is left is not an option of ours.
-    if (argc > 1) {
-        std::fprintf(stderr, "vyrntool: %s: %s\n", argv[1][0] == '-' ? "unknown option" : "unexpected argument",
-                     argv[1]);
+    // Qt has taken its own options out of argv; what is left must be the station's.
+    bool station = false;
+    StationChoice choice;
+    std::string problem;
+    if (!readStationOptions(argc, argv, station, choice, problem)) {
+        std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     CKeltoVyrnToolApp::PrepareStartup();
-    app.InitInstance();
+    if (station)
+        app.RunStation(choice, QString::fromLatin1(vyrn_file_version));
+    else
+        app.InitInstance();
     return 0;
 }

@@ -429,4 +429,203 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>模块无应答。</translation>
     </message>
 </context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>VyrnM1 Production Station</source>
+        <translation>VyrnM1生产工位</translation>
+    </message>
+    <message>
+        <source>Station…</source>
+        <translation>生产工位…</translation>
+    </message>
+    <message>
+        <source>Settings file:</source>
+        <translation>设置文件：</translation>
+    </message>
+    <message>
+        <source>Fixture folder:</source>
+        <translation>治具文件夹：</translation>
+    </message>
+    <message>
+        <source>Or ports:</source>
+        <translation>或串口：</translation>
+    </message>
+    <message>
+        <source>paths separated by spaces; both empty: the system's ports</source>
+        <translation>以空格分隔的路径；两者皆空：使用系统串口</translation>
+    </message>
+    <message>
+        <source>Log file:</source>
+        <translation>日志文件：</translation>
+    </message>
+    <message>
+        <source>Verify (read back what was written)</source>
+        <translation>校验（回读写入的值）</translation>
+    </message>
+    <message>
+        <source>Operator:</source>
+        <translation>操作员：</translation>
+    </message>
+    <message>
+        <source>Batch:</source>
+        <translation>批次：</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>浏览…</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Stopping: the modules in progress finish first…</source>
+        <translation>正在停止：先完成进行中的模块…</translation>
+    </message>
+    <message>
+        <source>SHA-256 %1</source>
+        <translation>SHA-256 %1</translation>
+    </message>
+    <message>
+        <source>Choose the Setting.xml to apply.</source>
+        <translation>请选择要应用的Setting.xml。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: %2. Nothing was written to any module.</source>
+        <translation>无法使用%1：%2。未向任何模块写入。</translation>
+    </message>
+    <message>
+        <source>Choose the log file: every module's result is written there.</source>
+        <translation>请选择日志文件：每个模块的结果都写入其中。</translation>
+    </message>
+    <message>
+        <source>The log %1 cannot be opened: %2</source>
+        <translation>无法打开日志%1：%2</translation>
+    </message>
+    <message>
+        <source>The log's last line was cut short; it was moved to %1.</source>
+        <translation>日志的最后一行不完整，已移至%1。</translation>
+    </message>
+    <message>
+        <source>Running: plug in the modules.</source>
+        <translation>运行中：请插入模块。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>Stopped: a result could not be written to the log.</source>
+        <translation>已停止：有结果无法写入日志。</translation>
+    </message>
+    <message>
+        <source>No port yet: waiting for the fixture.</source>
+        <translation>尚无串口：等待治具。</translation>
+    </message>
+    <message>
+        <source>Passed: %1</source>
+        <translation>通过：%1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>No answer: %1</source>
+        <translation>无应答：%1</translation>
+    </message>
+    <message>
+        <source>Last records</source>
+        <translation>最近记录</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>等待</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>配置中</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>通过</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>NO ANSWER</source>
+        <translation>无应答</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3</source>
+        <translation>%1：%2，%3</translation>
+    </message>
+    <message>
+        <source>Step %1 of %2</source>
+        <translation>第%1步，共%2步</translation>
+    </message>
+    <message>
+        <source>Serial number %1</source>
+        <translation>序列号%1</translation>
+    </message>
+    <message>
+        <source>No serial number (protocol version 1)</source>
+        <translation>无序列号（协议版本1）</translation>
+    </message>
+    <message>
+        <source>The module refused a value.</source>
+        <translation>模块拒绝了一个值。</translation>
+    </message>
+    <message>
+        <source>The module stopped answering while it was written.</source>
+        <translation>写入时模块停止应答。</translation>
+    </message>
+    <message>
+        <source>The module did not leave configuration mode: unplug it and try again.</source>
+        <translation>模块未退出配置模式：请拔下后重试。</translation>
+    </message>
+    <message>
+        <source>The module holds another value than the one written.</source>
+        <translation>模块中的值与写入的值不同。</translation>
+    </message>
+    <message>
+        <source>Reading the values back did not complete.</source>
+        <translation>回读未完成。</translation>
+    </message>
+    <message>
+        <source>The result could not be written to the log.</source>
+        <translation>结果无法写入日志。</translation>
+    </message>
+    <message>
+        <source>This serial number was configured before in this run.</source>
+        <translation>此序列号在本次运行中已配置过。</translation>
+    </message>
+    <message>
+        <source>The port is there but no module answers on it.</source>
+        <translation>串口存在，但没有模块应答。</translation>
+    </message>
+    <message>
+        <source>The station stops once the modules in progress are done.</source>
+        <translation>进行中的模块完成后，工位即停止。</translation>
+    </message>
+    <message>
+        <source>Settings (*.xml);;All files (*)</source>
+        <translation>设置文件 (*.xml);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Station log (*.jsonl);;All files (*)</source>
+        <translation>工位日志 (*.jsonl);;所有文件 (*)</translation>
+    </message>
+</context>
 </TS>

@@ -18,7 +18,7 @@ shoot() { # language, file, further options
     local language=$1 file=$2
     shift 2
     rm -f "$work/appConfig.xml"
-    xvfb-run -a -s "-screen 0 1280x900x24" \
+    xvfb-run -a -s "-screen 0 ${screen:-1280x900}x24" \
         "$build/tools/window-shots/window-shots" --config "$work" --language "$language" --out "$out/$file" "$@"
     echo "$out/$file"
 }
@@ -36,3 +36,11 @@ shoot CHS main-chinese-dark.png --dark
 # The live window with a person walking in (a simulated module), in both languages.
 shoot ENG live-english.png --live 16
 shoot CHS live-chinese.png --live 16
+
+# The station window over a fixture of simulated modules: PASS, FAIL, no answer and one
+# module still being written; both languages, twice the size, and the dark theme.
+shoot ENG station-english.png --station
+shoot CHS station-chinese.png --station
+screen=1800x1400 QT_SCALE_FACTOR=2 shoot ENG station-scaled-2x.png --station
+screen=1800x1400 QT_SCALE_FACTOR=2 shoot CHS station-chinese-scaled-2x.png --station
+shoot ENG station-dark.png --station --dark

@@ -93,6 +93,10 @@ TEST_F(CommandLineTest, WhatIsNoOptionOfOursOrQtsPrintsTheUsageAndEndsWithTwo)
         // Qt's own options before and after are taken; the rest is still refused.
         {{"-platform", "offscreen", "-reverse", "--bogus"}, "vyrntool: unknown option: --bogus\n"},
         {{"--bogus", "-style", "fusion"}, "vyrntool: unknown option: --bogus\n"},
+        // The station's options belong to it, and each takes its value.
+        {{"--settings", "Setting.xml"}, "vyrntool: option of --station only: --settings\n"},
+        {{"--station", "--log"}, "vyrntool: option needs a value: --log\n"},
+        {{"--station", "--bogus"}, "vyrntool: unknown option: --bogus\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

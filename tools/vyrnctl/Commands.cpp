@@ -10,7 +10,7 @@
 #include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
-#include "tools/vyrnctl/Describe.h"
+#include "operations/ModuleStatus.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
 #include "tools/vyrnctl/Trace.h"

@@ -8,15 +8,15 @@
 #include "files/AppConfigFile.h"
 #include "operations/LineApply.h"
 #include "operations/Station.h"
-#include "operations/StationLog.h"
+#include "operations/StationRecords.h"
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Sha256.h"
 #include "support/Text.h"
-#include "tools/vyrnctl/Describe.h"
+#include "operations/ModuleStatus.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
-#include "tools/vyrnctl/ModuleJson.h"
+#include "operations/ModuleJson.h"
 #include "tools/vyrnctl/Progress.h"
 #include "VersionStamp.h"
 
@@ -165,86 +165,32 @@ extern "C" void onHangUp(int)
     g_hangUp = 1;
 }
 
-std::string hostName()
-{
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
-}
-
-std::string hex32(std::uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-// The station's claims: its log, and its folder of ports or each port it was given. A
-// second station on any of them is refused before it touches a module.
-int lockStation(const Options& o, std::vector<std::unique_ptr<StationLock>>& locks)
-{
-    const auto take = [&](const std::filesystem::path& file, const std::string& what) -> int {
-        auto lock = std::make_unique<StationLock>();
-        std::string holder;
-        FileStatus status;
-        switch (lock->take(file, &holder, &status)) {
-        case StationLock::Result::Taken: locks.push_back(std::move(lock)); return EXIT_OK;
-        case StationLock::Result::Held:
-            return fail(EXIT_FAILURE_OTHER, what + " is in use by another station (" + holder + "); stop it first");
-        case StationLock::Result::Failed: break;
-        }
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot make the lock file " + file.string() + ": " + status.cause());
-    };
-    std::error_code ec;
-    std::filesystem::path log = std::filesystem::weakly_canonical(std::filesystem::absolute(o.logPath, ec), ec);
-    if (ec)
-        log = o.logPath;
-    log += ".lock";
-    if (const int status = take(log, "the log " + o.logPath); status != EXIT_OK)
-        return status;
-    if (!o.portsDir.empty())
-        return take(PortsFolderLockFile(o.portsDir), "the folder of ports " + o.portsDir);
-    for (const std::string& port : o.ports)
-        if (const std::optional<PortIdentity> id = IdentifyPort(port))
-            if (const int status = take(PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id->device) + "-"
-                                                            + std::to_string(id->inode)),
-                                        "the port " + port);
-                status != EXIT_OK)
-                return status;
-    return EXIT_OK;
-}
-
-// What every record of this run carries besides the module's own result.
-struct RunTrace
-{
-    std::string settingsFile;
-    std::string settingsSha256;
-    std::string host;
-    std::string operatorName;
-    std::string batch;
-};
-
 } // namespace
 
 int runStation(const Options& o)
 {
     LineJob job;
     int unused = EXIT_OK;
-    RunTrace trace;
+    StationTrace trace;
     if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
     PortSource ports;
     if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
+    trace.toolVersion = vyrn_file_version;
     trace.settingsFile = std::filesystem::path(o.settingsPath).filename().string();
-    trace.host = hostName();
+    trace.host = StationHostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
 
     std::vector<std::unique_ptr<StationLock>> locks;
-    if (const int status = lockStation(o, locks); status != EXIT_OK)
-        return status;
-    StationLog log;
+    std::string claimed;
+    switch (ClaimStation(o.logPath, o.portsDir, o.ports, locks, &claimed)) {
+    case StationLock::Result::Taken: break;
+    case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
+    case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
+    }
+    StationRecorder log(trace);
     std::filesystem::path torn;
     if (FileStatus opened; !log.open(o.logPath, &opened, &torn))
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
@@ -260,82 +206,50 @@ int runStation(const Options& o)
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
-    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0, unnamedModules = 0;
-    std::map<std::uint32_t, int> serials;  // serial number: times configured in this run
+    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0;
     std::atomic<bool> logFailed{false};
 
-    // Writes the record and says whether it is on the disk; the caller prints after it.
-    const auto record = [&](nlohmann::ordered_json entry, std::string* cause) {
+    // Before each record: a hang-up asks for the log's path to be opened again.
+    const auto followHangUp = [&] {
         if (g_hangUp) {
             g_hangUp = 0;
             log.reopenBeforeNextAppend();
         }
-        entry["tool_version"] = std::string(vyrn_file_version);
-        entry["settings_file"] = trace.settingsFile;
-        entry["settings_sha256"] = trace.settingsSha256;
-        entry["host"] = trace.host;
-        if (!trace.operatorName.empty())
-            entry["operator"] = trace.operatorName;
-        if (!trace.batch.empty())
-            entry["batch"] = trace.batch;
-        FileStatus written;
-        bool reopened = false;
-        if (log.append(jsonLine(entry), &written, &reopened)) {
-            if (reopened)
-                progress.print(stderr, "vyrnctl: the log " + o.logPath + " was moved or removed; writing to "
-                                           + o.logPath + " anew");
-            return true;
-        }
-        *cause = "cannot write the log " + o.logPath + ": " + written.cause();
-        // A module the log does not hold cannot be traced: the station stops here.
-        logFailed = true;
-        return false;
+    };
+    // After it: says a reopen, and stops the station on a record not written.
+    const auto noteWritten = [&](const StationEntry& entry) {
+        if (entry.reopened)
+            progress.print(stderr, "vyrnctl: the log " + o.logPath + " was moved or removed; writing to "
+                                       + o.logPath + " anew");
+        if (!entry.logged)
+            logFailed = true;
     };
 
     StationHooks hooks;
     hooks.configured = [&](const ModuleResult& r) {
-        const bool pass = moduleStatus(r) == EXIT_OK;
-        bool repeated = false;
-        const std::optional<std::uint32_t> serial = SerialNumberOf(r);
-        if (serial)
-            repeated = serials[*serial]++ > 0;
-        else
-            ++unnamedModules;
-        nlohmann::ordered_json entry;
-        entry["time"] = UtcTimeText(std::chrono::system_clock::now());
-        entry["result"] = pass ? "PASS" : "FAIL";
-        entry.update(moduleJson(r));
-        // Written as read shows it.
-        entry["firmware_version"] = r.identity ? nlohmann::ordered_json(hex32(r.identity->firmwareVersion))
-                                               : nlohmann::ordered_json(nullptr);
-        entry["serial_configured_before"] = repeated;
-        std::string cause;
-        const bool logged = record(entry, &cause);
-        const std::string head = std::string(pass ? "PASS " : "FAIL ") + r.port + ": ";
-        std::string line = head + "serial " + (serial ? std::to_string(*serial) : std::string("none"))
+        followHangUp();
+        const StationEntry entry = log.module(r);
+        noteWritten(entry);
+        const std::string head = std::string(entry.pass ? "PASS " : "FAIL ") + r.port + ": ";
+        std::string line = head + "serial " + (entry.serial ? std::to_string(*entry.serial) : std::string("none"))
                            + ", " + resultLine(r).substr(head.size());
-        if (repeated)
+        if (entry.repeated)
             line += "; this serial number was configured before in this run";
-        if (!logged) {
-            line += "; NOT LOGGED: " + cause + " (stopping)";
+        if (!entry.logged) {
+            line += "; NOT LOGGED: " + entry.cause + " (stopping)";
             ++notLogged;
         } else {
-            (pass ? passed : failedCount)++;
+            (entry.pass ? passed : failedCount)++;
         }
         progress.finished(r.port, stdout, line);
     };
     hooks.silent = [&](const std::string& port) {
-        nlohmann::ordered_json entry;
-        entry["time"] = UtcTimeText(std::chrono::system_clock::now());
-        entry["result"] = "NO ANSWER";
-        entry["port"] = port;
-        entry["exit_status"] = EXIT_NO_ANSWER;
-        entry["error"] = "no answer: the port is there but no module answers on it";
-        std::string cause;
-        const bool logged = record(entry, &cause);
+        followHangUp();
+        const StationEntry entry = log.silent(port);
+        noteWritten(entry);
         ++silentPorts;
         progress.print(stdout, "NO ANSWER " + port + ": the port is there but no module answers on it"
-                                   + (logged ? std::string() : "; NOT LOGGED: " + cause + " (stopping)"));
+                                   + (entry.logged ? std::string() : "; NOT LOGGED: " + entry.cause + " (stopping)"));
     };
     hooks.portProblem = [&](const std::string& port, const RadarDeviceError& error) {
         progress.print(stderr, "vyrnctl: " + port + ": " + error.message);
@@ -345,8 +259,7 @@ int runStation(const Options& o)
 
     std::fprintf(stderr, "vyrnctl: station waiting for modules (interrupt to stop)\n");
     RunStation(job, ports, hooks);
-    const int modules = unnamedModules + static_cast<int>(serials.size());
-    std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(modules)
+    std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(log.modules())
                           + ", passed: " + std::to_string(passed) + ", failed: " + std::to_string(failedCount);
     if (notLogged > 0)
         summary += ", not logged: " + std::to_string(notLogged);

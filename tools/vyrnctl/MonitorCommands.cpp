@@ -11,7 +11,7 @@
 #include "operations/ReadBack.h"
 #include "support/SafeFile.h"
 #include "tools/vyrnctl/ExitCodes.h"
-#include "tools/vyrnctl/ModuleJson.h"
+#include "operations/ModuleJson.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
-//   window-shots --language ENG|CHS [--balloon | --live SECONDS] [--dark] [--focus-export] --out FILE.png [--config DIR]
+//   window-shots --language ENG|CHS [--balloon | --live SECONDS | --station] [--dark] [--focus-export] --out FILE.png [--config DIR]
 // Without --config, appConfig.xml is where the program itself keeps it. --live (with
 // --config) connects to a simulated module in which a person walks in, opens the live
 // window and takes it after that many seconds.
 #include "files/AppConfigFile.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
+#include "ui/station/StationWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
 #include <QApplication>
@@ -51,6 +52,70 @@ QPalette darkPalette()
 
 } // namespace
 
+// The station after a round of a fixture: two modules passed, one refused a value, one port
+// silent, and a slow module still being written.
+int shootStation(const std::filesystem::path& folder, const QString& out)
+{
+    const std::filesystem::path fixture = folder / "fixture";
+    std::error_code ignored;
+    std::filesystem::remove_all(fixture, ignored);  // links to the terminals of an earlier run
+    std::filesystem::create_directories(fixture);
+    std::vector<std::unique_ptr<ModuleSimulator>> modules;
+    const auto plug = [&](const char* name, SimulatorOptions simulated, std::uint32_t serial) {
+        simulated.identity.serialNumber = serial;
+        modules.push_back(std::make_unique<ModuleSimulator>(simulated));
+        std::string error;
+        if (!modules.back()->start(&error))
+            return false;
+        std::filesystem::create_symlink(modules.back()->devicePath(), fixture / name, ignored);
+        return true;
+    };
+    SimulatorOptions good, refusing, silent, slow;
+    refusing.refuseWrite = 5;
+    silent.answerLimit = 0;
+    slow.writeDelayMs = 400;
+    if (!plug("usb-fixture-1", good, 2026001) || !plug("usb-fixture-2", good, 2026002)
+        || !plug("usb-fixture-3", refusing, 2026003) || !plug("usb-fixture-4", silent, 2026004)
+        || !plug("usb-fixture-5", slow, 2026005)) {
+        std::fprintf(stderr, "window-shots: cannot start the simulated modules\n");
+        return 1;
+    }
+    if (FILE* file = std::fopen((folder / "Setting.xml").c_str(), "w")) {
+        std::fputs("<?xml version=\"1.0\"?>\n<Setting MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"60000, "
+                   "6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n",
+                   file);
+        std::fclose(file);
+    }
+    StationWindow station(QStringLiteral("1.0"));
+    StationChoice choice;
+    choice.settingsPath = QString::fromStdString((folder / "Setting.xml").string());
+    choice.portsDir = QString::fromStdString(fixture.string());
+    choice.logPath = QString::fromStdString((folder / "line.jsonl").string());
+    choice.operatorName = QStringLiteral("Li Na");
+    choice.batch = QStringLiteral("B-7");
+    choice.verify = true;
+    station.setChoice(choice);
+    station.show();
+    if (!QTest::qWaitForWindowExposed(&station))
+        return 1;
+    QTest::mouseClick(station.findChild<QPushButton*>(QStringLiteral("stationStart")), Qt::LeftButton);
+    const auto settled = [&] {
+        const StationBoard& board = station.board();
+        return board.passed() + board.failed() + board.noAnswer() == 4 && board.inProgress() == 1;
+    };
+    for (int i = 0; i < 300 && !settled(); ++i)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    const QPixmap shot = station.screen()->grabWindow(0, station.frameGeometry().x(), station.frameGeometry().y(),
+                                                      station.frameGeometry().width(), station.frameGeometry().height());
+    QTest::mouseClick(station.findChild<QPushButton*>(QStringLiteral("stationStop")), Qt::LeftButton);
+    if (!shot.save(out)) {
+        std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -58,6 +123,7 @@ int main(int argc, char** argv)
     options.addOption({QStringLiteral("language"), QStringLiteral("ENG or CHS"), QStringLiteral("code"), QStringLiteral("ENG")});
     options.addOption({QStringLiteral("balloon"), QStringLiteral("type an out-of-bound delay and leave the box")});
     options.addOption({QStringLiteral("live"), QStringLiteral("the live window after this many seconds of a person walking in"), QStringLiteral("seconds")});
+    options.addOption({QStringLiteral("station"), QStringLiteral("the station window over a fixture of simulated modules (with --config)")});
     options.addOption({QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")});
     options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir")});
     options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
@@ -99,6 +165,15 @@ int main(int argc, char** argv)
     AppConfigDocument settings(settingsPath);
     InterfaceTexts texts;
     texts.install(options.value(QStringLiteral("language")).toLatin1().constData());
+
+    if (options.isSet(QStringLiteral("station"))) {
+        if (!options.isSet(QStringLiteral("config"))) {
+            std::fprintf(stderr, "window-shots: --station needs --config\n");
+            return 2;
+        }
+        return shootStation(std::filesystem::path(options.value(QStringLiteral("config")).toStdString()),
+                            options.value(QStringLiteral("out")));
+    }
 
     CKeltoVyrnToolDlg window(settings);
     window.setMessagePresenter([](QWidget*, const CKeltoVyrnToolDlg::Message&) {});

@@ -13,6 +13,7 @@
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/station/StationTexts.h"
 #include "ui/window/DeviceErrorText.h"
 #include "ui/window/LabelledLists.h"
 #include "ui/window/PortWatcher.h"
@@ -222,8 +223,10 @@ void CKeltoVyrnToolDlg::buildControls()
     m_live = new QPushButton(LiveText::liveButton(), this);
     setControlId(m_live, IDC_LIVE);
     m_live->setEnabled(false);
+    m_station = new QPushButton(StationText::stationButton(), this);
+    setControlId(m_station, IDC_STATION);
     // Enter presses the focused button, as on every desktop; in a box or list it applies.
-    for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export, m_live})
+    for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export, m_live, m_station})
         button->setAutoDefault(true);
 
     m_connectionWatch = new QTimer(this);
@@ -242,6 +245,7 @@ void CKeltoVyrnToolDlg::buildControls()
     connect(m_apply, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ApplyToDevice);
     connect(m_export, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::ExportSettings);
     connect(m_live, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::OpenLiveWindow);
+    connect(m_station, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::OpenStationWindow);
     connect(m_restore, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::onRestore);
     connect(m_presets, &QButtonGroup::idClicked, this, &CKeltoVyrnToolDlg::onPresetClicked);
     connect(m_presets, &QButtonGroup::idToggled, this, &CKeltoVyrnToolDlg::updatePresetTabStop);
@@ -307,6 +311,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
     buttons->addWidget(m_restore);
     buttons->addWidget(m_export);
     buttons->addWidget(m_live);
+    buttons->addWidget(m_station);
     buttons->addStretch(1);
     buttons->addWidget(m_apply);
     top->addLayout(buttons);
@@ -322,7 +327,8 @@ void CKeltoVyrnToolDlg::arrangeControls()
     setTabOrder(m_gateBoxes[kGateCount - 1], m_restore);
     setTabOrder(m_restore, m_export);
     setTabOrder(m_export, m_live);
-    setTabOrder(m_live, m_apply);
+    setTabOrder(m_live, m_station);
+    setTabOrder(m_station, m_apply);
 }
 
 void CKeltoVyrnToolDlg::initialise()
@@ -717,6 +723,23 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         m_liveWindow->start();
     }
     m_liveWindow->show();
+}
+
+void CKeltoVyrnToolDlg::OpenStationWindow()
+{
+    if (m_stationWindow) {
+        m_stationWindow->raise();
+        m_stationWindow->activateWindow();
+        return;
+    }
+    std::wstring version;
+    std::error_code error;
+    if (const auto executable = std::filesystem::read_symlink("/proc/self/exe", error); !error)
+        GetFileVersionW(executable, version);
+    // A window of its own: it reads its Setting.xml, never this window's boxes or appConfig.xml.
+    m_stationWindow = new StationWindow(QString::fromStdWString(version), this);
+    m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_stationWindow->show();
 }
 
 void CKeltoVyrnToolDlg::closeLiveWindow()

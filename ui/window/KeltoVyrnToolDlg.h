@@ -8,6 +8,7 @@
 #include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/station/StationWindow.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -87,6 +88,8 @@ public:
     // Opens the live view of the connected module (or raises the open one).
     void OpenLiveWindow();
     LiveWindow* liveWindow() const { return m_liveWindow; }
+    // Opens the production station (or raises the open one); it needs no connected module.
+    void OpenStationWindow();
 
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
@@ -160,6 +163,8 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_live = nullptr;
     QPointer<LiveWindow> m_liveWindow;
+    QPushButton* m_station = nullptr;
+    QPointer<StationWindow> m_stationWindow;
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/vyrnctl/ModuleJson.h"
+#include "operations/ModuleJson.h"
 
-#include "tools/vyrnctl/Describe.h"
+#include "operations/ModuleStatus.h"
 
 namespace {
 

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
+// A module's result for a person and for a script: its exit status (one per cause a script
+// may want to tell apart, as vyrnctl exits with it and the station logs it) and its words.
+#pragma once
+
+#include "device/DeviceError.h"
+#include "operations/LineApply.h"
+
+#include <string>
+
+enum ExitCode {
+    EXIT_OK = 0,
+    EXIT_FAILURE_OTHER = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_SUCH_PORT = 3,
+    EXIT_NO_PERMISSION = 4,
+    EXIT_PORT_IN_USE = 5,
+    EXIT_NO_ANSWER = 6,
+    EXIT_WRITE_REFUSED = 7,
+    EXIT_VERIFY_MISMATCH = 8,
+    EXIT_FILE_NOT_WRITTEN = 9,
+    EXIT_PORT_FAILED = 10,
+    EXIT_OUTPUT_FAILED = 11,  // the command did its work, but standard output took not all of it
+    EXIT_BAD_SETTINGS = 12,   // the Setting.xml given cannot be read or holds a value the module refuses
+    EXIT_FIELD_NOT_EMPTY = 13,  // calibrate: somebody was in the field while measuring; nothing stored
+    EXIT_STILL_IN_CONFIG = 14,  // the module did not confirm leaving configuration mode
+};
+
+ExitCode exitCodeFor(RadarDeviceErrorCode code);
+
+// "parameter 4 = 0x03E80002 (gate 2, threshold 1000)"
+std::string describeWrite(const ParameterWrite& write);
+// The exit status of one module's result.
+int moduleStatus(const ModuleResult& result);
+// What happened, in a few words: the writes, or why it failed.
+std::string resultCause(const ModuleResult& result);
+// "PASS /dev/ttyUSB0: 18 writes, verified (412 ms)" or "FAIL ...: cause (exit 7, 120 ms)"
+std::string resultLine(const ModuleResult& result);

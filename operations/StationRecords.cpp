@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "operations/StationRecords.h"
+
+#include "operations/ModuleJson.h"
+#include "operations/ModuleStatus.h"
+#include "support/PortIdentity.h"
+#include "support/SafeFile.h"
+#include "support/Text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::string hex32(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+} // namespace
+
+std::string StationHostName()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
+                                 const std::vector<std::string>& ports,
+                                 std::vector<std::unique_ptr<StationLock>>& locks, std::string* message)
+{
+    const auto take = [&](const std::filesystem::path& file, const std::string& what) {
+        auto lock = std::make_unique<StationLock>();
+        std::string holder;
+        FileStatus status;
+        const StationLock::Result result = lock->take(file, &holder, &status);
+        if (result == StationLock::Result::Taken)
+            locks.push_back(std::move(lock));
+        else if (result == StationLock::Result::Held)
+            *message = what + " is in use by another station (" + holder + "); stop it first";
+        else
+            *message = "cannot make the lock file " + file.string() + ": " + status.cause();
+        return result;
+    };
+    std::error_code ec;
+    std::filesystem::path log = std::filesystem::weakly_canonical(std::filesystem::absolute(logPath, ec), ec);
+    if (ec)
+        log = logPath;
+    log += ".lock";
+    if (const auto result = take(log, "the log " + logPath.string()); result != StationLock::Result::Taken)
+        return result;
+    if (!portsDir.empty())
+        return take(PortsFolderLockFile(portsDir), "the folder of ports " + portsDir.string());
+    for (const std::string& port : ports)
+        if (const std::optional<PortIdentity> id = IdentifyPort(port))
+            if (const auto result = take(PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id->device) + "-"
+                                                             + std::to_string(id->inode)),
+                                         "the port " + port);
+                result != StationLock::Result::Taken)
+                return result;
+    return StationLock::Result::Taken;
+}
+
+bool StationRecorder::open(const std::filesystem::path& logPath, FileStatus* status, std::filesystem::path* tornTail)
+{
+    m_logPath = logPath;
+    return m_log.open(logPath, status, tornTail);
+}
+
+StationEntry StationRecorder::write(std::string record, StationEntry entry)
+{
+    FileStatus written;
+    entry.logged = m_log.append(record, &written, &entry.reopened);
+    if (!entry.logged) {
+        entry.cause = "cannot write the log " + m_logPath.string() + ": " + written.cause();
+        // A module the log does not hold cannot be traced: the station stops here.
+        m_logFailed = true;
+    }
+    return entry;
+}
+
+namespace {
+
+void addTrace(nlohmann::ordered_json& entry, const StationTrace& trace)
+{
+    entry["tool_version"] = trace.toolVersion;
+    entry["settings_file"] = trace.settingsFile;
+    entry["settings_sha256"] = trace.settingsSha256;
+    entry["host"] = trace.host;
+    if (!trace.operatorName.empty())
+        entry["operator"] = trace.operatorName;
+    if (!trace.batch.empty())
+        entry["batch"] = trace.batch;
+}
+
+} // namespace
+
+StationEntry StationRecorder::module(const ModuleResult& r)
+{
+    StationEntry result;
+    result.pass = moduleStatus(r) == EXIT_OK;
+    result.serial = SerialNumberOf(r);
+    if (result.serial)
+        result.repeated = m_serials[*result.serial]++ > 0;
+    else
+        ++m_unnamedModules;
+    nlohmann::ordered_json entry;
+    entry["time"] = UtcTimeText(std::chrono::system_clock::now());
+    entry["result"] = result.pass ? "PASS" : "FAIL";
+    entry.update(moduleJson(r));
+    // Written as read shows it.
+    entry["firmware_version"] = r.identity ? nlohmann::ordered_json(hex32(r.identity->firmwareVersion))
+                                           : nlohmann::ordered_json(nullptr);
+    entry["serial_configured_before"] = result.repeated;
+    addTrace(entry, m_trace);
+    return write(jsonLine(entry), result);
+}
+
+StationEntry StationRecorder::silent(const std::string& port)
+{
+    nlohmann::ordered_json entry;
+    entry["time"] = UtcTimeText(std::chrono::system_clock::now());
+    entry["result"] = "NO ANSWER";
+    entry["port"] = port;
+    entry["exit_status"] = EXIT_NO_ANSWER;
+    entry["error"] = "no answer: the port is there but no module answers on it";
+    addTrace(entry, m_trace);
+    return write(jsonLine(entry), StationEntry{});
+}

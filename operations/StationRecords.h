@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: Apache-2.0
+// What a station writes to its log, whoever runs it (vyrnctl station, the station window):
+// one JSON line per module or silent port, on the disk before the result is shown, and the
+// claims that keep a second station off the same log and ports.
+#pragma once
+
+#include "operations/LineApply.h"
+#include "operations/StationLog.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FileStatus;
+
+// What every record of a run carries besides the module's own result.
+struct StationTrace
+{
+    std::string toolVersion;
+    std::string settingsFile;    // the name of the Setting.xml applied, without its folder
+    std::string settingsSha256;  // of the very bytes the values came from
+    std::string host;
+    std::string operatorName;    // left out of the record when empty
+    std::string batch;           // left out of the record when empty
+};
+
+std::string StationHostName();
+
+// The station's claims: its log, and its folder of ports or each port it was given. Taken
+// lands in `locks`; otherwise `message` says what is held and by whom (Held) or why the lock
+// file cannot be made (Failed), and nothing may be touched.
+StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
+                                 const std::vector<std::string>& ports,
+                                 std::vector<std::unique_ptr<StationLock>>& locks, std::string* message);
+
+// One line written, or not.
+struct StationEntry
+{
+    bool pass = false;  // a module configured (never true for a silent port)
+    std::optional<std::uint32_t> serial;
+    bool repeated = false;  // this serial number was configured before in this run
+    bool logged = false;    // on the disk; else `cause` says why not, and the station must stop
+    bool reopened = false;  // the log's path was opened anew first (moved or removed)
+    std::string cause;
+};
+
+// Writes the records of one run. Calls come one at a time (the station's hooks never overlap).
+class StationRecorder
+{
+public:
+    explicit StationRecorder(StationTrace trace) : m_trace(std::move(trace)) {}
+
+    // Opens the log for appending; `tornTail` as StationLog::open.
+    bool open(const std::filesystem::path& logPath, FileStatus* status = nullptr,
+              std::filesystem::path* tornTail = nullptr);
+    StationEntry module(const ModuleResult& result);
+    StationEntry silent(const std::string& port);
+    // The next record opens the log's path again (a rotation).
+    void reopenBeforeNextAppend() { m_log.reopenBeforeNextAppend(); }
+
+    // Modules seen in this run: each serial number once, and each module without one.
+    int modules() const { return m_unnamedModules + static_cast<int>(m_serials.size()); }
+    bool logFailed() const { return m_logFailed; }
+
+private:
+    StationEntry write(std::string record, StationEntry entry);
+
+    StationTrace m_trace;
+    std::filesystem::path m_logPath;
+    StationLog m_log;
+    std::map<std::uint32_t, int> m_serials;  // serial number: times configured in this run
+    int m_unnamedModules = 0;
+    bool m_logFailed = false;
+};

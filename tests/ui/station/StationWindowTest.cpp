@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: Apache-2.0
+// The station window against simulated modules on real pseudo-terminals: Start, the tiles,
+// the counters, Stop, and a log whose records are the ones vyrnctl station writes.
+#include "files/AppConfigFile.h"
+#include "tests/common/TempFolder.h"
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+#include "ui/language/InterfaceTexts.h"
+#include "ui/station/StationWindow.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const char kSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
+                        "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
+                        "390, 390, 290, \" />\n";
+constexpr int kLong = 30000;  // ms; a bound on a hang, not on speed
+
+std::vector<json> records(const fs::path& log)
+{
+    std::vector<json> out;
+    for (const std::string& line : lines(fileText(log.string())))
+        out.push_back(json::parse(line));
+    return out;
+}
+
+fs::file_time_type modified(const fs::path& file)
+{
+    return fs::last_write_time(file);
+}
+
+class StationWindowTest : public ::testing::Test
+{
+protected:
+    TempFolder folder;
+    fs::path fixture = folder.path / "fixture";
+    fs::path settings = folder.path / "Setting.xml";
+    fs::path log = folder.path / "line.jsonl";
+    std::vector<std::unique_ptr<ModuleSimulator>> simulators;
+    std::string toolVersion;
+
+    void SetUp() override
+    {
+        fs::create_directories(fixture);
+        std::ofstream(settings) << kSetting;
+        // The version vyrnctl writes, so that its records and the window's compare whole.
+        const ProcessResult version = runProcess({VYRNCTL_PATH, "--version"});
+        toolVersion = version.out.substr(version.out.find(' ') + 1);
+        toolVersion.erase(toolVersion.find_last_not_of('\n') + 1);
+    }
+
+    ModuleSimulator& simulator(SimulatorOptions options, const char* link)
+    {
+        simulators.push_back(std::make_unique<ModuleSimulator>(options));
+        std::string error;
+        EXPECT_TRUE(simulators.back()->start(&error)) << error;
+        fs::create_symlink(simulators.back()->devicePath(), fixture / link);
+        return *simulators.back();
+    }
+
+    StationChoice choice() const
+    {
+        StationChoice c;
+        c.settingsPath = QString::fromStdString(settings.string());
+        c.portsDir = QString::fromStdString(fixture.string());
+        c.logPath = QString::fromStdString(log.string());
+        c.operatorName = QStringLiteral("Li Na");
+        c.batch = QStringLiteral("B-7");
+        c.verify = true;
+        return c;
+    }
+
+    static QPushButton* button(QWidget* window, const char* name)
+    {
+        return window->findChild<QPushButton*>(QLatin1String(name));
+    }
+    static QString tileName(QWidget* window, const fs::path& port)
+    {
+        QWidget* tile = window->findChild<QWidget*>(QStringLiteral("stationTile:") + QString::fromStdString(port.string()));
+        return tile ? tile->accessibleName() : QString();
+    }
+    static QString label(QWidget* window, const char* name)
+    {
+        return window->findChild<QLabel*>(QLatin1String(name))->text();
+    }
+};
+
+} // namespace
+
+TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
+{
+    // Two good modules from one vyrnsim, a module that refuses its fifth write, a silent one.
+    RunningProcess vyrnsim = startProcess({VYRNSIM_PATH, "--modules", "2"});
+    ASSERT_GT(vyrnsim.pid, 0);
+    const std::string first = readLine(vyrnsim), second = readLine(vyrnsim);
+    fs::create_symlink(first, fixture / "a");
+    fs::create_symlink(second, fixture / "b");
+    SimulatorOptions refusing;
+    refusing.refuseWrite = 5;
+    refusing.identity.serialNumber = 303;
+    simulator(refusing, "c");
+    SimulatorOptions silent;
+    silent.answerLimit = 0;
+    simulator(silent, "d");
+    const std::string settingsBefore = fileText(settings.string());
+    const auto settingsTime = modified(settings);
+
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(label(&window, "stationSettingsHash").startsWith(QStringLiteral("SHA-256 ")));
+    QCoreApplication::processEvents();
+    // Nothing happens before Start: no log, no module touched.
+    EXPECT_FALSE(window.running());
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_TRUE(simulators[0]->writes().empty());
+
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(window.board().passed() == 2 && window.board().failed() == 1
+                                 && window.board().noAnswer() == 1,
+                             kLong);
+    EXPECT_EQ(label(&window, "stationPassed"), "Passed: 2");
+    EXPECT_EQ(label(&window, "stationFailed"), "Failed: 1");
+    EXPECT_EQ(label(&window, "stationNoAnswer"), "No answer: 1");
+    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(QString::fromStdString((fixture / "a").string()) + ": PASS, Serial number "))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_EQ(tileName(&window, fixture / "c"), QString::fromStdString((fixture / "c").string())
+                                                    + ": FAIL, Serial number 303 The module refused a value.");
+    EXPECT_EQ(tileName(&window, fixture / "d"), QString::fromStdString((fixture / "d").string())
+                                                    + ": NO ANSWER, The port is there but no module answers on it.");
+
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    EXPECT_EQ(window.statusText(), "Stopped.");
+    EXPECT_TRUE(button(&window, "stationStart")->isEnabled());
+
+    // The same modules through vyrnctl station (the refusing one anew: it refuses its fifth
+    // write since it started): the same records but for their time and duration.
+    fs::remove(fixture / "c");
+    simulator(refusing, "c");
+    const fs::path vyrnctlLog = folder.path / "vyrnctl.jsonl";
+    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", settings.string(), "--verify",
+                                           "--log", vyrnctlLog.string(), "--ports-dir", fixture.string(),
+                                           "--operator", "Li Na", "--batch", "B-7"});
+    for (int i = 0; i < 4; ++i)
+        readLine(station);  // one printed line per record, once it is on the disk
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    stopProcess(vyrnsim, SIGTERM);
+
+    std::map<std::string, json> ours, theirs;
+    for (json r : records(log))
+        ours[r["port"]] = r;
+    for (json r : records(vyrnctlLog))
+        theirs[r["port"]] = r;
+    ASSERT_EQ(ours.size(), 4u) << fileText(log.string());
+    ASSERT_EQ(theirs.size(), 4u) << fileText(vyrnctlLog.string());
+    for (auto& [port, record] : ours) {
+        json other = theirs[port];
+        for (json* r : {&record, &other}) {
+            EXPECT_TRUE(r->contains("time"));
+            r->erase("time");
+            r->erase("duration_ms");
+        }
+        EXPECT_EQ(record.dump(), other.dump()) << port;
+    }
+    EXPECT_EQ(ours[(fixture / "c").string()]["result"], "FAIL");
+    EXPECT_EQ(ours[(fixture / "c").string()]["exit_status"], 7);
+    EXPECT_EQ(ours[(fixture / "d").string()]["result"], "NO ANSWER");
+    EXPECT_EQ(ours[(fixture / "a").string()]["verify"]["result"], "matched");
+    EXPECT_EQ(ours[(fixture / "a").string()]["operator"], "Li Na");
+
+    EXPECT_EQ(fileText(settings.string()), settingsBefore);
+    EXPECT_EQ(modified(settings), settingsTime);
+}
+
+TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 60;  // a second or more of writes: Stop comes in the middle
+    ModuleSimulator& module = simulator(slow, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.board().inProgress() == 1, kLong);
+    EXPECT_TRUE(tileName(&window, fixture / "a").contains(": Working, Step ")) << tileName(&window, fixture / "a").toStdString();
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    EXPECT_EQ(window.statusText(), "Stopping: the modules in progress finish first…");
+    EXPECT_FALSE(button(&window, "stationStop")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+
+    EXPECT_EQ(window.board().passed(), 1);
+    EXPECT_FALSE(module.inConfigMode());
+    EXPECT_EQ(module.writes().size(), 18u);
+    const std::vector<json> logged = records(log);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0]["result"], "PASS");
+}
+
+// Closing the window (Escape) while a module is written waits for it, then closes.
+TEST_F(StationWindowTest, EscapeWhileRunningClosesOnceTheModuleIsDone)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 40;
+    ModuleSimulator& module = simulator(slow, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.board().inProgress() == 1, kLong);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), kLong);
+    EXPECT_FALSE(module.inConfigMode());
+    EXPECT_EQ(records(log).size(), 1u);
+}
+
+TEST_F(StationWindowTest, StartSaysWhatIsMissingAndTouchesNothing)
+{
+    StationWindow window(QString::fromStdString(toolVersion));
+    StationChoice c = choice();
+    c.settingsPath = QString::fromStdString((folder.path / "missing.xml").string());
+    window.setChoice(c);
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.statusText().startsWith("missing.xml cannot be used: ")) << window.statusText().toStdString();
+    EXPECT_FALSE(fs::exists(log));
+
+    c = choice();
+    c.logPath.clear();
+    window.setChoice(c);
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(window.running());
+    EXPECT_EQ(window.statusText(), "Choose the log file: every module's result is written there.");
+}
+
+// A second station on the same log is refused, whichever program runs the first.
+TEST_F(StationWindowTest, ASecondStationOnTheSameLogIsRefused)
+{
+    StationWindow one(QString::fromStdString(toolVersion)), two(QString::fromStdString(toolVersion));
+    one.setChoice(choice());
+    StationChoice c = choice();
+    c.portsDir = QString::fromStdString((folder.path / "other").string());
+    two.setChoice(c);
+    QTest::mouseClick(button(&one, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(one.running());
+    QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(two.running());
+    EXPECT_TRUE(two.statusText().startsWith("the log " + QString::fromStdString(log.string())
+                                            + " is in use by another station (pid "))
+        << two.statusText().toStdString();
+    QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
+}
+
+// Opened from the main window's button, a run there leaves appConfig.xml as it was.
+TEST_F(StationWindowTest, OpenedFromTheMainWindowItLeavesAppConfigAlone)
+{
+    const fs::path config = folder.path / "appConfig.xml";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<AppConfig Language=\"en\" />\n";
+    AppConfigDocument settings(config);
+    const std::string before = fileText(config.string());
+    const auto configTime = modified(config);
+    SimulatorOptions options;
+    simulator(options, "a");
+
+    CKeltoVyrnToolDlg main(settings);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+    auto* station = main.findChild<StationWindow*>();
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(station->isVisible());
+    station->setChoice(choice());
+    QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(station->board().passed() == 1, kLong);
+    QTest::mouseClick(button(station, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->running(), kLong);
+    station->close();
+
+    EXPECT_EQ(fileText(config.string()), before);
+    EXPECT_EQ(modified(config), configTime);
+}
+
+TEST_F(StationWindowTest, StartIsKaiShiInChinese)
+{
+    InterfaceTexts texts;
+    texts.install("CHS");
+    StationWindow window(QString::fromStdString(toolVersion));
+    EXPECT_EQ(button(&window, "stationStart")->text(), QStringLiteral("开始"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VyrnM1生产工位"));
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/station/StationBoard.h"
+
+#include "operations/ModuleStatus.h"
+
+#include <algorithm>
+#include <set>
+
+FailCause FailCauseOf(const ModuleResult& r)
+{
+    switch (r.outcome) {
+    case ModuleOutcome::Succeeded: return FailCause::None;
+    case ModuleOutcome::NotOpened: return FailCause::NotOpened;
+    case ModuleOutcome::WriteFailed:
+        if (r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
+            return FailCause::StillInConfig;
+        return r.error.code == RadarDeviceErrorCode::Refused ? FailCause::Refused : FailCause::WentAway;
+    case ModuleOutcome::VerifyDiffers: return FailCause::ReadsBackWrong;
+    case ModuleOutcome::VerifyFailed:
+        return r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft ? FailCause::StillInConfig
+                                                                       : FailCause::VerifyIncomplete;
+    }
+    return FailCause::NotOpened;
+}
+
+namespace {
+
+StationTile freshTile(const std::string& port, TileState state = TileState::Waiting, int done = 0, int total = 0)
+{
+    StationTile tile;
+    tile.port = port;
+    tile.state = state;
+    tile.done = done;
+    tile.total = total;
+    return tile;
+}
+
+} // namespace
+
+StationTile& StationBoard::tile(const std::string& port)
+{
+    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [&](const StationTile& t) { return t.port == port; });
+    if (it != m_tiles.end())
+        return *it;
+    m_tiles.push_back(freshTile(port));
+    return m_tiles.back();
+}
+
+void StationBoard::listed(const std::vector<std::string>& ports)
+{
+    const std::set<std::string> names(ports.begin(), ports.end());
+    std::erase_if(m_tiles, [&](const StationTile& t) { return !names.count(t.port) && t.state != TileState::Working; });
+    for (const std::string& port : ports)
+        tile(port);
+}
+
+void StationBoard::progress(const std::string& port, int done, int total)
+{
+    StationTile& t = tile(port);
+    t = freshTile(port, TileState::Working, done, total);
+}
+
+void StationBoard::addRow(StationRow row)
+{
+    m_rows.push_front(std::move(row));
+    if (m_rows.size() > kLastRows)
+        m_rows.pop_back();
+}
+
+void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, const std::string& time)
+{
+    StationTile& t = tile(r.port);
+    t.state = entry.pass && entry.logged ? TileState::Pass : TileState::Fail;
+    t.serial = entry.serial;
+    t.repeated = entry.repeated;
+    t.error = r.error;
+    t.cause = !entry.logged ? FailCause::NotLogged : FailCauseOf(r);
+    t.detail = entry.logged ? resultCause(r) : entry.cause;
+    t.done = t.total;
+    if (entry.logged)  // a record not written is counted nowhere, as vyrnctl does: the station stops
+        (entry.pass ? m_passed : m_failed)++;
+    addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error});
+}
+
+void StationBoard::silent(const std::string& port, const StationEntry& entry, const std::string& time)
+{
+    StationTile& t = tile(port);
+    t = freshTile(port, TileState::NoAnswer);
+    t.detail = entry.logged ? std::string("no answer: the port is there but no module answers on it") : entry.cause;
+    ++m_noAnswer;
+    addRow(StationRow{time, port, TileState::NoAnswer, std::nullopt, t.detail, FailCause::None, {}});
+}
+
+void StationBoard::checked(const std::string& port, PortCheck check)
+{
+    if (check != PortCheck::Gone)
+        return;
+    StationTile& t = tile(port);
+    if (t.state == TileState::Pass || t.state == TileState::Fail)
+        t = freshTile(port);
+}
+
+int StationBoard::inProgress() const
+{
+    return static_cast<int>(
+        std::count_if(m_tiles.begin(), m_tiles.end(), [](const StationTile& t) { return t.state == TileState::Working; }));
+}

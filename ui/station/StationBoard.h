@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: Apache-2.0
+// What the station window shows, as plain values: a tile per port, the run's counters and
+// the last records. Fed from the station's hooks on the window's thread.
+#pragma once
+
+#include "operations/Station.h"
+#include "operations/StationRecords.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TileState { Waiting, Working, Pass, Fail, NoAnswer };
+
+// Why a module failed, as the window words it; `detail` keeps the exact technical cause.
+enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete, NotLogged };
+
+struct StationTile
+{
+    std::string port;
+    TileState state = TileState::Waiting;
+    int done = 0;
+    int total = 0;
+    std::optional<std::uint32_t> serial;
+    FailCause cause = FailCause::None;
+    RadarDeviceError error;  // for NotOpened
+    std::string detail;
+    bool repeated = false;
+};
+
+struct StationRow
+{
+    std::string time;  // local, hh:mm:ss
+    std::string port;
+    TileState result = TileState::Pass;
+    std::optional<std::uint32_t> serial;
+    std::string detail;
+    FailCause cause = FailCause::None;
+    RadarDeviceError error;
+};
+
+class StationBoard
+{
+public:
+    static constexpr std::size_t kLastRows = 50;
+
+    // The ports of a round: a new one gets a waiting tile; one no longer listed loses its
+    // tile unless a module is in progress there.
+    void listed(const std::vector<std::string>& ports);
+    void progress(const std::string& port, int done, int total);
+    void configured(const ModuleResult& result, const StationEntry& entry, const std::string& time);
+    void silent(const std::string& port, const StationEntry& entry, const std::string& time);
+    // The module a tile shows has gone: the port waits for the next one, the result stays
+    // in the last records.
+    void checked(const std::string& port, PortCheck check);
+
+    const std::vector<StationTile>& tiles() const { return m_tiles; }
+    const std::deque<StationRow>& rows() const { return m_rows; }  // newest first
+    int passed() const { return m_passed; }
+    int failed() const { return m_failed; }
+    int noAnswer() const { return m_noAnswer; }
+    int inProgress() const;
+
+private:
+    StationTile& tile(const std::string& port);
+    void addRow(StationRow row);
+
+    std::vector<StationTile> m_tiles;
+    std::deque<StationRow> m_rows;
+    int m_passed = 0;
+    int m_failed = 0;
+    int m_noAnswer = 0;
+};
+
+FailCause FailCauseOf(const ModuleResult& result);

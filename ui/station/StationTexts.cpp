@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/station/StationTexts.h"
+
+#include "ui/window/DeviceErrorText.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("StationWindow", text);
+}
+} // namespace
+
+namespace StationText {
+QString caption() { return tr("VyrnM1 Production Station"); }
+QString stationButton() { return tr("Station…"); }
+QString settingsLabel() { return tr("Settings file:"); }
+QString portsDirLabel() { return tr("Fixture folder:"); }
+QString portsLabel() { return tr("Or ports:"); }
+QString portsHint() { return tr("paths separated by spaces; both empty: the system's ports"); }
+QString logLabel() { return tr("Log file:"); }
+QString verify() { return tr("Verify (read back what was written)"); }
+QString operatorLabel() { return tr("Operator:"); }
+QString batchLabel() { return tr("Batch:"); }
+QString browse() { return tr("Browse…"); }
+QString start() { return tr("Start"); }
+QString stop() { return tr("Stop"); }
+QString stopping() { return tr("Stopping: the modules in progress finish first…"); }
+QString settingsHash(const QString& sha256) { return tr("SHA-256 %1").arg(sha256); }
+QString noSettings() { return tr("Choose the Setting.xml to apply."); }
+QString settingsUnreadable(const QString& file, const QString& cause)
+{
+    return tr("%1 cannot be used: %2. Nothing was written to any module.").arg(file, cause);
+}
+QString needLog() { return tr("Choose the log file: every module's result is written there."); }
+QString logUnopenable(const QString& file, const QString& cause)
+{
+    return tr("The log %1 cannot be opened: %2").arg(file, cause);
+}
+QString tornTail(const QString& file) { return tr("The log's last line was cut short; it was moved to %1.").arg(file); }
+QString running() { return tr("Running: plug in the modules."); }
+QString stopped() { return tr("Stopped."); }
+QString stoppedLogFailed() { return tr("Stopped: a result could not be written to the log."); }
+QString waitingForModules() { return tr("No port yet: waiting for the fixture."); }
+QString passed(int n) { return tr("Passed: %1").arg(n); }
+QString failed(int n) { return tr("Failed: %1").arg(n); }
+QString noAnswer(int n) { return tr("No answer: %1").arg(n); }
+QString lastRecords() { return tr("Last records"); }
+QString state(TileState state)
+{
+    switch (state) {
+    case TileState::Waiting: return tr("Waiting");
+    case TileState::Working: return tr("Working");
+    case TileState::Pass: return tr("PASS");
+    case TileState::Fail: return tr("FAIL");
+    case TileState::NoAnswer: return tr("NO ANSWER");
+    }
+    return {};
+}
+QString tileName(const QString& port, const QString& state, const QString& detail)
+{
+    return detail.isEmpty() ? tr("%1: %2").arg(port, state) : tr("%1: %2, %3").arg(port, state, detail);
+}
+QString working(int done, int total) { return tr("Step %1 of %2").arg(done).arg(total); }
+QString serial(std::optional<std::uint32_t> serial)
+{
+    return serial ? tr("Serial number %1").arg(*serial) : tr("No serial number (protocol version 1)");
+}
+QString cause(const StationTile& tile, int speed)
+{
+    switch (tile.cause) {
+    case FailCause::None: return {};
+    case FailCause::NotOpened: return DeviceErrorText(tile.error, QString::fromStdString(tile.port), speed);
+    case FailCause::Refused: return tr("The module refused a value.");
+    case FailCause::WentAway: return tr("The module stopped answering while it was written.");
+    case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
+    case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
+    case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");
+    case FailCause::NotLogged: return tr("The result could not be written to the log.");
+    }
+    return {};
+}
+QString repeated() { return tr("This serial number was configured before in this run."); }
+QString silentPort() { return tr("The port is there but no module answers on it."); }
+QString closeWhileRunning() { return tr("The station stops once the modules in progress are done."); }
+QString settingsFilter() { return tr("Settings (*.xml);;All files (*)"); }
+QString logFilter() { return tr("Station log (*.jsonl);;All files (*)"); }
+}

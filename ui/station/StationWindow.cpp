@@ -1,0 +1,580 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/station/StationWindow.h"
+
+#include "config/SettingsFile.h"
+#include "device/Protocol.h"
+#include "operations/PortSource.h"
+#include "operations/Station.h"
+#include "operations/StationRecords.h"
+#include "support/SafeFile.h"
+#include "support/SerialPortNames.h"
+#include "support/Sha256.h"
+#include "ui/station/StationTexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+// Background and text of a tile: fixed pairs, so a tile reads the same in a light or dark
+// palette; the state is also written in words.
+struct TileColours
+{
+    QColor background;
+    QColor text;
+};
+
+TileColours coloursOf(TileState state, const QPalette& palette)
+{
+    switch (state) {
+    case TileState::Waiting: return {palette.color(QPalette::Base), palette.color(QPalette::Text)};
+    case TileState::Working: return {QColor(0x1f, 0x5f, 0xa8), Qt::white};
+    case TileState::Pass: return {QColor(0x1b, 0x7a, 0x3a), Qt::white};
+    case TileState::Fail: return {QColor(0xb3, 0x26, 0x1e), Qt::white};
+    case TileState::NoAnswer: return {QColor(0xf2, 0xb1, 0x34), Qt::black};
+    }
+    return {};
+}
+
+QString localTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QStringList splitPorts(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// One port: its name, its state in large letters, and the module's serial number and cause.
+class StationTileWidget : public QFrame
+{
+public:
+    explicit StationTileWidget(QWidget* parent) : QFrame(parent)
+    {
+        setFrameShape(QFrame::Box);
+        setAutoFillBackground(true);
+        setMinimumWidth(240);
+        auto* layout = new QVBoxLayout(this);
+        m_port = new QLabel(this);
+        m_state = new QLabel(this);
+        QFont big = font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 2.2);
+        m_state->setFont(big);
+        m_progress = new QProgressBar(this);
+        m_progress->setTextVisible(false);
+        m_serial = new QLabel(this);
+        m_cause = new QLabel(this);
+        m_cause->setWordWrap(true);
+        for (QLabel* label : {m_port, m_state, m_serial, m_cause})
+            label->setTextFormat(Qt::PlainText);
+        layout->addWidget(m_port);
+        layout->addWidget(m_state);
+        layout->addWidget(m_progress);
+        layout->addWidget(m_serial);
+        layout->addWidget(m_cause);
+        layout->addStretch(1);
+        setFocusPolicy(Qt::TabFocus);  // a screen reader reaches each tile
+    }
+
+    void show(const StationTile& tile, int speed)
+    {
+        const QString port = QString::fromStdString(tile.port);
+        const QString state = StationText::state(tile.state);
+        // The fixture's name for the port reads at a glance; the whole path is in the tip.
+        m_port->setText(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
+        m_state->setText(state);
+        m_progress->setVisible(tile.state == TileState::Working);
+        m_progress->setRange(0, std::max(tile.total, 1));
+        m_progress->setValue(tile.done);
+        QString serial, cause;
+        if (tile.state == TileState::Pass || tile.state == TileState::Fail)
+            serial = StationText::serial(tile.serial);
+        if (tile.state == TileState::Fail)
+            cause = StationText::cause(tile, speed);
+        else if (tile.state == TileState::NoAnswer)
+            cause = StationText::silentPort();
+        else if (tile.state == TileState::Working)
+            cause = StationText::working(tile.done, tile.total);
+        if (tile.repeated)
+            cause = cause.isEmpty() ? StationText::repeated() : cause + QLatin1Char(' ') + StationText::repeated();
+        m_serial->setText(serial);
+        m_serial->setVisible(!serial.isEmpty());
+        m_cause->setText(cause);
+        m_cause->setVisible(!cause.isEmpty());
+        // The exact cause, as the log holds it, for whoever looks closer.
+        setToolTip(tile.detail.empty() ? port : port + QLatin1Char('\n') + QString::fromStdString(tile.detail));
+
+        const TileColours colours = coloursOf(tile.state, QApplication::palette());
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colours.background);
+        p.setColor(QPalette::WindowText, colours.text);
+        setPalette(p);
+        setProperty("tileState", static_cast<int>(tile.state));
+        QStringList spoken{serial, cause};
+        spoken.removeAll(QString());
+        setAccessibleName(StationText::tileName(port, state, spoken.join(QLatin1Char(' '))));
+    }
+
+    QString stateText() const { return m_state->text(); }
+
+private:
+    QLabel* m_port;
+    QLabel* m_state;
+    QProgressBar* m_progress;
+    QLabel* m_serial;
+    QLabel* m_cause;
+};
+
+// What one run holds while its thread works.
+struct StationWindow::Run
+{
+    explicit Run(StationTrace trace) : recorder(std::move(trace)) {}
+    LineJob job;
+    PortSource ports;
+    std::vector<std::unique_ptr<StationLock>> locks;
+    StationRecorder recorder;
+    StationHooks hooks;
+};
+
+StationWindow::StationWindow(QString toolVersion, QWidget* parent) : QDialog(parent), m_toolVersion(std::move(toolVersion))
+{
+    setObjectName(QStringLiteral("stationWindow"));
+    setWindowTitle(StationText::caption());
+    buildControls();
+    showBoard();
+}
+
+StationWindow::~StationWindow()
+{
+    m_stopAsked = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void StationWindow::buildControls()
+{
+    const auto lineEdit = [this](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        m_choosers.append(edit);
+        return edit;
+    };
+    const auto browseButton = [this](const char* name) {
+        auto* button = new QPushButton(StationText::browse(), this);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        m_choosers.append(button);
+        return button;
+    };
+    const auto row = [](QWidget* edit, QWidget* button) {
+        auto* layout = new QHBoxLayout;
+        layout->addWidget(edit, 1);
+        if (button)
+            layout->addWidget(button);
+        return layout;
+    };
+
+    m_settings = lineEdit("stationSettings");
+    QPushButton* settingsBrowse = browseButton("stationSettingsBrowse");
+    m_settingsHash = new QLabel(this);
+    m_settingsHash->setObjectName(QStringLiteral("stationSettingsHash"));
+    m_settingsHash->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_portsDir = lineEdit("stationPortsDir");
+    QPushButton* portsDirBrowse = browseButton("stationPortsDirBrowse");
+    m_ports = lineEdit("stationPorts");
+    m_ports->setPlaceholderText(StationText::portsHint());
+    m_log = lineEdit("stationLog");
+    QPushButton* logBrowse = browseButton("stationLogBrowse");
+    m_verify = new QCheckBox(StationText::verify(), this);
+    m_verify->setObjectName(QStringLiteral("stationVerify"));
+    m_choosers.append(m_verify);
+    m_operator = lineEdit("stationOperator");
+    m_batch = lineEdit("stationBatch");
+
+    m_start = new QPushButton(StationText::start(), this);
+    m_start->setObjectName(QStringLiteral("stationStart"));
+    m_start->setDefault(true);
+    m_stop = new QPushButton(StationText::stop(), this);
+    m_stop->setObjectName(QStringLiteral("stationStop"));
+    m_stop->setEnabled(false);
+    m_stop->setAutoDefault(false);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("stationStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+
+    auto* form = new QFormLayout;
+    form->addRow(StationText::settingsLabel(), row(m_settings, settingsBrowse));
+    form->addRow(QString(), m_settingsHash);
+    form->addRow(StationText::portsDirLabel(), row(m_portsDir, portsDirBrowse));
+    form->addRow(StationText::portsLabel(), m_ports);
+    form->addRow(StationText::logLabel(), row(m_log, logBrowse));
+    form->addRow(QString(), m_verify);
+    auto* people = new QHBoxLayout;
+    people->addWidget(m_operator, 1);
+    auto* batchLabel = new QLabel(StationText::batchLabel(), this);
+    batchLabel->setBuddy(m_batch);
+    people->addWidget(batchLabel);
+    people->addWidget(m_batch, 1);
+    form->addRow(StationText::operatorLabel(), people);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(m_start);
+    controls->addWidget(m_stop);
+    controls->addWidget(m_status, 1);
+
+    m_passed = new QLabel(this);
+    m_failed = new QLabel(this);
+    m_noAnswer = new QLabel(this);
+    auto* counters = new QHBoxLayout;
+    const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer"};
+    int i = 0;
+    for (QLabel* counter : {m_passed, m_failed, m_noAnswer}) {
+        counter->setObjectName(QLatin1String(counterNames[i++]));
+        QFont big = counter->font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 1.5);
+        counter->setFont(big);
+        counters->addWidget(counter);
+        counters->addSpacing(32);
+    }
+    counters->addStretch(1);
+
+    m_tileArea = new QWidget(this);
+    m_tileGrid = new QGridLayout(m_tileArea);
+    m_noPorts = new QLabel(StationText::waitingForModules(), m_tileArea);
+    m_tileGrid->addWidget(m_noPorts, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_tileArea);
+    scroll->setMinimumHeight(240);
+
+    m_rows = new QListWidget(this);
+    m_rows->setObjectName(QStringLiteral("stationRecords"));
+    m_rows->setAccessibleName(StationText::lastRecords());
+    m_rows->setMaximumHeight(140);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addLayout(controls);
+    top->addLayout(counters);
+    top->addWidget(scroll, 1);
+    top->addWidget(new QLabel(StationText::lastRecords(), this));
+    top->addWidget(m_rows);
+    resize(820, 640);
+
+    connect(m_start, &QPushButton::clicked, this, &StationWindow::start);
+    connect(m_stop, &QPushButton::clicked, this, &StationWindow::stop);
+    connect(m_settings, &QLineEdit::editingFinished, this, &StationWindow::showSettingsFile);
+    connect(settingsBrowse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, StationText::settingsLabel(), m_settings->text(),
+                                                          StationText::settingsFilter());
+        if (!file.isEmpty()) {
+            m_settings->setText(file);
+            showSettingsFile();
+        }
+    });
+    connect(portsDirBrowse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, StationText::portsDirLabel(), m_portsDir->text());
+        if (!folder.isEmpty())
+            m_portsDir->setText(folder);
+    });
+    connect(logBrowse, &QPushButton::clicked, this, [this] {
+        // The log is appended to, never replaced: no question about overwriting it.
+        const QString file = QFileDialog::getSaveFileName(this, StationText::logLabel(), m_log->text(),
+                                                          StationText::logFilter(), nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (!file.isEmpty())
+            m_log->setText(file);
+    });
+}
+
+void StationWindow::setChoice(const StationChoice& c)
+{
+    m_settings->setText(c.settingsPath);
+    m_portsDir->setText(c.portsDir);
+    m_ports->setText(c.ports);
+    m_log->setText(c.logPath);
+    m_operator->setText(c.operatorName);
+    m_batch->setText(c.batch);
+    m_verify->setChecked(c.verify);
+    showSettingsFile();
+}
+
+StationChoice StationWindow::choice() const
+{
+    return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
+                         m_operator->text(), m_batch->text(),    m_verify->isChecked()};
+}
+
+QString StationWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void StationWindow::setStatus(const QString& text, bool problem)
+{
+    m_status->setText(text);
+    m_status->setForegroundRole(problem ? QPalette::Highlight : QPalette::WindowText);
+    QFont font = m_status->font();
+    font.setBold(problem);
+    m_status->setFont(font);
+}
+
+// The file's name and the hash of its bytes as they are now; what Start reads is hashed again.
+void StationWindow::showSettingsFile()
+{
+    const QString path = m_settings->text();
+    if (path.isEmpty()) {
+        m_settingsHash->setText(StationText::noSettings());
+        return;
+    }
+    std::string bytes;
+    const FileStatus status = ReadRegularFile(path.toStdString(), bytes);
+    m_settingsHash->setText(status.ok() ? StationText::settingsHash(QString::fromStdString(Sha256Hex(bytes)))
+                                        : StationText::settingsUnreadable(QFileInfo(path).fileName(),
+                                                                          QString::fromStdString(status.cause())));
+}
+
+void StationWindow::setChoosing(bool choosing)
+{
+    for (QWidget* widget : m_choosers)
+        widget->setEnabled(choosing);
+    m_start->setEnabled(choosing);
+    m_stop->setEnabled(!choosing);
+}
+
+void StationWindow::post(std::function<void()> change)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = std::move(change)] {
+            change();
+            showBoard();
+        },
+        Qt::QueuedConnection);
+}
+
+void StationWindow::start()
+{
+    if (running())
+        return;
+    const StationChoice c = choice();
+    if (c.settingsPath.isEmpty()) {
+        setStatus(StationText::noSettings(), true);
+        return;
+    }
+    std::string bytes;
+    const QString settingsName = QFileInfo(c.settingsPath).fileName();
+    if (const FileStatus status = ReadRegularFile(c.settingsPath.toStdString(), bytes); !status.ok()) {
+        setStatus(StationText::settingsUnreadable(settingsName, QString::fromStdString(status.cause())), true);
+        return;
+    }
+    const SettingsReadResult read = ParseSettingsText(bytes);
+    if (!read.settings) {
+        setStatus(StationText::settingsUnreadable(settingsName, QString::fromStdString(read.error)), true);
+        return;
+    }
+    if (c.logPath.isEmpty()) {
+        setStatus(StationText::needLog(), true);
+        return;
+    }
+    StationTrace trace;
+    trace.toolVersion = m_toolVersion.toStdString();
+    trace.settingsFile = std::filesystem::path(c.settingsPath.toStdString()).filename().string();
+    trace.settingsSha256 = Sha256Hex(bytes);
+    trace.host = StationHostName();
+    trace.operatorName = c.operatorName.trimmed().toStdString();
+    trace.batch = c.batch.trimmed().toStdString();
+    m_settingsHash->setText(StationText::settingsHash(QString::fromStdString(trace.settingsSha256)));
+
+    auto run = std::make_unique<Run>(trace);
+    run->job.settings = *read.settings;
+    run->job.baud = vyrn::protocol::kDefaultSpeed;
+    run->job.verify = c.verify;
+    std::vector<std::string> ports;
+    for (const QString& port : splitPorts(c.ports))
+        ports.push_back(port.toStdString());
+    const std::string logPath = c.logPath.toStdString();
+    const std::string portsDir = ports.empty() ? c.portsDir.toStdString() : std::string();
+    std::string claimed;
+    if (ClaimStation(logPath, portsDir, ports, run->locks, &claimed) != StationLock::Result::Taken) {
+        setStatus(QString::fromStdString(claimed), true);
+        return;
+    }
+    std::filesystem::path torn;
+    if (FileStatus opened; !run->recorder.open(logPath, &opened, &torn)) {
+        setStatus(StationText::logUnopenable(c.logPath, QString::fromStdString(opened.cause())), true);
+        return;
+    }
+    if (!ports.empty())
+        run->ports.setGivenPorts([ports] { return ports; });
+    else if (!portsDir.empty())
+        run->ports.setFolder(portsDir);
+    else
+        run->ports.setSystemPorts(SystemPortNames);
+
+    // The hooks run on the station's threads, one at a time: the record is on the disk
+    // before the window hears of it, as vyrnctl prints only after it.
+    Run& r = *run;
+    r.ports.addRoundHook([this](const PortRound& round) {
+        post([this, names = round.names()] { m_board.listed(names); });
+    });
+    r.hooks.configured = [this, &r](const ModuleResult& result) {
+        const StationEntry entry = r.recorder.module(result);
+        post([this, result, entry, time = localTime()] {
+            m_board.configured(result, entry, time.toStdString());
+            if (!entry.pass || !entry.logged)
+                QApplication::beep();
+        });
+    };
+    r.hooks.silent = [this, &r](const std::string& port) {
+        const StationEntry entry = r.recorder.silent(port);
+        post([this, port, entry, time = localTime()] { m_board.silent(port, entry, time.toStdString()); });
+    };
+    r.hooks.checked = [this](const std::string& port, PortCheck check) {
+        if (check == PortCheck::Gone)
+            post([this, port, check] { m_board.checked(port, check); });
+    };
+    r.hooks.progress = [this](const std::string& port, int done, int total) {
+        post([this, port, done, total] { m_board.progress(port, done, total); });
+    };
+    r.hooks.stopRequested = [this, &r] { return m_stopAsked.load() || r.recorder.logFailed(); };
+
+    m_board = StationBoard{};
+    m_rows->clear();
+    m_stopAsked = false;
+    m_run = std::move(run);
+    setChoosing(false);
+    setStatus(torn.empty() ? StationText::running()
+                           : StationText::running() + QLatin1Char(' ')
+                                 + StationText::tornTail(QString::fromStdString(torn.string())),
+              false);
+    showBoard();
+    m_thread = std::thread([this] {
+        RunStation(m_run->job, m_run->ports, m_run->hooks);
+        QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
+    });
+}
+
+void StationWindow::stop()
+{
+    if (!running() || m_stopAsked)
+        return;
+    m_stopAsked = true;
+    m_stop->setEnabled(false);
+    setStatus(StationText::stopping(), false);
+}
+
+void StationWindow::finished()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    const bool logFailed = m_run && m_run->recorder.logFailed();
+    m_run.reset();  // gives the log and the ports back
+    setChoosing(true);
+    setStatus(logFailed ? StationText::stoppedLogFailed() : StationText::stopped(), logFailed);
+    showBoard();
+    emit stationStopped();
+    if (m_closeWhenStopped)
+        close();
+}
+
+void StationWindow::closeEvent(QCloseEvent* event)
+{
+    if (running()) {
+        // A module is never left in command mode: close once the station has stopped.
+        m_closeWhenStopped = true;
+        stop();
+        setStatus(StationText::closeWhileRunning(), false);
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void StationWindow::reject()
+{
+    if (running()) {
+        close();
+        return;
+    }
+    QDialog::reject();
+}
+
+void StationWindow::showBoard()
+{
+    m_passed->setText(StationText::passed(m_board.passed()));
+    m_failed->setText(StationText::failed(m_board.failed()));
+    m_noAnswer->setText(StationText::noAnswer(m_board.noAnswer()));
+
+    std::map<std::string, StationTileWidget*> kept;
+    const int columns = 3;
+    int index = 0;
+    for (const StationTile& tile : m_board.tiles()) {
+        StationTileWidget* widget = nullptr;
+        if (const auto it = m_tiles.find(tile.port); it != m_tiles.end()) {
+            widget = it->second;
+            m_tiles.erase(it);
+        } else {
+            widget = new StationTileWidget(m_tileArea);
+            widget->setObjectName(QStringLiteral("stationTile:") + QString::fromStdString(tile.port));
+        }
+        widget->show(tile, vyrn::protocol::kDefaultSpeed);
+        widget->QWidget::show();
+        m_tileGrid->addWidget(widget, index / columns, index % columns);
+        ++index;
+        kept.emplace(tile.port, widget);
+    }
+    for (auto& [port, widget] : m_tiles)
+        delete widget;
+    m_tiles = std::move(kept);
+    m_noPorts->setVisible(m_tiles.empty());
+    if (m_tiles.empty())
+        m_tileGrid->addWidget(m_noPorts, 0, 0);
+
+    while (m_rows->count() > 0 && static_cast<std::size_t>(m_rows->count()) > m_board.rows().size())
+        delete m_rows->takeItem(m_rows->count() - 1);
+    for (std::size_t i = 0; i < m_board.rows().size(); ++i) {
+        const StationRow& row = m_board.rows()[i];
+        QString text = QString::fromStdString(row.time) + QLatin1String("  ") + StationText::state(row.result)
+                       + QLatin1String("  ") + QString::fromStdString(row.port);
+        if (row.serial)
+            text += QLatin1String("  ") + StationText::serial(row.serial);
+        if (row.result == TileState::Fail) {
+            StationTile failed;
+            failed.port = row.port;
+            failed.cause = row.cause;
+            failed.error = row.error;
+            text += QLatin1String("  ") + StationText::cause(failed, vyrn::protocol::kDefaultSpeed);
+        } else if (row.result == TileState::NoAnswer) {
+            text += QLatin1String("  ") + StationText::silentPort();
+        }
+        if (static_cast<int>(i) < m_rows->count())
+            m_rows->item(static_cast<int>(i))->setText(text);
+        else
+            m_rows->addItem(text);
+    }
+    emit boardChanged();
+}

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: Apache-2.0
+// The operator's station: the same station as `vyrnctl station`, writing the same log, shown
+// as a tile per port. It reads the chosen Setting.xml and writes only its log.
+#pragma once
+
+#include "ui/station/StationBoard.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class StationTileWidget;
+
+// What the operator chooses before Start.
+struct StationChoice
+{
+    QString settingsPath;
+    QString portsDir;  // the fixture's folder of ports
+    QString ports;     // or the ports, separated by spaces
+    QString logPath;
+    QString operatorName;
+    QString batch;
+    bool verify = false;
+};
+
+class StationWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // `toolVersion` goes into every record, as vyrnctl's goes into its own.
+    explicit StationWindow(QString toolVersion, QWidget* parent = nullptr);
+    // Waits for the modules in progress.
+    ~StationWindow() override;
+
+    void setChoice(const StationChoice& choice);
+    StationChoice choice() const;
+    bool running() const { return m_thread.joinable(); }
+    const StationBoard& board() const { return m_board; }
+    QString statusText() const;
+
+public slots:
+    // Reads the settings, takes the log and the ports, and starts; says in the window why not.
+    void start();
+    // The station ends once the modules in progress are done.
+    void stop();
+
+signals:
+    void boardChanged();
+    void stationStopped();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct Run;
+
+    void buildControls();
+    void showSettingsFile();
+    void setStatus(const QString& text, bool problem);
+    void setChoosing(bool choosing);
+    void post(std::function<void()> change);
+    void showBoard();
+    void finished();
+
+    const QString m_toolVersion;
+    StationBoard m_board;
+    std::unique_ptr<Run> m_run;
+    std::thread m_thread;
+    std::atomic<bool> m_stopAsked{false};
+    bool m_closeWhenStopped = false;
+
+    QLineEdit* m_settings = nullptr;
+    QLabel* m_settingsHash = nullptr;
+    QLineEdit* m_portsDir = nullptr;
+    QLineEdit* m_ports = nullptr;
+    QLineEdit* m_log = nullptr;
+    QCheckBox* m_verify = nullptr;
+    QLineEdit* m_operator = nullptr;
+    QLineEdit* m_batch = nullptr;
+    QList<QWidget*> m_choosers;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_passed = nullptr;
+    QLabel* m_failed = nullptr;
+    QLabel* m_noAnswer = nullptr;
+    QWidget* m_tileArea = nullptr;
+    QGridLayout* m_tileGrid = nullptr;
+    QLabel* m_noPorts = nullptr;
+    std::map<std::string, StationTileWidget*> m_tiles;
+    QListWidget* m_rows = nullptr;
+};
