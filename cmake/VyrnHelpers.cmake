@@ -40,4 +40,44 @@ extern \"C\" const char vyrn_file_version[];
 ")
     target_sources(${target} PRIVATE ${generated}/version_stamp.cpp)
     target_include_directories(${target} PRIVATE ${generated})
+    if(WIN32)
+        # On Windows the file version is the VERSIONINFO resource (what Explorer shows).
+        set(numbers)
+        foreach(part MAJOR MINOR PATCH TWEAK)
+            if("${PROJECT_VERSION_${part}}" STREQUAL "")
+                list(APPEND numbers 0)
+            else()
+                list(APPEND numbers ${PROJECT_VERSION_${part}})
+            endif()
+        endforeach()
+        list(JOIN numbers "," binary)
+        file(CONFIGURE OUTPUT ${generated}/${target}_version.rc CONTENT
+"// Generated: the file version of ${target}.exe, read back by GetFileVersionW.
+#include <winver.h>
+1 VERSIONINFO
+FILEVERSION ${binary}
+PRODUCTVERSION ${binary}
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"000004b0\"
+    BEGIN
+      VALUE \"CompanyName\", \"Kelto\"
+      VALUE \"FileDescription\", \"${PROJECT_DESCRIPTION}: ${target}\"
+      VALUE \"FileVersion\", \"${PROJECT_VERSION}\"
+      VALUE \"OriginalFilename\", \"${target}.exe\"
+      VALUE \"ProductName\", \"${PROJECT_DESCRIPTION}\"
+      VALUE \"ProductVersion\", \"${PROJECT_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x0000, 1200
+  END
+END
+")
+        target_sources(${target} PRIVATE ${generated}/${target}_version.rc)
+    endif()
 endfunction()
