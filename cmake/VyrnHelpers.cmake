@@ -3,11 +3,11 @@
 include(GoogleTest)
 include(GNUInstallDirs)
 
-# vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI])
+# vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI] [LOCK resource])
 # One GoogleTest executable, registered test by test in CTest under the room's label.
-# GUI tests run on Qt's offscreen platform.
+# GUI tests run on Qt's offscreen platform; tests with one LOCK never run at the same time.
 function(vyrn_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME;LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_GUI)
         # Widgets need a QApplication alive around the tests.
@@ -16,6 +16,9 @@ function(vyrn_add_test)
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     endif()
     set(props LABELS ${T_LABEL} TIMEOUT 120)
+    if(T_LOCK)
+        list(APPEND props RESOURCE_LOCK ${T_LOCK})
+    endif()
     if(T_GUI)
         list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()

@@ -3,15 +3,17 @@
 
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <string_view>
 #include <system_error>
+#ifndef _WIN32
+#include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -64,9 +66,9 @@ bool isBlank(std::string_view text)
 AppConfigFolderProblem fileInTheWay(const fs::path& file)
 {
     for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        struct stat st{};
-        if (::stat(folder.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
+        std::error_code error;
+        if (const fs::file_status st = fs::status(folder, error); !error && fs::exists(st)) {
+            if (fs::is_directory(st))
                 return {};
             return {folder, {ENOTDIR}};
         }
@@ -111,6 +113,7 @@ bool writeDocument(const XMLParser& document)
 
 } // namespace
 
+#ifndef _WIN32 // AppConfigPlaceWin32.cpp
 bool IsInstallPrefixBin(const fs::path& folder)
 {
     if (folder.filename() != "bin")
@@ -119,11 +122,14 @@ bool IsInstallPrefixBin(const fs::path& folder)
     return fs::is_regular_file(folder.parent_path() / kDesktopEntry, error);
 }
 
+#endif
+
 bool IsInstalledCopy(const ProgramPlace& place)
 {
     return place.underInstallPrefix || !place.folderWritable;
 }
 
+#ifndef _WIN32 // AppConfigPlaceWin32.cpp
 fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
 {
     if (!IsInstalledCopy(place))
@@ -158,6 +164,8 @@ UserFolders CurrentUserFolders()
     return user;
 }
 
+#endif
+
 bool IsInstalledCopy()
 {
     return IsInstalledCopy(CurrentProgramPlace());
@@ -182,7 +190,7 @@ void OpenAppConfigFor(const ProgramPlace& place, const UserFolders& user)
         if (fs::create_directories(path.parent_path(), error))
             fs::permissions(path.parent_path(), fs::perms::owner_all, error);
         if (error)
-            DbgOutputA(DBG_ERROR, "cannot make %s: %s", path.parent_path().c_str(), error.message().c_str());
+            DbgOutputA(DBG_ERROR, "cannot make %s: %s", PathText(path.parent_path()).c_str(), error.message().c_str());
     }
     OpenAppConfig(path);
     if (error && !g_folderProblem.any())
@@ -223,18 +231,18 @@ void OpenAppConfig(const fs::path& path)
     g_writeStatus = {};
     g_folderProblem = fileInTheWay(path);
     if (g_folderProblem.any())
-        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", g_folderProblem.path.c_str());
+        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", PathText(g_folderProblem.path).c_str());
 
     const FolderLock lock(path);
     const DiskDocument disk = readFromDisk(path, g_xmlAppConfig);
     if (!disk.read.ok()) {
         DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
-                   path.c_str(), disk.read.cause().c_str());
+                   PathText(path).c_str(), disk.read.cause().c_str());
         g_readStatus = disk.read;
     }
     if (!disk.parse.complete) {
         DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
-                   path.c_str(), disk.parse.description.c_str(), disk.parse.offset);
+                   PathText(path).c_str(), disk.parse.description.c_str(), disk.parse.offset);
         g_unparsedOriginal = disk.bytes;
         g_backupPending = true;
     }
@@ -263,13 +271,13 @@ bool SaveAppConfigAttributes(const std::function<void(XMLNode& appConfig)>& setO
     XMLParser document;
     const DiskDocument disk = readFromDisk(g_path, document);
     if (!disk.read.ok()) {
-        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", g_path.c_str(),
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", PathText(g_path).c_str(),
                    disk.read.cause().c_str());
         g_writeStatus = disk.read;
         return false;
     }
     if (!disk.parse.complete && !(g_backupPending && disk.bytes == g_unparsedOriginal)) {
-        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", g_path.c_str(),
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", PathText(g_path).c_str(),
                    disk.parse.description.c_str(), disk.parse.offset);
         g_writeStatus = {FILE_NOT_WELL_FORMED};
         return false;

@@ -10,6 +10,7 @@
 #include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 #include "tools/vyrnctl/Describe.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
@@ -111,10 +112,10 @@ void warnAboutSettingsFolder()
     if (problem.status.error == ENOTDIR)
         std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
                              "going on with the defaults\n",
-                     problem.path.c_str(), AppConfigPath().c_str());
+                     PathText(problem.path).c_str(), PathText(AppConfigPath()).c_str());
     else
         std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
-                     problem.path.c_str(), problem.status.cause().c_str());
+                     PathText(problem.path).c_str(), problem.status.cause().c_str());
 }
 
 int runApply(const Options& o)
