@@ -3,11 +3,11 @@
 include(GoogleTest)
 include(GNUInstallDirs)
 
-# vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI])
+# vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI] [LOCK resource])
 # One GoogleTest executable, registered test by test in CTest under the room's label.
-# GUI tests run on Qt's offscreen platform.
+# GUI tests run on Qt's offscreen platform; tests with one LOCK never run at the same time.
 function(vyrn_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME;LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_GUI)
         # Widgets need a QApplication alive around the tests.
@@ -16,6 +16,9 @@ function(vyrn_add_test)
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     endif()
     set(props LABELS ${T_LABEL} TIMEOUT 120)
+    if(T_LOCK)
+        list(APPEND props RESOURCE_LOCK ${T_LOCK})
+    endif()
     if(T_GUI)
         list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -40,4 +43,44 @@ extern \"C\" const char vyrn_file_version[];
 ")
     target_sources(${target} PRIVATE ${generated}/version_stamp.cpp)
     target_include_directories(${target} PRIVATE ${generated})
+    if(WIN32)
+        # On Windows the file version is the VERSIONINFO resource (what Explorer shows).
+        set(numbers)
+        foreach(part MAJOR MINOR PATCH TWEAK)
+            if("${PROJECT_VERSION_${part}}" STREQUAL "")
+                list(APPEND numbers 0)
+            else()
+                list(APPEND numbers ${PROJECT_VERSION_${part}})
+            endif()
+        endforeach()
+        list(JOIN numbers "," binary)
+        file(CONFIGURE OUTPUT ${generated}/${target}_version.rc CONTENT
+"// Generated: the file version of ${target}.exe, read back by GetFileVersionW.
+#include <winver.h>
+1 VERSIONINFO
+FILEVERSION ${binary}
+PRODUCTVERSION ${binary}
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"000004b0\"
+    BEGIN
+      VALUE \"CompanyName\", \"Kelto\"
+      VALUE \"FileDescription\", \"${PROJECT_DESCRIPTION}: ${target}\"
+      VALUE \"FileVersion\", \"${PROJECT_VERSION}\"
+      VALUE \"OriginalFilename\", \"${target}.exe\"
+      VALUE \"ProductName\", \"${PROJECT_DESCRIPTION}\"
+      VALUE \"ProductVersion\", \"${PROJECT_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x0000, 1200
+  END
+END
+")
+        target_sources(${target} PRIVATE ${generated}/${target}_version.rc)
+    endif()
 endfunction()

@@ -318,7 +318,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle 
 {
     if (!handle)
         return 0;
-    const std::string path = portNumber < 1 ? "" : "/dev/ttyS" + std::to_string(portNumber - 1);
+    const std::string path = vyrn::serial::portPathForNumber(portNumber);
     return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }
 
@@ -332,9 +332,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle
 {
     if (!handle)
         return 0;
-    std::string path = portName ? portName : "";
-    if (!path.empty() && path.find('/') == std::string::npos)
-        path = "/dev/" + path;
+    const std::string path = vyrn::serial::portPathForName(portName ? portName : "");
     return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }
 
@@ -506,6 +504,14 @@ std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
         handle->decoder.feed(buffer, got);
     }
     return reports;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_WaitReadable(RadarDeviceHandle handle, std::int32_t timeoutMs)
+{
+    if (!handle || !handle->connected)
+        return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    return handle->port.waitReadable(deadline) == IoStatus::Done ? 1 : 0;
 }
 
 int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle)

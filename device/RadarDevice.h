@@ -135,6 +135,9 @@ std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
 // The open port's descriptor, to wait for bytes on (readable: call DrainReports); -1 when
 // closed. Only for waiting: reading it directly would lose bytes to the handle's buffer.
 int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle);
+// Waits up to `timeoutMs` for bytes (then call DrainReports), on every platform. Nonzero
+// when bytes arrived; 0 when the time passed or the port reports an error (IsConnected tells).
+std::int32_t Kelto_Interface_RadarDevice_WaitReadable(RadarDeviceHandle handle, std::int32_t timeoutMs);
 
 // Resent: a request sent again because the answer to its previous send was lost or damaged.
 enum class RadarTraceDirection { Sent, Received, Resent };

@@ -238,6 +238,11 @@ IoStatus SerialPort::readAvailable(std::uint8_t* buffer, std::size_t capacity, s
     }
 }
 
+IoStatus SerialPort::waitReadable(Clock::time_point deadline)
+{
+    return m_fd < 0 ? IoStatus::Gone : waitFor(POLLIN, deadline);
+}
+
 bool SerialPort::reportsError() const
 {
     if (m_fd < 0)

@@ -3,15 +3,17 @@
 
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <string_view>
 #include <system_error>
+#ifndef _WIN32
+#include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -41,9 +43,9 @@ bool isBlank(std::string_view text)
 AppConfigFolderProblem fileInTheWay(const fs::path& file)
 {
     for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        struct stat st{};
-        if (::stat(folder.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
+        std::error_code error;
+        if (const fs::file_status st = fs::status(folder, error); !error && fs::exists(st)) {
+            if (fs::is_directory(st))
                 return {};
             return {folder, {ENOTDIR}};
         }
@@ -77,6 +79,7 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 
 } // namespace
 
+#ifndef _WIN32 // AppConfigPlaceWin32.cpp
 bool IsInstallPrefixBin(const fs::path& folder)
 {
     if (folder.filename() != "bin")
@@ -85,11 +88,14 @@ bool IsInstallPrefixBin(const fs::path& folder)
     return fs::is_regular_file(folder.parent_path() / kDesktopEntry, error);
 }
 
+#endif
+
 bool IsInstalledCopy(const ProgramPlace& place)
 {
     return place.underInstallPrefix || !place.folderWritable;
 }
 
+#ifndef _WIN32 // AppConfigPlaceWin32.cpp
 fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
 {
     if (!IsInstalledCopy(place))
@@ -124,6 +130,8 @@ UserFolders CurrentUserFolders()
     return user;
 }
 
+#endif
+
 bool IsInstalledCopy()
 {
     return IsInstalledCopy(CurrentProgramPlace());
@@ -147,13 +155,13 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
 {
     m_folderProblem = fileInTheWay(m_path);
     if (m_folderProblem.any()) {
-        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", m_folderProblem.path.c_str());
+        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", PathText(m_folderProblem.path).c_str());
     } else if (const fs::path folder = m_path.parent_path(); !folder.empty()) {
         std::error_code error;
         if (fs::create_directories(folder, error))
             fs::permissions(folder, fs::perms::owner_all, error);
         if (error) {
-            DbgOutputA(DBG_ERROR, "cannot make %s: %s", folder.c_str(), error.message().c_str());
+            DbgOutputA(DBG_ERROR, "cannot make %s: %s", PathText(folder).c_str(), error.message().c_str());
             m_folderProblem = {folder, {error.value()}};
         }
     }
@@ -162,12 +170,12 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
     const DiskDocument disk = readFromDisk(m_path, m_document);
     if (!disk.read.ok()) {
         DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
-                   m_path.c_str(), disk.read.cause().c_str());
+                   PathText(m_path).c_str(), disk.read.cause().c_str());
         m_readStatus = disk.read;
     }
     if (!disk.parse.complete) {
         DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
-                   m_path.c_str(), disk.parse.description.c_str(), disk.parse.offset);
+                   PathText(m_path).c_str(), disk.parse.description.c_str(), disk.parse.offset);
         m_unparsedOriginal = disk.bytes;
         m_backupPending = true;
     }
@@ -214,13 +222,13 @@ bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& ch
     XMLParser document;
     const DiskDocument disk = readFromDisk(m_path, document);
     if (!disk.read.ok()) {
-        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", m_path.c_str(),
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", PathText(m_path).c_str(),
                    disk.read.cause().c_str());
         m_writeStatus = disk.read;
         return false;
     }
     if (!disk.parse.complete && !(m_backupPending && disk.bytes == m_unparsedOriginal)) {
-        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", m_path.c_str(),
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", PathText(m_path).c_str(),
                    disk.parse.description.c_str(), disk.parse.offset);
         m_writeStatus = {FILE_NOT_WELL_FORMED};
         return false;

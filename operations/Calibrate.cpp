@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <poll.h>
 
 namespace {
 
@@ -129,8 +128,7 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
         if (now >= end || byFrames >= 1)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-        pollfd p{Kelto_Interface_RadarDevice_PollFd(handle), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 1, kWaitSliceMs)));
+        Kelto_Interface_RadarDevice_WaitReadable(handle, static_cast<int>(std::clamp<long long>(left, 1, kWaitSliceMs)));
     }
     if (result.outcome != CollectOutcome::Failed)
         StopMonitor(handle);

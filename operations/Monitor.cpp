@@ -2,6 +2,7 @@
 #include "operations/Monitor.h"
 
 #include "device/Protocol.h"
+#include "support/System.h"
 #include "support/Text.h"
 
 #include <cerrno>
@@ -69,7 +70,7 @@ Recorder::~Recorder()
 
 bool Recorder::failed(const std::string& what)
 {
-    m_error = what + " " + m_path.string() + ": " + std::strerror(errno ? errno : EIO);
+    m_error = what + " " + PathText(m_path) + ": " + std::strerror(errno ? errno : EIO);
     return false;
 }
 
@@ -80,7 +81,7 @@ bool Recorder::open(const std::filesystem::path& path)
     m_rows = 0;
     m_error.clear();
     errno = 0;
-    m_file = std::fopen(path.c_str(), "we");
+    m_file = OpenFileForWriting(path);
     if (!m_file)
         return failed("cannot create");
     if (std::fputs(kRecorderHeader, m_file) == EOF || std::fflush(m_file) != 0) {

@@ -192,18 +192,6 @@ bool StationLog::append(const std::string& record, FileStatus* status, bool* reo
     return true;
 }
 
-std::vector<std::string> ReadLogLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 StationLock::~StationLock()
 {
     if (m_fd < 0)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/StationRecords.h"
+#include "support/System.h"
 
 #include "operations/ModuleJson.h"
 #include "operations/ModuleStatus.h"
@@ -24,9 +25,7 @@ std::string hex32(std::uint32_t value)
 
 std::string StationHostName()
 {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
+    return HostName();
 }
 
 StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,

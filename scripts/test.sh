@@ -25,6 +25,9 @@ cmake --build "$build" -j"$jobs"
 echo "== tests"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j"$jobs" --output-on-failure
 
+echo "== windows (cross-built, under Wine)"
+bash scripts/test-windows.sh
+
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON \
       -DVYRN_BUILD_BENCH=OFF >/dev/null

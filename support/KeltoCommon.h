@@ -12,6 +12,13 @@
 #include <sys/types.h>
 #include <vector>
 
+// printf-style checks; mingw's own "printf" is msvcrt's, which the build does not use.
+#ifdef __MINGW32__
+#define KELTO_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define KELTO_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#endif
+
 // ---- paths and files ---------------------------------------------------------------
 
 // Folder of the executable that process `pid` runs (the current one by default);
@@ -36,7 +43,7 @@ int GetFileVersionW(const std::filesystem::path& file, std::wstring& version);
 
 enum DbgLevel { DBG_INFO = 0, DBG_WARNING = 1, DBG_ERROR = 2 };
 // One line on standard error with its level. A trailing "\r\n" or "\n" is not doubled.
-void DbgOutputA(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DbgOutputA(int level, const char* format, ...) KELTO_PRINTF_LIKE(2, 3);
 
 // ---- numbers -----------------------------------------------------------------------
 
@@ -66,8 +73,8 @@ std::string FormatFixed(double value, int decimals);
 class CBaseStringA
 {
 public:
-    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Format(const char* format, ...) KELTO_PRINTF_LIKE(2, 3);
+    void AppendFormat(const char* format, ...) KELTO_PRINTF_LIKE(2, 3);
     const char* GetString() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
 

@@ -62,6 +62,9 @@ public:
 
 private:
     int m_fd = -1;
+#ifdef _WIN32
+    void* m_mutex = nullptr;
+#endif
 };
 
 // The system calls of a save. A test swaps them to make one fail; EINTR is retried

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/Text.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -23,11 +23,14 @@ std::string UtcTimeText(std::chrono::system_clock::time_point time, int fraction
         : std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     // Floor division: the second a time before the epoch falls in, and a fraction that is never negative.
     const long long fraction = ((ticks % perSecond) + perSecond) % perSecond;
-    const auto seconds = static_cast<std::time_t>((ticks - fraction) / perSecond);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const long long seconds = (ticks - fraction) / perSecond;
+    // The calendar of std::chrono, not gmtime: Windows' refuses a time before 1970.
+    const long long secondOfDay = ((seconds % 86400) + 86400) % 86400;
+    const std::chrono::sys_days day{std::chrono::days{(seconds - secondOfDay) / 86400}};
+    const std::chrono::year_month_day date{day};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micro ? 6 : 3, fraction);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%0*lldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), secondOfDay / 3600,
+                  secondOfDay / 60 % 60, secondOfDay % 60, micro ? 6 : 3, fraction);
     return text;
 }

@@ -79,9 +79,19 @@ TEST(Parsers, ListsKeepUnreadEntriesAsTheyWere)
     EXPECT_EQ(values, (std::array<std::int32_t, 2>{1, 7}));
 }
 
+// A locale with a decimal comma, by its Linux or its Windows name.
+const char* setCommaLocale(int category)
+{
+    for (const char* name : {"de_DE.UTF-8", "German_Germany.1252", "de-DE"}) {
+        if (const char* set = std::setlocale(category, name))
+            return set;
+    }
+    return nullptr;
+}
+
 TEST(Parsers, IgnoreTheProcessLocale)
 {
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
+    ASSERT_NE(setCommaLocale(LC_NUMERIC), nullptr) << "scripts/setup.sh installs locales-all";
     double value = 0;
     EXPECT_EQ(DigtalStringToValue("2.25", -1, &value, VK_DOUBLE), 1);
     EXPECT_EQ(value, 2.25);
@@ -129,12 +139,17 @@ TEST(PointerList, AddMoveAndNeverFree)
 TEST(Files, ProgramPathReadAndVersion)
 {
     const fs::path folder = GetProgramPathW();
-    EXPECT_TRUE(fs::exists(folder / "test_support"));
+#ifdef _WIN32
+    const fs::path self = folder / "test_support.exe";
+#else
+    const fs::path self = folder / "test_support";
+#endif
+    EXPECT_TRUE(fs::exists(self));
     EXPECT_EQ(GetProgramPathW(::getpid()), folder);
     EXPECT_EQ(CombinePathNameW(folder, "appConfig.xml"), folder / "appConfig.xml");
 
     std::wstring version;
-    EXPECT_EQ(GetFileVersionW(folder / "test_support", version), 1);
+    EXPECT_EQ(GetFileVersionW(self, version), 1);
     EXPECT_EQ(version, std::wstring(L"" VYRN_EXPECTED_VERSION));
     EXPECT_EQ(GetFileVersionW("/bin/sh", version), 0); // no stamp
     EXPECT_EQ(GetFileVersionW(folder / "no-such-file", version), 0);
@@ -173,7 +188,7 @@ namespace {
 
 TEST(Numbers, FormatFixedIsPrintfWithAPointInEveryLocale)
 {
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh installs locales-all";
+    ASSERT_NE(setCommaLocale(LC_ALL), nullptr) << "scripts/setup.sh installs locales-all";
     EXPECT_EQ(FormatFixed(2.25, 6), "2.250000");
     EXPECT_EQ(FormatFixed(2.25, 2), "2.25");
     EXPECT_EQ(FormatFixed(0.125, 2), "0.12"); // exact binary value, as printf rounds it

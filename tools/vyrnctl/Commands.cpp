@@ -11,6 +11,7 @@
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 #include "operations/ModuleStatus.h"
+#include "support/System.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
 #include "tools/vyrnctl/Trace.h"
@@ -88,10 +89,10 @@ void warnAboutSettingsFolder(const AppConfigDocument& file)
     if (problem.status.error == ENOTDIR)
         std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
                              "going on with the defaults\n",
-                     problem.path.c_str(), file.path().c_str());
+                     PathText(problem.path).c_str(), PathText(file.path()).c_str());
     else
         std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
-                     problem.path.c_str(), problem.status.cause().c_str());
+                     PathText(problem.path).c_str(), problem.status.cause().c_str());
 }
 
 int runApply(const Options& o)

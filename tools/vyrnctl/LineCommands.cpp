@@ -12,8 +12,10 @@
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Sha256.h"
+#include "support/System.h"
 #include "support/Text.h"
 #include "operations/ModuleStatus.h"
+#include "tools/vyrnctl/Console.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Interrupts.h"
 #include "operations/ModuleJson.h"
@@ -28,7 +30,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -195,14 +196,10 @@ int runStation(const Options& o)
     if (FileStatus opened; !log.open(o.logPath, &opened, &torn))
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
     if (!torn.empty())
-        std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", torn.c_str());
+        std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", PathText(torn).c_str());
     // A file size limit makes a write fail (and is said) rather than end the station; a
     // hang-up after a rotation opens the log's path again rather than ending it.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct sigaction hangUp {};
-    hangUp.sa_handler = onHangUp;
-    sigemptyset(&hangUp.sa_mask);
-    sigaction(SIGHUP, &hangUp, nullptr);
+    catchStationSignals(onHangUp);
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });

@@ -10,6 +10,7 @@
 #include "operations/Monitor.h"
 #include "operations/ReadBack.h"
 #include "support/SafeFile.h"
+#include "tools/vyrnctl/Console.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "operations/ModuleJson.h"
 
@@ -17,11 +18,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
+#include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,34 +36,9 @@ extern "C" void requestStop(int)
     g_stop = true;
 }
 
-// Ctrl-C and SIGTERM end the run cleanly: reports back to basic, the CSV closed.
-void catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 int failDevice(const RadarDeviceError& error)
 {
     return fail(exitCodeFor(error.code), error.message);
-}
-
-// A CSV that would go down a line: the module's own port, or a terminal it would scroll.
-bool isTerminal(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
-        return false;
-    // Not blocking on a serial port's carrier, and not becoming its controlling terminal.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;  // the recorder's own open says why
-    const bool terminal = isatty(fd) != 0;
-    ::close(fd);
-    return terminal;
 }
 
 // The gate distance the window draws with, from the same appConfig.xml.
@@ -146,13 +119,13 @@ void printThresholds(const DeviceSettings& t)
 int runMonitor(const Options& o)
 {
     const bool csvOut = o.csvPath == "-";
-    if (!o.csvPath.empty() && !csvOut && isTerminal(o.csvPath))
+    if (!o.csvPath.empty() && !csvOut && isTerminalFile(o.csvPath))
         return fail(EXIT_USAGE, "--csv " + o.csvPath + " is a terminal or serial port: give a file, "
                                 "or - for standard output");
     double gateMetres = 0;
     if (!o.json && !csvOut && !readGateDistance(o, &gateMetres))
         return EXIT_FILE_NOT_WRITTEN;
-    catchStopSignals();
+    catchStopSignals(requestStop);
     ModuleConnection connection;
     if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
         return failDevice(connection.error());
@@ -210,8 +183,7 @@ int runMonitor(const Options& o)
             warned = true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-        pollfd p{Kelto_Interface_RadarDevice_PollFd(h), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<long long>(std::max<long long>(left, 1), kWaitSliceMs)));
+        Kelto_Interface_RadarDevice_WaitReadable(h, static_cast<int>(std::min<long long>(std::max<long long>(left, 1), kWaitSliceMs)));
     }
     if (connection.isConnected())
         StopMonitor(h);
@@ -233,7 +205,7 @@ int runCalibrate(const Options& o)
         if (record.DetectGateDistance > 0)
             gateMetres = record.DetectGateDistance;
     }
-    catchStopSignals();
+    catchStopSignals(requestStop);
     ModuleConnection connection;
     if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
         return failDevice(connection.error());

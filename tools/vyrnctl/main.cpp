@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl: configures VyrnM1 modules from scripts and on the production line.
 #include "tools/vyrnctl/Commands.h"
+#include "tools/vyrnctl/Console.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Options.h"
 #include "support/StandardStreams.h"
 #include "VersionStamp.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 int run(int argc, char** argv)
 {
+    std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
     std::string error;
-    const auto options = parseOptions(argc, argv, &error);
+    const auto options = parseOptions(static_cast<int>(arguments.size()), pointers.data(), &error);
     if (!options) {
         std::fprintf(stderr, "vyrnctl: %s (see vyrnctl --help)\n", error.c_str());
         return EXIT_USAGE;
@@ -47,7 +54,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE_OTHER;
     // A reader that goes away (| head -1) must not end a sequence half-way, with the
     // module left in command mode; the lost output is reported at the end instead.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareProcess();
     const int status = run(argc, argv);
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

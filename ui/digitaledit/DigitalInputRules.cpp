@@ -55,11 +55,20 @@ bool isCSpace(char16_t c)
 }
 
 // The "C" locale as an object, so reading never depends on setlocale().
+#ifdef _WIN32
+_locale_t cLocale()
+{
+    static const _locale_t locale = _create_locale(LC_ALL, "C");
+    return locale;
+}
+#define strtod_l _strtod_l
+#else
 locale_t cLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
+#endif
 
 } // namespace
 

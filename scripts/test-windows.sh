@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The Windows part of the test command: cross-builds the Qt-free libraries, vyrnctl.exe and
+# their tests for x86_64-w64-mingw32 (build-win), then runs them under Wine in a private
+# prefix: the unit tests and the Win32 seams' tests (the serial ones against a vyrnsim on
+# COM20), then vyrnctl.exe against simulators on COM21 and up (the Linux build's
+# tools_vyrnctl_wine_test). Tests only real Windows can decide (label windows-only) are
+# left out. Needs the Linux build (VYRN_BUILD_DIR, default build) for vyrnsim and that test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+started=$(date +%s)
+jobs=$(nproc)
+build=${VYRN_BUILD_DIR:-build}
+win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
+export VYRN_WINDOWS_DEPS=${VYRN_WINDOWS_DEPS:-$PWD/build-win-deps}
+
+echo "== windows: libraries Debian does not package for mingw-w64 ($VYRN_WINDOWS_DEPS)"
+bash scripts/windows-deps.sh "$VYRN_WINDOWS_DEPS"
+echo "== windows: build ($win)"
+cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64-posix.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRN_BUILD_TESTS=ON >/dev/null
+cmake --build "$win" -j"$jobs"
+if [[ -z ${VYRN_WINDOWS_SDK:-} ]]; then
+    echo "== windows: no Windows SDK (VYRN_WINDOWS_SDK): vyrntool.exe and the window's tests are skipped"
+fi
+
+# A prefix of our own; wineserver's own output (megabytes when a simulator's terminal
+# closes under it) goes nowhere.
+export WINEPREFIX=$PWD/$win/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+links=$PWD/$win/com-links
+mkdir -p "$WINEPREFIX" "$links"
+wineserver -k 2>/dev/null || true
+wine cmd /c exit </dev/null >/dev/null 2>&1
+# COM20 to COM28 lead to links that the tests point at their simulators; the registry
+# values make the ports known to the port list, after a restart of the wineserver.
+for n in $(seq 20 28); do
+    ln -sfn "$links/com$n" "$WINEPREFIX/dosdevices/com$n"
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$links/com$n" /f </dev/null >/dev/null 2>&1
+done
+wineserver -k 2>/dev/null || true
+wineserver -p 2>/dev/null
+# Started once with every stream closed, or each test waits for a lingering wineserver.
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+simulator=
+cleanup() { [[ -n $simulator ]] && kill "$simulator" 2>/dev/null; wineserver -k 2>/dev/null || true; }
+trap cleanup EXIT
+"$build/tools/vyrnsim/vyrnsim" --link "$links/com20" >/dev/null 2>&1 &
+simulator=$!
+for _ in $(seq 100); do [[ -e $links/com20 ]] && break; sleep 0.05; done
+
+echo "== windows: tests under Wine ($win)"
+VYRN_TEST_COM_PORT=COM20 ctest --test-dir "$win" -j"$jobs" -LE windows-only --output-on-failure
+kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null || true
+simulator=
+
+echo "== windows: vyrnctl.exe against the simulator ($build, label windows)"
+cmake --build "$build" --target tools_vyrnctl_wine_test >/dev/null
+VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$PWD/$win/tools/vyrnctl/vyrnctl.exe VYRN_WINE_COM_LINKS=$links \
+    ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
+echo "== windows: done in $(($(date +%s) - started)) s"

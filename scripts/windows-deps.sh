@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Builds what the Windows cross build needs and Debian does not package for mingw-w64, into
+# a cache folder (default build-win-deps, or the first argument) that the toolchain file
+# finds through VYRN_WINDOWS_DEPS:
+#   gtest/          GoogleTest from Debian's googletest sources (/usr/src/googletest)
+#   pugixml/        pugixml: the Windows SDK's copy when VYRN_WINDOWS_SDK names one, else
+#                   built from Debian's pugixml source package (apt-get source, through a
+#                   private source list: the system's sources are not touched)
+#   nlohmann-json/  nlohmann-json's headers in a folder of their own, so /usr/include never
+#                   lands on the mingw include path
+# Each part is built once; remove the folder to build again.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/build-win-deps}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+toolchain=$here/cmake/mingw-w64-x86_64-posix.cmake
+export VYRN_WINDOWS_DEPS=$out
+work=$out/work
+mkdir -p "$work"
+
+if [[ ! -f $out/gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+    echo "== windows deps: GoogleTest"
+    cmake -S /usr/src/googletest -B "$work/gtest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+          -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF \
+          -DCMAKE_INSTALL_PREFIX="$out/gtest" >/dev/null
+    cmake --build "$work/gtest" >/dev/null
+    cmake --install "$work/gtest" >/dev/null
+fi
+
+if [[ ! -f $out/pugixml/lib/cmake/pugixml/pugixml-config.cmake ]]; then
+    rm -rf "$out/pugixml"
+    if [[ -n ${VYRN_WINDOWS_SDK:-} && -f $VYRN_WINDOWS_SDK/pugixml/lib/libpugixml.a ]]; then
+        echo "== windows deps: pugixml from $VYRN_WINDOWS_SDK"
+        cp -r "$VYRN_WINDOWS_SDK/pugixml" "$out/pugixml"
+        chmod -R u+w "$out/pugixml"
+    else
+        echo "== windows deps: pugixml from Debian's source package"
+        version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
+        mkdir -p "$work/apt/lists/partial" "$work/pugixml-src"
+        echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+        aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                -o Dir::State::Lists="$work/apt/lists")
+        apt-get "${aptopt[@]}" update -qq
+        (cd "$work/pugixml-src" && apt-get "${aptopt[@]}" source --download-only -qq "pugixml=$version")
+        rm -rf "$work/pugixml"
+        mkdir -p "$work/pugixml"
+        tar -C "$work/pugixml" --strip-components=1 -xzf "$work"/pugixml-src/pugixml_*.orig.tar.gz
+        cmake -S "$work/pugixml" -B "$work/pugixml-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+              -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/pugixml" >/dev/null
+        cmake --build "$work/pugixml-build" >/dev/null
+        cmake --install "$work/pugixml-build" >/dev/null
+    fi
+fi
+
+if [[ ! -f $out/nlohmann-json/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ]]; then
+    echo "== windows deps: nlohmann-json headers"
+    rm -rf "$out/nlohmann-json"
+    mkdir -p "$out/nlohmann-json/include" "$out/nlohmann-json/share/cmake/nlohmann_json"
+    cp -r /usr/include/nlohmann "$out/nlohmann-json/include/"
+    cat >"$out/nlohmann-json/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<'CONFIG'
+# The headers only, from their own folder.
+if(NOT TARGET nlohmann_json::nlohmann_json)
+    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+    set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
+endif()
+CONFIG
+fi
+rm -rf "$work"
+echo "windows deps in $out"

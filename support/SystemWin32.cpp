@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "support/System.h"
+
+#include "support/WideText.h"
+
+#include <cerrno>
+#include <windows.h>
+
+std::FILE* OpenFileForWriting(const std::filesystem::path& path)
+{
+    // "N": not inherited; binary, so a line ends as on Linux.
+    return _wfopen(path.wstring().c_str(), L"wbN");
+}
+
+std::string HostName()
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 256] = {};
+    DWORD size = sizeof name / sizeof name[0];
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size))
+        return {};
+    return NarrowToUtf8(std::wstring_view(name, size));
+}
+
+std::string PathText(const std::filesystem::path& path)
+{
+    return NarrowToUtf8(path.wstring());
+}

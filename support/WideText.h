@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
+// Windows only: the program's text is UTF-8; the wide Win32 calls take UTF-16. Converted
+// here, at the edge, and nowhere else.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+std::wstring WidenUtf8(std::string_view text);
+std::string NarrowToUtf8(std::wstring_view text);
+// The path as the wide calls take it.
+inline std::wstring WidePath(const std::filesystem::path& path)
+{
+    return path.wstring();
+}
+// A Win32 error (GetLastError) as the errno the rest of the program speaks.
+int ErrnoFromWin32(unsigned long error);

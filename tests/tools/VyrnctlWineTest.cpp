@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: Apache-2.0
+// vyrnctl.exe, the Windows build, under Wine against the simulator: each test re-points a
+// COM port of the Wine prefix at its own simulator's pseudo-terminal. scripts/test-windows.sh
+// prepares the prefix and names Wine, the program and the ports (VYRN_WINE, VYRN_WINE_VYRNCTL,
+// VYRN_WINE_COM_LINKS); without them the tests skip.
+#include "tests/common/ExpectedFiles.h"
+#include "tests/common/TempFolder.h"
+#include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// The eighteen writes of the default configuration: range index 2, 17 frames of delay, and
+// gate g's threshold in the high half with g in the low half.
+const std::vector<std::pair<std::uint16_t, std::uint32_t>> kDefaultWrites = {
+    {1, 2}, {3, 17},
+    {4, 0xEA600000}, {4, 0x17700001}, {4, 0x03E80002}, {4, 0x02580003}, {4, 0x02260004}, {4, 0x02260005},
+    {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009}, {4, 0x0190000A}, {4, 0x0190000B},
+    {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Wine writes CR LF line ends.
+std::string unixLines(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// The Windows name of a Linux path (Wine's Z: drive is the root).
+std::string windowsPath(const fs::path& path)
+{
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+class VyrnctlWineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_wine = env("VYRN_WINE");
+        m_program = env("VYRN_WINE_VYRNCTL");
+        m_links = env("VYRN_WINE_COM_LINKS");
+        if (m_wine.empty() || m_program.empty() || m_links.empty())
+            GTEST_SKIP() << "no Windows build to run (scripts/test-windows.sh runs these)";
+    }
+    // COM`number` leads to a new simulator's terminal.
+    ModuleSimulator& simulatorOn(int number, SimulatorOptions options = {})
+    {
+        auto simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(simulator->start(&error)) << error;
+        const fs::path link = fs::path(m_links) / ("com" + std::to_string(number));
+        fs::remove(link);
+        fs::create_symlink(simulator->devicePath(), link);
+        m_simulators.push_back(std::move(simulator));
+        return *m_simulators.back();
+    }
+    ProcessResult vyrnctl(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {m_wine, m_program});
+        ProcessResult r = runProcess(args);
+        r.out = unixLines(r.out);
+        r.err = unixLines(r.err);
+        return r;
+    }
+    std::string config() const { return windowsPath(m_dir / "appConfig.xml"); }
+
+    std::string m_wine, m_program, m_links;
+    TempFolder m_dir;
+    std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
+};
+
+} // namespace
+
+TEST_F(VyrnctlWineTest, ApplyWritesTheEighteenValuesAndVerifiesThem)
+{
+    ModuleSimulator& module = simulatorOn(21);
+    const ProcessResult r = vyrnctl({"apply", "--port", "COM21", "--config", config(), "--verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("applied: 18 writes\n"), std::string::npos) << r.out;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> writes;
+    for (const WriteRecord& w : module.writes())
+        writes.emplace_back(w.id, w.value);
+    EXPECT_EQ(writes, kDefaultWrites);
+    EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
+    EXPECT_FALSE(module.inConfigMode());
+}
+
+TEST_F(VyrnctlWineTest, ReadPrintsTheModulesValues)
+{
+    simulatorOn(22);
+    const ProcessResult r = vyrnctl({"read", "--port", "\\\\.\\COM22", "--baud", "115200"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "protocol version: 2\nfirmware version: 0x00010000\nserial number: 1446051841\n"
+              "range index: 2\nframe count: 17\n"
+              "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
+              "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"
+              "gate 6 threshold: 550\ngate 7 threshold: 450\ngate 8 threshold: 400\n"
+              "gate 9 threshold: 400\ngate 10 threshold: 400\ngate 11 threshold: 400\n"
+              "gate 12 threshold: 400\ngate 13 threshold: 390\ngate 14 threshold: 390\n"
+              "gate 15 threshold: 290\n");
+}
+
+TEST_F(VyrnctlWineTest, ExportWritesTheDefaultsFileByteForByte)
+{
+    const ProcessResult r = vyrnctl({"export", "--config", config(), "--out", windowsPath(m_dir / "Setting.xml")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileText((m_dir / "Setting.xml").string()), kDefaultSettingXml);
+}
+
+TEST_F(VyrnctlWineTest, ManyModulesAsJsonFromSettingXml)
+{
+    ModuleSimulator& a = simulatorOn(23);
+    ModuleSimulator& b = simulatorOn(24);
+    writeAll(m_dir / "Setting.xml", kDefaultSettingXml);
+    const ProcessResult r = vyrnctl({"apply", "--settings", windowsPath(m_dir / "Setting.xml"), "--verify", "--json",
+                                     "--port", "COM23", "--port", "COM24"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> modules = lines(r.out);
+    ASSERT_EQ(modules.size(), 2u) << r.out;
+    for (const std::string& line : modules) {
+        const json m = json::parse(line);
+        EXPECT_EQ(m["outcome"], "succeeded") << line;
+        EXPECT_EQ(m["verify"]["result"], "matched") << line;
+        EXPECT_EQ(m["writes"].size(), 18u);
+    }
+    EXPECT_EQ(a.writes().size(), 18u);
+    EXPECT_EQ(b.writes().size(), 18u);
+}
+
+TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
+{
+    SimulatorOptions numbered;
+    numbered.identity.serialNumber = 101;
+    simulatorOn(25, numbered);
+    writeAll(m_dir / "Setting.xml", kDefaultSettingXml);
+    const fs::path log = m_dir / "line.jsonl";
+    const fs::path err = m_dir / "station.err";
+    RunningProcess station = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err.string() + "\"", m_wine,
+                                           m_program, "station", "--settings", windowsPath(m_dir / "Setting.xml"),
+                                           "--verify", "--log", windowsPath(log), "--port", "COM25",
+                                           "--operator", "Li Na"});
+    ASSERT_GT(station.pid, 0);
+    const std::string printed = unixLines(readLine(station));
+    EXPECT_EQ(printed.rfind("PASS COM25: serial 101, ", 0), 0u) << printed << fileText(err.string());
+    // Wine turns SIGINT into the console's Ctrl-C.
+    EXPECT_EQ(stopProcess(station, SIGINT), 0) << fileText(err.string());
+    const std::vector<std::string> records = lines(fileText(log.string()));
+    ASSERT_EQ(records.size(), 1u);
+    const json record = json::parse(records[0]);
+    EXPECT_EQ(record["result"], "PASS");
+    EXPECT_EQ(record["serial_number"], 101u);
+    EXPECT_EQ(record["operator"], "Li Na");
+    EXPECT_FALSE(record["host"].get<std::string>().empty());
+}
+
+TEST_F(VyrnctlWineTest, MonitorPrintsReportsAndRecordsThem)
+{
+    simulatorOn(26);
+    const fs::path csv = m_dir / "frames.csv";
+    const ProcessResult r = vyrnctl({"monitor", "--port", "COM26", "--seconds", "2", "--json", "--csv",
+                                     windowsPath(csv), "--config", config()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> reports = lines(r.out);
+    ASSERT_GE(reports.size(), 3u) << r.out;  // a frame every 300 ms
+    EXPECT_EQ(json::parse(reports.front())["energy"].size(), 16u);
+    EXPECT_EQ(lines(fileText(csv.string())).size(), reports.size() + 1) << "a header and a row per report";
+}
+
+TEST_F(VyrnctlWineTest, PortsListsTheCommPortsOfTheSystem)
+{
+    const ProcessResult r = vyrnctl({"ports"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // From HARDWARE\DEVICEMAP\SERIALCOMM: Wine shows no device interfaces for its ports.
+    for (const char* port : {"COM20\n", "COM21\n", "COM28\n"})
+        EXPECT_NE(r.out.find(port), std::string::npos) << r.out;
+}

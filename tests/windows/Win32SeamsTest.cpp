@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: Apache-2.0
+// The Win32 side of each platform seam, run under Wine here and on Windows as it is.
+#include "device/RadarDevice.h"
+#include "device/SerialPort.h"
+#include "files/AppConfigFile.h"
+#include "operations/StationLog.h"
+#include "support/ComPortNumber.h"
+#include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
+#include "tests/common/TempFolder.h"
+#include "tests/windows/WineDetect.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> entriesOf(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries.push_back(entry.path().filename());
+    return entries;
+}
+
+} // namespace
+
+TEST(SafeFileWin32, ReplacesByWideNameAndLeavesNoTemporary)
+{
+    const TempFolder dir;
+    const fs::path file = dir / fs::path(L"J\u00fcrgen-\u4e2d.xml");
+    ASSERT_TRUE(ReplaceFileSafely(file, "first").ok());
+    ASSERT_TRUE(ReplaceFileSafely(file, "second, longer").ok());
+    std::string bytes;
+    ASSERT_TRUE(ReadRegularFile(file, bytes).ok());
+    EXPECT_EQ(bytes, "second, longer");
+    EXPECT_EQ(entriesOf(dir.path), std::vector<fs::path>{file.filename()});
+}
+
+TEST(SafeFileWin32, RefusesReadOnlyFilesFoldersAndDevices)
+{
+    const TempFolder dir;
+    const fs::path locked = dir / "locked.xml";
+    writeAll(locked, "keep");
+    ASSERT_TRUE(SetFileAttributesW(locked.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ReplaceFileSafely(locked, "lost").error, EACCES);
+    EXPECT_EQ(readAll(locked), "keep");
+    SetFileAttributesW(locked.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(ReplaceFileSafely(dir / "folder", "x").error, FILE_NOT_REGULAR);
+    std::string bytes;
+    EXPECT_EQ(ReadRegularFile(dir / "folder", bytes).error, FILE_NOT_REGULAR);
+    // Opening a device to read it could wait without end.
+    EXPECT_EQ(ReadRegularFile("\\\\.\\COM1", bytes).error, FILE_NOT_REGULAR);
+    EXPECT_EQ(ReadRegularFile(dir / "missing.xml", bytes).error, ENOENT);
+    EXPECT_EQ(entriesOf(dir.path).size(), 2u);
+}
+
+TEST(SafeFileWin32, ASavesKilledTemporaryGoesButARunningSavesStays)
+{
+    const TempFolder dir;
+    const fs::path file = dir / "appConfig.xml";
+    writeAll(dir / ".appConfig.xml.Ab3dE9", "killed save");
+    const fs::path running = dir / ".appConfig.xml.Zz9yX1";
+    const HANDLE held = CreateFileW(running.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(ReplaceFileSafely(file, "<AppConfig/>").ok());
+    EXPECT_FALSE(fs::exists(dir / ".appConfig.xml.Ab3dE9"));
+    EXPECT_TRUE(fs::exists(running));
+    CloseHandle(held);
+}
+
+TEST(SafeFileWin32, FolderLockKeepsASecondHolderOutUntilReleased)
+{
+    const TempFolder dir;
+    const fs::path file = dir / "appConfig.xml";
+    auto heldElsewhere = [&] {
+        bool held = true;
+        std::thread([&] { held = FolderLock(file, std::chrono::milliseconds(50)).held(); }).join();
+        return held;
+    };
+    {
+        const FolderLock lock(file);
+        ASSERT_TRUE(lock.held());
+        EXPECT_FALSE(heldElsewhere());
+    }
+    EXPECT_TRUE(heldElsewhere());
+}
+
+TEST(PathsWin32, ProgramFolderOfThisAndOfAnotherProcess)
+{
+    const fs::path folder = GetProgramPathW();
+    EXPECT_TRUE(fs::exists(folder / "test_win32_seams.exe"));
+    EXPECT_EQ(GetProgramPathW(static_cast<pid_t>(GetCurrentProcessId())), folder);
+    std::wstring version;
+    EXPECT_EQ(GetFileVersionW(folder / "test_win32_seams.exe", version), 1);
+    EXPECT_EQ(version, std::wstring(L"" VYRN_EXPECTED_VERSION));
+}
+
+TEST(PortNamesWin32, NumbersAndPaths)
+{
+    const std::vector<std::pair<std::string, int>> numbers = {
+        {"COM3", 3}, {"com12", 12}, {"\\\\.\\COM7", 7}, {"COM255", 255}, {"COM256", 0}, {"COM0", 0},
+        {"COM", 0}, {"COMX", 0}, {"COM3a", 0}, {"LPT1", 0}, {"/dev/ttyS0", 0}, {"", 0}};
+    for (const auto& [name, number] : numbers)
+        EXPECT_EQ(PortNumberFromName(name), number) << name;
+    EXPECT_EQ(vyrn::serial::portPathForName("COM3"), "\\\\.\\COM3");
+    EXPECT_EQ(vyrn::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
+    EXPECT_EQ(vyrn::serial::portPathForNumber(12), "\\\\.\\COM12");
+    EXPECT_EQ(vyrn::serial::portPathForNumber(0), "");
+}
+
+TEST(AppConfigPlaceWin32, PortableBesideTheProgramInstalledInAppData)
+{
+    const TempFolder dir;
+    const UserFolders user{"", "C:\\Users\\ann\\AppData\\Roaming"};
+    EXPECT_EQ(AppConfigPathFor({dir.path, true, false}, user), dir / "appConfig.xml");
+    const fs::path roaming = fs::path(L"C:\\Users\\ann\\AppData\\Roaming\\vyrntool\\appConfig.xml");
+    EXPECT_EQ(AppConfigPathFor({dir.path, false, false}, user), roaming);
+    EXPECT_FALSE(IsInstallPrefixBin(dir.path));
+    writeAll(dir / "uninstall.exe", "");
+    EXPECT_TRUE(IsInstallPrefixBin(dir.path));
+    EXPECT_EQ(AppConfigPathFor({dir.path, true, true}, user), roaming);
+}
+
+TEST(StationLogWin32, AppendsMovesATornLineAndFollowsARotation)
+{
+    const TempFolder dir;
+    const fs::path path = dir / "line.jsonl";
+    writeAll(path, "{\"a\":1}\n{\"cut");
+    StationLog log;
+    fs::path torn;
+    ASSERT_TRUE(log.open(path, nullptr, &torn));
+    EXPECT_EQ(torn, dir / "line.jsonl.torn");
+    EXPECT_EQ(readAll(torn), "{\"cut\n");
+    ASSERT_TRUE(log.append("{\"b\":2}"));
+    EXPECT_EQ(readAll(path), "{\"a\":1}\n{\"b\":2}\n");
+
+    fs::rename(path, dir / "line.jsonl.1");
+    bool reopened = false;
+    ASSERT_TRUE(log.append("{\"c\":3}", nullptr, &reopened));
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(readAll(path), "{\"c\":3}\n");
+    EXPECT_EQ(readAll(dir / "line.jsonl.1"), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+TEST(StationLogWin32, ASecondStationIsToldWhoHoldsTheLock)
+{
+    const TempFolder dir;
+    const fs::path lockFile = dir / "station.lock";
+    std::string holder;
+    {
+        StationLock first;
+        ASSERT_EQ(first.take(lockFile, &holder), StationLock::Result::Taken);
+        StationLock second;
+        EXPECT_EQ(second.take(lockFile, &holder), StationLock::Result::Held);
+        EXPECT_EQ(holder.rfind("pid " + std::to_string(GetCurrentProcessId()) + " on host ", 0), 0u) << holder;
+    }
+    EXPECT_FALSE(fs::exists(lockFile));
+    StationLock again;
+    EXPECT_EQ(again.take(lockFile, &holder), StationLock::Result::Taken);
+}
+
+class SerialWin32 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_port = TestComPort();
+        if (m_port.empty())
+            GTEST_SKIP() << "VYRN_TEST_COM_PORT names no port linked to a simulator";
+        m_handle = Kelto_Interface_RadarDevice_Serial_Create();
+    }
+    void TearDown() override { Kelto_Interface_RadarDevice_Serial_Destroy(m_handle); }
+
+    std::string m_port;
+    RadarDeviceHandle m_handle = nullptr;
+};
+
+TEST_F(SerialWin32, OpensByEachNameAndByNumberAndTheModuleAnswers)
+{
+    for (const std::string& name : {m_port, "\\\\.\\" + m_port}) {
+        ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, name.c_str(), 256000, 3, 0, 0, 150))
+            << name << ": " << Kelto_Interface_RadarDevice_GetLastError(m_handle).message;
+        RadarModuleIdentity identity;
+        ASSERT_TRUE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &identity));
+        EXPECT_EQ(identity.serialNumber, 1446051841u);
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_handle, PortNumberFromName(m_port), 256000, 3, 0, 0, 150));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 3, 150));
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 4, 15, &value, 500));
+    EXPECT_EQ(value, 0x0122000Fu);  // gate 15, threshold 290
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
+}
+
+TEST_F(SerialWin32, WaitReadableWakesForTheModulesReports)
+{
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, m_port.c_str(), 256000, 3, 0, 0, 150));
+    int reports = 0;
+    // A frame every 300 ms: ten waits see several, and none waits out its whole second.
+    for (int i = 0; i < 10 && reports < 3; ++i) {
+        if (Kelto_Interface_RadarDevice_WaitReadable(m_handle, 1000))
+            reports += Kelto_Interface_RadarDevice_DrainReports(m_handle, [](const RadarReport&) {});
+    }
+    EXPECT_GE(reports, 3);
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
+}
+
+TEST_F(SerialWin32, PortsThatAreMissingOrNoPortsAreToldApart)
+{
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, "COM250", 256000, 1, 0, 0, 150));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(m_handle).code, RadarDeviceErrorCode::NoSuchDevice);
+    const TempFolder dir;
+    writeAll(dir / "file", "not a port");
+    const std::string file = (dir / "file").string();
+    EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, file.c_str(), 256000, 1, 0, 0, 150));
+    EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(m_handle).code, RadarDeviceErrorCode::NotSerialPort);
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "tools/vyrnctl/Console.h"
+
+#include "support/WideText.h"
+
+#include <csignal>
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+void (*g_stopHandler)(int) = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    if (g_stopHandler)
+        g_stopHandler(SIGINT);
+    return TRUE;
+}
+
+void enableVirtualTerminal(DWORD stream)
+{
+    const HANDLE console = GetStdHandle(stream);
+    DWORD mode = 0;
+    if (console && console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
+        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+} // namespace
+
+void prepareProcess()
+{
+    // A closed pipe is an error on the write (EPIPE), no signal, on Windows already.
+    SetConsoleOutputCP(CP_UTF8);
+    enableVirtualTerminal(STD_OUTPUT_HANDLE);
+    enableVirtualTerminal(STD_ERROR_HANDLE);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(NarrowToUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void catchStopSignals(void (*handler)(int))
+{
+    g_stopHandler = handler;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void catchStationSignals(void (*)(int))
+{
+}
+
+bool isTerminalFile(const std::string& path)
+{
+    const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;  // the recorder's own open says why
+    const bool terminal = GetFileType(file) == FILE_TYPE_CHAR;
+    CloseHandle(file);
+    return terminal;
+}
