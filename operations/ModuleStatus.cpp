@@ -46,11 +46,13 @@ const char* failureName(ApplyFailure failure)
     return nullptr;
 }
 
-std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect)
+std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect, bool writeFailed)
 {
     switch (failure) {
     case ApplyFailure::None: break;
     case ApplyFailure::Partial:
+        if (!writeFailed)
+            return {};
         return "; " + std::to_string(tookEffect) + (tookEffect == 1 ? " write" : " writes") + " took effect";
     case ApplyFailure::NothingChanged:
         return configModeLeft ? "; nothing was changed on the module"
@@ -112,8 +114,9 @@ std::string resultCause(const ModuleResult& r)
     std::size_t tookEffect = 0;
     for (const WriteAttempt& w : r.writes)
         tookEffect += w.accepted ? 1 : 0;
+    const bool writeFailed = !r.writes.empty() && !r.writes.back().accepted;
     return causeOf(r) + failureNote(r.outcome == ModuleOutcome::Succeeded ? ApplyFailure::None : r.failure,
-                                    r.configModeLeft, tookEffect);
+                                    r.configModeLeft, tookEffect, writeFailed);
 }
 
 std::string resultLine(const ModuleResult& r)

@@ -34,8 +34,9 @@ std::string describeWrite(const ParameterWrite& write);
 // "old_or_new"; null for None.
 const char* failureName(ApplyFailure failure);
 // The words that follow a failed apply's cause: "; nothing was changed on the module", ...;
-// empty for None. `tookEffect`: the writes a Partial failure left in effect.
-std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect);
+// empty for None. `tookEffect`: the writes a Partial failure left in effect, told only when
+// one of them failed (`writeFailed`): else only leaving command mode did.
+std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect, bool writeFailed);
 // The exit status of one module's result.
 int moduleStatus(const ModuleResult& result);
 // What happened, in a few words: the writes, or why it failed.

@@ -124,7 +124,8 @@ int runApply(const Options& o)
         done.apply = ApplyConfiguration(applied, *file, connection.handle(), written);
     }
     const ApplyResult& result = done.apply;
-    const std::string note = failureNote(result.failure, result.configModeLeft, result.written.size());
+    const std::string note =
+        failureNote(result.failure, result.configModeLeft, result.written.size(), result.refused.has_value());
     if (result.outcome == ApplyOutcome::NotConnected)
         return failDevice(result.error);
     if (done.verify && done.verify->outcome != VerifyOutcome::Matched)
