@@ -604,6 +604,14 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>模块拒绝了一个值。</translation>
     </message>
     <message>
+        <source>Nothing was changed on the module.</source>
+        <translation>模块未作任何更改。</translation>
+    </message>
+    <message>
+        <source>It holds its old or its new configuration, whole.</source>
+        <translation>它保存的是完整的原配置或完整的新配置。</translation>
+    </message>
+    <message>
         <source>The module stopped answering while it was written.</source>
         <translation>写入时模块停止应答。</translation>
     </message>
