@@ -68,7 +68,7 @@ now_ms() { date +%s%3N; }
 apply old
 start=$(now_ms); apply new; span=$(( $(now_ms) - start + 20 ))
 current=new
-tried=0; inside=0; mixed=0; oldAfter=0; newAfter=0; unreadable=0
+tried=0; inside=0; mixed=0; kept=0; took=0; unreadable=0
 for _ in $(seq "$kills"); do
     target=old; [ "$current" = old ] && target=new
     before=$(wc -l <"$work/writes.log")
@@ -83,13 +83,18 @@ for _ in $(seq "$kills"); do
     kill -USR1 "$simulator"
     values="$(held)"
     after=$(wc -l <"$work/writes.log")
-    if [ "$killed" = 1 ] && [ "$after" -gt "$before" ]; then inside=$((inside + 1)); fi
-    if [ "$values" = "$old" ]; then current=old; [ "$killed" = 1 ] && oldAfter=$((oldAfter + 1))
-    elif [ "$values" = "$new" ]; then current=new; [ "$killed" = 1 ] && newAfter=$((newAfter + 1))
+    landed=0
+    if [ "$killed" = 1 ] && [ "$after" -gt "$before" ]; then landed=1; inside=$((inside + 1)); fi
+    if [ "$values" = "${!current}" ]; then
+        [ "$landed" = 1 ] && kept=$((kept + 1))
+    elif [ "$values" = "${!target}" ]; then
+        [ "$landed" = 1 ] && took=$((took + 1))
+        current=$target
     elif [ "$values" = "unreadable" ]; then unreadable=$((unreadable + 1))
     else mixed=$((mixed + 1)); apply "$current" || true
     fi
 done
-echo "protocol $protocol, latency $latency ms: kills tried $tried, landed after the first write $inside," \
-     "mixed configurations $mixed (killed runs ending old: $oldAfter, new: $newAfter; unreadable: $unreadable)"
+echo "protocol $protocol, latency $latency ms: kills tried $tried, landed after the first write $inside" \
+     "(of those the module kept the old configuration $kept times, took the new one $took times)," \
+     "mixed configurations $mixed, unreadable $unreadable"
 [ "$protocol" -lt 3 ] || [ "$mixed" -eq 0 ]
