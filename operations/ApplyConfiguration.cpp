@@ -4,6 +4,8 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 
+#include <algorithm>
+
 using namespace vyrn::protocol;
 
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
@@ -27,19 +29,22 @@ ApplyResult ApplyConfiguration(const RadarConfig& config, AppConfigDocument& sto
     return result;
 }
 
-ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
-                              const ApplyObserver& observer)
+namespace {
+
+ApplyResult failWith(ApplyResult result, ApplyFailure failure, RadarDeviceHandle handle)
 {
-    ApplyResult result;
-    if (!Kelto_Interface_RadarDevice_IsConnected(handle)) {
-        result.outcome = ApplyOutcome::NotConnected;
-        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
-        return result;
-    }
-    // Its result is not examined: a module that missed it refuses the first write.
-    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
-    result.outcome = ApplyOutcome::Succeeded;
-    for (const ParameterWrite& write : PlanParameterWrites(settings)) {
+    result.outcome = ApplyOutcome::Failed;
+    result.failure = failure;
+    result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    return result;
+}
+
+// The writes one at a time, each taken at once: what a module before protocol 3 knows.
+ApplyResult writeOneByOne(ApplyResult result, const std::vector<ParameterWrite>& plan, std::size_t from,
+                          RadarDeviceHandle handle, const ApplyObserver& observer)
+{
+    for (std::size_t i = from; i < plan.size(); ++i) {
+        const ParameterWrite& write = plan[i];
         const bool accepted = Kelto_Interface_RadarDevice_Protocol_SetParameter(
                                   handle, kWriteOneKind, kWriteOneCount, &write.id, &write.value,
                                   kWriteTimeoutMs)
@@ -47,9 +52,8 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         if (observer)
             observer(write, accepted);
         if (!accepted) {
-            result.outcome = ApplyOutcome::Failed;
             result.refused = write;
-            result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+            result = failWith(std::move(result), ApplyFailure::Partial, handle);
             break;
         }
         result.written.push_back(write);
@@ -57,9 +61,100 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
     // Part of the apply: a module left in command mode neither detects nor reports, and one
     // that went away before leaving it may not hold the values. A write's failure, when
     // there was one, stays the cause.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded) {
-        result.outcome = ApplyOutcome::Failed;
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded)
+        result = failWith(std::move(result), ApplyFailure::Partial, handle);
+    return result;
+}
+
+// Drops what was staged. A module that is gone, or does not confirm, drops it when it is
+// powered again; until then it may stay in configuration mode.
+ApplyResult discardStaged(ApplyResult result, RadarDeviceHandle handle)
+{
+    result.outcome = ApplyOutcome::Failed;
+    result.failure = ApplyFailure::NothingChanged;
+    result.written.clear();
+    result.configModeLeft = Kelto_Interface_RadarDevice_IsConnected(handle)
+                            && Kelto_Interface_RadarDevice_AbortCmdMode(handle);
+    return result;
+}
+
+} // namespace
+
+ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                              const ApplyObserver& observer)
+{
+    return WriteModuleValues(settings, handle, observer, {});
+}
+
+ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                              const ApplyObserver& observer, const StagedCheck& beforeTaking)
+{
+    ApplyResult result;
+    if (!Kelto_Interface_RadarDevice_IsConnected(handle)) {
+        result.outcome = ApplyOutcome::NotConnected;
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+        return result;
     }
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(settings);
+    // Its result is not examined: a module that missed it refuses the first write.
+    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
+    result.outcome = ApplyOutcome::Succeeded;
+    if (!Kelto_Interface_RadarDevice_UsesBatches(handle))
+        return writeOneByOne(std::move(result), plan, 0, handle, observer);
+
+    result.staged = true;
+    for (std::size_t from = 0; from < plan.size(); from += kMaxSetBatch) {
+        const std::size_t count = std::min(kMaxSetBatch, plan.size() - from);
+        std::vector<std::uint16_t> ids;
+        std::vector<std::uint32_t> values;
+        for (std::size_t i = from; i < from + count; ++i) {
+            ids.push_back(plan[i].id);
+            values.push_back(plan[i].value);
+        }
+        std::int32_t failedEntry = -1;
+        const bool taken = Kelto_Interface_RadarDevice_Protocol_SetParameters(
+                               handle, static_cast<std::int32_t>(count), ids.data(), values.data(),
+                               &failedEntry, kWriteTimeoutMs)
+                           != 0;
+        // A module that called itself version 3 but does not know batches got this batch as
+        // single writes, each taken at once, and gets the rest the same way.
+        if (Kelto_Interface_RadarDevice_IsConnected(handle) && !Kelto_Interface_RadarDevice_UsesBatches(handle)) {
+            result.staged = false;
+            const std::size_t went = taken ? count : static_cast<std::size_t>(failedEntry);
+            for (std::size_t i = from; i < from + went; ++i) {
+                if (observer)
+                    observer(plan[i], true);
+                result.written.push_back(plan[i]);
+            }
+            if (taken)
+                return writeOneByOne(std::move(result), plan, from + count, handle, observer);
+            if (observer)
+                observer(plan[from + went], false);
+            result.refused = plan[from + went];
+            result = failWith(std::move(result), ApplyFailure::Partial, handle);
+            Kelto_Interface_RadarDevice_StopCmdMode(handle);
+            return result;
+        }
+        if (!taken) {
+            result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+            // Only a refusal names its entry; after a line fault the library says entry 0.
+            if (result.error.code == RadarDeviceErrorCode::Refused && failedEntry >= 0) {
+                result.refused = plan[from + static_cast<std::size_t>(failedEntry)];
+                if (observer)
+                    observer(*result.refused, false);
+            }
+            return discardStaged(std::move(result), handle);
+        }
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (observer)
+                observer(plan[i], true);
+            result.written.push_back(plan[i]);
+        }
+    }
+    if (beforeTaking && !beforeTaking())
+        return discardStaged(std::move(result), handle);
+    // Taking the staged copy is one step on the module: unconfirmed, it holds one of the two.
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle))
+        return failWith(std::move(result), ApplyFailure::OldOrNew, handle);
     return result;
 }

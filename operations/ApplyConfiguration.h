@@ -21,16 +21,34 @@ struct ParameterWrite
 
 enum class ApplyOutcome { Succeeded, Failed, NotConnected };
 
+// What a failed apply left on the module.
+enum class ApplyFailure {
+    None,            // it succeeded, or nothing was sent
+    Partial,         // the module takes each write at once (protocol 1 and 2): those in
+                     // `written` took effect, the others did not
+    NothingChanged,  // the staged writes were discarded before taking effect: the module keeps
+                     // its configuration from before, complete
+    OldOrNew,        // everything was staged but taking it was not confirmed: the module holds
+                     // its configuration from before or the new one, complete, never a mix
+};
+
+
 struct ApplyResult
 {
     ApplyOutcome outcome = ApplyOutcome::NotConnected;
     bool configSaved = false;                 // appConfig.xml was written
-    std::vector<ParameterWrite> written;      // the module took these, in order
+    std::vector<ParameterWrite> written;      // the module took these, in order (OldOrNew: staged
+                                              // them, taken or not)
     std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence;
                                               // none when every write went through but the
                                               // module did not confirm leaving command mode
                                               // (error ConfigModeNotLeft) or went away first
     RadarDeviceError error;                   // the device library's cause of that failure
+    ApplyFailure failure = ApplyFailure::None;
+    bool configModeLeft = true;               // false when discarding the staged writes was not
+                                              // confirmed: the module may stay in configuration
+                                              // mode until it is powered again
+    bool staged = false;                      // the writes went in batches, staged until the end
 };
 
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.
@@ -43,8 +61,17 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 // Writes `settings` inside one command mode of a connected module, stopping at the first
 // write the module refuses. Leaving the command mode is part of it: a module that does not
 // confirm it, or is gone by then, makes it fail as well. Touches no file.
+// A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
+// the command mode ends; any failure before that discards them (ABORT_CONFIG), so the result
+// is Succeeded or one of NothingChanged and OldOrNew. Others get the eighteen single writes.
 ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
+
+// Asked on a batch module once every write is staged, before the module takes them: false
+// discards them (the apply fails with NothingChanged, its error left to the check to tell).
+using StagedCheck = std::function<bool()>;
+ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                              const ApplyObserver& observer, const StagedCheck& beforeTaking);
 
 // Stores `config` in `storeIn` (appConfig.xml; configSaved tells whether it was written),
 // then, when the module is connected, writes its values as WriteModuleValues does. The

@@ -90,18 +90,24 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
         if (progress)
             progress(port, 0, total);
         result.identity = connection.identity();
-        const ApplyResult applied = WriteModuleValues(job.settings, connection.handle(),
-                                                      [&](const ParameterWrite& w, bool accepted) {
-                                                          result.writes.push_back({w, accepted});
-                                                          step();
-                                                      });
-        if (applied.outcome != ApplyOutcome::Succeeded) {
+        const auto written = [&](const ParameterWrite& w, bool accepted) {
+            result.writes.push_back({w, accepted});
+            step();
+        };
+        const ApplyVerifyResult done = job.verify
+                                           ? WriteAndVerifyModuleValues(job.settings, connection.handle(), written,
+                                                                        [&](const ParameterWrite&) { step(); })
+                                           : ApplyVerifyResult{WriteModuleValues(job.settings, connection.handle(), written),
+                                                               std::nullopt};
+        result.verify = done.verify;
+        result.failure = done.apply.failure;
+        result.configModeLeft = done.apply.configModeLeft;
+        if (done.verify && done.verify->outcome != VerifyOutcome::Matched) {
+            result.outcome = outcomeOf(done.verify->outcome);
+            result.error = done.verify->error;
+        } else if (done.apply.outcome != ApplyOutcome::Succeeded) {
             result.outcome = ModuleOutcome::WriteFailed;
-            result.error = applied.error;
-        } else if (job.verify) {
-            result.verify = VerifyWrites(connection.handle(), applied.written, [&](const ParameterWrite&) { step(); });
-            result.outcome = outcomeOf(result.verify->outcome);
-            result.error = result.verify->error;
+            result.error = done.apply.error;
         } else {
             result.outcome = ModuleOutcome::Succeeded;
         }

@@ -43,6 +43,8 @@ struct ModuleResult
     std::vector<WriteAttempt> writes;   // in the order they were sent
     std::optional<VerifyResult> verify; // none when not asked for or not reached
     RadarDeviceError error;             // the cause, when it failed
+    ApplyFailure failure = ApplyFailure::None;  // what a failed apply left on the module
+    bool configModeLeft = true;         // false when discarding staged writes was not confirmed
     std::int64_t durationMs = 0;
     std::int32_t retries = 0;           // requests sent again, their answer lost or damaged
 };
@@ -52,8 +54,9 @@ using ModuleProgress = std::function<void(const std::string& port, int done, int
 // One port's result as soon as it is known; calls never overlap.
 using ModuleFinished = std::function<void(const ModuleResult& result)>;
 
-// Opens `port`, writes the job's values in one command mode, reads them back when asked,
-// and closes the port.
+// Opens `port`, writes the job's values in one command mode, reads them back when asked
+// (in the same command mode on a module that takes batches: a read-back that differs then
+// leaves the module as it was), and closes the port.
 ModuleResult ConfigureModule(const std::string& port, const LineJob& job,
                              const ModuleProgress& progress = {});
 

@@ -56,6 +56,9 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     ordered["outcome"] = outcomeName(r.outcome);
     ordered["writes"] = writes;
     ordered["verify"] = verifyJson(r.verify);
+    // What a failed apply left on the module: a script tells a discarded apply from a partial one.
+    const char* failure = status == 0 ? nullptr : failureName(r.failure);
+    ordered["failure"] = failure ? nlohmann::ordered_json(failure) : none;
     ordered["exit_status"] = status;
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
     ordered["duration_ms"] = r.durationMs;

@@ -35,6 +35,35 @@ std::string describeWrite(const ParameterWrite& w)
     return text;
 }
 
+const char* failureName(ApplyFailure failure)
+{
+    switch (failure) {
+    case ApplyFailure::None: break;
+    case ApplyFailure::Partial: return "partial";
+    case ApplyFailure::NothingChanged: return "nothing_changed";
+    case ApplyFailure::OldOrNew: return "old_or_new";
+    }
+    return nullptr;
+}
+
+std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect, bool writeFailed)
+{
+    switch (failure) {
+    case ApplyFailure::None: break;
+    case ApplyFailure::Partial:
+        if (!writeFailed)
+            return {};
+        return "; " + std::to_string(tookEffect) + (tookEffect == 1 ? " write" : " writes") + " took effect";
+    case ApplyFailure::NothingChanged:
+        return configModeLeft ? "; nothing was changed on the module"
+                              : "; nothing was changed on the module (it may stay in configuration mode until "
+                                "powered again)";
+    case ApplyFailure::OldOrNew:
+        return "; the module holds its old or its new configuration, complete: read it back to see which";
+    }
+    return {};
+}
+
 int moduleStatus(const ModuleResult& r)
 {
     if (r.outcome == ModuleOutcome::Succeeded)
@@ -45,7 +74,9 @@ int moduleStatus(const ModuleResult& r)
     return status == EXIT_OK ? EXIT_FAILURE_OTHER : status;
 }
 
-std::string resultCause(const ModuleResult& r)
+namespace {
+
+std::string causeOf(const ModuleResult& r)
 {
     const std::optional<ParameterWrite> refused =
         !r.writes.empty() && !r.writes.back().accepted ? std::optional(r.writes.back().write) : std::nullopt;
@@ -57,6 +88,8 @@ std::string resultCause(const ModuleResult& r)
     case ModuleOutcome::WriteFailed:
         if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
             return r.error.message;  // says what failed itself
+        if (!refused && r.failure == ApplyFailure::NothingChanged)
+            return "staging the writes: " + r.error.message;
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
                + r.error.message;
     case ModuleOutcome::VerifyDiffers: {
@@ -72,6 +105,18 @@ std::string resultCause(const ModuleResult& r)
                + ": " + r.error.message;
     }
     return r.error.message;
+}
+
+} // namespace
+
+std::string resultCause(const ModuleResult& r)
+{
+    std::size_t tookEffect = 0;
+    for (const WriteAttempt& w : r.writes)
+        tookEffect += w.accepted ? 1 : 0;
+    const bool writeFailed = !r.writes.empty() && !r.writes.back().accepted;
+    return causeOf(r) + failureNote(r.outcome == ModuleOutcome::Succeeded ? ApplyFailure::None : r.failure,
+                                    r.configModeLeft, tookEffect, writeFailed);
 }
 
 std::string resultLine(const ModuleResult& r)

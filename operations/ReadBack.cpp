@@ -1,13 +1,71 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ReadBack.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace vyrn::protocol;
 
-bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
+std::uint16_t indexOf(const ParameterWrite& w)
 {
-    return Kelto_Interface_RadarDevice_Protocol_GetParameter(h, id, index, value, kReadTimeoutMs) != 0;
+    return w.id == PARAM_GATE_THRESHOLD ? static_cast<std::uint16_t>(w.value & 0xFFFF) : 0;
+}
+
+// Reads `ids`/`indexes` in order, in batches of at most 15 (one GET_PARAM each on a module
+// without batches). The first value not read is returned in `failedAt`.
+bool readValues(RadarDeviceHandle h, const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& indexes,
+                std::vector<std::uint32_t>& values, std::size_t* failedAt = nullptr)
+{
+    values.assign(ids.size(), 0);
+    for (std::size_t from = 0; from < ids.size(); from += kMaxGetBatch) {
+        const std::size_t count = std::min(kMaxGetBatch, ids.size() - from);
+        if (!Kelto_Interface_RadarDevice_Protocol_GetParameters(h, static_cast<std::int32_t>(count), &ids[from],
+                                                                &indexes[from], &values[from], kReadTimeoutMs)) {
+            if (failedAt)
+                *failedAt = from;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compares what the module holds with `writes`, inside a command mode the caller holds.
+VerifyResult compareWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+                           const VerifyObserver& observer)
+{
+    VerifyResult result;
+    result.outcome = VerifyOutcome::Matched;
+    if (!Kelto_Interface_RadarDevice_UsesBatches(handle)) {
+        // One read per write, as every module before protocol 3 has always been asked.
+        for (const ParameterWrite& w : writes) {
+            std::uint32_t back = 0;
+            if (!Kelto_Interface_RadarDevice_Protocol_GetParameter(handle, w.id, indexOf(w), &back, kReadTimeoutMs))
+                return {VerifyOutcome::Failed, w, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
+            if (back != w.value)
+                return {VerifyOutcome::Differs, w, back, {}};
+            if (observer)
+                observer(w);
+        }
+        return result;
+    }
+    std::vector<std::uint16_t> ids;
+    std::vector<std::uint16_t> indexes;
+    for (const ParameterWrite& w : writes) {
+        ids.push_back(w.id);
+        indexes.push_back(indexOf(w));
+    }
+    std::vector<std::uint32_t> back;
+    std::size_t failedAt = 0;
+    if (!readValues(handle, ids, indexes, back, &failedAt))
+        return {VerifyOutcome::Failed, writes[failedAt], 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (back[i] != writes[i].value)
+            return {VerifyOutcome::Differs, writes[i], back[i], {}};
+        if (observer)
+            observer(writes[i]);
+    }
+    return result;
 }
 
 } // namespace
@@ -19,15 +77,20 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
-    DeviceSettings& v = result.values;
-    std::uint32_t value = 0;
-    bool ok = readParameter(handle, PARAM_MAX_RANGE_IDX, 0, &value);
-    v.MAX_RANGE_IDX = static_cast<std::int32_t>(value);
-    ok = ok && readParameter(handle, PARAM_INACTIVE_FRAME_NUM, 0, &value);
-    v.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value);
-    for (int g = 0; ok && g < kGateCount; ++g) {
-        ok = readParameter(handle, PARAM_GATE_THRESHOLD, static_cast<std::uint16_t>(g), &value);
-        v.threshold[static_cast<std::size_t>(g)] = UnpackGateThreshold(value);
+    std::vector<std::uint16_t> ids{PARAM_MAX_RANGE_IDX, PARAM_INACTIVE_FRAME_NUM};
+    std::vector<std::uint16_t> indexes{0, 0};
+    for (int g = 0; g < kGateCount; ++g) {
+        ids.push_back(PARAM_GATE_THRESHOLD);
+        indexes.push_back(static_cast<std::uint16_t>(g));
+    }
+    std::vector<std::uint32_t> read;
+    bool ok = readValues(handle, ids, indexes, read);
+    if (ok) {
+        DeviceSettings& v = result.values;
+        v.MAX_RANGE_IDX = static_cast<std::int32_t>(read[0]);
+        v.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(read[1]);
+        for (int g = 0; g < kGateCount; ++g)
+            v.threshold[static_cast<std::size_t>(g)] = UnpackGateThreshold(read[static_cast<std::size_t>(g) + 2]);
     }
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     // A module left in command mode does not detect: that is a failure too.
@@ -42,28 +105,31 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
 VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer)
 {
-    VerifyResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
-        result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
-        return result;
-    }
-    result.outcome = VerifyOutcome::Matched;
-    for (const ParameterWrite& w : writes) {
-        const std::uint16_t index = w.id == PARAM_GATE_THRESHOLD ? static_cast<std::uint16_t>(w.value & 0xFFFF) : 0;
-        std::uint32_t back = 0;
-        if (!readParameter(handle, w.id, index, &back)) {
-            result = {VerifyOutcome::Failed, w, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
-            break;
-        }
-        if (back != w.value) {
-            result = {VerifyOutcome::Differs, w, back, {}};
-            break;
-        }
-        if (observer)
-            observer(w);
-    }
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs))
+        return {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
+    VerifyResult result = compareWrites(handle, writes, observer);
     // A module left in command mode does not detect, whatever it read back.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == VerifyOutcome::Matched)
         result = {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
+    return result;
+}
+
+ApplyVerifyResult WriteAndVerifyModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+{
+    ApplyVerifyResult result;
+    if (Kelto_Interface_RadarDevice_UsesBatches(handle)) {
+        result.apply = WriteModuleValues(settings, handle, applyObserver, [&] {
+            result.verify = compareWrites(handle, PlanParameterWrites(settings), verifyObserver);
+            return result.verify->outcome == VerifyOutcome::Matched;
+        });
+        if (result.apply.outcome == ApplyOutcome::Failed && result.verify
+            && result.verify->outcome != VerifyOutcome::Matched && !result.apply.error)
+            result.apply.error = result.verify->error;
+        return result;
+    }
+    result.apply = WriteModuleValues(settings, handle, applyObserver);
+    if (result.apply.outcome == ApplyOutcome::Succeeded)
+        result.verify = VerifyWrites(handle, result.apply.written, verifyObserver);
     return result;
 }

@@ -19,7 +19,8 @@ struct ReadBackResult
     RadarDeviceError error;  // why it failed, when it did
 };
 
-// Reads parameters 1, 3 and the sixteen gates inside one command mode (the module reports
+// Reads parameters 1, 3 and the sixteen gates inside one command mode (two GET_PARAMS on a
+// module that takes batches) (the module reports
 // nothing meanwhile); a module that does not confirm leaving it fails the read (error
 // ConfigModeNotLeft).
 ReadBackResult ReadModuleValues(RadarDeviceHandle handle);
@@ -41,5 +42,20 @@ using VerifyObserver = std::function<void(const ParameterWrite& write)>;
 // Reads back every write of an apply inside one command mode, stopping at the first that
 // differs or cannot be read. A module that does not confirm leaving the command mode
 // fails it (Failed, error ConfigModeNotLeft).
+// On a module that takes batches the reads are GET_PARAMS of up to 15 values.
 VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer = {});
+
+struct ApplyVerifyResult
+{
+    ApplyResult apply;
+    std::optional<VerifyResult> verify;  // none when the writes failed before it
+};
+
+// Writes `settings` and reads them back. On a module that takes batches it is one command
+// mode (ENTER, two SET_PARAMS, two GET_PARAMS, EXIT), and a read-back that differs or fails
+// discards the writes: the module keeps its configuration from before (apply failure
+// NothingChanged). Elsewhere it is WriteModuleValues, then VerifyWrites when that succeeded.
+ApplyVerifyResult WriteAndVerifyModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+                                             const ApplyObserver& applyObserver = {},
+                                             const VerifyObserver& verifyObserver = {});

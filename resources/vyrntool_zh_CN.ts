@@ -94,6 +94,22 @@
         <translation>%1 也未能保存 (%2)。</translation>
     </message>
     <message>
+        <source>Nothing was changed on the module: it keeps its configuration from before.</source>
+        <translation>模块未作任何更改: 它保留原来的配置。</translation>
+    </message>
+    <message>
+        <source>Nothing was changed on the module: it keeps its configuration from before, but it may stay in configuration mode until it is powered again.</source>
+        <translation>模块未作任何更改: 它保留原来的配置, 但在重新上电之前可能一直处于配置模式。</translation>
+    </message>
+    <message>
+        <source>The module took the first %1 values at once; the others are as they were before.</source>
+        <translation>模块已立即接受前 %1 个参数; 其余参数保持原样。</translation>
+    </message>
+    <message>
+        <source>The module holds either its configuration from before or the new one, complete; connect again to read which.</source>
+        <translation>模块保存的是完整的原配置或完整的新配置; 请重新连接以读取是哪一个。</translation>
+    </message>
+    <message>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1: %2</translation>
     </message>
@@ -586,6 +602,14 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>The module refused a value.</source>
         <translation>模块拒绝了一个值。</translation>
+    </message>
+    <message>
+        <source>Nothing was changed on the module.</source>
+        <translation>模块未作任何更改。</translation>
+    </message>
+    <message>
+        <source>It holds its old or its new configuration, whole.</source>
+        <translation>它保存的是完整的原配置或完整的新配置。</translation>
     </message>
     <message>
         <source>The module stopped answering while it was written.</source>

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Apply against a simulated module whose line runs at 256000 bit/s, measured against the
-// time the frames of the exchange need on that line.
+// time the frames of the exchange need on that line; and apply with verify on a module of
+// each protocol version behind a USB adapter's latency timer.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ModuleConnection.h"
+#include "operations/ReadBack.h"
 #include "device/Protocol.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +80,80 @@ void BM_ApplyAt256000(benchmark::State& state)
     fs::remove_all(dir);
 }
 
+// One module of each protocol version behind a USB adapter's latency timer.
+struct LatencyModule
+{
+    LatencyModule(std::uint16_t protocol, int latencyMs)
+    {
+        SimulatorOptions options;
+        options.paceBitsPerSecond = kLineSpeed;
+        options.latencyMs = latencyMs;
+        options.identity.protocolVersion = protocol;
+        simulator = std::make_unique<ModuleSimulator>(options);
+        std::string cause;
+        if (!simulator->start(&cause)) {
+            error = cause;
+            return;
+        }
+        if (!connection.open(simulator->devicePath(), kLineSpeed)) {
+            error = connection.error().message;
+            return;
+        }
+        connection.setTrace([this](RadarTraceDirection, const std::uint8_t*, std::size_t size) { wireBytes += size; });
+    }
+    // Seconds for one apply with verify; negative when it failed.
+    double applyWithVerify(const DeviceSettings& settings)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        const ApplyVerifyResult done = WriteAndVerifyModuleValues(settings, connection.handle());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const bool ok = done.apply.outcome == ApplyOutcome::Succeeded && done.verify
+                        && done.verify->outcome == VerifyOutcome::Matched;
+        return ok ? seconds : -1;
+    }
+    std::unique_ptr<ModuleSimulator> simulator;
+    ModuleConnection connection;
+    std::size_t wireBytes = 0;
+    std::string error;
+};
+
+// Apply with verify on a version-2 and a version-3 module in turn, behind the same latency
+// timer (argument: milliseconds). version3_to_version2: their times; version3_to_bound:
+// version 3 against its wire time plus six exchanges of (latency + 1) ms.
+void BM_ApplyVerifyVersions(benchmark::State& state)
+{
+    const int latencyMs = static_cast<int>(state.range(0));
+    LatencyModule v2(2, latencyMs);
+    LatencyModule v3(3, latencyMs);
+    for (const LatencyModule* m : {&v2, &v3})
+        if (!m->error.empty()) {
+            state.SkipWithError(m->error.c_str());
+            return;
+        }
+    const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
+    v2.wireBytes = v3.wireBytes = 0;
+    double seconds2 = 0, seconds3 = 0;
+    for (auto _ : state) {
+        const double t2 = v2.applyWithVerify(settings);
+        const double t3 = v3.applyWithVerify(settings);
+        if (t2 < 0 || t3 < 0) {
+            state.SkipWithError("apply with verify failed");
+            return;
+        }
+        seconds2 += t2;
+        seconds3 += t3;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double wire3 = vyrn::protocol::wireSeconds(v3.wireBytes, kLineSpeed) / n;
+    const double bound3 = wire3 + 6 * (latencyMs + 1) / 1e3;
+    state.counters["version2_ms"] = seconds2 / n * 1e3;
+    state.counters["version3_ms"] = seconds3 / n * 1e3;
+    state.counters["version2_wire_ms"] = vyrn::protocol::wireSeconds(v2.wireBytes, kLineSpeed) / n * 1e3;
+    state.counters["version3_wire_ms"] = wire3 * 1e3;
+    state.counters["version3_to_version2"] = seconds3 / seconds2;
+    state.counters["version3_to_bound"] = seconds3 / n / bound3;
+}
+
 // Storing appConfig.xml, the part of apply that is not on the line.
 void BM_SaveAppConfig(benchmark::State& state)
 {
@@ -94,6 +171,7 @@ void BM_SaveAppConfig(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveAppConfig)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyVerifyVersions)->Arg(16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ApplyAt256000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

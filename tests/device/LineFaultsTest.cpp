@@ -153,6 +153,7 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;
+        options.identity.protocolVersion = 2;  // the eighteen single writes
         startSimulator(options);
         ASSERT_TRUE(openDefault());
         const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);

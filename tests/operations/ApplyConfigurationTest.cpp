@@ -29,6 +29,13 @@ std::vector<ParameterWrite> recorded(const ModuleSimulator& simulator)
     return out;
 }
 
+// A module that takes each write at once, as every one before protocol version 3.
+SimulatorOptions takingEachWrite(SimulatorOptions options = {})
+{
+    options.identity.protocolVersion = 2;
+    return options;
+}
+
 class ApplyConfigurationTest : public SimulatorFixture
 {
 protected:
@@ -54,7 +61,7 @@ protected:
 TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCommandMode)
 {
     std::vector<std::pair<ParameterWrite, bool>> observed;
-    startSimulator();
+    startSimulator(takingEachWrite());
     ASSERT_TRUE(openDefault());
     const ApplyResult result = ApplyConfiguration(m_config, m_settings, m_handle, [&](const ParameterWrite& w, bool ok) {
         observed.emplace_back(w, ok);
@@ -72,9 +79,10 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
 
 TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheCommandMode)
 {
-    SimulatorOptions options;
+    SimulatorOptions options = takingEachWrite();
     options.refuseWrite = 5;  // the third gate
     const ApplyResult result = connectAndApply(options);
+    EXPECT_EQ(result.failure, ApplyFailure::Partial);
     EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
     const std::vector<ParameterWrite> firstFour(kDefaultWrites.begin(), kDefaultWrites.begin() + 4);
     EXPECT_EQ(result.written, firstFour);
@@ -138,7 +146,7 @@ TEST_F(ApplyConfigurationTest, ALostOrDamagedAnswerIsSentAgainAndTheApplyPasses)
                           Case{"leaving dropped", 21, 0, kDefaultWrites},
                           Case{"leaving damaged", 0, 21, kDefaultWrites}}) {
         SCOPED_TRACE(c.name);
-        SimulatorOptions options;
+        SimulatorOptions options = takingEachWrite();
         options.dropAnswer = c.drop;
         options.badCrcAnswer = c.damage;
         const ApplyResult result = connectAndApply(options);

@@ -28,6 +28,7 @@ SimulatedModuleOptions refusing(int write)
 {
     SimulatedModuleOptions o;
     o.refuseWrite = write;
+    o.protocolVersion = 2;  // each write taken at once: the refused one ends a partial apply
     return o;
 }
 

@@ -170,6 +170,7 @@ TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
 
     SimulatedModuleOptions refusing;
     refusing.refuseWrite = 5;
+    refusing.protocolVersion = 2;  // takes the four writes before the refused one
     auto b = startedSimulator(refusing);
     station.setPorts({a->devicePath(), b->devicePath()});
     ASSERT_TRUE(station.waitForResults(2));
@@ -318,6 +319,7 @@ TEST_F(StationTest, AModuleThatAppearsIsServedWhileASlowOneIsStillBeingWritten)
 {
     SimulatedModuleOptions slow;
     slow.writeDelayMs = 150;  // 18 writes: close to three seconds
+    slow.protocolVersion = 2;
     auto slowModule = startedSimulator(slow);
     StationRun station({slowModule->devicePath()}, false);
     ASSERT_TRUE(station.waitUntilStarted());

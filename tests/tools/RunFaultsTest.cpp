@@ -230,6 +230,7 @@ TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
         SCOPED_TRACE(c.name);
         SimulatorOptions options;
         options.refuseWrite = c.refuseWrite;
+        options.identity.protocolVersion = 2;  // each write taken at once
         startSimulator(options);
         const ClosedOutputResult r = runWithClosedOutput(applyArgs(m_simulator->devicePath()));
         EXPECT_EQ(r.signal, 0);
@@ -301,6 +302,7 @@ TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;
+        options.identity.protocolVersion = 2;  // the eighteen single writes
         startSimulator(options);
         const ProcessResult r = runProcess(applyArgs(m_simulator->devicePath()));
         EXPECT_EQ(r.exitCode, 10) << r.err;

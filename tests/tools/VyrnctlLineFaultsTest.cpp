@@ -64,7 +64,7 @@ TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceA
     for (const char* fault : {"--drop-answer", "--corrupt-answer", "--bad-crc"}) {
         SCOPED_TRACE(fault);
         {
-            const Simulators sim({fault, "5"});
+            const Simulators sim({fault, "5", "--protocol", "2"});
             ASSERT_EQ(sim.size(), 1u);
             const ProcessResult traced = apply({sim.port()}, {"--trace"});
             EXPECT_EQ(traced.exitCode, 0) << traced.err;
@@ -79,7 +79,7 @@ TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceA
                 }
             EXPECT_EQ(retried, 1) << traced.err;
         }
-        const Simulators sim({fault, "5"});
+        const Simulators sim({fault, "5", "--protocol", "2"});
         const ProcessResult r = apply({sim.port()}, {"--json", "--verify"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const json module = json::parse(r.out);
@@ -93,7 +93,7 @@ TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceA
 TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCauseAndStatus)
 {
     {
-        const Simulators sim({"--ignore-exit"});
+        const Simulators sim({"--ignore-exit", "--protocol", "2"});
         const ProcessResult r = apply({sim.port()});
         EXPECT_EQ(r.exitCode, 14) << r.err;
         // The last line is the failure (a note on uncalibrated levels may stand before it).
@@ -107,7 +107,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCause
         EXPECT_EQ(read.exitCode, 14) << read.err;
     }
     // Beside a module that passes, in --json: the cause on its line and the status of the run.
-    const Simulators stuck({"--ignore-exit"});
+    const Simulators stuck({"--ignore-exit", "--protocol", "2"});
     const Simulators good({});
     const ProcessResult r = apply({stuck.port(), good.port()}, {"--json"});
     EXPECT_EQ(r.exitCode, 14) << r.err;
@@ -157,5 +157,46 @@ TEST(VyrnsimSwitches, AGateOutsideTheModuleIsRefused)
     for (const char* gate : {"16", "-1", "x"}) {
         const ProcessResult r = runProcess({VYRNSIM_PATH, "--misread-gate", gate});
         EXPECT_EQ(r.exitCode, 2) << gate;
+    }
+}
+
+// What a failure left on the module, in the words and in --json: a module that stages its
+// writes keeps its old configuration when a batch is refused or reads back wrong, and holds
+// one whole configuration when leaving was not confirmed; an older one keeps what it took.
+TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
+{
+    struct Case
+    {
+        std::vector<std::string> simulator;
+        std::vector<std::string> apply;
+        int status;
+        const char* failure;
+        const char* words;
+    };
+    const std::string oldOrNew = "; the module holds its old or its new configuration, complete: read it back to see which";
+    for (const Case& c : {Case{{"--refuse-write", "5"}, {}, 7, "nothing_changed", "; nothing was changed on the module"},
+                          Case{{"--misread-gate", "3"}, {"--verify"}, 8, "nothing_changed",
+                               "reads back as 0x02590003; nothing was changed on the module"},
+                          Case{{"--ignore-exit"}, {}, 14, "old_or_new", oldOrNew.c_str()},
+                          Case{{"--refuse-write", "5", "--protocol", "2"}, {}, 7, "partial", "; 4 writes took effect"},
+                          Case{{}, {}, 0, nullptr, nullptr}}) {
+        SCOPED_TRACE(c.simulator.empty() ? "passes" : c.simulator[0]);
+        // One port alone, and the same in --json, each on a fresh module (faults count on).
+        const Simulators alone(c.simulator);
+        const ProcessResult single = apply({alone.port()}, c.apply);
+        EXPECT_EQ(single.exitCode, c.status) << single.err;
+        std::vector<std::string> json = c.apply;
+        json.push_back("--json");
+        const Simulators sim(c.simulator);
+        const ProcessResult r = apply({sim.port()}, json);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        const nlohmann::json m = nlohmann::json::parse(r.out);
+        if (!c.failure) {
+            EXPECT_TRUE(m["failure"].is_null()) << r.out;
+            continue;
+        }
+        EXPECT_EQ(m["failure"], c.failure) << r.out;
+        EXPECT_NE(m["error"].get<std::string>().find(c.words), std::string::npos) << m["error"];
+        EXPECT_NE(single.err.find(c.words), std::string::npos) << single.err;
     }
 }

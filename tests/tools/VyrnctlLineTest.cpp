@@ -40,11 +40,13 @@ protected:
         EXPECT_TRUE(m_simulators.back()->start(&error)) << error;
         return *m_simulators.back();
     }
-    ModuleSimulator& logged(const std::string& name, int refuseWrite = 0)
+    ModuleSimulator& logged(const std::string& name, int refuseWrite = 0, std::uint16_t protocol = 0)
     {
         SimulatorOptions o;
         o.logPath = (m_dir / (name + ".writes")).string();
         o.refuseWrite = refuseWrite;
+        if (protocol != 0)
+            o.identity.protocolVersion = protocol;
         return simulator(o);
     }
     ModuleSimulator& silent()
@@ -98,7 +100,7 @@ json acceptedWrites(const json& module)
 TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevereStatus)
 {
     ModuleSimulator& a = logged("a");
-    ModuleSimulator& refuses = logged("b", 5);
+    ModuleSimulator& refuses = logged("b", 5, 2);  // takes the four writes before the refused one
     ModuleSimulator& quiet = silent();
     ModuleSimulator& d = logged("d");
     const std::string settings = write("Setting.xml", kDefaultsSetting);
@@ -137,6 +139,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
     EXPECT_EQ(acceptedWrites(b), loggedWrites((m_dir / "b.writes").string()));
     EXPECT_TRUE(b["verify"].is_null());
     EXPECT_NE(b["error"].get<std::string>().find("refused"), std::string::npos) << b["error"];
+    EXPECT_EQ(b["failure"], "partial");
 
     const json& c = modules[quiet.devicePath()];
     EXPECT_EQ(c["outcome"], "not_opened");

@@ -131,13 +131,19 @@ TEST_F(VyrnctlTest, ReadShowsTheModulesValues)
 
 TEST_F(VyrnctlTest, TracePrintsEveryFrameInHex)
 {
-    startSimulator();
-    const ProcessResult r = apply({"--trace"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("> 5A A5 00 01 01 00 00 00 F5 D2\n"), std::string::npos) << r.err;
-    EXPECT_EQ(countOf(r.err, "> 5A A5"), 21u);  // identify, enter, 18 writes, exit
-    // Answers only: the module's reports (sequence 0, command 0x0080) may come in between.
-    EXPECT_EQ(countOf(r.err, "< 5A A5 80") - countOf(r.err, "< 5A A5 80 00 80 00"), 21u);
+    // Identify, enter, 18 writes, exit; a module that stages: identify, enter, 2 batches, exit.
+    for (const auto& [protocol, frames] : {std::pair{2, 21u}, std::pair{3, 5u}}) {
+        SCOPED_TRACE("version " + std::to_string(protocol));
+        SimulatorOptions options;
+        options.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
+        startSimulator(options);
+        const ProcessResult r = apply({"--trace"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("> 5A A5 00 01 01 00 00 00 F5 D2\n"), std::string::npos) << r.err;
+        EXPECT_EQ(countOf(r.err, "> 5A A5"), frames);
+        // Answers only: the module's reports (sequence 0, command 0x0080) may come in between.
+        EXPECT_EQ(countOf(r.err, "< 5A A5 80") - countOf(r.err, "< 5A A5 80 00 80 00"), frames);
+    }
 }
 
 TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)

@@ -25,30 +25,22 @@ namespace {
 
 using vyrn::protocol::kDefaultSpeed;
 
-int failDevice(const RadarDeviceError& error, const std::string& context = {})
+int failDevice(const RadarDeviceError& error, const std::string& context = {}, const std::string& note = {})
 {
     // That cause names the step that failed itself.
     const bool bare = context.empty() || error.code == RadarDeviceErrorCode::ConfigModeNotLeft;
-    return fail(exitCodeFor(error.code), bare ? error.message : context + ": " + error.message);
+    return fail(exitCodeFor(error.code), (bare ? error.message : context + ": " + error.message) + note);
 }
 
-int verifyWrites(const ModuleConnection& connection, const std::vector<ParameterWrite>& writes)
+int verifyFailed(const VerifyResult& verified, const std::string& note)
 {
-    const VerifyResult verified = VerifyWrites(connection.handle(), writes, [](const ParameterWrite& w) {
-        std::printf("verified %s\n", describeWrite(w).c_str());
-    });
-    switch (verified.outcome) {
-    case VerifyOutcome::Matched:
-        return EXIT_OK;
-    case VerifyOutcome::Differs: {
+    if (verified.outcome == VerifyOutcome::Differs) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%08X", verified.readBack);
-        return fail(EXIT_VERIFY_MISMATCH, describeWrite(*verified.stoppedAt) + " reads back as " + text);
+        return fail(EXIT_VERIFY_MISMATCH, describeWrite(*verified.stoppedAt) + " reads back as " + text + note);
     }
-    case VerifyOutcome::Failed:
-        break;
-    }
-    return failDevice(verified.error, verified.stoppedAt ? "reading back " + describeWrite(*verified.stoppedAt) : "verify");
+    return failDevice(verified.error,
+                      (verified.stoppedAt ? "reading back " + describeWrite(*verified.stoppedAt) : "verify"), note);
 }
 
 int failFile(const std::filesystem::path& path, const FileStatus& status)
@@ -117,18 +109,35 @@ int runApply(const Options& o)
             failFile(file->path(), file->writeStatus());
         return failDevice(error);
     }
-    const ApplyResult result = ApplyConfiguration(applied, *file, connection.handle(), [](const ParameterWrite& w, bool ok) {
+    const auto written = [](const ParameterWrite& w, bool ok) {
         std::printf("write %s: %s\n", describeWrite(w).c_str(), ok ? "ok" : "failed");
         std::fflush(stdout);
-    });
+    };
+    const auto verified = [](const ParameterWrite& w) { std::printf("verified %s\n", describeWrite(w).c_str()); };
+    ApplyVerifyResult done;
+    if (o.verify) {
+        // On a module that takes batches the read-back happens before the values take
+        // effect, in the same command mode; elsewhere after them, as its own.
+        const bool saved = SaveAppConfig(*file, applied);
+        done = WriteAndVerifyModuleValues(ComputeDeviceSettings(applied), connection.handle(), written, verified);
+        done.apply.configSaved = saved;
+    } else {
+        done.apply = ApplyConfiguration(applied, *file, connection.handle(), written);
+    }
+    const ApplyResult& result = done.apply;
+    const std::string note =
+        failureNote(result.failure, result.configModeLeft, result.written.size(), result.refused.has_value());
     if (result.outcome == ApplyOutcome::NotConnected)
         return failDevice(result.error);
+    if (done.verify && done.verify->outcome != VerifyOutcome::Matched)
+        return verifyFailed(*done.verify, note);
     if (result.outcome == ApplyOutcome::Failed)
-        return failDevice(result.error, result.refused ? "writing " + describeWrite(*result.refused) : "leaving command mode");
+        return failDevice(result.error,
+                          result.refused                                      ? "writing " + describeWrite(*result.refused)
+                          : result.failure == ApplyFailure::NothingChanged ? std::string("staging the writes")
+                                                                           : std::string("leaving command mode"),
+                          note);
     std::printf("applied: %zu writes\n", result.written.size());
-    if (o.verify)
-        if (const int status = verifyWrites(connection, result.written); status != EXIT_OK)
-            return status;
     if (!result.configSaved)
         return failFile(file->path(), file->writeStatus());
     return EXIT_OK;

@@ -74,12 +74,13 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.serial = entry.serial;
     t.repeated = entry.repeated;
     t.error = r.error;
+    t.failure = r.failure;
     t.cause = !entry.logged ? FailCause::NotLogged : FailCauseOf(r);
     t.detail = entry.logged ? resultCause(r) : entry.cause;
     t.done = t.total;
     if (entry.logged)  // a record not written is counted nowhere, as vyrnctl does: the station stops
         (entry.pass ? m_passed : m_failed)++;
-    addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error});
+    addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error, t.failure});
 }
 
 void StationBoard::silent(const std::string& port, const StationEntry& entry, const std::string& time)

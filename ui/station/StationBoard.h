@@ -26,6 +26,7 @@ struct StationTile
     std::optional<std::uint32_t> serial;
     FailCause cause = FailCause::None;
     RadarDeviceError error;  // for NotOpened
+    ApplyFailure failure = ApplyFailure::None;  // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
 };
@@ -39,6 +40,7 @@ struct StationRow
     std::string detail;
     FailCause cause = FailCause::None;
     RadarDeviceError error;
+    ApplyFailure failure = ApplyFailure::None;
 };
 
 class StationBoard

@@ -67,7 +67,21 @@ QString serial(std::optional<std::uint32_t> serial)
 {
     return serial ? tr("Serial number %1").arg(*serial) : tr("No serial number (protocol version 1)");
 }
-QString cause(const StationTile& tile, int speed)
+namespace {
+
+// What a module that stages its writes was left with; the older ones keep today's words.
+QString effect(ApplyFailure failure)
+{
+    switch (failure) {
+    case ApplyFailure::NothingChanged: return tr("Nothing was changed on the module.");
+    case ApplyFailure::OldOrNew: return tr("It holds its old or its new configuration, whole.");
+    case ApplyFailure::None:
+    case ApplyFailure::Partial: break;
+    }
+    return {};
+}
+
+QString causeAlone(const StationTile& tile, int speed)
 {
     switch (tile.cause) {
     case FailCause::None: return {};
@@ -80,6 +94,15 @@ QString cause(const StationTile& tile, int speed)
     case FailCause::NotLogged: return tr("The result could not be written to the log.");
     }
     return {};
+}
+
+} // namespace
+
+QString cause(const StationTile& tile, int speed)
+{
+    const QString words = causeAlone(tile, speed);
+    const QString left = tile.cause == FailCause::NotLogged ? QString() : effect(tile.failure);
+    return left.isEmpty() ? words : words + QLatin1Char(' ') + left;
 }
 QString repeated() { return tr("This serial number was configured before in this run."); }
 QString silentPort() { return tr("The port is there but no module answers on it."); }

@@ -567,6 +567,7 @@ void StationWindow::showBoard()
             failed.port = row.port;
             failed.cause = row.cause;
             failed.error = row.error;
+            failed.failure = row.failure;
             text += QLatin1String("  ") + StationText::cause(failed, vyrn::protocol::kDefaultSpeed);
         } else if (row.result == TileState::NoAnswer) {
             text += QLatin1String("  ") + StationText::silentPort();

@@ -620,6 +620,27 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, DeviceErrorText(error, path, speed));
 }
 
+namespace {
+
+// What a failed apply left on the module, in the user's words.
+QString failureText(const ApplyResult& result)
+{
+    switch (result.failure) {
+    case ApplyFailure::None: break;
+    case ApplyFailure::NothingChanged: return WindowText::nothingChanged(result.configModeLeft);
+    case ApplyFailure::OldOrNew: return WindowText::oldOrNewConfiguration();
+    case ApplyFailure::Partial:
+        // Without a refused write only leaving command mode failed, and the values are in
+        // place; a first write that failed changed nothing the error does not say.
+        return result.refused && !result.written.empty()
+                   ? WindowText::someWritesTookEffect(static_cast<int>(result.written.size()))
+                   : QString();
+    }
+    return {};
+}
+
+} // namespace
+
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
     if (!finishEntries())
@@ -663,10 +684,14 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
                         WindowText::configNotSaved(QString::fromStdString(m_settings.path().string()),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
-    case ApplyOutcome::Failed:
-        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
-                    withUnsaved(DeviceErrorText(result.error, m_openedPort, m_openedSpeed)));
+    case ApplyOutcome::Failed: {
+        QString detail = DeviceErrorText(result.error, m_openedPort, m_openedSpeed);
+        const QString effect = failureText(result);
+        if (!effect.isEmpty())
+            detail += QLatin1Char('\n') + effect;
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED, withUnsaved(detail));
         break;
+    }
     }
 }
 

@@ -64,6 +64,22 @@ QString fileNotSaved(const QString& path, const QString& cause)
 {
     return dialogText("%1 could not be saved either (%2).").arg(path, cause);
 }
+QString nothingChanged(bool configModeLeft)
+{
+    return configModeLeft ? dialogText("Nothing was changed on the module: it keeps its configuration from before.")
+                          : dialogText("Nothing was changed on the module: it keeps its configuration from before, "
+                                       "but it may stay in configuration mode until it is powered again.");
+}
+QString someWritesTookEffect(int tookEffect)
+{
+    return dialogText("The module took the first %1 values at once; the others are as they were before.")
+        .arg(tookEffect);
+}
+QString oldOrNewConfiguration()
+{
+    return dialogText("The module holds either its configuration from before or the new one, complete; "
+                      "connect again to read which.");
+}
 QString cannotWrite(const QString& path, const QString& cause)
 {
     return dialogText("Cannot write %1: %2").arg(path, cause);

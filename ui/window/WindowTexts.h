@@ -65,6 +65,10 @@ QString uncalibratedLevels();
 // Details of a message whose main text a failure does not change.
 QString configNotSaved(const QString& path, const QString& cause);  // the module took the values
 QString fileNotSaved(const QString& path, const QString& cause);
+// What a failed apply left on the module.
+QString nothingChanged(bool configModeLeft);
+QString someWritesTookEffect(int tookEffect);
+QString oldOrNewConfiguration();
 QString cannotWrite(const QString& path, const QString& cause);
 // A successful Export where the user chose the file.
 QString exportSucceeded();

@@ -107,7 +107,8 @@ protected:
 
 TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
 {
-    // Two good modules from one vyrnsim, a module that refuses its fifth write, a silent one.
+    // Two good modules from one vyrnsim, a module that refuses its fifth write (a staging one:
+    // it keeps what it held), a silent one.
     RunningProcess vyrnsim = startProcess({VYRNSIM_PATH, "--modules", "2"});
     ASSERT_GT(vyrnsim.pid, 0);
     const std::string first = readLine(vyrnsim), second = readLine(vyrnsim);
@@ -145,7 +146,8 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
     EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(QString::fromStdString((fixture / "a").string()) + ": PASS, Serial number "))
         << tileName(&window, fixture / "a").toStdString();
     EXPECT_EQ(tileName(&window, fixture / "c"), QString::fromStdString((fixture / "c").string())
-                                                    + ": FAIL, Serial number 303 The module refused a value.");
+                                                    + ": FAIL, Serial number 303 The module refused a value. "
+                                                      "Nothing was changed on the module.");
     EXPECT_EQ(tileName(&window, fixture / "d"), QString::fromStdString((fixture / "d").string())
                                                     + ": NO ANSWER, The port is there but no module answers on it.");
 

@@ -387,28 +387,53 @@ TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
 
 TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
 {
-    SimulatorOptions refusing;
-    refusing.refuseWrite = 5;  // the third gate
-    openWithModule(refusing);
-    click(IDC_APPLY);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Configuration Failed");
-    EXPECT_EQ(messages[0].title, "Error");
-    EXPECT_EQ(simulator->writes().size(), 4u);
-    EXPECT_FALSE(simulator->inConfigMode());
+    // The third gate is refused: an older module keeps the four writes before it, one that
+    // stages its writes keeps nothing of the apply.
+    struct Case { std::uint16_t protocol; std::size_t taken; const char* effect; };
+    for (const Case& c : {Case{2, 4, "The module took the first 4 values at once; the others are as they were before."},
+                          Case{3, 0, "Nothing was changed on the module: it keeps its configuration from before."}}) {
+        SCOPED_TRACE("version " + std::to_string(c.protocol));
+        messages.clear();
+        SimulatorOptions refusing;
+        refusing.refuseWrite = 5;
+        refusing.identity.protocolVersion = c.protocol;
+        openWithModule(refusing);
+        const DeviceSettings before = simulator->values();
+        click(IDC_APPLY);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Configuration Failed");
+        EXPECT_EQ(messages[0].title, "Error");
+        EXPECT_TRUE(messages[0].detail.endsWith(QString::fromUtf8(c.effect))) << messages[0].detail.toStdString();
+        if (c.protocol == 2)
+            EXPECT_EQ(simulator->writes().size(), c.taken);
+        else
+            EXPECT_EQ(simulator->values(), before);
+        EXPECT_FALSE(simulator->inConfigMode());
+        click(IDC_CONNECT);  // disconnect
+    }
 }
 
 TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithItsCause)
 {
-    SimulatorOptions stuck;
-    stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
-    openWithModule(stuck);
-    click(IDC_APPLY);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Configuration Failed");
-    EXPECT_EQ(messages[0].detail, "The module did not leave configuration mode; power it again");
-    EXPECT_EQ(simulator->writes().size(), 18u);
-    EXPECT_TRUE(simulator->inConfigMode());
+    const QString notLeft = "The module did not leave configuration mode; power it again";
+    for (const std::uint16_t protocol : {2, 3}) {
+        SCOPED_TRACE("version " + std::to_string(protocol));
+        messages.clear();
+        SimulatorOptions stuck;
+        stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
+        stuck.identity.protocolVersion = protocol;
+        openWithModule(stuck);
+        click(IDC_APPLY);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Configuration Failed");
+        EXPECT_EQ(messages[0].detail,
+                  protocol == 2 ? notLeft
+                                : notLeft + "\nThe module holds either its configuration from before or the new one, "
+                                            "complete; connect again to read which.");
+        EXPECT_EQ(simulator->writes().size(), 18u);
+        EXPECT_TRUE(simulator->inConfigMode());
+        click(IDC_CONNECT);
+    }
 }
 
 TEST_F(MainWindowTest, ConnectWithoutModuleFails)

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: Apache-2.0
+// Applies to a module that stages its writes (protocol 3) and what each kind of failure
+// leaves on it; the request counts keep the older modules' exchanges as they were.
+#include "operations/ApplyConfiguration.h"
+#include "operations/ReadBack.h"
+#include "tests/device/SimulatorFixture.h"
+
+namespace {
+
+using namespace vyrn::protocol;
+
+struct Requests
+{
+    int enter, setParam, setParams, getParam, getParams, exit, abort;
+    bool operator==(const Requests&) const = default;
+};
+
+void PrintTo(const Requests& r, std::ostream* os)
+{
+    *os << "enter " << r.enter << ", set " << r.setParam << ", set batch " << r.setParams << ", get " << r.getParam
+        << ", get batch " << r.getParams << ", exit " << r.exit << ", abort " << r.abort;
+}
+
+// Differs from what a fresh simulated module holds in the delay and the last gate.
+DeviceSettings newSettings()
+{
+    DeviceSettings s = ComputeDeviceSettings(RadarConfig{});
+    s.INACTIVE_FRAME_NUM = 40;
+    s.threshold[15] = 500;
+    return s;
+}
+
+SimulatorOptions version(std::uint16_t protocol, SimulatorOptions options = {})
+{
+    options.identity.protocolVersion = protocol;
+    if (protocol < 2)
+        options.identity.serialNumber.reset();
+    return options;
+}
+
+class StagedApplyTest : public SimulatorFixture
+{
+protected:
+    void start(SimulatorOptions options)
+    {
+        startSimulator(std::move(options));
+        ASSERT_TRUE(openDefault()) << lastError().message;
+        m_before = simulator().values();
+    }
+    Requests requests()
+    {
+        ModuleSimulator& s = simulator();
+        return {s.requestsReceived(CMD_ENTER_CONFIG), s.requestsReceived(CMD_SET_PARAM),
+                s.requestsReceived(CMD_SET_PARAMS),   s.requestsReceived(CMD_GET_PARAM),
+                s.requestsReceived(CMD_GET_PARAMS),   s.requestsReceived(CMD_EXIT_CONFIG),
+                s.requestsReceived(CMD_ABORT_CONFIG)};
+    }
+    DeviceSettings m_before;
+};
+
+} // namespace
+
+TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
+{
+    struct Case { std::uint16_t protocol; bool verify; Requests expected; };
+    for (const Case& c : {Case{3, false, {1, 0, 2, 0, 0, 1, 0}}, Case{3, true, {1, 0, 2, 0, 2, 1, 0}},
+                          Case{2, false, {1, 18, 0, 0, 0, 1, 0}}, Case{2, true, {2, 18, 0, 18, 0, 2, 0}},
+                          Case{1, true, {2, 18, 0, 18, 0, 2, 0}}}) {
+        SCOPED_TRACE("version " + std::to_string(c.protocol) + (c.verify ? " with verify" : ""));
+        start(version(c.protocol));
+        int seen = 0;
+        int verified = 0;
+        const ApplyVerifyResult done =
+            c.verify ? WriteAndVerifyModuleValues(newSettings(), m_handle, [&](const ParameterWrite&, bool) { ++seen; },
+                                                  [&](const ParameterWrite&) { ++verified; })
+                     : ApplyVerifyResult{WriteModuleValues(newSettings(), m_handle,
+                                                           [&](const ParameterWrite&, bool) { ++seen; }),
+                                         std::nullopt};
+        EXPECT_EQ(done.apply.outcome, ApplyOutcome::Succeeded) << done.apply.error.message;
+        EXPECT_EQ(done.apply.failure, ApplyFailure::None);
+        EXPECT_EQ(done.apply.staged, c.protocol == 3);
+        EXPECT_EQ(done.apply.written, PlanParameterWrites(newSettings()));
+        EXPECT_EQ(seen, 18);
+        EXPECT_EQ(verified, c.verify ? 18 : 0);
+        if (c.verify)
+            EXPECT_EQ(done.verify->outcome, VerifyOutcome::Matched);
+        EXPECT_EQ(requests(), c.expected);
+        EXPECT_EQ(simulator().values(), newSettings());
+        EXPECT_FALSE(simulator().inConfigMode());
+
+        const ReadBackResult read = ReadModuleValues(m_handle);
+        ASSERT_TRUE(read.ok) << read.error.message;
+        EXPECT_EQ(read.values, newSettings());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+TEST_F(StagedApplyTest, ReadingBackAStagingModuleIsTwoBatchesInOneCommandMode)
+{
+    start(version(3));
+    const ReadBackResult read = ReadModuleValues(m_handle);
+    ASSERT_TRUE(read.ok) << read.error.message;
+    EXPECT_EQ(read.values, m_before);
+    EXPECT_EQ(requests(), (Requests{1, 0, 0, 0, 2, 1, 0}));
+}
+
+// A refused batch, in either half: nothing of the apply reaches the module's configuration.
+TEST_F(StagedApplyTest, ARefusedBatchIsDiscardedAndNothingChanges)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    for (const int refuse : {5, 13}) {
+        SCOPED_TRACE("refuse write " + std::to_string(refuse));
+        SimulatorOptions options = version(3);
+        options.refuseWrite = refuse;
+        start(options);
+        std::vector<std::pair<ParameterWrite, bool>> seen;
+        const ApplyResult r = WriteModuleValues(newSettings(), m_handle,
+                                                [&](const ParameterWrite& w, bool ok) { seen.emplace_back(w, ok); });
+        EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
+        EXPECT_EQ(r.failure, ApplyFailure::NothingChanged);
+        EXPECT_TRUE(r.configModeLeft);
+        EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
+        ASSERT_TRUE(r.refused);
+        EXPECT_EQ(*r.refused, plan[static_cast<std::size_t>(refuse - 1)]);
+        EXPECT_TRUE(r.written.empty());
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), std::make_pair(plan[static_cast<std::size_t>(refuse - 1)], false));
+        EXPECT_EQ(requests(), (Requests{1, 0, refuse <= 10 ? 1 : 2, 0, 0, 0, 1}));
+        EXPECT_EQ(simulator().values(), m_before);
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+// Verifying reads the staged copy before it is taken: a module that reads back another value
+// keeps its old configuration. One that takes each write at once already holds the new ones.
+TEST_F(StagedApplyTest, AReadBackThatDiffersDiscardsTheStagedWrites)
+{
+    for (const std::uint16_t protocol : {3, 2}) {
+        SCOPED_TRACE("version " + std::to_string(protocol));
+        SimulatorOptions options = version(protocol);
+        options.misreadGate = 3;
+        start(options);
+        const ApplyVerifyResult done = WriteAndVerifyModuleValues(newSettings(), m_handle);
+        ASSERT_TRUE(done.verify);
+        EXPECT_EQ(done.verify->outcome, VerifyOutcome::Differs);
+        ASSERT_TRUE(done.verify->stoppedAt);
+        EXPECT_EQ(done.verify->stoppedAt->value & 0xFFFF, 3u);
+        if (protocol == 3) {
+            EXPECT_EQ(done.apply.outcome, ApplyOutcome::Failed);
+            EXPECT_EQ(done.apply.failure, ApplyFailure::NothingChanged);
+            EXPECT_EQ(simulator().values(), m_before);
+            EXPECT_EQ(requests().abort, 1);
+        } else {
+            EXPECT_EQ(done.apply.outcome, ApplyOutcome::Succeeded);
+            EXPECT_EQ(simulator().values(), newSettings());
+        }
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+// The line goes in the middle of the batches: the module, powered again, holds the old values.
+TEST_F(StagedApplyTest, AModuleLostWhileStagingKeepsItsOldConfiguration)
+{
+    SimulatorOptions options = version(3);
+    options.vanishAfterFrames = 3;  // IDENTIFY, ENTER_CONFIG, the first SET_PARAMS
+    start(options);
+    const ApplyResult r = WriteModuleValues(newSettings(), m_handle);
+    EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
+    EXPECT_EQ(r.failure, ApplyFailure::NothingChanged);
+    EXPECT_FALSE(r.configModeLeft);
+    EXPECT_FALSE(r.refused);  // no entry was refused: the line failed
+    EXPECT_TRUE(r.written.empty());
+    simulator().powerCycle();
+    EXPECT_EQ(simulator().values(), m_before);
+    EXPECT_FALSE(simulator().inConfigMode());
+}
+
+TEST_F(StagedApplyTest, AnUnconfirmedExitLeavesTheOldOrTheNewConfigurationWhole)
+{
+    SimulatorOptions options = version(3);
+    options.ignoreExit = true;
+    start(options);
+    const ApplyResult r = WriteModuleValues(newSettings(), m_handle);
+    EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
+    EXPECT_EQ(r.failure, ApplyFailure::OldOrNew);
+    EXPECT_EQ(r.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
+    EXPECT_EQ(requests().abort, 0);
+    simulator().powerCycle();
+    const DeviceSettings held = simulator().values();
+    EXPECT_TRUE(held == m_before || held == newSettings());
+}
+
+// A module that says version 3 but answers the batches "unknown command" gets single
+// writes, and a refusal among them is the partial failure of the older modules.
+TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    for (const int refuse : {0, 13}) {
+        SCOPED_TRACE("refuse write " + std::to_string(refuse));
+        SimulatorOptions options = version(3);
+        options.noBatches = true;
+        options.refuseWrite = refuse;
+        start(options);
+        int seen = 0;
+        const ApplyResult r = WriteModuleValues(newSettings(), m_handle, [&](const ParameterWrite&, bool) { ++seen; });
+        EXPECT_FALSE(r.staged);
+        if (refuse == 0) {
+            EXPECT_EQ(r.outcome, ApplyOutcome::Succeeded) << r.error.message;
+            EXPECT_EQ(simulator().values(), newSettings());
+            EXPECT_EQ(seen, 18);
+        } else {
+            EXPECT_EQ(r.failure, ApplyFailure::Partial);
+            EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + refuse - 1));
+            ASSERT_TRUE(r.refused);
+            EXPECT_EQ(*r.refused, plan[static_cast<std::size_t>(refuse - 1)]);
+            EXPECT_EQ(seen, refuse);
+        }
+        EXPECT_EQ(requests().setParams, 1);  // asked once, never again on this connection
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
