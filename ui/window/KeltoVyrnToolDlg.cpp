@@ -733,7 +733,7 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     if (module.MAX_RANGE_IDX != ours.MAX_RANGE_IDX)
         lines << WindowText::rangeDiffers((module.MAX_RANGE_IDX + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
     if (module.INACTIVE_FRAME_NUM != ours.INACTIVE_FRAME_NUM)
-        lines << WindowText::delayDiffers(module.INACTIVE_FRAME_NUM * kFrameSeconds, ours.INACTIVE_FRAME_NUM * kFrameSeconds);
+        lines << WindowText::delayDiffers(module.INACTIVE_FRAME_NUM * kFrameSeconds, boxes.InactiveTime);
     for (int g = 0; g < kGateCount; ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         if (module.threshold[i] != ours.threshold[i]) {

@@ -94,7 +94,7 @@ QString rangeDiffers(double module, double boxes)
 }
 QString delayDiffers(double module, double boxes)
 {
-    return dialogText("Delay: %1 s on the module, %2 s in the boxes").arg(module, 0, 'f', 1).arg(boxes, 0, 'f', 1);
+    return dialogText("Delay: %1 s on the module, %2 s in the boxes").arg(module).arg(boxes);
 }
 QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes)
 {

@@ -399,7 +399,7 @@ TEST_F(ConnectedWindowTest, ConnectOffersTheModuleValuesWhenTheyDiffer)
         openWithModule({}, attributes);
         const std::string before = readAll(folder / "appConfig.xml");
         EXPECT_EQ(answer.text, "The module holds other values than the boxes.");
-        EXPECT_TRUE(answer.detail.startsWith("Delay: 5.1 s on the module, 9.9 s in the boxes\n\n"))
+        EXPECT_TRUE(answer.detail.startsWith("Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
             << answer.detail.toStdString();
         EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->text(), take ? "5" : "10");
         EXPECT_EQ(gateBox(2)->text(), "9") << "its level gives the module's threshold already";
