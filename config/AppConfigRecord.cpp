@@ -4,6 +4,7 @@
 #include "files/AppConfigFile.h"
 #include "support/KeltoCommon.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,4 +89,24 @@ const char* AppConfigLanguage(const AppConfigDocument& file)
 std::string CurrentExtraSerialPorts(const AppConfigDocument& file)
 {
     return file.currentAttribute("ExtraSerialPorts").value_or(std::string());
+}
+
+std::string CurrentTypedSerialPorts(const AppConfigDocument& file)
+{
+    return file.currentAttribute("TypedSerialPorts").value_or(std::string());
+}
+
+bool AddTypedSerialPort(AppConfigDocument& file, const std::string& path)
+{
+    return SaveAppConfigAttributes(file, [&path](XMLNode& root) {
+        std::string ports = root.GetAttribute("TypedSerialPorts") ? root.GetAttribute("TypedSerialPorts") : "";
+        std::size_t start = 0;
+        while (start <= ports.size()) {
+            const std::size_t end = std::min(ports.find(';', start), ports.size());
+            if (ports.compare(start, end - start, path) == 0)
+                return;
+            start = end + 1;
+        }
+        root.SetAttribute("TypedSerialPorts", (ports.empty() ? path : ports + ";" + path).c_str());
+    });
 }

@@ -33,3 +33,8 @@ const char* AppConfigLanguage(const AppConfigDocument& file);
 // The ports the user added by hand, as the file holds them now, so an edit made while the
 // program runs counts; empty when there are none.
 std::string CurrentExtraSerialPorts(const AppConfigDocument& file);
+// The ports typed into the window's port box that opened, in their own attribute
+// (TypedSerialPorts, ";" between them) so ExtraSerialPorts stays as the user wrote it.
+std::string CurrentTypedSerialPorts(const AppConfigDocument& file);
+// Adds `path` at the end of TypedSerialPorts as the file holds it now, unless it is there.
+bool AddTypedSerialPort(AppConfigDocument& file, const std::string& path);

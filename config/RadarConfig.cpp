@@ -131,3 +131,44 @@ std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
 {
     return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
 }
+
+std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
+                                   bool* exact)
+{
+    std::int32_t best = 0;
+    std::int64_t bestDistance = -1;
+    for (std::int32_t level = 0; level < kLevelCount; ++level) {
+        const std::int64_t distance =
+            std::abs(static_cast<std::int64_t>(rows[static_cast<std::size_t>(level)][static_cast<std::size_t>(gate)]) - threshold);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = level;
+            bestDistance = distance;
+        }
+    }
+    if (exact)
+        *exact = bestDistance == 0;
+    return best;
+}
+
+RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact)
+{
+    RadarConfig taken = shown;
+    const std::vector<double> choices = RangeChoiceValues(shown.DetectGateDistance);
+    const std::int32_t index = std::clamp(module.MAX_RANGE_IDX, 0, kMaxRangeIndexMax);
+    taken.DetectMaxRange = choices[static_cast<std::size_t>(index)];
+    taken.InactiveTime = std::clamp(RoundToInt32(module.INACTIVE_FRAME_NUM * kFrameSeconds), kDelayMinSeconds, kDelayMaxSeconds);
+    bool all = index == module.MAX_RANGE_IDX;
+    for (int g = 0; g < kGateCount; ++g) {
+        const std::size_t i = static_cast<std::size_t>(g);
+        // Uncalibrated rows hold one threshold at every level: a box that already gives the
+        // module's threshold keeps its level.
+        const std::int32_t current = ClampLevel(shown.SensitivityLevel[i]);
+        bool held = shown.ThresholdLevel[static_cast<std::size_t>(current)][i] == module.threshold[i];
+        if (!held)
+            taken.SensitivityLevel[i] = LevelNearestThreshold(shown.ThresholdLevel, g, module.threshold[i], &held);
+        all = all && held;
+    }
+    if (exact)
+        *exact = all && ComputeDeviceSettings(taken).INACTIVE_FRAME_NUM == module.INACTIVE_FRAME_NUM;
+    return taken;
+}

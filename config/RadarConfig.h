@@ -101,6 +101,14 @@ DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
 // reads a list without a selection), the delay is held to 1..76 s and every level to 0..9.
 // The window and vyrnctl both go through it, so one file gives the same module values.
 RadarConfig ConfigAsApplied(const RadarConfig& record);
+// The level whose calibrated row holds the threshold nearest to `threshold` at `gate` (the
+// lowest such level on a tie); `exact` tells whether a row holds it exactly.
+std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
+                                   bool* exact = nullptr);
+// `shown` with the module's values taken in as the window's controls can hold them: the
+// range choice of MAX_RANGE_IDX + 1 gates, the delay in whole seconds within 1..76 s, each
+// gate at its own level when that row holds the module's threshold, else at the nearest. `exact` is false when some value had to be moved.
+RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact = nullptr);
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
 // The threshold a packed gate value carries (its upper half).
 inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }

@@ -117,6 +117,62 @@
         <source>Export Succeeded</source>
         <translation>导出成功</translation>
     </message>
+    <message>
+        <source>Verified: the module reads back every value written.</source>
+        <translation>已校验：模块读回的每个数值都与写入的一致。</translation>
+    </message>
+    <message>
+        <source>Gate %1 (%2–%3 m) reads back threshold %4, not %5 as written.</source>
+        <translation>距离门 %1 (%2–%3 m) 读回的阈值为 %4，而写入的是 %5。</translation>
+    </message>
+    <message>
+        <source>The range reads back as gate index %1, not %2 as written.</source>
+        <translation>探测距离读回为距离门序号 %1，而写入的是 %2。</translation>
+    </message>
+    <message>
+        <source>The delay reads back as %1 frames, not %2 as written.</source>
+        <translation>无人延时读回为 %1 帧，而写入的是 %2 帧。</translation>
+    </message>
+    <message>
+        <source>The module took the values, but reading them back failed: %1</source>
+        <translation>模块已接受数值，但读回失败：%1</translation>
+    </message>
+    <message>
+        <source>The module holds other values than the boxes.</source>
+        <translation>模块中的数值与窗口中的不同。</translation>
+    </message>
+    <message>
+        <source>Range: %1 m on the module, %2 m in the boxes</source>
+        <translation>探测距离：模块中为 %1 m，窗口中为 %2 m</translation>
+    </message>
+    <message>
+        <source>Delay: %1 s on the module, %2 s in the boxes</source>
+        <translation>无人延时：模块中为 %1 s，窗口中为 %2 s</translation>
+    </message>
+    <message>
+        <source>Gate %1 (%2–%3 m): threshold %4 on the module, %5 in the boxes</source>
+        <translation>距离门 %1 (%2–%3 m)：模块中的阈值为 %4，窗口中为 %5</translation>
+    </message>
+    <message>
+        <source>Take the module's values into the boxes? The file changes only when you then apply or close the window.</source>
+        <translation>是否将模块中的数值填入窗口？只有在随后应用或关闭窗口时才会修改配置文件。</translation>
+    </message>
+    <message>
+        <source>Take the module's values into the boxes? Some fall between what the boxes can hold: the nearest are taken. The file changes only when you then apply or close the window.</source>
+        <translation>是否将模块中的数值填入窗口？其中一些数值介于窗口可设置的数值之间，将取最接近的。只有在随后应用或关闭窗口时才会修改配置文件。</translation>
+    </message>
+    <message>
+        <source>&amp;Take the module's values</source>
+        <translation>采用模块的数值(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the boxes</source>
+        <translation>保留窗口中的数值(&amp;K)</translation>
+    </message>
+    <message>
+        <source>Connected, but the module's values could not be read: %1</source>
+        <translation>已连接，但无法读取模块中的数值：%1</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>

@@ -178,3 +178,35 @@ TEST(RadarConfig, DominantPresetVote)
 }
 
 } // namespace
+
+TEST(RadarConfig, ModuleValuesTakenIntoTheBoxes)
+{
+    RadarConfig shown;
+    for (int level = 0; level < kLevelCount; ++level)
+        for (int g = 0; g < kGateCount; ++g)
+            shown.ThresholdLevel[level][g] = 1000 - 50 * level;
+    shown.SensitivityLevel.fill(4);
+    DeviceSettings module = ComputeDeviceSettings(shown);
+    module.MAX_RANGE_IDX = 5;
+    module.INACTIVE_FRAME_NUM = 33;  // 9.9 s
+    module.threshold[0] = 850;       // level 3
+    bool exact = false;
+    RadarConfig taken = ConfigFromModuleValues(shown, module, &exact);
+    EXPECT_TRUE(exact);
+    EXPECT_DOUBLE_EQ(taken.DetectMaxRange, 4.5);
+    EXPECT_EQ(taken.InactiveTime, 10);
+    EXPECT_EQ(taken.SensitivityLevel[0], 3);
+    EXPECT_EQ(taken.SensitivityLevel[1], 4);
+    EXPECT_EQ(ComputeDeviceSettings(taken), module);
+
+    // Values the boxes cannot hold: the nearest level, the delay within 1..76 s, the range
+    // within the 32 choices.
+    module.threshold[1] = 660;  // between levels 6 (700) and 7 (650), nearer 7
+    module.INACTIVE_FRAME_NUM = 1000;
+    module.MAX_RANGE_IDX = 40;
+    taken = ConfigFromModuleValues(shown, module, &exact);
+    EXPECT_FALSE(exact);
+    EXPECT_EQ(taken.SensitivityLevel[1], 7);
+    EXPECT_EQ(taken.InactiveTime, 76);
+    EXPECT_DOUBLE_EQ(taken.DetectMaxRange, 24.0);
+}

@@ -7,6 +7,7 @@
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
+#include "operations/ReadBack.h"
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
@@ -95,7 +96,13 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     m_ports.setSystemPorts(SystemPortNames);
     // Read from the file as it is at each round, so an edit made while the window is open
     // shows at the next Refresh.
-    m_ports.setGivenPorts([this] { return SplitExtraPorts(CurrentExtraSerialPorts(m_settings).c_str()); });
+    m_ports.setGivenPorts([this] {
+        std::vector<std::string> given = SplitExtraPorts(CurrentExtraSerialPorts(m_settings).c_str());
+        for (const std::string& typed : SplitExtraPorts(CurrentTypedSerialPorts(m_settings).c_str()))
+            given.push_back(typed);
+        given.insert(given.end(), m_typedPorts.begin(), m_typedPorts.end());
+        return given;  // the source lists each path once
+    });
     // An installed program's folder is not the user's to write in.
     if (IsInstalledCopy())
         setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
@@ -177,6 +184,13 @@ void CKeltoVyrnToolDlg::buildControls()
     setControlId(m_portList, IDC_PORT_LIST);
     m_portList->setMinimumContentsLength(10);
     m_portList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // A path the system does not list (a udev link, a pseudo-terminal) can be typed in;
+    // Connect adds it to the list, not the typing.
+    m_portList->setEditable(true);
+    m_portList->setInsertPolicy(QComboBox::NoInsert);
+    // The end of a long path tells ports apart: the box shows it rather than the start.
+    connect(m_portList, &QComboBox::currentIndexChanged, m_portList,
+            [list = m_portList] { list->lineEdit()->setCursorPosition(list->lineEdit()->text().size()); });
     // Long paths (udev links, pseudo-terminals) show whole in the open list and the tip.
     connect(m_portList, &QComboBox::currentTextChanged, m_portList, &QWidget::setToolTip);
     m_refresh = new QPushButton(WindowText::refresh(), this);
@@ -601,18 +615,28 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     }
 
     const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
-    const int index = m_portList->currentIndex();
-    const QString path = index < 0 ? QString() : m_portList->itemData(index, kPortPathRole).toString();
+    const QString path = chosenPortPath();
+    const bool typed = !path.isEmpty() && m_portList->findData(path, kPortPathRole) < 0;
     bool opened = false;
     {
         BusyCursor busy;
-        opened = index < 0 ? m_connection.openNumber(ModuleConnection::kNoPortNumber, speed)
-                           : m_connection.open(path.toLocal8Bit().toStdString(), speed);
+        opened = path.isEmpty() ? m_connection.openNumber(ModuleConnection::kNoPortNumber, speed)
+                                  : m_connection.open(path.toLocal8Bit().toStdString(), speed);
     }
     m_openedPort = path;
     m_openedSpeed = speed;
+    if (typed) {
+        const std::string typedPath = path.toLocal8Bit().toStdString();
+        m_typedPorts.push_back(typedPath);
+        // Kept for the next start only once a module answered there: a typo is not remembered.
+        if (opened && typedPath.find_first_of(";,") == std::string::npos)
+            AddTypedSerialPort(m_settings, typedPath);
+        fillPortList(m_ports.gather().ports);
+        m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(PortPath(typedPath)), kPortPathRole));
+    }
     if (opened) {
         setConnectedLook(true);
+        offerModuleValues();
         return;
     }
     setConnectedLook(false);
@@ -677,11 +701,13 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED, unsaved);
         break;
     case ApplyOutcome::Succeeded:
-        if (unsaved.isEmpty())
-            showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED);
+        if (const QString differs = verifyApplied(result.written); !differs.isEmpty())
+            showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED, withUnsaved(differs));
+        else if (unsaved.isEmpty())
+            showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED, WindowText::verified());
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        WindowText::configNotSaved(QString::fromStdString(m_settings.path().string()),
+                        WindowText::verified() + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(m_settings.path().string()),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyOutcome::Failed: {
@@ -693,6 +719,88 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         break;
     }
     }
+}
+
+// The path to open: the chosen entry's, or the text typed into the box as it is.
+QString CKeltoVyrnToolDlg::chosenPortPath() const
+{
+    const QString text = m_portList->currentText().trimmed();
+    const int index = m_portList->currentIndex();
+    if (index >= 0 && m_portList->itemText(index) == m_portList->currentText())
+        return m_portList->itemData(index, kPortPathRole).toString();
+    const int listed = m_portList->findText(text);
+    return listed >= 0 ? m_portList->itemData(listed, kPortPathRole).toString() : text;
+}
+
+// Reads what the module holds; when it is not what the boxes would apply, says so and
+// offers to take it into the boxes. The file changes only at the next Apply or close.
+void CKeltoVyrnToolDlg::offerModuleValues()
+{
+    ReadBackResult read;
+    {
+        BusyCursor busy;
+        read = ReadModuleValues(m_connection.handle());
+    }
+    if (!read.ok) {
+        if (!noticeLostModule())
+            m_presentMessage(this, Message{QMessageBox::Warning, LoadString(IDS_NOTE_TITLE),
+                                           WindowText::moduleNotRead(DeviceErrorText(read.error, m_openedPort, m_openedSpeed)),
+                                           {}, false});
+        return;
+    }
+    ReadControlsIntoConfig();
+    const RadarConfig boxes = ConfigAsApplied(m_config);
+    const DeviceSettings ours = ComputeDeviceSettings(boxes);
+    const DeviceSettings& module = read.values;
+    if (module == ours)
+        return;
+    QStringList lines;
+    if (module.MAX_RANGE_IDX != ours.MAX_RANGE_IDX)
+        lines << WindowText::rangeDiffers((module.MAX_RANGE_IDX + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
+    if (module.INACTIVE_FRAME_NUM != ours.INACTIVE_FRAME_NUM)
+        lines << WindowText::delayDiffers(module.INACTIVE_FRAME_NUM * kFrameSeconds, boxes.InactiveTime);
+    for (int g = 0; g < kGateCount; ++g) {
+        const std::size_t i = static_cast<std::size_t>(g);
+        if (module.threshold[i] != ours.threshold[i]) {
+            const GateSpan span = GateBounds(g, boxes.DetectGateDistance);
+            lines << WindowText::gateDiffers(g, span.lower, span.upper, module.threshold[i], ours.threshold[i]);
+        }
+    }
+    bool exact = true;
+    const RadarConfig taken = ConfigFromModuleValues(boxes, module, &exact);
+    const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),
+                                                  WindowText::moduleDiffers(),
+                                                  lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                                                      + WindowText::takeQuestion(exact),
+                                                  false});
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton* take = box->addButton(WindowText::takeModuleValues(), QMessageBox::AcceptRole);
+    box->setDefaultButton(box->addButton(WindowText::keepBoxes(), QMessageBox::RejectRole));
+    box->exec();
+    if (box->clickedButton() != take)
+        return;
+    m_config = taken;
+    ShowConfigInControls();
+    SyncPresetButtons();
+}
+
+// Reads back every write of an apply that succeeded: empty when all match, else what differs.
+QString CKeltoVyrnToolDlg::verifyApplied(const std::vector<ParameterWrite>& written) const
+{
+    const VerifyResult verified = VerifyWrites(m_connection.handle(), written);
+    if (verified.outcome == VerifyOutcome::Failed)
+        return WindowText::readBackFailed(DeviceErrorText(verified.error, m_openedPort, m_openedSpeed));
+    if (verified.outcome == VerifyOutcome::Matched)
+        return {};
+    const ParameterWrite& w = *verified.stoppedAt;
+    if (w.id == vyrn::protocol::PARAM_MAX_RANGE_IDX)
+        return WindowText::rangeReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
+    if (w.id == vyrn::protocol::PARAM_INACTIVE_FRAME_NUM)
+        return WindowText::delayReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
+    const int gate = static_cast<int>(w.value & 0xFFFF);
+    const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
+    return WindowText::gateReadsBack(gate, span.lower, span.upper, UnpackGateThreshold(w.value),
+                                     UnpackGateThreshold(verified.readBack));
 }
 
 void CKeltoVyrnToolDlg::ExportSettings()

@@ -130,6 +130,9 @@ private:
     void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     void fillPortList(const std::vector<FoundPort>& ports);
+    QString chosenPortPath() const;
+    void offerModuleValues();
+    QString verifyApplied(const std::vector<ParameterWrite>& written) const;
 
     AppConfigDocument& m_settings;
     RadarConfig m_config;
@@ -146,6 +149,7 @@ private:
     QString m_openedPort;          // the port of that connection, for its messages
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
+    std::vector<std::string> m_typedPorts;  // typed into the port box in this session
 
     PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;

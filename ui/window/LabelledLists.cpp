@@ -90,7 +90,8 @@ private:
 QAccessibleInterface* namedListFactory(const QString& className, QObject* object)
 {
     auto* list = qobject_cast<QComboBox*>(object);
-    if (!list || list->isEditable() || list->accessibleName().isEmpty())
+    // The port list can be typed into; it is still named after its label.
+    if (!list || list->accessibleName().isEmpty())
         return nullptr;
     if (className != QLatin1String("QComboBox") && className != QLatin1String(list->metaObject()->className()))
         return nullptr;

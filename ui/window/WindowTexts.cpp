@@ -85,6 +85,51 @@ QString cannotWrite(const QString& path, const QString& cause)
     return dialogText("Cannot write %1: %2").arg(path, cause);
 }
 QString exportSucceeded() { return dialogText("Export Succeeded"); }
+QString verified() { return dialogText("Verified: the module reads back every value written."); }
+QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read)
+{
+    return dialogText("Gate %1 (%2–%3 m) reads back threshold %4, not %5 as written.")
+        .arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2).arg(read).arg(written);
+}
+QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex)
+{
+    return dialogText("The range reads back as gate index %1, not %2 as written.").arg(readIndex).arg(writtenIndex);
+}
+QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames)
+{
+    return dialogText("The delay reads back as %1 frames, not %2 as written.").arg(readFrames).arg(writtenFrames);
+}
+QString readBackFailed(const QString& cause)
+{
+    return dialogText("The module took the values, but reading them back failed: %1").arg(cause);
+}
+QString moduleDiffers() { return dialogText("The module holds other values than the boxes."); }
+QString rangeDiffers(double module, double boxes)
+{
+    return dialogText("Range: %1 m on the module, %2 m in the boxes").arg(module, 0, 'f', 2).arg(boxes, 0, 'f', 2);
+}
+QString delayDiffers(double module, double boxes)
+{
+    return dialogText("Delay: %1 s on the module, %2 s in the boxes").arg(module).arg(boxes);
+}
+QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes)
+{
+    return dialogText("Gate %1 (%2–%3 m): threshold %4 on the module, %5 in the boxes")
+        .arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2).arg(module).arg(boxes);
+}
+QString takeQuestion(bool exact)
+{
+    return exact ? dialogText("Take the module's values into the boxes? The file changes only when you then apply "
+                              "or close the window.")
+                 : dialogText("Take the module's values into the boxes? Some fall between what the boxes can hold: "
+                              "the nearest are taken. The file changes only when you then apply or close the window.");
+}
+QString takeModuleValues() { return dialogText("&Take the module's values"); }
+QString keepBoxes() { return dialogText("&Keep the boxes"); }
+QString moduleNotRead(const QString& cause)
+{
+    return dialogText("Connected, but the module's values could not be read: %1").arg(cause);
+}
 }
 
 bool ChineseTextsInstalled()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 enum StringId {
     IDS_CONNECT = 3001,
     IDS_DISCONNECT = 3002,
@@ -72,6 +74,22 @@ QString oldOrNewConfiguration();
 QString cannotWrite(const QString& path, const QString& cause);
 // A successful Export where the user chose the file.
 QString exportSucceeded();
+// The line under "Configuration Succeed" once every write read back as written.
+QString verified();
+// A write that reads back otherwise: names the gate (or the range or delay) and both values.
+QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read);
+QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex);
+QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames);
+QString readBackFailed(const QString& cause);
+// At Connect, when the module holds other values than the boxes would apply.
+QString moduleDiffers();
+QString rangeDiffers(double module, double boxes);
+QString delayDiffers(double module, double boxes);
+QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes);
+QString takeQuestion(bool exact);
+QString takeModuleValues();
+QString keepBoxes();
+QString moduleNotRead(const QString& cause);
 }
 
 // True when the installed texts are the Simplified Chinese ones (the window then takes

@@ -700,8 +700,9 @@ TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
         const char* fault;
         bool messageBox;
     } cases[] = {
-        {1, "The module does not answer.", true},               // IDENTIFY at Connect only
-        {2, "The module's thresholds could not be read.", false}, // and SET_REPORT_MODE
+        // Connect asks IDENTIFY and reads the module's values (ENTER_CONFIG, 18 reads, EXIT_CONFIG).
+        {21, "The module does not answer.", true},                // Connect only
+        {22, "The module's thresholds could not be read.", false}, // and SET_REPORT_MODE
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);

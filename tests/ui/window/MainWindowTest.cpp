@@ -341,21 +341,129 @@ TEST_F(MainWindowTest, ClosingStoresTheConfiguration)
 class ConnectedWindowTest : public MainWindowTest
 {
 protected:
-    void openWithModule(SimulatorOptions options = {})
+    void openWithModule(SimulatorOptions options = {}, const std::string& attributes = {}, bool quiet = true)
     {
-        simulator = std::make_unique<ModuleSimulator>(options);
-        std::string error;
-        ASSERT_TRUE(simulator->start(&error)) << error;
-        open("<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"/>");
+        startModule(options);
+        open("<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"" + attributes + "/>");
         QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
         const int index = ports->findText(QString::fromStdString(simulator->devicePath()));
         ASSERT_GE(index, 0);
         ports->setCurrentIndex(index);
         click(IDC_CONNECT);
-        ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+        if (quiet)
+            ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    }
+    void startModule(SimulatorOptions options = {})
+    {
+        simulator = std::make_unique<ModuleSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(simulator->start(&error)) << error;
     }
     std::unique_ptr<ModuleSimulator> simulator;
 };
+
+// Answers the one question box that opens with a click on the button named `answer`, and
+// keeps what it said.
+class QuestionAnswer
+{
+public:
+    explicit QuestionAnswer(QString answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            text = box->text();
+            detail = box->informativeText();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == m_answer)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        m_timer.start(10);
+    }
+    QString text, detail;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
+};
+
+TEST_F(ConnectedWindowTest, ConnectOffersTheModuleValuesWhenTheyDiffer)
+{
+    // The boxes: a 10 s delay and gate 2 at level 9 (uncalibrated: the same threshold as
+    // level 5); the module holds the defaults.
+    const std::string attributes = " InactiveTime=\"10\" SensitivityLevel=\"4,4,8,4,4,4,4,4,4,4,4,4,4,4,4,4\"";
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take);
+        QuestionAnswer answer(take ? "&Take the module's values" : "&Keep the boxes");
+        openWithModule({}, attributes);
+        const std::string before = readAll(folder / "appConfig.xml");
+        EXPECT_EQ(answer.text, "The module holds other values than the boxes.");
+        EXPECT_TRUE(answer.detail.startsWith("Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
+            << answer.detail.toStdString();
+        EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->text(), take ? "5" : "10");
+        EXPECT_EQ(gateBox(2)->text(), "9") << "its level gives the module's threshold already";
+        // Taking fills the boxes only: the file changes at Apply or close, as for any edit.
+        EXPECT_EQ(readAll(folder / "appConfig.xml"), before);
+        close();
+    }
+}
+
+TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
+{
+    openWithModule();
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(messages[0].detail, "Verified: the module reads back every value written.");
+    close();
+
+    messages.clear();
+    SimulatorOptions misreading;
+    misreading.misreadGate = 6;
+    QuestionAnswer keep("&Keep the boxes");  // Connect already sees gate 6 differ
+    openWithModule(misreading);
+    EXPECT_TRUE(keep.detail.startsWith("Gate 6 (4.50–5.25 m): threshold 551 on the module, 550 in the boxes"))
+        << keep.detail.toStdString();
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(messages[0].detail.startsWith("Gate 6 (4.50–5.25 m) reads back threshold ")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.endsWith(", not 550 as written.")) << messages[0].detail.toStdString();
+}
+
+TEST_F(ConnectedWindowTest, ATypedPortIsUsedKeptAndStoredInItsOwnAttribute)
+{
+    startModule();
+    open("<AppConfig ExtraSerialPorts=\"/dev/by-hand\"/>");
+    auto* ports = control<QComboBox>(IDC_PORT_LIST);
+    const QString path = QString::fromStdString(simulator->devicePath());
+    ASSERT_EQ(ports->findText(path), -1);
+    ports->lineEdit()->setFocus();
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), path);
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
+    EXPECT_EQ(ports->currentText(), path);
+    click(IDC_CONNECT);
+    click(IDC_REFRESH);
+    EXPECT_GE(ports->findText(path), 0) << "kept in the list for the session";
+    const std::string file = readAll(folder / "appConfig.xml");
+    EXPECT_NE(file.find("ExtraSerialPorts=\"/dev/by-hand\""), std::string::npos) << file;
+    EXPECT_NE(file.find("TypedSerialPorts=\"" + simulator->devicePath() + "\""), std::string::npos) << file;
+
+    // A path where nothing answers stays in the list for the session, not in the file.
+    ports->lineEdit()->setFocus();
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), "/dev/nothing-here");
+    click(IDC_CONNECT);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Connect to Device Failed");
+    EXPECT_GE(ports->findData("/dev/nothing-here", Qt::UserRole + 1), 0);
+    EXPECT_EQ(readAll(folder / "appConfig.xml").find("nothing-here"), std::string::npos);
+}
 
 TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
 {
@@ -422,7 +530,13 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
         SimulatorOptions stuck;
         stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
         stuck.identity.protocolVersion = protocol;
-        openWithModule(stuck);
+        openWithModule(stuck, {}, false);
+        // Connect's read already finds it so: the window is connected and says why it read nothing.
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(messages[0].text, "Connected, but the module's values could not be read: " + notLeft);
+        EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
+        messages.clear();
         click(IDC_APPLY);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "Configuration Failed");
@@ -849,7 +963,8 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages[0].detail,
-              QString::fromStdString("The module took the values, but " + (folder / "appConfig.xml").string()
+              QString::fromStdString("Verified: the module reads back every value written.\n"
+                                     "The module took the values, but " + (folder / "appConfig.xml").string()
                                      + " could not be saved (Permission denied): after a restart the window will "
                                        "not show what the module holds."));
     EXPECT_EQ(simulator->writes().size(), 18u);
