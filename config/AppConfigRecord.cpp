@@ -6,6 +6,13 @@
 
 #include <cstring>
 
+namespace vyrn::config {
+
+using files::AppConfigDocument;
+using files::AppConfigElement;
+using files::XMLNode;
+using files::XMLParser;
+
 namespace {
 
 constexpr const char* kListSeparators = ",; ";
@@ -89,3 +96,5 @@ std::string CurrentExtraSerialPorts(const AppConfigDocument& file)
 {
     return file.currentAttribute("ExtraSerialPorts").value_or(std::string());
 }
+
+} // namespace vyrn::config

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace vyrn::config {
+
 std::int32_t RoundToInt32(double value)
 {
     const double rounded = std::round(value); // halves away from zero
@@ -131,3 +133,5 @@ std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
 {
     return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
 }
+
+} // namespace vyrn::config
