@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ReadBack.h"
 
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ops {
+
+using config::DeviceSettings;
+using config::UnpackGateThreshold;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace device::protocol;
 
 bool readParameter(RadarDeviceHandle h, std::uint16_t id, std::uint16_t index, std::uint32_t* value)
 {
@@ -67,3 +77,5 @@ VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterW
         result = {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
     return result;
 }
+
+} // namespace vyrn::ops

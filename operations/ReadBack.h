@@ -12,10 +12,12 @@
 #include <optional>
 #include <vector>
 
+namespace vyrn::ops {
+
 struct ReadBackResult
 {
     bool ok = false;
-    DeviceSettings values;   // what the module holds
+    config::DeviceSettings values;   // what the module holds
     RadarDeviceError error;  // why it failed, when it did
 };
 
@@ -43,3 +45,5 @@ using VerifyObserver = std::function<void(const ParameterWrite& write)>;
 // fails it (Failed, error ConfigModeNotLeft).
 VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer = {});
+
+} // namespace vyrn::ops
