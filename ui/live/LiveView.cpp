@@ -12,6 +12,14 @@
 #include <QScreen>
 #include <cmath>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ui {
+
+using config::GateBounds;
+using config::GateSpan;
+using config::kFrameSeconds;
+
 namespace {
 
 // An instrument's dark face: bright values on a quiet ground.
@@ -615,3 +623,5 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
     }
     draw();
 }
+
+} // namespace vyrn::ui

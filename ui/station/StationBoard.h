@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ui {
+
 enum class TileState { Waiting, Working, Pass, Fail, NoAnswer };
 
 // Why a module failed, as the window words it; `detail` keeps the exact technical cause.
@@ -50,11 +52,11 @@ public:
     // tile unless a module is in progress there.
     void listed(const std::vector<std::string>& ports);
     void progress(const std::string& port, int done, int total);
-    void configured(const ModuleResult& result, const StationEntry& entry, const std::string& time);
-    void silent(const std::string& port, const StationEntry& entry, const std::string& time);
+    void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
+    void silent(const std::string& port, const ops::StationEntry& entry, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays
     // in the last records.
-    void checked(const std::string& port, PortCheck check);
+    void checked(const std::string& port, ops::PortCheck check);
 
     const std::vector<StationTile>& tiles() const { return m_tiles; }
     const std::deque<StationRow>& rows() const { return m_rows; }  // newest first
@@ -74,4 +76,6 @@ private:
     int m_noAnswer = 0;
 };
 
-FailCause FailCauseOf(const ModuleResult& result);
+FailCause FailCauseOf(const ops::ModuleResult& result);
+
+} // namespace vyrn::ui

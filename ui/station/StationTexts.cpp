@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace vyrn::ui {
+
 namespace {
 QString tr(const char* text)
 {
@@ -87,3 +89,5 @@ QString closeWhileRunning() { return tr("The station stops once the modules in p
 QString settingsFilter() { return tr("Settings (*.xml);;All files (*)"); }
 QString logFilter() { return tr("Station log (*.jsonl);;All files (*)"); }
 }
+
+} // namespace vyrn::ui

@@ -41,6 +41,57 @@
 #include <algorithm>
 #include <optional>
 
+using vyrn::config::ApplyPreset;
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::ConfigAsApplied;
+using vyrn::config::CurrentExtraSerialPorts;
+using vyrn::config::DominantPreset;
+using vyrn::config::FindRangeChoice;
+using vyrn::config::GateBounds;
+using vyrn::config::GateSpan;
+using vyrn::config::LevelFromShown;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::PRESET_MIDDLE;
+using vyrn::config::RangeChoices;
+using vyrn::config::RestoreDefaults;
+using vyrn::config::RoundToInt32;
+using vyrn::config::SaveAppConfig;
+using vyrn::config::ShownFromLevel;
+using vyrn::config::ThresholdLevelsAllEqual;
+using vyrn::config::ThresholdTable;
+using vyrn::config::kDelayMaxSeconds;
+using vyrn::config::kDelayMinSeconds;
+using vyrn::config::kPresetCount;
+using vyrn::device::protocol::kGateCount;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::IsInstalledCopy;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ExportRecord;
+using vyrn::ops::FoundPort;
+using vyrn::ops::ModuleConnection;
+using vyrn::ops::PortPath;
+using vyrn::support::FileStatus;
+using vyrn::support::SystemPortNames;
+using vyrn::ui::ChineseTextsInstalled;
+using vyrn::ui::DV_UINT32;
+using vyrn::ui::DeviceErrorText;
+using vyrn::ui::DigitalValue;
+using vyrn::ui::FolderPortWatcher;
+using vyrn::ui::GateLabelText;
+using vyrn::ui::InstallListAccessibility;
+using vyrn::ui::LiveWindow;
+using vyrn::ui::PortList;
+using vyrn::ui::PortWatcher;
+using vyrn::ui::ReadBoxNumber;
+using vyrn::ui::ReadSignedDecimal;
+using vyrn::ui::SplitExtraPorts;
+using vyrn::ui::StationWindow;
+namespace LiveText = vyrn::ui::LiveText;
+namespace StationText = vyrn::ui::StationText;
+namespace WindowText = vyrn::ui::WindowText;
+
 namespace {
 
 constexpr double kBoundTolerance = 1e-16;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace vyrn::ui {
+
 QString PortList::shownText() const
 {
     QStyleOptionComboBox option;
@@ -104,3 +106,5 @@ void InstallListAccessibility()
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(namedListFactory); });
 }
+
+} // namespace vyrn::ui
