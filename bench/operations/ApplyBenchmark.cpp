@@ -14,6 +14,17 @@
 #include <filesystem>
 #include <unistd.h>
 
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::config::SaveAppConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 constexpr int kLineSpeed = 256000;
@@ -64,7 +75,7 @@ void BM_ApplyAt256000(benchmark::State& state)
             state.SkipWithError("apply failed");
     }
     const double iterations = static_cast<double>(state.iterations());
-    const double wire = vyrn::protocol::wireSeconds(wireBytes, kLineSpeed) / iterations;
+    const double wire = vyrn::device::protocol::wireSeconds(wireBytes, kLineSpeed) / iterations;
     state.counters["measured_ms"] = measured / iterations * 1e3;
     state.counters["on_line_ms"] = onLine / iterations * 1e3;
     state.counters["wire_ms"] = wire * 1e3;

@@ -9,6 +9,24 @@
 #include <filesystem>
 #include <unistd.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ParameterWrite;
+using vyrn::ops::PlanParameterWrites;
+using vyrn::ops::ReadBackResult;
+using vyrn::ops::ReadModuleValues;
+using vyrn::ops::VerifyOutcome;
+using vyrn::ops::VerifyResult;
+using vyrn::ops::VerifyWrites;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::WriteRecord;
+
 namespace {
 
 namespace fs = std::filesystem;

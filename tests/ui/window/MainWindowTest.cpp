@@ -35,6 +35,17 @@
 #include <grp.h>
 #include <sys/stat.h>
 
+using vyrn::config::GateMaxima;
+using vyrn::config::ProposeThresholds;
+using vyrn::files::AppConfigDocument;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::support::CurrentSaveSystemCalls;
+using vyrn::support::SaveSystemCalls;
+using vyrn::ui::DeviceErrorText;
+using vyrn::ui::InterfaceTexts;
+using vyrn::ui::PortList;
+
 namespace {
 
 // Closes each modal message box as it opens (the default presenter's exec() runs the
