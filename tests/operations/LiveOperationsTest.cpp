@@ -25,6 +25,7 @@ using vyrn::config::ThresholdTable;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::ops::CalibrationFrames;
+using vyrn::ops::kRecorderHeader;
 using vyrn::ops::CollectMaxima;
 using vyrn::ops::CollectOutcome;
 using vyrn::ops::CollectResult;

@@ -35,6 +35,7 @@ using config::ShownFromLevel;
 using config::kLevelCount;
 using files::AppConfigDocument;
 using ops::CollectMaxima;
+using ops::kRecorderHeader;
 using ops::CollectOutcome;
 using ops::CollectResult;
 using ops::EXIT_FAILURE_OTHER;
