@@ -79,7 +79,7 @@ public:
 
 QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("LiveView") && object && object->isWidgetType())
+    if (className == QLatin1String(LiveView::staticMetaObject.className()) && object && object->isWidgetType())
         return new LiveViewAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
