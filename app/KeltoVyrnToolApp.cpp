@@ -15,6 +15,17 @@
 #include <QMessageBox>
 #include <cerrno>
 
+using vyrn::app::QuitOnSignal;
+using vyrn::config::AppConfigLanguage;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::AppConfigFolderProblem;
+using vyrn::files::DefaultAppConfigPath;
+using vyrn::files::XMLParser;
+using vyrn::support::ReadRegularFile;
+using vyrn::ui::StationChoice;
+using vyrn::ui::StationWindow;
+namespace WindowText = vyrn::ui::WindowText;
+
 namespace {
 
 // The name the desktop sees: X11 WM_CLASS and the Wayland app id.

@@ -8,7 +8,7 @@
 
 #include <QApplication>
 
-class AppConfigDocument;
+namespace vyrn::files { class AppConfigDocument; }
 
 class CKeltoVyrnToolApp : public QApplication
 {
@@ -22,14 +22,14 @@ public:
     bool InitInstance();
     // Runs the production station instead of the main window, with `choice` filled in. It
     // only reads appConfig.xml (for the language) and never writes it.
-    bool RunStation(const StationChoice& choice, const QString& toolVersion);
+    bool RunStation(const vyrn::ui::StationChoice& choice, const QString& toolVersion);
 
     // When appConfig.xml's folder cannot hold it (a file where ~/.config/vyrntool should be),
     // says so in a message box of its own, naming the path and the cause: the window then
     // runs with the defaults and can keep nothing. Shows nothing when the folder is fine.
-    static void ShowSettingsFolderProblem(const AppConfigDocument& settings);
-    static QString SettingsFolderProblemText(const AppConfigDocument& settings);
+    static void ShowSettingsFolderProblem(const vyrn::files::AppConfigDocument& settings);
+    static QString SettingsFolderProblemText(const vyrn::files::AppConfigDocument& settings);
 
 private:
-    InterfaceTexts m_texts;
+    vyrn::ui::InterfaceTexts m_texts;
 };

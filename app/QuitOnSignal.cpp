@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vyrn::app {
+
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
@@ -52,3 +54,5 @@ QuitOnSignal::~QuitOnSignal()
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;
 }
+
+} // namespace vyrn::app

@@ -7,6 +7,8 @@
 
 class QSocketNotifier;
 
+namespace vyrn::app {
+
 class QuitOnSignal : public QObject
 {
 public:
@@ -16,3 +18,5 @@ public:
 private:
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace vyrn::app

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+using vyrn::support::ReserveStandardStreams;
+using vyrn::ui::StationChoice;
+
 namespace {
 
 constexpr const char kUsage[] =

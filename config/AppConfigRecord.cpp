@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vyrn::config {
+
+using files::AppConfigDocument;
+using files::AppConfigElement;
+using files::XMLNode;
+using files::XMLParser;
+
 namespace {
 
 constexpr const char* kListSeparators = ",; ";
@@ -110,3 +117,5 @@ bool AddTypedSerialPort(AppConfigDocument& file, const std::string& path)
         root.SetAttribute("TypedSerialPorts", (ports.empty() ? path : ports + ";" + path).c_str());
     });
 }
+
+} // namespace vyrn::config

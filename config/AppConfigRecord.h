@@ -8,33 +8,39 @@
 #include <functional>
 #include <string>
 
+namespace vyrn::files {
 class AppConfigDocument;
 class XMLNode;
+}
+
+namespace vyrn::config {
 
 // Reads the record from the AppConfig element of the open document; an attribute that is
 // missing or not a number leaves its field as it was.
-void LoadAppConfig(const AppConfigDocument& file, RadarConfig& config);
+void LoadAppConfig(const files::AppConfigDocument& file, RadarConfig& config);
 // Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel into the file as it is
 // on disk now; everything else in it stays as it is.
-bool SaveAppConfig(AppConfigDocument& file, const RadarConfig& config);
+bool SaveAppConfig(files::AppConfigDocument& file, const RadarConfig& config);
 // Stores the ten ThresholdLevel rows ("v, v, ..., " as SensitivityLevel) the same way.
 // Only the calibration writes them, on the user's request.
-bool SaveThresholdLevels(AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows);
+bool SaveThresholdLevels(files::AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows);
 
 // Every save: `setOwned` sets the program's attributes on the AppConfig element of the file
 // as it is on disk at that moment (the element is added when there is none); every other
 // attribute, element and comment is written back as it was, and a file that was not read is
 // not written over.
-bool SaveAppConfigAttributes(AppConfigDocument& file, const std::function<void(XMLNode& appConfig)>& setOwned);
+bool SaveAppConfigAttributes(files::AppConfigDocument& file, const std::function<void(files::XMLNode& appConfig)>& setOwned);
 
 // The interface language as the file held it at the open (the program never writes it);
 // null when there is none. The text lives until the next save.
-const char* AppConfigLanguage(const AppConfigDocument& file);
+const char* AppConfigLanguage(const files::AppConfigDocument& file);
 // The ports the user added by hand, as the file holds them now, so an edit made while the
 // program runs counts; empty when there are none.
-std::string CurrentExtraSerialPorts(const AppConfigDocument& file);
+std::string CurrentExtraSerialPorts(const files::AppConfigDocument& file);
 // The ports typed into the window's port box that opened, in their own attribute
 // (TypedSerialPorts, ";" between them) so ExtraSerialPorts stays as the user wrote it.
-std::string CurrentTypedSerialPorts(const AppConfigDocument& file);
+std::string CurrentTypedSerialPorts(const files::AppConfigDocument& file);
 // Adds `path` at the end of TypedSerialPorts as the file holds it now, unless it is there.
-bool AddTypedSerialPort(AppConfigDocument& file, const std::string& path);
+bool AddTypedSerialPort(files::AppConfigDocument& file, const std::string& path);
+
+} // namespace vyrn::config

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vyrn::config {
+
 namespace {
 
 // Level 10's threshold and level 1's for a gate whose empty-room maximum is `maximum`.
@@ -43,3 +45,5 @@ CalibrationProposal ProposeThresholds(const GateMaxima& maxima)
     }
     return proposal;
 }
+
+} // namespace vyrn::config

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace vyrn::config {
+
 using GateMaxima = std::array<std::uint16_t, kGateCount>;
 using ThresholdTable = std::array<GateRow, kLevelCount>;
 
@@ -30,3 +32,5 @@ struct CalibrationProposal
 // 0 to 9, every value within 1..65535. A maximum so high that ten values no longer fit
 // above it (from 65526) gets the ten highest values, 65526..65535, instead.
 CalibrationProposal ProposeThresholds(const GateMaxima& maxima);
+
+} // namespace vyrn::config

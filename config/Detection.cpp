@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vyrn::config {
+
 bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex)
 {
     return gate >= 0 && gate <= std::min(rangeIndex, kGateCount - 1) && energy > threshold;
@@ -31,3 +33,5 @@ DetectionState Step(const DetectionState& state, const GateEnergies& energies, c
         next.presence = false;
     return next;
 }
+
+} // namespace vyrn::config

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace vyrn::config {
+
 using GateEnergies = std::array<std::uint16_t, kGateCount>;
 
 struct DetectionState
@@ -27,3 +29,5 @@ bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int ran
 // in which a gate detects and falls in the frame that completes INACTIVE_FRAME_NUM frames
 // without one (0: in the first such frame).
 DetectionState Step(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values);
+
+} // namespace vyrn::config

@@ -4,6 +4,12 @@
 #include "files/XmlParser.h"
 #include "support/KeltoCommon.h"
 
+namespace vyrn::config {
+
+using files::XMLNode;
+using files::XMLParser;
+using support::FileStatus;
+
 namespace {
 
 void buildDocument(const DeviceSettings& settings, XMLParser& document)
@@ -35,3 +41,5 @@ bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::pat
     buildDocument(settings, document);
     return document.Save(path, status);
 }
+
+} // namespace vyrn::config

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <string>
 
+namespace vyrn::support {
 struct FileStatus;
+}
+
+namespace vyrn::config {
 
 // The whole file as text, byte for byte as it is written.
 std::string SettingsDocumentText(const DeviceSettings& settings);
@@ -16,4 +20,6 @@ std::string SettingsDocumentText(const DeviceSettings& settings);
 // False when the file could not be written (with the cause in `status` when given); a
 // former file then stays as it was.
 bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path,
-                      FileStatus* status = nullptr);
+                      support::FileStatus* status = nullptr);
+
+} // namespace vyrn::config

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace vyrn::config {
+
 std::int32_t RoundToInt32(double value)
 {
     const double rounded = std::round(value); // halves away from zero
@@ -172,3 +174,5 @@ RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSetting
         *exact = all && ComputeDeviceSettings(taken).INACTIVE_FRAME_NUM == module.INACTIVE_FRAME_NUM;
     return taken;
 }
+
+} // namespace vyrn::config

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-using vyrn::protocol::kGateCount;
-using vyrn::protocol::kNoGate;
+namespace vyrn::config {
+
+using device::protocol::kGateCount;
+using device::protocol::kNoGate;
 inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
 inline constexpr int kPresetCount = 3;        // Low, Middle, High
 inline constexpr int kRangeChoiceCount = 32;  // farthest range: 1..32 gates
@@ -20,7 +22,7 @@ inline constexpr std::int32_t kDelayMaxSeconds = 76;
 
 enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
 
-using enum vyrn::protocol::Parameter;
+using enum device::protocol::Parameter;
 
 using GateRow = std::array<std::int32_t, kGateCount>;
 // The highest gate threshold the module takes: it is sent in the upper 16 bits of a write.
@@ -31,7 +33,7 @@ inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 55
 
 struct RadarConfig
 {
-    std::int32_t BaudRate = vyrn::protocol::kDefaultSpeed;
+    std::int32_t BaudRate = device::protocol::kDefaultSpeed;
     double DetectGateDistance = 0.75;
     double DetectMaxRange = 2.25;
     std::int32_t InactiveTime = 5;
@@ -112,3 +114,5 @@ RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSetting
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
 // The threshold a packed gate value carries (its upper half).
 inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }
+
+} // namespace vyrn::config

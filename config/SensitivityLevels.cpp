@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+namespace vyrn::config {
+
 bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows)
 {
     return std::all_of(rows.begin(), rows.end(), [&](const GateRow& row) { return row == rows.front(); });
 }
+
+} // namespace vyrn::config

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace vyrn::config {
+
 // True while every row is the same (the default table): every level, and so every preset
 // and every gate box, writes the same thresholds. A calibration makes the rows differ.
 bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows);
@@ -15,3 +17,5 @@ bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows);
 inline constexpr const char* kUncalibratedLevelsNotice =
     "The sensitivity levels are not calibrated: every level writes the same thresholds. "
     "Live\u2026 \u2192 Calibrate\u2026 makes them differ.";
+
+} // namespace vyrn::config

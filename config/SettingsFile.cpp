@@ -8,6 +8,15 @@
 
 #include <charconv>
 
+namespace vyrn::config {
+
+using files::XMLLoadStatus;
+using files::XMLNode;
+using files::XMLParser;
+using support::FileStatus;
+using support::ReadRegularFile;
+using support::Trimmed;
+
 namespace {
 
 // A whole decimal number and nothing else; none otherwise.
@@ -153,3 +162,5 @@ SettingsReadResult ReadSettingsFile(const std::filesystem::path& path)
         result.error = path.string() + ": " + result.error;
     return result;
 }
+
+} // namespace vyrn::config

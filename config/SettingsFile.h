@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vyrn::config {
+
 struct SettingsReadResult
 {
     std::optional<DeviceSettings> settings;  // none when the file cannot be used
@@ -21,3 +23,5 @@ SettingsReadResult ParseSettingsText(std::string_view text);
 
 // The same for a file; a file that cannot be read says why.
 SettingsReadResult ReadSettingsFile(const std::filesystem::path& path);
+
+} // namespace vyrn::config

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+
+namespace vyrn::config {
+
 namespace {
 
 bool isSpace(char c)
@@ -420,3 +423,5 @@ StrictXmlResult CheckStrictXml(std::string_view text)
 {
     return Checker(text).run();
 }
+
+} // namespace vyrn::config

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vyrn::config {
+
 struct StrictXmlResult
 {
     bool ok = true;
@@ -22,3 +24,5 @@ struct StrictXmlResult
 // a document type declaration, names outside ASCII, attribute names repeated in another
 // letter case (names are matched without regard to case).
 StrictXmlResult CheckStrictXml(std::string_view text);
+
+} // namespace vyrn::config

@@ -3,7 +3,7 @@
 
 #include "device/Protocol.h"
 
-namespace vyrn::protocol {
+namespace vyrn::device::protocol {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::optional<GetParamsAnswer> DecodeGetParamsAnswer(const std::vector<std::uint
     return answer;
 }
 
-} // namespace vyrn::protocol
+} // namespace vyrn::device::protocol

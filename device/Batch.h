@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace vyrn::protocol {
+namespace vyrn::device::protocol {
 
 struct BatchEntry
 {
@@ -50,4 +50,4 @@ std::optional<SetParamsAnswer> DecodeSetParamsAnswer(const std::vector<std::uint
 std::optional<GetParamsAnswer> DecodeGetParamsAnswer(const std::vector<std::uint8_t>& payload,
                                                      std::size_t asked);
 
-} // namespace vyrn::protocol
+} // namespace vyrn::device::protocol

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vyrn::protocol {
+namespace vyrn::device::protocol {
 
 bool Frame::fromModule() const
 {
@@ -151,4 +151,4 @@ std::vector<Frame> decodeFrames(const std::vector<std::uint8_t>& bytes)
     return frames;
 }
 
-} // namespace vyrn::protocol
+} // namespace vyrn::device::protocol

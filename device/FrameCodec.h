@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace vyrn::protocol {
+namespace vyrn::device::protocol {
 
 struct Frame
 {
@@ -62,4 +62,4 @@ private:
 // All frames in `bytes`, in order.
 std::vector<Frame> decodeFrames(const std::vector<std::uint8_t>& bytes);
 
-} // namespace vyrn::protocol
+} // namespace vyrn::device::protocol

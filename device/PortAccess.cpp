@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 std::string owningGroup(const std::string& path)
 {
@@ -37,4 +37,4 @@ std::string permissionAdvice(const std::string& path)
            + joinGroupCommand(group) + ") and log in again";
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 // Name of the group that owns `path` when that group may read and write it; its number
 // when it has no name; "" when unknown or when the group may not use it.
@@ -18,4 +18,4 @@ std::string joinGroupCommand(const std::string& group);
 // use the device (only root may open it), ask the administrator. Starts with the path.
 std::string permissionAdvice(const std::string& path);
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

@@ -2,7 +2,7 @@
 // Windows has no device groups: a refused port is one the user's rights do not reach.
 #include "device/PortAccess.h"
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 std::string owningGroup(const std::string&)
 {
@@ -19,4 +19,4 @@ std::string permissionAdvice(const std::string& path)
     return "no permission to open " + path + ": ask the administrator for access";
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

@@ -2,7 +2,7 @@
 // Serial port names on Linux: devices in /dev, the n-th serial port being ttyS(n - 1).
 #include "device/SerialPort.h"
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 std::string portPathForNumber(int n)
 {
@@ -14,4 +14,4 @@ std::string portPathForName(const std::string& name)
     return !name.empty() && name.find('/') == std::string::npos ? "/dev/" + name : name;
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

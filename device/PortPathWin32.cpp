@@ -2,7 +2,7 @@
 // Serial port names on Windows: COMn, opened as \\.\COMn (which COM10 and above need).
 #include "device/SerialPort.h"
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 std::string portPathForNumber(int n)
 {
@@ -14,4 +14,4 @@ std::string portPathForName(const std::string& name)
     return !name.empty() && name.find_first_of("\\/") == std::string::npos ? "\\\\.\\" + name : name;
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vyrn::protocol {
+namespace vyrn::device::protocol {
 
 inline constexpr std::uint8_t kSync0 = 0x5A;
 inline constexpr std::uint8_t kSync1 = 0xA5;
@@ -127,4 +127,4 @@ inline double wireSeconds(std::size_t bytes, int bitsPerSecond)
     return static_cast<double>(bytes) * kBitsPerByte / bitsPerSecond;
 }
 
-} // namespace vyrn::protocol
+} // namespace vyrn::device::protocol

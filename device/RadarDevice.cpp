@@ -10,13 +10,14 @@
 #include <optional>
 #include <string>
 
-using namespace vyrn::protocol;
-using vyrn::serial::Clock;
-using vyrn::serial::IoStatus;
+
+using namespace vyrn::device::protocol;
+using vyrn::device::serial::Clock;
+using vyrn::device::serial::IoStatus;
 
 struct RadarDevice
 {
-    vyrn::serial::SerialPort port;
+    vyrn::device::serial::SerialPort port;
     FrameDecoder decoder;
     std::uint8_t sequence = 0;
     bool connected = false;
@@ -318,7 +319,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortNum(RadarDeviceHandle 
 {
     if (!handle)
         return 0;
-    const std::string path = vyrn::serial::portPathForNumber(portNumber);
+    const std::string path = vyrn::device::serial::portPathForNumber(portNumber);
     return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }
 
@@ -332,7 +333,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle
 {
     if (!handle)
         return 0;
-    const std::string path = vyrn::serial::portPathForName(portName ? portName : "");
+    const std::string path = vyrn::device::serial::portPathForName(portName ? portName : "");
     return openPath(*handle, path, speed, attempts, parity, flowControl, timeoutMs);
 }
 

@@ -3,7 +3,7 @@
 
 #include "device/Protocol.h"
 
-using namespace vyrn::protocol;
+namespace vyrn::device::protocol {
 
 std::optional<RadarReport> DecodeReport(const Frame& frame)
 {
@@ -36,3 +36,5 @@ Frame EncodeReport(const RadarReport& report)
             putU16(frame.payload, e);
     return frame;
 }
+
+} // namespace vyrn::device::protocol

@@ -15,13 +15,17 @@ struct RadarReport
 {
     bool engineering = false;
     std::uint8_t presence = 0;
-    std::uint8_t nearestGate = vyrn::protocol::kNoGate;  // when no gate detects
-    std::array<std::uint16_t, vyrn::protocol::kGateCount> energy{};
+    std::uint8_t nearestGate = vyrn::device::protocol::kNoGate;  // when no gate detects
+    std::array<std::uint16_t, vyrn::device::protocol::kGateCount> energy{};
     bool operator==(const RadarReport&) const = default;
 };
 
+namespace vyrn::device::protocol {
+
 // The report a module frame carries; nothing for any other frame, a host's frame, or a
 // report whose payload has the wrong size.
-std::optional<RadarReport> DecodeReport(const vyrn::protocol::Frame& frame);
+std::optional<RadarReport> DecodeReport(const Frame& frame);
 // The frame a module sends for `report` (sequence 0).
-vyrn::protocol::Frame EncodeReport(const RadarReport& report);
+Frame EncodeReport(const RadarReport& report);
+
+} // namespace vyrn::device::protocol

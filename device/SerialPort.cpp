@@ -15,7 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace vyrn::serial {
+
+namespace vyrn::device::serial {
 
 namespace {
 
@@ -251,4 +252,4 @@ bool SerialPort::reportsError() const
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

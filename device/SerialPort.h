@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,4 +72,4 @@ std::string portPathForName(const std::string& name);
 // permission it names the group that owns the device when that group may use it.
 RadarDeviceError openError(int err, const std::string& path);
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

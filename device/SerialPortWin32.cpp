@@ -14,7 +14,8 @@
 #include <cstring>
 #include <windows.h>
 
-namespace vyrn::serial {
+
+namespace vyrn::device::serial {
 
 namespace {
 
@@ -325,4 +326,4 @@ bool SerialPort::reportsError() const
     return ClearCommError(handleOf(m_handle), &errors, &status) == 0;
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <sys/ioctl.h>
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 int setLineSpeed(int fd, int bitsPerSecond)
 {
@@ -42,4 +42,4 @@ int readLineSpeed(int fd)
     return static_cast<int>(tio.c_ospeed);
 }
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

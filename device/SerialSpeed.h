@@ -2,7 +2,7 @@
 // Line speed of a terminal at any bit rate, 256000 included.
 #pragma once
 
-namespace vyrn::serial {
+namespace vyrn::device::serial {
 
 // Sets input and output speed to `bitsPerSecond` and reads it back. 0 when the port
 // took it (within 2 %); otherwise the errno of the failing call, or EINVAL when it kept
@@ -13,4 +13,4 @@ int setLineSpeed(int fd, int bitsPerSecond);
 // On a pseudo-terminal's master this is the speed the slave's user set.
 int readLineSpeed(int fd);
 
-} // namespace vyrn::serial
+} // namespace vyrn::device::serial

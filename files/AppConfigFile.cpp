@@ -15,6 +15,15 @@
 #include <unistd.h>
 #endif
 
+namespace vyrn::files {
+
+using support::FILE_NOT_WELL_FORMED;
+using support::FileStatus;
+using support::FolderLock;
+using support::PathText;
+using support::ReadRegularFile;
+using support::ReplaceFileSafely;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -254,3 +263,5 @@ std::optional<std::string> AppConfigDocument::currentAttribute(const char* name)
         return std::string(value);
     return std::nullopt;
 }
+
+} // namespace vyrn::files

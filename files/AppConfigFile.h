@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace vyrn::files {
+
 // Where the program runs from, as far as deciding where its state lives.
 struct ProgramPlace
 {
@@ -46,7 +48,7 @@ std::filesystem::path DefaultAppConfigPath();
 struct AppConfigFolderProblem
 {
     std::filesystem::path path;
-    FileStatus status;
+    support::FileStatus status;
     bool any() const { return !path.empty(); }
 };
 
@@ -81,9 +83,9 @@ public:
 
     // Why the file could not be read at the open (ok when it was read or is not there).
     // Such a file is never written over: a save then fails with this cause.
-    const FileStatus& readStatus() const { return m_readStatus; }
+    const support::FileStatus& readStatus() const { return m_readStatus; }
     // Why the last write of the file failed (ok after a successful one).
-    const FileStatus& writeStatus() const { return m_writeStatus; }
+    const support::FileStatus& writeStatus() const { return m_writeStatus; }
     const AppConfigFolderProblem& folderStatus() const { return m_folderProblem; }
 
 private:
@@ -99,10 +101,12 @@ private:
     bool m_backupPending = false;
     // A file that is there but could not be read is never written over: its contents,
     // whatever they are, were not seen.
-    FileStatus m_readStatus;
-    FileStatus m_writeStatus;
+    support::FileStatus m_readStatus;
+    support::FileStatus m_writeStatus;
     AppConfigFolderProblem m_folderProblem;
 };
 
 // The AppConfig element of `document`; with `add`, appended when there is none.
 XMLNode AppConfigElement(XMLParser& document, bool add);
+
+} // namespace vyrn::files

@@ -10,6 +10,11 @@
 #include <shlobj.h>
 #include <windows.h>
 
+namespace vyrn::files {
+
+using support::NarrowToUtf8;
+using support::WidenUtf8;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,3 +80,5 @@ UserFolders CurrentUserFolders()
     }
     return user;
 }
+
+} // namespace vyrn::files

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <pugixml.hpp>
 
+namespace vyrn::files {
+
+using support::FileStatus;
+using support::ReplaceFileSafely;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,3 +142,5 @@ XMLNode XMLParser::Root() const
 {
     return XMLNode(*m_document);
 }
+
+} // namespace vyrn::files

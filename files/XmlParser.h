@@ -9,13 +9,17 @@
 #include <memory>
 #include <string>
 
+namespace vyrn::support {
 struct FileStatus;
+}
 
 namespace pugi {
 class xml_document;
 class xml_node;
 struct xml_node_struct;
 }
+
+namespace vyrn::files {
 
 class XMLNode
 {
@@ -65,7 +69,7 @@ public:
     // Writes the document to `path` with ReplaceFileSafely: never a half-written file, never
     // over something that is not a regular file or that the user may not write. False on
     // failure, with the cause in `status` when given.
-    bool Save(const std::filesystem::path& path, FileStatus* status = nullptr) const;
+    bool Save(const std::filesystem::path& path, support::FileStatus* status = nullptr) const;
     // The document exactly as Save writes it.
     std::string ToText() const;
     XMLNode Root() const;
@@ -74,3 +78,5 @@ public:
 private:
     std::unique_ptr<pugi::xml_document> m_document;
 };
+
+} // namespace vyrn::files

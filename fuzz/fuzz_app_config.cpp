@@ -17,6 +17,13 @@
 #include <string_view>
 #include <unistd.h>
 
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::config::SaveAppConfig;
+using vyrn::config::kLevelCount;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::XMLParser;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 namespace {
 

@@ -12,6 +12,17 @@
 #include <cstring>
 #include <string>
 
+using vyrn::config::ClampLevel;
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::DeviceSettings;
+using vyrn::config::GateRow;
+using vyrn::config::RadarConfig;
+using vyrn::config::SettingsDocumentText;
+using vyrn::config::kLevelCount;
+using vyrn::device::protocol::kGateCount;
+using vyrn::files::XMLNode;
+using vyrn::files::XMLParser;
+
 namespace {
 
 void check(bool ok, const char* what, const std::string& text)

@@ -13,6 +13,14 @@
 #include <cstdlib>
 #include <string>
 
+using vyrn::config::DeviceSettings;
+using vyrn::config::ParseSettingsText;
+using vyrn::config::SettingsDocumentText;
+using vyrn::config::SettingsReadResult;
+using vyrn::config::kInactiveFrameNumMax;
+using vyrn::config::kMaxRangeIndexMax;
+using vyrn::config::kThresholdMax;
+
 namespace {
 
 void check(bool ok, const char* what, const std::string& text)

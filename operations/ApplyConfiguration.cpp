@@ -6,7 +6,21 @@
 
 #include <algorithm>
 
-using namespace vyrn::protocol;
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ops {
+
+using config::ComputeDeviceSettings;
+using config::DeviceSettings;
+using config::PackGateThreshold;
+using config::RadarConfig;
+using config::SaveAppConfig;
+using files::AppConfigDocument;
+
+using namespace device::protocol;
 
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
 {
@@ -158,3 +172,5 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         return failWith(std::move(result), ApplyFailure::OldOrNew, handle);
     return result;
 }
+
+} // namespace vyrn::ops

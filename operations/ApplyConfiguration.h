@@ -10,7 +10,11 @@
 #include <optional>
 #include <vector>
 
+namespace vyrn::files {
 class AppConfigDocument;
+}
+
+namespace vyrn::ops {
 
 struct ParameterWrite
 {
@@ -56,7 +60,7 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 
 // The writes for `settings` in order: range index (left out when negative), delay (likewise),
 // then one packed threshold per gate.
-std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
+std::vector<ParameterWrite> PlanParameterWrites(const config::DeviceSettings& settings);
 
 // Writes `settings` inside one command mode of a connected module, stopping at the first
 // write the module refuses. Leaving the command mode is part of it: a module that does not
@@ -64,17 +68,19 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings);
 // A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
 // the command mode ends; any failure before that discards them (ABORT_CONFIG), so the result
 // is Succeeded or one of NothingChanged and OldOrNew. Others get the eighteen single writes.
-ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+ApplyResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 
 // Asked on a batch module once every write is staged, before the module takes them: false
 // discards them (the apply fails with NothingChanged, its error left to the check to tell).
 using StagedCheck = std::function<bool()>;
-ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+ApplyResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer, const StagedCheck& beforeTaking);
 
 // Stores `config` in `storeIn` (appConfig.xml; configSaved tells whether it was written),
 // then, when the module is connected, writes its values as WriteModuleValues does. The
 // record is stored first, whether or not a module answers. Shows nothing.
-ApplyResult ApplyConfiguration(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
+ApplyResult ApplyConfiguration(const config::RadarConfig& config, files::AppConfigDocument& storeIn, RadarDeviceHandle handle,
                                const ApplyObserver& observer = {});
+
+} // namespace vyrn::ops

@@ -7,6 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ops {
+
+using config::GateEnergies;
+using config::SaveThresholdLevels;
+using config::ThresholdTable;
+using config::kFrameSeconds;
+using files::AppConfigDocument;
+
 namespace {
 
 // Frames kept for the medians: four times the longest measurement, so a module that
@@ -141,3 +151,5 @@ bool StoreThresholdTable(AppConfigDocument& file, const ThresholdTable& rows)
 {
     return SaveThresholdLevels(file, rows);
 }
+
+} // namespace vyrn::ops

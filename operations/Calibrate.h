@@ -13,7 +13,11 @@
 #include <functional>
 #include <vector>
 
+namespace vyrn::files {
 class AppConfigDocument;
+}
+
+namespace vyrn::ops {
 
 inline constexpr int kDefaultCalibrationSeconds = 10;
 inline constexpr int kMinCalibrationSeconds = 5;
@@ -54,23 +58,23 @@ struct FieldCheck
 };
 
 // The rule above over the engineering frames' energies and the presence count.
-FieldCheck CheckFieldEmpty(int presenceReports, int reports, const std::vector<GateEnergies>& energies);
+FieldCheck CheckFieldEmpty(int presenceReports, int reports, const std::vector<config::GateEnergies>& energies);
 
 // Keeps each gate's highest energy from engineering reports; others are counted apart.
 class MaximaCollector
 {
 public:
     void add(const RadarReport& report);
-    const GateMaxima& maxima() const { return m_maxima; }
+    const config::GateMaxima& maxima() const { return m_maxima; }
     int frames() const { return m_frames; }          // engineering reports taken
     int skipped() const { return m_skipped; }        // presence-only reports passed over
     int presenceReports() const { return m_presence; }  // of either kind
-    CalibrationProposal proposal() const { return ProposeThresholds(m_maxima); }
+    config::CalibrationProposal proposal() const { return config::ProposeThresholds(m_maxima); }
     FieldCheck field() const { return CheckFieldEmpty(m_presence, m_frames + m_skipped, m_energies); }
 
 private:
-    GateMaxima m_maxima{};
-    std::vector<GateEnergies> m_energies;  // at most the frames of kMaxCalibrationSeconds
+    config::GateMaxima m_maxima{};
+    std::vector<config::GateEnergies> m_energies;  // at most the frames of kMaxCalibrationSeconds
     int m_frames = 0;
     int m_skipped = 0;
     int m_presence = 0;
@@ -100,4 +104,6 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
 // Stores the ten rows as ThresholdLevel_0..ThresholdLevel_9 of appConfig.xml and writes it;
 // the rest of the record is left as it is. False when the file was not written
 // (file.writeStatus() tells why).
-bool StoreThresholdTable(AppConfigDocument& file, const ThresholdTable& rows);
+bool StoreThresholdTable(files::AppConfigDocument& file, const config::ThresholdTable& rows);
+
+} // namespace vyrn::ops

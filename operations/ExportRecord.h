@@ -6,8 +6,14 @@
 
 #include <filesystem>
 
+namespace vyrn::support {
 struct FileStatus;
+}
+
+namespace vyrn::ops {
 
 // Writes Setting.xml from `record` as held to what the window applies (ConfigAsApplied).
-bool ExportRecord(const RadarConfig& record, const std::filesystem::path& path,
-                  FileStatus* status = nullptr);
+bool ExportRecord(const config::RadarConfig& record, const std::filesystem::path& path,
+                  support::FileStatus* status = nullptr);
+
+} // namespace vyrn::ops

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <pthread.h>
 
+namespace vyrn::ops {
+
 namespace {
 
 // A thread per port, on a small stack: a port's work needs little, and starting 128 threads
@@ -162,3 +164,5 @@ bool MeansNoModule(const RadarDeviceError& error)
         return false;
     }
 }
+
+} // namespace vyrn::ops

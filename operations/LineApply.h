@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ops {
+
 struct LineJob
 {
-    DeviceSettings settings;
-    std::int32_t baud = vyrn::protocol::kDefaultSpeed;
+    config::DeviceSettings settings;
+    std::int32_t baud = device::protocol::kDefaultSpeed;
     bool verify = false;
 };
 
@@ -78,3 +80,5 @@ inline std::optional<std::uint32_t> SerialNumberOf(const ModuleResult& result)
 
 // Failures to open that only say no module is there (yet): nothing answers, no such port.
 bool MeansNoModule(const RadarDeviceError& error);
+
+} // namespace vyrn::ops

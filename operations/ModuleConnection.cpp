@@ -3,8 +3,10 @@
 
 #include <utility>
 
-using vyrn::protocol::kOpenAttempts;
-using vyrn::protocol::kOpenTimeoutMs;
+namespace vyrn::ops {
+
+using device::protocol::kOpenAttempts;
+using device::protocol::kOpenTimeoutMs;
 
 namespace {
 
@@ -83,3 +85,5 @@ void ModuleConnection::setTrace(RadarTraceCallback trace)
 {
     Kelto_Interface_RadarDevice_SetTraceCallback(handle(), std::move(trace));
 }
+
+} // namespace vyrn::ops

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+namespace vyrn::ops {
+
 class ModuleConnection
 {
 public:
@@ -30,9 +32,9 @@ public:
 
     // Opens `port` ("ttyUSB0", or a path) and asks the module who it is, within the open
     // budget. False with the cause in error() when nothing answered; an open port is closed first.
-    bool open(const std::string& port, std::int32_t speed = vyrn::protocol::kDefaultSpeed);
+    bool open(const std::string& port, std::int32_t speed = device::protocol::kDefaultSpeed);
     // The same by the n-th serial port, the way COM ports are numbered.
-    bool openNumber(std::int32_t portNumber, std::int32_t speed = vyrn::protocol::kDefaultSpeed);
+    bool openNumber(std::int32_t portNumber, std::int32_t speed = device::protocol::kDefaultSpeed);
     void close();
 
     // Asks the port without waiting: false once it reported an error (the module went away).
@@ -59,3 +61,5 @@ private:
     std::unique_ptr<RadarDevice, Destroy> m_handle;
     std::optional<RadarModuleIdentity> m_identity;
 };
+
+} // namespace vyrn::ops

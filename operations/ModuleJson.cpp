@@ -3,6 +3,8 @@
 
 #include "operations/ModuleStatus.h"
 
+namespace vyrn::ops {
+
 namespace {
 
 const char* outcomeName(ModuleOutcome outcome)
@@ -84,3 +86,5 @@ std::string jsonLine(const nlohmann::ordered_json& value, JsonSpacing spacing)
     }
     return line + (value.is_object() ? '}' : ']');
 }
+
+} // namespace vyrn::ops

@@ -3,6 +3,11 @@
 
 #include <cstdio>
 
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
+
+namespace vyrn::ops {
+
 ExitCode exitCodeFor(RadarDeviceErrorCode code)
 {
     switch (code) {
@@ -127,3 +132,5 @@ std::string resultLine(const ModuleResult& r)
         return "PASS " + r.port + ": " + resultCause(r) + " (" + ms + ")";
     return "FAIL " + r.port + ": " + resultCause(r) + " (exit " + std::to_string(status) + ", " + ms + ")";
 }
+
+} // namespace vyrn::ops

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace vyrn::ops {
+
 enum ExitCode {
     EXIT_OK = 0,
     EXIT_FAILURE_OTHER = 1,
@@ -43,3 +45,5 @@ int moduleStatus(const ModuleResult& result);
 std::string resultCause(const ModuleResult& result);
 // "PASS /dev/ttyUSB0: 18 writes, verified (412 ms)" or "FAIL ...: cause (exit 7, 120 ms)"
 std::string resultLine(const ModuleResult& result);
+
+} // namespace vyrn::ops

@@ -9,16 +9,24 @@
 #include <cstring>
 #include <ctime>
 
+using vyrn::device::protocol::kNoGate;
+
+namespace vyrn::ops {
+
+using support::OpenFileForWriting;
+using support::PathText;
+using support::UtcTimeText;
+
 namespace {
 
-using vyrn::protocol::kReportModeTimeoutMs;
-using vyrn::protocol::REPORT_MODE_BASIC;
-using vyrn::protocol::REPORT_MODE_ENGINEERING;
+using device::protocol::kReportModeTimeoutMs;
+using device::protocol::REPORT_MODE_BASIC;
+using device::protocol::REPORT_MODE_ENGINEERING;
 
 bool refusedAsUnknown(const RadarDeviceError& error)
 {
     return error.code == RadarDeviceErrorCode::Refused
-           && error.moduleStatus == vyrn::protocol::STATUS_UNKNOWN_COMMAND;
+           && error.moduleStatus == device::protocol::STATUS_UNKNOWN_COMMAND;
 }
 
 } // namespace
@@ -116,3 +124,5 @@ bool Recorder::close()
     m_file = nullptr;
     return ok || failed("cannot finish");
 }
+
+} // namespace vyrn::ops

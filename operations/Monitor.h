@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vyrn::ops {
+
 struct MonitorStart
 {
     bool ok = false;           // reports flow (engineering or, from a version-1 module, basic)
@@ -62,3 +64,5 @@ private:
 // One CSV row for `report` at `time`, with its line feed.
 std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time);
 extern const char kRecorderHeader[];
+
+} // namespace vyrn::ops

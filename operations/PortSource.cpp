@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+namespace vyrn::ops {
+
 std::string PortPath(const std::string& name)
 {
     return !name.empty() && name.front() == '/' ? name : "/dev/" + name;
@@ -84,3 +86,5 @@ PortRound PortSource::gather()
         hook(round);
     return round;
 }
+
+} // namespace vyrn::ops

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ops {
+
 // The path to open for a listed port: system ports are names in /dev.
 std::string PortPath(const std::string& name);
 
@@ -58,3 +60,5 @@ private:
     std::vector<RoundHook> m_hooks;
     std::atomic<std::uint64_t> m_rounds{0};
 };
+
+} // namespace vyrn::ops

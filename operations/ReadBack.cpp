@@ -3,9 +3,19 @@
 
 #include <algorithm>
 
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ops {
+
+using config::DeviceSettings;
+using config::UnpackGateThreshold;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace device::protocol;
 
 std::uint16_t indexOf(const ParameterWrite& w)
 {
@@ -133,3 +143,5 @@ ApplyVerifyResult WriteAndVerifyModuleValues(const DeviceSettings& settings, Rad
         result.verify = VerifyWrites(handle, result.apply.written, verifyObserver);
     return result;
 }
+
+} // namespace vyrn::ops

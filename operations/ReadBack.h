@@ -12,10 +12,12 @@
 #include <optional>
 #include <vector>
 
+namespace vyrn::ops {
+
 struct ReadBackResult
 {
     bool ok = false;
-    DeviceSettings values;   // what the module holds
+    config::DeviceSettings values;   // what the module holds
     RadarDeviceError error;  // why it failed, when it did
 };
 
@@ -56,6 +58,8 @@ struct ApplyVerifyResult
 // mode (ENTER, two SET_PARAMS, two GET_PARAMS, EXIT), and a read-back that differs or fails
 // discards the writes: the module keeps its configuration from before (apply failure
 // NothingChanged). Elsewhere it is WriteModuleValues, then VerifyWrites when that succeeded.
-ApplyVerifyResult WriteAndVerifyModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+ApplyVerifyResult WriteAndVerifyModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                                              const ApplyObserver& applyObserver = {},
                                              const VerifyObserver& verifyObserver = {});
+
+} // namespace vyrn::ops

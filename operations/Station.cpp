@@ -13,6 +13,11 @@
 #include <set>
 #include <thread>
 
+namespace vyrn::ops {
+
+using support::IdentifyPort;
+using support::PortIdentity;
+
 namespace {
 
 // What the threads of one station share.
@@ -224,3 +229,5 @@ void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks
     workers.clear();  // each waits for its module in progress
     leaving.clear();
 }
+
+} // namespace vyrn::ops

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ops {
+
 // What the station found when it looked again at a module it configured.
 enum class PortCheck {
     Same,     // it answers with the serial number it had (or, before version 2, answers)
@@ -48,3 +50,5 @@ inline constexpr std::chrono::milliseconds kStationRound{250};
 // round (names of one device count once) and each module is looked at again.
 void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks,
                 std::chrono::milliseconds round = kStationRound);
+
+} // namespace vyrn::ops

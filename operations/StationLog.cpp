@@ -10,6 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vyrn::ops {
+
+using support::FILE_NOT_REGULAR;
+using support::FileStatus;
+using support::Sha256Hex;
+
 namespace {
 
 bool failed(FileStatus* status, int error)
@@ -263,3 +269,5 @@ std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
     const std::filesystem::path dir = ::access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
     return dir / name;
 }
+
+} // namespace vyrn::ops

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::support {
 struct FileStatus;
+}
+
+namespace vyrn::ops {
 
 class StationLog
 {
@@ -21,12 +25,12 @@ public:
     // a full disk) is moved to `<path>.torn`, appended there and synced before it is cut
     // from the log, so every line of the log is a whole record; `tornTail` then names that
     // file, else it is left empty.
-    bool open(const std::filesystem::path& path, FileStatus* status = nullptr,
+    bool open(const std::filesystem::path& path, support::FileStatus* status = nullptr,
               std::filesystem::path* tornTail = nullptr);
     // Appends `record` (one line, without its line feed) and syncs it to the disk. When the
     // path no longer names the file open (rotated, deleted) or a reopen was asked for, the
     // path is opened again first, created when missing, and `reopened` is set.
-    bool append(const std::string& record, FileStatus* status = nullptr, bool* reopened = nullptr);
+    bool append(const std::string& record, support::FileStatus* status = nullptr, bool* reopened = nullptr);
     // The next append opens the path again (SIGHUP after a rotation).
     void reopenBeforeNextAppend() { m_reopen = true; }
 
@@ -56,7 +60,7 @@ public:
     enum class Result { Taken, Held, Failed };
     // Takes the lock at `lockFile`. Held: another process has it, `holder` says who
     // ("pid 123 on host line-4"). Failed: the file cannot be made; `status` says why.
-    Result take(const std::filesystem::path& lockFile, std::string* holder, FileStatus* status = nullptr);
+    Result take(const std::filesystem::path& lockFile, std::string* holder, support::FileStatus* status = nullptr);
 
 private:
     std::filesystem::path m_path;
@@ -66,3 +70,5 @@ private:
 // Where a station locks a folder of ports: a file in the system's lock folder named by
 // where the folder's path leads, so every name of the folder gives the same file.
 std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder);
+
+} // namespace vyrn::ops

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/StationLog.h"
 
+namespace vyrn::ops {
+
 std::vector<std::string> ReadLogLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -12,3 +14,5 @@ std::vector<std::string> ReadLogLines(const std::string& text)
     }
     return lines;
 }
+
+} // namespace vyrn::ops

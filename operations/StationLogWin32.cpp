@@ -16,6 +16,15 @@
 #include <io.h>
 #include <windows.h>
 
+namespace vyrn::ops {
+
+using support::ErrnoFromWin32;
+using support::FILE_NOT_REGULAR;
+using support::FileStatus;
+using support::HostName;
+using support::PathText;
+using support::Sha256Hex;
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -320,3 +329,5 @@ std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
     }
     return std::filesystem::temp_directory_path(ec) / name;
 }
+
+} // namespace vyrn::ops

@@ -12,6 +12,14 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace vyrn::ops {
+
+using support::FileStatus;
+using support::HostName;
+using support::IdentifyPort;
+using support::PortIdentity;
+using support::UtcTimeText;
+
 namespace {
 
 std::string hex32(std::uint32_t value)
@@ -130,3 +138,5 @@ StationEntry StationRecorder::silent(const std::string& port)
     addTrace(entry, m_trace);
     return write(jsonLine(entry), StationEntry{});
 }
+
+} // namespace vyrn::ops

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::support {
 struct FileStatus;
+}
+
+namespace vyrn::ops {
 
 // What every record of a run carries besides the module's own result.
 struct StationTrace
@@ -55,7 +59,7 @@ public:
     explicit StationRecorder(StationTrace trace) : m_trace(std::move(trace)) {}
 
     // Opens the log for appending; `tornTail` as StationLog::open.
-    bool open(const std::filesystem::path& logPath, FileStatus* status = nullptr,
+    bool open(const std::filesystem::path& logPath, support::FileStatus* status = nullptr,
               std::filesystem::path* tornTail = nullptr);
     StationEntry module(const ModuleResult& result);
     StationEntry silent(const std::string& port);
@@ -76,3 +80,5 @@ private:
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };
+
+} // namespace vyrn::ops

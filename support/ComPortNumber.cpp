@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace vyrn::support {
+
 int PortNumberFromName(const std::string& name)
 {
     std::string rest = name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
@@ -20,3 +22,5 @@ int PortNumberFromName(const std::string& name)
     }
     return rest[3] != '0' && number >= 1 && number <= 255 ? number : 0;
 }
+
+} // namespace vyrn::support

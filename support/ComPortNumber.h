@@ -4,5 +4,9 @@
 
 #include <string>
 
+namespace vyrn::support {
+
 // The n of "COMn", "comn" or "\\.\COMn" (1 to 255); 0 for any other name.
 int PortNumberFromName(const std::string& name);
+
+} // namespace vyrn::support

@@ -27,12 +27,14 @@ std::filesystem::path GetProgramPathW(pid_t pid = 0);
 std::filesystem::path CombinePathNameW(const std::filesystem::path& folder,
                                        const std::filesystem::path& name);
 
+namespace vyrn::support {
 struct FileStatus;
+}
 
 // Reads the whole of a regular file (see ReadRegularFile). Returns its size in bytes and
 // sets *data to a buffer that ReleaseFileData frees; *data stays null when the file cannot
 // be read, and `status`, when given, says why.
-std::size_t ReadFileDataW(const std::filesystem::path& path, char** data, FileStatus* status = nullptr);
+std::size_t ReadFileDataW(const std::filesystem::path& path, char** data, vyrn::support::FileStatus* status = nullptr);
 void ReleaseFileData(char* data);
 
 // The version text a build stamped into the executable (see vyrn_stamp_version).

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+using vyrn::support::Trimmed;
+
 namespace {
 
 template <typename T>

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <windows.h>
 
+using vyrn::support::FileStatus;
+using vyrn::support::ReadRegularFile;
+
 namespace fs = std::filesystem;
 
 fs::path GetProgramPathW(pid_t pid)

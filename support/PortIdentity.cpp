@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+namespace vyrn::support {
+
 std::optional<PortIdentity> IdentifyPort(const std::string& port)
 {
     const std::string path = port.find('/') == std::string::npos ? "/dev/" + port : port;
@@ -13,3 +15,5 @@ std::optional<PortIdentity> IdentifyPort(const std::string& port)
         return PortIdentity{true, static_cast<std::uint64_t>(info.st_rdev), 0};
     return PortIdentity{false, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
+
+} // namespace vyrn::support

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::support {
+
 struct PortIdentity
 {
     // A character device is its device number; anything else its file (device, inode).
@@ -32,3 +34,5 @@ struct PortsByDevice
 
 // `ports` with each device once. A name that leads nowhere is kept as it is, once.
 PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports);
+
+} // namespace vyrn::support

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+namespace vyrn::support {
+
 std::optional<PortIdentity> IdentifyPort(const std::string& port)
 {
     if (const int number = PortNumberFromName(port); number > 0) {
@@ -29,3 +31,5 @@ std::optional<PortIdentity> IdentifyPort(const std::string& port)
     return PortIdentity{false, info.dwVolumeSerialNumber,
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+} // namespace vyrn::support

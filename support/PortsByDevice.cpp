@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+namespace vyrn::support {
+
 PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports)
 {
     PortsByDevice result;
@@ -25,3 +27,5 @@ PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports)
     }
     return result;
 }
+
+} // namespace vyrn::support

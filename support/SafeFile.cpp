@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vyrn::support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -328,3 +330,5 @@ FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
     removeStrayTemporaries(folder, name);
     return {};
 }
+
+} // namespace vyrn::support

@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/types.h>
 
+namespace vyrn::support {
+
 // Not an errno value: the path names something other than a regular file.
 constexpr int FILE_NOT_REGULAR = 0x10000;
 // Not an errno value: the file was read but is not a document the program can take in
@@ -83,3 +85,5 @@ struct SaveSystemCalls
 
 // The calls ReplaceFileSafely uses; the system's unless a test replaced them.
 SaveSystemCalls& CurrentSaveSystemCalls();
+
+} // namespace vyrn::support

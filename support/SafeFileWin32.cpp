@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+namespace vyrn::support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -327,3 +329,5 @@ FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
     removeStrayTemporaries(folder, base);
     return {};
 }
+
+} // namespace vyrn::support

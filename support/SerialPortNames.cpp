@@ -56,6 +56,8 @@ void FreeSerialPortNameA(CPtrListCtrl& list)
     list.RemoveAll();
 }
 
+namespace vyrn::support {
+
 std::vector<std::string> SystemPortNames()
 {
     std::vector<std::string> names;
@@ -68,3 +70,5 @@ std::vector<std::string> SystemPortNames()
     FreeSerialPortNameA(list);
     return names;
 }
+
+} // namespace vyrn::support

@@ -15,5 +15,9 @@ int EnumSerialPortNameW(CPtrListCtrl& list);
 void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
+namespace vyrn::support {
+
 // The same list as UTF-8 names, for the port source: the one conversion of the wide names.
 std::vector<std::string> SystemPortNames();
+
+} // namespace vyrn::support

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vyrn::support {
+
 namespace {
 
 constexpr std::uint32_t kRound[64] = {
@@ -110,3 +112,5 @@ std::string Sha256Hex(std::string_view data)
     }
     return text;
 }
+
+} // namespace vyrn::support

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vyrn::support {
+
 class Sha256
 {
 public:
@@ -28,3 +30,5 @@ private:
 
 // The digest of `data` in lower-case hexadecimal, 64 characters.
 std::string Sha256Hex(std::string_view data);
+
+} // namespace vyrn::support

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vyrn::support {
+
 bool ReserveStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -20,3 +22,5 @@ bool ReserveStandardStreams()
     }
     return true;
 }
+
+} // namespace vyrn::support

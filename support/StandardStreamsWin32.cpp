@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+namespace vyrn::support {
+
 bool ReserveStandardStreams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -23,3 +25,5 @@ bool ReserveStandardStreams()
     }
     return true;
 }
+
+} // namespace vyrn::support

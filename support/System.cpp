@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+namespace vyrn::support {
+
 std::FILE* OpenFileForWriting(const std::filesystem::path& path)
 {
     return std::fopen(path.c_str(), "we");
@@ -19,3 +21,5 @@ std::string PathText(const std::filesystem::path& path)
 {
     return path.string();
 }
+
+} // namespace vyrn::support

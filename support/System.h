@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vyrn::support {
+
 // Creates or truncates `path` for writing bytes as they are, not inherited by programs
 // this one starts; null with errno set on failure.
 std::FILE* OpenFileForWriting(const std::filesystem::path& path);
@@ -15,3 +17,5 @@ std::string HostName();
 
 // A path's text in UTF-8, for messages.
 std::string PathText(const std::filesystem::path& path);
+
+} // namespace vyrn::support

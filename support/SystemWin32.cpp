@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <windows.h>
 
+namespace vyrn::support {
+
 std::FILE* OpenFileForWriting(const std::filesystem::path& path)
 {
     // "N": not inherited; binary, so a line ends as on Linux.
@@ -25,3 +27,5 @@ std::string PathText(const std::filesystem::path& path)
 {
     return NarrowToUtf8(path.wstring());
 }
+
+} // namespace vyrn::support

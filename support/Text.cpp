@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace vyrn::support {
+
 std::string_view Trimmed(std::string_view text)
 {
     constexpr std::string_view space = " \t\r\n\v\f";
@@ -34,3 +36,5 @@ std::string UtcTimeText(std::chrono::system_clock::time_point time, int fraction
                   secondOfDay / 60 % 60, secondOfDay % 60, micro ? 6 : 3, fraction);
     return text;
 }
+
+} // namespace vyrn::support

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vyrn::support {
+
 std::wstring WidenUtf8(std::string_view text);
 std::string NarrowToUtf8(std::wstring_view text);
 // The path as the wide calls take it.
@@ -16,3 +18,5 @@ inline std::wstring WidePath(const std::filesystem::path& path)
 }
 // A Win32 error (GetLastError) as the errno the rest of the program speaks.
 int ErrnoFromWin32(unsigned long error);
+
+} // namespace vyrn::support

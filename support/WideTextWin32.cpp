@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <windows.h>
 
+namespace vyrn::support {
+
 std::wstring WidenUtf8(std::string_view text)
 {
     if (text.empty())
@@ -54,3 +56,5 @@ int ErrnoFromWin32(unsigned long error)
     default: return EIO;
     }
 }
+
+} // namespace vyrn::support

@@ -14,6 +14,11 @@
 #include <map>
 #include <string>
 
+using vyrn::ui::BuildBody;
+using vyrn::ui::ImageOf;
+using vyrn::ui::RegionFromImage;
+namespace balloon = vyrn::ui::balloon;
+
 namespace {
 
 struct Image

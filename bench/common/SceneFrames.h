@@ -12,9 +12,9 @@
 
 inline std::vector<std::vector<std::uint8_t>> sceneFrames(int count)
 {
-    using namespace vyrn::protocol;
-    ModuleModel module;
-    std::optional<AcceptedWrite> accepted;
+    using namespace vyrn::device::protocol;
+    vyrn::sim::ModuleModel module;
+    std::optional<vyrn::sim::AcceptedWrite> accepted;
     module.answer(Frame{0, 1, CMD_SET_REPORT_MODE, {1}}, &accepted);
     std::vector<std::vector<std::uint8_t>> frames;
     for (const Frame& frame : module.advanceFrames(count))

@@ -19,6 +19,13 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::ops::ConfigureModules;
+using vyrn::ops::LineJob;
+using vyrn::ops::ModuleOutcome;
+using vyrn::ops::ModuleResult;
+
 extern char** environ;
 
 namespace {

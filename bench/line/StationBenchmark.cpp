@@ -15,6 +15,16 @@
 #include <set>
 #include <thread>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::ops::LineJob;
+using vyrn::ops::ModuleOutcome;
+using vyrn::ops::ModuleResult;
+using vyrn::ops::PortSource;
+using vyrn::ops::RunStation;
+using vyrn::ops::StationHooks;
+using vyrn::ops::kStationRound;
+
 namespace {
 
 constexpr int kOthers = 31;

@@ -12,9 +12,19 @@
 
 #include <benchmark/benchmark.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::DetectionState;
+using vyrn::config::DeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::config::Step;
+using vyrn::ops::MaximaCollector;
+using vyrn::ops::RecorderRow;
+using vyrn::sim::AcceptedWrite;
+using vyrn::sim::ModuleModel;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 void BM_DecodeAndUpdatePerFrame(benchmark::State& state)
 {

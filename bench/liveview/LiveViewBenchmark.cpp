@@ -29,9 +29,16 @@
 #include <fstream>
 #include <string>
 
+using vyrn::config::DeviceSettings;
+using vyrn::config::kDefaultThresholdRow;
+using vyrn::config::kFrameSeconds;
+using vyrn::ui::LiveModel;
+using vyrn::ui::LiveView;
+using vyrn::ui::kMinDrainGapMs;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 void BM_LiveWindowFrame(benchmark::State& state)
 {

@@ -17,6 +17,24 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+using namespace vyrn::files;
+using namespace vyrn::ops;
+using namespace vyrn::sim;
+using namespace vyrn::support;
+
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::config::SaveAppConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 constexpr int kLineSpeed = 256000;
@@ -67,7 +85,7 @@ void BM_ApplyAt256000(benchmark::State& state)
             state.SkipWithError("apply failed");
     }
     const double iterations = static_cast<double>(state.iterations());
-    const double wire = vyrn::protocol::wireSeconds(wireBytes, kLineSpeed) / iterations;
+    const double wire = vyrn::device::protocol::wireSeconds(wireBytes, kLineSpeed) / iterations;
     state.counters["measured_ms"] = measured / iterations * 1e3;
     state.counters["on_line_ms"] = onLine / iterations * 1e3;
     state.counters["wire_ms"] = wire * 1e3;
@@ -144,11 +162,11 @@ void BM_ApplyVerifyVersions(benchmark::State& state)
         seconds3 += t3;
     }
     const double n = static_cast<double>(state.iterations());
-    const double wire3 = vyrn::protocol::wireSeconds(v3.wireBytes, kLineSpeed) / n;
+    const double wire3 = vyrn::device::protocol::wireSeconds(v3.wireBytes, kLineSpeed) / n;
     const double bound3 = wire3 + 6 * (latencyMs + 1) / 1e3;
     state.counters["version2_ms"] = seconds2 / n * 1e3;
     state.counters["version3_ms"] = seconds3 / n * 1e3;
-    state.counters["version2_wire_ms"] = vyrn::protocol::wireSeconds(v2.wireBytes, kLineSpeed) / n * 1e3;
+    state.counters["version2_wire_ms"] = vyrn::device::protocol::wireSeconds(v2.wireBytes, kLineSpeed) / n * 1e3;
     state.counters["version3_wire_ms"] = wire3 * 1e3;
     state.counters["version3_to_version2"] = seconds3 / seconds2;
     state.counters["version3_to_bound"] = seconds3 / n / bound3;

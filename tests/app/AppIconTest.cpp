@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::files::AppConfigDocument;
+
 namespace {
 
 // The source drawing rendered afresh at `size`, as the icon theme's files are.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
+using vyrn::app::QuitOnSignal;
+
 TEST(QuitOnSignal, TheHandlerKeepsErrnoEvenWhenItsPipeIsFull)
 {
     QuitOnSignal quit;

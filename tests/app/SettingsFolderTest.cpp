@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::AppConfigPathFor;
+using vyrn::ui::InterfaceTexts;
+
 namespace fs = std::filesystem;
 
 namespace {

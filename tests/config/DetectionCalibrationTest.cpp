@@ -6,6 +6,18 @@
 
 #include <vector>
 
+using vyrn::config::CalibrationProposal;
+using vyrn::config::DetectionState;
+using vyrn::config::DeviceSettings;
+using vyrn::config::GateEnergies;
+using vyrn::config::GateMaxima;
+using vyrn::config::ProposeThresholds;
+using vyrn::config::Step;
+using vyrn::config::kLevelCount;
+using vyrn::config::kThresholdMax;
+using vyrn::config::kThresholdMin;
+using vyrn::device::protocol::kNoGate;
+
 namespace {
 
 // Every threshold at 100.

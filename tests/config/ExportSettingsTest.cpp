@@ -12,6 +12,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::DeviceSettings;
+using vyrn::config::ExportSettingsTo;
+using vyrn::config::RadarConfig;
+using vyrn::config::SettingsDocumentText;
+using vyrn::support::FileStatus;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,30 @@
 
 #include <gtest/gtest.h>
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+
+using vyrn::config::kLevelCount;
+
+using vyrn::config::ApplyPreset;
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::ConfigAsApplied;
+using vyrn::config::DeviceSettings;
+using vyrn::config::DominantPreset;
+using vyrn::config::FindRangeChoice;
+using vyrn::config::GateBounds;
+using vyrn::config::GateRow;
+using vyrn::config::LevelFromShown;
+using vyrn::config::PRESET_HIGH;
+using vyrn::config::PRESET_LOW;
+using vyrn::config::PRESET_MIDDLE;
+using vyrn::config::PackGateThreshold;
+using vyrn::config::RadarConfig;
+using vyrn::config::RangeChoiceValues;
+using vyrn::config::RangeChoices;
+using vyrn::config::RestoreDefaults;
+using vyrn::config::ShownFromLevel;
+
 namespace {
 
 const GateRow kDefaultRow = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};

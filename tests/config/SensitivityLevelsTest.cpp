@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::GateMaxima;
+using vyrn::config::GateRow;
+using vyrn::config::ProposeThresholds;
+using vyrn::config::RadarConfig;
+using vyrn::config::ThresholdLevelsAllEqual;
+using vyrn::config::kLevelCount;
+
 namespace {
 
 TEST(SensitivityLevels, OnlyATableOfIdenticalRowsIsUncalibrated)

@@ -9,6 +9,14 @@
 #include <fstream>
 #include <unistd.h>
 
+using vyrn::config::DeviceSettings;
+using vyrn::config::GateRow;
+using vyrn::config::ParseSettingsText;
+using vyrn::config::ReadSettingsFile;
+using vyrn::config::SettingsDocumentText;
+using vyrn::config::SettingsReadResult;
+using vyrn::device::protocol::kGateCount;
+
 namespace {
 
 const char kDefaultsFile[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"

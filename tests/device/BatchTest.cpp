@@ -16,7 +16,17 @@
 #include <chrono>
 #include <vector>
 
-using namespace vyrn::protocol;
+using vyrn::config::DeviceSettings;
+using vyrn::config::UnpackGateThreshold;
+using vyrn::sim::AcceptedWrite;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleModel;
+using vyrn::sim::PowerUpValues;
+using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::UsbLatency;
+
+using namespace vyrn::device::protocol;
 
 namespace {
 
@@ -398,9 +408,9 @@ TEST_F(BatchTest, TheOpenAsksTheDriverForLowLatencyAndGoesOnWhereRefused)
         SCOPED_TRACE(c.what);
         startSimulator(module(3));
         g_driver = &c.driver;
-        const auto previous = vyrn::serial::replaceSerialSettingsCall(fakeSerialSettings);
+        const auto previous = vyrn::device::serial::replaceSerialSettingsCall(fakeSerialSettings);
         const bool opened = openDefault();
-        vyrn::serial::replaceSerialSettingsCall(previous);
+        vyrn::device::serial::replaceSerialSettingsCall(previous);
         EXPECT_TRUE(opened) << lastError().message;
         EXPECT_EQ(c.driver.requests, c.requests);
         EXPECT_EQ(c.driver.flagsSet, c.flagsSet);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 namespace {
 

@@ -19,6 +19,15 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::RadarConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::SimulatorFlood;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -204,7 +213,7 @@ TEST_F(LineFaultsTest, PermissionAdviceNamesTheGroupOnlyWhenItMayUseTheDevice)
     struct Case { mode_t mode; bool namesGroup; };
     for (const Case c : {Case{0660, true}, Case{0600, false}, Case{0640, false}, Case{0620, false}}) {
         ASSERT_EQ(::chmod(node.c_str(), c.mode), 0);
-        const RadarDeviceError e = vyrn::serial::openError(EACCES, node.string());
+        const RadarDeviceError e = vyrn::device::serial::openError(EACCES, node.string());
         EXPECT_EQ(e.code, RadarDeviceErrorCode::PermissionDenied);
         EXPECT_NE(e.message.find("no permission to open " + node.string()), std::string::npos) << e.message;
         EXPECT_EQ(e.message.find("group '" + groupName + "'") != std::string::npos, c.namesGroup)
@@ -212,6 +221,6 @@ TEST_F(LineFaultsTest, PermissionAdviceNamesTheGroupOnlyWhenItMayUseTheDevice)
         EXPECT_EQ(e.message.find("sudo usermod -aG " + groupName + " \"$USER\"") != std::string::npos, c.namesGroup)
             << e.message;
         EXPECT_EQ(e.message.find("administrator") != std::string::npos, !c.namesGroup) << e.message;
-        EXPECT_EQ(vyrn::serial::owningGroup(node.string()), c.namesGroup ? groupName : "");
+        EXPECT_EQ(vyrn::device::serial::owningGroup(node.string()), c.namesGroup ? groupName : "");
     }
 }

@@ -9,10 +9,13 @@
 #include <sys/ioctl.h>
 #include <thread>
 
+using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 // Drains until `want` reports have come or ten seconds pass, waiting on the port's fd.
 std::vector<RadarReport> drainAtLeast(RadarDeviceHandle h, std::size_t want)

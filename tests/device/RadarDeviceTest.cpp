@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
+using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -12,9 +12,9 @@
 class SimulatorFixture : public ::testing::Test
 {
 protected:
-    void startSimulator(SimulatorOptions options = {})
+    void startSimulator(vyrn::sim::SimulatorOptions options = {})
     {
-        m_simulator = std::make_unique<ModuleSimulator>(std::move(options));
+        m_simulator = std::make_unique<vyrn::sim::ModuleSimulator>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_simulator->start(&error)) << error;
     }
@@ -25,7 +25,7 @@ protected:
                != 0;
     }
     RadarDeviceError lastError() const { return Kelto_Interface_RadarDevice_GetLastError(m_handle); }
-    ModuleSimulator& simulator() { return *m_simulator; }
+    vyrn::sim::ModuleSimulator& simulator() { return *m_simulator; }
     void TearDown() override
     {
         Kelto_Interface_RadarDevice_Serial_Destroy(m_handle);
@@ -35,5 +35,5 @@ protected:
     RadarDeviceHandle m_handle = Kelto_Interface_RadarDevice_Serial_Create();
 
 private:
-    std::unique_ptr<ModuleSimulator> m_simulator;
+    std::unique_ptr<vyrn::sim::ModuleSimulator> m_simulator;
 };

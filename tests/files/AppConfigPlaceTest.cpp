@@ -13,6 +13,18 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::AppConfigLanguage;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::config::SaveAppConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::AppConfigPathFor;
+using vyrn::files::IsInstallPrefixBin;
+using vyrn::files::IsInstalledCopy;
+using vyrn::files::ProgramPlace;
+using vyrn::files::UserFolders;
+using vyrn::support::FILE_NOT_REGULAR;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,18 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::CurrentExtraSerialPorts;
+using vyrn::config::GateRow;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::config::RangeChoices;
+using vyrn::config::SaveAppConfig;
+using vyrn::config::SaveThresholdLevels;
+using vyrn::config::kLevelCount;
+using vyrn::files::AppConfigDocument;
+using vyrn::support::FILE_NOT_REGULAR;
+using vyrn::support::FILE_NOT_WELL_FORMED;
+
 namespace {
 
 const std::string kFirstRunFile = "<?xml version=\"1.0\"?>\n<AppConfig />\n";

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using vyrn::files::XMLLoadStatus;
+using vyrn::files::XMLNode;
+using vyrn::files::XMLParser;
+
 namespace {
 
 XMLNode loaded(XMLParser& parser, const char* text)

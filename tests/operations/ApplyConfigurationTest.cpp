@@ -9,6 +9,31 @@
 #include <filesystem>
 #include <unistd.h>
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+using namespace vyrn::files;
+using namespace vyrn::ops;
+using namespace vyrn::sim;
+using namespace vyrn::support;
+
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::RadarConfig;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ParameterWrite;
+using vyrn::ops::PlanParameterWrites;
+using vyrn::ops::ReadBackResult;
+using vyrn::ops::ReadModuleValues;
+using vyrn::ops::VerifyOutcome;
+using vyrn::ops::VerifyResult;
+using vyrn::ops::VerifyWrites;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::WriteRecord;
+
 namespace {
 
 namespace fs = std::filesystem;

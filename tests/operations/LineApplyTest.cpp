@@ -11,6 +11,17 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::ops::ConfigureModule;
+using vyrn::ops::ConfigureModules;
+using vyrn::ops::LineJob;
+using vyrn::ops::MeansNoModule;
+using vyrn::ops::ModuleOutcome;
+using vyrn::ops::ModuleResult;
+using vyrn::ops::ParameterWrite;
+using vyrn::ops::VerifyOutcome;
+
 namespace {
 
 namespace fs = std::filesystem;

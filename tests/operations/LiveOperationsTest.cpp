@@ -13,9 +13,48 @@
 #include <chrono>
 #include <poll.h>
 
+using vyrn::config::CalibrationProposal;
+using vyrn::config::GateRow;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::PRESET_HIGH;
+using vyrn::config::PRESET_LOW;
+using vyrn::config::PRESET_MIDDLE;
+using vyrn::config::PackGateThreshold;
+using vyrn::config::RadarConfig;
+using vyrn::config::ThresholdTable;
+using vyrn::config::kLevelCount;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::CalibrationFrames;
+using vyrn::ops::kRecorderHeader;
+using vyrn::ops::CollectMaxima;
+using vyrn::ops::CollectOutcome;
+using vyrn::ops::CollectResult;
+using vyrn::ops::FieldCheck;
+using vyrn::ops::MaximaCollector;
+using vyrn::ops::MonitorStart;
+using vyrn::ops::ReadBackResult;
+using vyrn::ops::ReadModuleValues;
+using vyrn::ops::Recorder;
+using vyrn::ops::RecorderRow;
+using vyrn::ops::StartMonitor;
+using vyrn::ops::StopMonitor;
+using vyrn::ops::StoreThresholdTable;
+using vyrn::ops::kDefaultCalibrationSeconds;
+using vyrn::ops::kMaxCalibrationSeconds;
+using vyrn::ops::kMinCalibrationSeconds;
+using vyrn::sim::AcceptedWrite;
+using vyrn::sim::DefaultScene;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleModel;
+using vyrn::sim::Scene;
+using vyrn::sim::SceneTarget;
+using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::TargetKind;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 using Clock = std::chrono::steady_clock;
 
 const int kMiddleRow = RadarConfig{}.SensitivityLMHLevel[PRESET_MIDDLE];

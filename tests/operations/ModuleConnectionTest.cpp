@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using vyrn::ops::ModuleConnection;
+
 namespace {
 
 SimulatedModuleOptions withSerial(std::uint32_t serialNumber)

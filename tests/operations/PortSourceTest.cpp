@@ -10,6 +10,10 @@
 #include <pty.h>
 #include <unistd.h>
 
+using vyrn::ops::FoundPort;
+using vyrn::ops::PortRound;
+using vyrn::ops::PortSource;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -3,6 +3,10 @@
 
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::WriteRecord;
+
 SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
 {
     SimulatorOptions o;

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-class ModuleSimulator;
+namespace vyrn::sim { class ModuleSimulator; }
 
 struct SimulatedModuleOptions
 {
@@ -43,7 +43,7 @@ public:
     void vanish();
 
 private:
-    std::unique_ptr<ModuleSimulator> m_simulator;
+    std::unique_ptr<vyrn::sim::ModuleSimulator> m_simulator;
     bool m_started = false;
     std::string m_error;
 };

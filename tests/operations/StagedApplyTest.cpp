@@ -5,9 +5,20 @@
 #include "operations/ReadBack.h"
 #include "tests/device/SimulatorFixture.h"
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+using namespace vyrn::files;
+using namespace vyrn::ops;
+using namespace vyrn::sim;
+
+using vyrn::ops::ParameterWrite;
+using vyrn::ops::PlanParameterWrites;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
-using namespace vyrn::protocol;
+using namespace vyrn::device::protocol;
 
 struct Requests
 {

@@ -11,6 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using vyrn::ops::PortsFolderLockFile;
+using vyrn::ops::ReadLogLines;
+using vyrn::ops::StationLock;
+using vyrn::ops::StationLog;
+using vyrn::support::FILE_NOT_REGULAR;
+using vyrn::support::FileStatus;
+
 namespace {
 
 namespace fs = std::filesystem;

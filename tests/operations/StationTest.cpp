@@ -18,6 +18,18 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::ops::LineJob;
+using vyrn::ops::ModuleConnection;
+using vyrn::ops::ModuleOutcome;
+using vyrn::ops::ModuleResult;
+using vyrn::ops::PortCheck;
+using vyrn::ops::PortRound;
+using vyrn::ops::PortSource;
+using vyrn::ops::RunStation;
+using vyrn::ops::StationHooks;
+
 namespace {
 
 namespace fs = std::filesystem;

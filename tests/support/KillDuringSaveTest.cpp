@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::support::ReplaceFileSafely;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,13 @@
 #include <pty.h>
 #include <unistd.h>
 
+using vyrn::support::IdentifyPort;
+using vyrn::support::OnePortPerDevice;
+using vyrn::support::PortIdentity;
+using vyrn::support::PortsByDevice;
+using vyrn::support::Sha256;
+using vyrn::support::Sha256Hex;
+
 namespace fs = std::filesystem;
 
 // The test vectors of FIPS 180-4's examples, and the one-block boundary cases.

@@ -15,6 +15,13 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::support::CurrentSaveSystemCalls;
+using vyrn::support::FILE_NOT_REGULAR;
+using vyrn::support::FileStatus;
+using vyrn::support::ReadRegularFile;
+using vyrn::support::ReplaceFileSafely;
+using vyrn::support::SaveSystemCalls;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::support::Trimmed;
+using vyrn::support::UtcTimeText;
+
 TEST(Text, TrimmedDropsWhiteSpaceAtEitherEndOnly)
 {
     const struct

@@ -13,6 +13,13 @@
 #include <fstream>
 #include <thread>
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+using namespace vyrn::sim;
+
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 // Differs from a fresh simulated module in every value.

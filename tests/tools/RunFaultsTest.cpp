@@ -21,6 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 extern char** environ;
 
 namespace {
@@ -184,8 +189,8 @@ private:
 bool onlyFrames(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<std::uint8_t> again;
-    for (const vyrn::protocol::Frame& frame : vyrn::protocol::decodeFrames(bytes)) {
-        const std::vector<std::uint8_t> encoded = vyrn::protocol::encodeFrame(frame);
+    for (const vyrn::device::protocol::Frame& frame : vyrn::device::protocol::decodeFrames(bytes)) {
+        const std::vector<std::uint8_t> encoded = vyrn::device::protocol::encodeFrame(frame);
         again.insert(again.end(), encoded.begin(), encoded.end());
     }
     return again == bytes;

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace fs = std::filesystem;
 
 namespace {

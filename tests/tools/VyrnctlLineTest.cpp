@@ -22,6 +22,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+using vyrn::sim::ModuleRack;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::kSimulatedSerialNumber;
+
 extern char** environ;
 
 namespace {

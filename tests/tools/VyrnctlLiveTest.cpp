@@ -18,6 +18,14 @@
 #include <sstream>
 #include <unistd.h>
 
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::DefaultScene;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::Scene;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::TargetKind;
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text)

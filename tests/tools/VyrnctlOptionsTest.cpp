@@ -9,6 +9,13 @@
 #include <set>
 #include <sstream>
 
+using vyrn::ctl::Command;
+using vyrn::ctl::OptionSpec;
+using vyrn::ctl::Options;
+using vyrn::ctl::optionTable;
+using vyrn::ctl::parseOptions;
+using vyrn::ctl::usageText;
+
 namespace {
 
 struct Parsed

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <unistd.h>
 
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::WriteRecord;
+
 namespace {
 
 namespace fs = std::filesystem;

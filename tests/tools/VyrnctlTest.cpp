@@ -14,6 +14,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+
 namespace {
 
 namespace fs = std::filesystem;

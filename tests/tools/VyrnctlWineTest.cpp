@@ -16,6 +16,10 @@
 #include <filesystem>
 #include <signal.h>
 
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::WriteRecord;
+
 namespace {
 
 namespace fs = std::filesystem;

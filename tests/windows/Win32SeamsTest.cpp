@@ -15,6 +15,17 @@
 #include <cerrno>
 #include <thread>
 
+using vyrn::files::AppConfigPathFor;
+using vyrn::files::IsInstallPrefixBin;
+using vyrn::files::UserFolders;
+using vyrn::ops::StationLock;
+using vyrn::ops::StationLog;
+using vyrn::support::FILE_NOT_REGULAR;
+using vyrn::support::FolderLock;
+using vyrn::support::PortNumberFromName;
+using vyrn::support::ReadRegularFile;
+using vyrn::support::ReplaceFileSafely;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,10 +121,10 @@ TEST(PortNamesWin32, NumbersAndPaths)
         {"COM", 0}, {"COMX", 0}, {"COM3a", 0}, {"LPT1", 0}, {"/dev/ttyS0", 0}, {"", 0}};
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(PortNumberFromName(name), number) << name;
-    EXPECT_EQ(vyrn::serial::portPathForName("COM3"), "\\\\.\\COM3");
-    EXPECT_EQ(vyrn::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
-    EXPECT_EQ(vyrn::serial::portPathForNumber(12), "\\\\.\\COM12");
-    EXPECT_EQ(vyrn::serial::portPathForNumber(0), "");
+    EXPECT_EQ(vyrn::device::serial::portPathForName("COM3"), "\\\\.\\COM3");
+    EXPECT_EQ(vyrn::device::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
+    EXPECT_EQ(vyrn::device::serial::portPathForNumber(12), "\\\\.\\COM12");
+    EXPECT_EQ(vyrn::device::serial::portPathForNumber(0), "");
 }
 
 TEST(AppConfigPlaceWin32, PortableBesideTheProgramInstalledInAppData)

@@ -21,9 +21,46 @@
 #include <cstdio>
 #include <string>
 
+using vyrn::ops::ApplyFailure;
+using vyrn::ops::ApplyVerifyResult;
+using vyrn::ops::WriteAndVerifyModuleValues;
+
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ctl {
+
+using config::ConfigAsApplied;
+using config::LoadAppConfig;
+using config::RadarConfig;
+using config::SaveAppConfig;
+using config::ThresholdLevelsAllEqual;
+using config::kUncalibratedLevelsNotice;
+using files::AppConfigDocument;
+using files::AppConfigFolderProblem;
+using files::DefaultAppConfigPath;
+using files::IsInstalledCopy;
+using ops::ApplyConfiguration;
+using ops::ApplyOutcome;
+using ops::ApplyResult;
+using ops::EXIT_FILE_NOT_WRITTEN;
+using ops::EXIT_OK;
+using ops::EXIT_VERIFY_MISMATCH;
+using ops::ExportRecord;
+using ops::ModuleConnection;
+using ops::ParameterWrite;
+using ops::ReadBackResult;
+using ops::ReadModuleValues;
+using ops::VerifyOutcome;
+using ops::VerifyResult;
+using ops::VerifyWrites;
+using ops::describeWrite;
+using ops::exitCodeFor;
+using support::FileStatus;
+using support::PathText;
+
 namespace {
 
-using vyrn::protocol::kDefaultSpeed;
+using device::protocol::kDefaultSpeed;
 
 int failDevice(const RadarDeviceError& error, const std::string& context = {}, const std::string& note = {})
 {
@@ -181,3 +218,5 @@ int runExport(const Options& o)
         return failFile(out, written);
     return EXIT_OK;
 }
+
+} // namespace vyrn::ctl

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ctl {
+
 int runPorts();
 int runApply(const Options& options);
 int runRead(const Options& options);
@@ -26,21 +28,23 @@ int runStation(const Options& options);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.
-void noteUncalibratedLevels(const RadarConfig& config);
+void noteUncalibratedLevels(const config::RadarConfig& config);
 
 // Opens --port on `connection` at `speed`, traced on standard error with --trace; the
 // cause of a failure stays in connection.error().
-bool openModule(ModuleConnection& connection, const Options& options, std::int32_t speed);
+bool openModule(ops::ModuleConnection& connection, const Options& options, std::int32_t speed);
 
 // Opens appConfig.xml into `file` (--config, else the program's own; its folder is made
 // when missing) for every command that reads or stores it. One that is there but cannot be
 // read is left alone and ends the command with its status: going on with the defaults would
 // apply or export values nobody chose.
-int openConfigFile(const Options& options, std::optional<AppConfigDocument>& file);
+int openConfigFile(const Options& options, std::optional<files::AppConfigDocument>& file);
 
 // Says on standard error when appConfig.xml's folder cannot hold it (a file where the
 // folder should be); the command goes on with the defaults, as the window does.
-void warnAboutSettingsFolder(const AppConfigDocument& file);
+void warnAboutSettingsFolder(const files::AppConfigDocument& file);
 
 // The system's port list for the port source; empty in a build without it.
-PortSource::NameList systemPortLister();
+ops::PortSource::NameList systemPortLister();
+
+} // namespace vyrn::ctl

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ctl {
+
 namespace {
 
 std::string join(const std::vector<std::string>& parts, const std::string& between)
@@ -106,6 +108,8 @@ std::vector<std::string> commandOptions()
 
 } // namespace
 
+} // namespace vyrn::ctl
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -118,8 +122,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::map<std::string, std::vector<std::string>> blocks = {
-        {"@VALUE_CASES@", valueCases()}, {"@COMMAND_OPTIONS@", commandOptions()}};
-    const std::map<std::string, std::string> inline_ = {{"@COMMAND_PATTERN@", commandPattern()}};
+        {"@VALUE_CASES@", vyrn::ctl::valueCases()}, {"@COMMAND_OPTIONS@", vyrn::ctl::commandOptions()}};
+    const std::map<std::string, std::string> inline_ = {{"@COMMAND_PATTERN@", vyrn::ctl::commandPattern()}};
     std::ostringstream out;
     std::string line;
     std::size_t used = 0;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vyrn::ctl {
+
 void prepareProcess()
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -47,3 +49,5 @@ bool isTerminalFile(const std::string& path)
     ::close(fd);
     return terminal;
 }
+
+} // namespace vyrn::ctl

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ctl {
+
 // Once at start: a reader that goes away must not end the program half-way (the lost
 // output is reported at the end), and a Windows console shows UTF-8 and the progress bar.
 void prepareProcess();
@@ -22,3 +24,5 @@ void catchStationSignals(void (*onHangUp)(int));
 
 // Whether writing to `path` would go down a terminal or a serial line.
 bool isTerminalFile(const std::string& path);
+
+} // namespace vyrn::ctl

@@ -7,6 +7,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+namespace vyrn::ctl {
+
+using support::NarrowToUtf8;
+using support::WidenUtf8;
+
 namespace {
 
 void (*g_stopHandler)(int) = nullptr;
@@ -71,3 +76,5 @@ bool isTerminalFile(const std::string& path)
     CloseHandle(file);
     return terminal;
 }
+
+} // namespace vyrn::ctl

@@ -3,6 +3,19 @@
 
 #include <cstdio>
 
+namespace vyrn::ctl {
+
+using ops::EXIT_FAILURE_OTHER;
+using ops::EXIT_NO_ANSWER;
+using ops::EXIT_NO_PERMISSION;
+using ops::EXIT_NO_SUCH_PORT;
+using ops::EXIT_OK;
+using ops::EXIT_PORT_FAILED;
+using ops::EXIT_PORT_IN_USE;
+using ops::EXIT_STILL_IN_CONFIG;
+using ops::EXIT_VERIFY_MISMATCH;
+using ops::EXIT_WRITE_REFUSED;
+
 int mostSevere(const std::vector<int>& statuses)
 {
     static constexpr int kOrder[] = {EXIT_VERIFY_MISMATCH, EXIT_STILL_IN_CONFIG, EXIT_WRITE_REFUSED,
@@ -29,3 +42,5 @@ int fail(int code, const std::string& message)
     std::fprintf(stderr, "vyrnctl: %s\n", message.c_str());
     return code;
 }
+
+} // namespace vyrn::ctl

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ctl {
+
 // Says `message` on standard error as vyrnctl's and gives `code` back to return.
 int fail(int code, const std::string& message);
 
@@ -14,3 +16,5 @@ int fail(int code, const std::string& message);
 // theirs. A module that may hold wrong values or not detect outranks one that was never
 // written: 8, 14, 7, 10, 1, 6, 5, 4, 3, then anything else.
 int mostSevere(const std::vector<int>& statuses);
+
+} // namespace vyrn::ctl

@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace vyrn::ctl {
+
 namespace {
 
 const char kNotice[] = "vyrnctl: finishing the modules in progress (interrupt again to stop at once)";
@@ -73,3 +75,5 @@ bool FinishBeforeInterrupting::interrupted() const
 {
     return g_interrupted != 0;
 }
+
+} // namespace vyrn::ctl

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace vyrn::ctl {
+
 // While one lives, a first SIGINT or SIGTERM only marks the program interrupted and has
 // `say` tell the user so: the module calls in progress finish and leave command mode. A
 // second one ends the program at once.
@@ -21,3 +23,5 @@ public:
 
     bool interrupted() const;
 };
+
+} // namespace vyrn::ctl

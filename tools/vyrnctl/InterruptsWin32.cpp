@@ -9,6 +9,8 @@
 #include <mutex>
 #include <windows.h>
 
+namespace vyrn::ctl {
+
 namespace {
 
 const char kNotice[] = "vyrnctl: finishing the modules in progress (interrupt again to stop at once)";
@@ -52,3 +54,5 @@ bool FinishBeforeInterrupting::interrupted() const
 {
     return g_interrupted;
 }
+
+} // namespace vyrn::ctl

@@ -31,9 +31,49 @@
 #include <mutex>
 #include <set>
 
+namespace vyrn::ctl {
+
+using config::ComputeDeviceSettings;
+using config::ConfigAsApplied;
+using config::LoadAppConfig;
+using config::ParseSettingsText;
+using config::RadarConfig;
+using config::SaveAppConfig;
+using config::SettingsReadResult;
+using files::AppConfigDocument;
+using ops::ClaimStation;
+using ops::ConfigureModules;
+using ops::EXIT_BAD_SETTINGS;
+using ops::EXIT_FAILURE_OTHER;
+using ops::EXIT_FILE_NOT_WRITTEN;
+using ops::EXIT_NO_ANSWER;
+using ops::EXIT_OK;
+using ops::LineJob;
+using ops::MeansNoModule;
+using ops::ModuleOutcome;
+using ops::ModuleResult;
+using ops::PortSource;
+using ops::RunStation;
+using ops::StationEntry;
+using ops::StationHooks;
+using ops::StationHostName;
+using ops::StationLock;
+using ops::StationRecorder;
+using ops::StationTrace;
+using ops::jsonLine;
+using ops::moduleJson;
+using ops::moduleStatus;
+using ops::resultLine;
+using support::FileStatus;
+using support::OnePortPerDevice;
+using support::PathText;
+using support::PortsByDevice;
+using support::ReadRegularFile;
+using support::Sha256Hex;
+
 namespace {
 
-using vyrn::protocol::kDefaultSpeed;
+using device::protocol::kDefaultSpeed;
 
 // The values to apply: Setting.xml's as they stand, or appConfig.xml's as the window would
 // apply them (stored first, as the window's Apply does). `fileStatus` holds a failure to
@@ -265,3 +305,5 @@ int runStation(const Options& o)
     std::fprintf(stderr, "%s\n", summary.c_str());
     return logFailed ? EXIT_FILE_NOT_WRITTEN : EXIT_OK;
 }
+
+} // namespace vyrn::ctl

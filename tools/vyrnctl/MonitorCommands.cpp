@@ -21,11 +21,49 @@
 #include <memory>
 #include <string>
 
+using vyrn::device::protocol::kNoGate;
+
+namespace vyrn::ctl {
+
+using config::CalibrationProposal;
+using config::DeviceSettings;
+using config::GateBounds;
+using config::GateSpan;
+using config::LoadAppConfig;
+using config::RadarConfig;
+using config::ShownFromLevel;
+using config::kLevelCount;
+using files::AppConfigDocument;
+using ops::CollectMaxima;
+using ops::kRecorderHeader;
+using ops::CollectOutcome;
+using ops::CollectResult;
+using ops::EXIT_FAILURE_OTHER;
+using ops::EXIT_FIELD_NOT_EMPTY;
+using ops::EXIT_FILE_NOT_WRITTEN;
+using ops::EXIT_OK;
+using ops::EXIT_USAGE;
+using ops::FieldCheck;
+using ops::JsonSpacing;
+using ops::ModuleConnection;
+using ops::MonitorStart;
+using ops::ReadBackResult;
+using ops::ReadModuleValues;
+using ops::Recorder;
+using ops::RecorderRow;
+using ops::StartMonitor;
+using ops::StopMonitor;
+using ops::StoreThresholdTable;
+using ops::exitCodeFor;
+using ops::jsonLine;
+using ops::kDefaultCalibrationSeconds;
+using ops::kOccupiedFactor;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using vyrn::protocol::kDefaultSpeed;
+using device::protocol::kDefaultSpeed;
 constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
@@ -245,3 +283,5 @@ int runCalibrate(const Options& o)
     std::printf("stored in %s\n", file->path().string().c_str());
     return EXIT_OK;
 }
+
+} // namespace vyrn::ctl

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <limits>
 
+namespace vyrn::ctl {
+
+using ops::kMaxCalibrationSeconds;
+using ops::kMinCalibrationSeconds;
+
 namespace {
 
 std::optional<std::int32_t> parsePositive(const std::string& text)
@@ -313,3 +318,5 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--port and --ports-dir do not go together");
     return o;
 }
+
+} // namespace vyrn::ctl

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vyrn::ctl {
+
 enum class Command { Help, Version, Ports, Apply, Read, Export, Monitor, Calibrate, Station };
 
 struct Options
@@ -89,3 +91,5 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
 
 // vyrnctl --help.
 std::string usageText();
+
+} // namespace vyrn::ctl

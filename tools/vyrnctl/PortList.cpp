@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+namespace vyrn::ctl {
+
+using ops::PortSource;
+using support::SystemPortNames;
+
 PortSource::NameList systemPortLister()
 {
     return SystemPortNames;
@@ -17,3 +22,5 @@ int runPorts()
         std::printf("%s\n", name.c_str());
     return 0;
 }
+
+} // namespace vyrn::ctl

@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+namespace vyrn::ctl {
+
+using ops::EXIT_FAILURE_OTHER;
+using ops::PortSource;
+
 int runPorts()
 {
     std::fprintf(stderr, "vyrnctl: listing the ports needs the build with Qt\n");
@@ -16,3 +21,5 @@ PortSource::NameList systemPortLister()
 {
     return {};
 }
+
+} // namespace vyrn::ctl

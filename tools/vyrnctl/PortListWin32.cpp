@@ -14,6 +14,12 @@
 #include <devguid.h>
 #include <setupapi.h>
 
+namespace vyrn::ctl {
+
+using ops::PortSource;
+using support::NarrowToUtf8;
+using support::PortNumberFromName;
+
 namespace {
 
 // {86E0D1E0-8089-11D0-9CE4-08003E301F73}
@@ -96,3 +102,5 @@ int runPorts()
         std::printf("%s\n", name.c_str());
     return 0;
 }
+
+} // namespace vyrn::ctl

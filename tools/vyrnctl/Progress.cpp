@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+namespace vyrn::ctl {
+
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -96,3 +98,5 @@ void ProgressDisplay::draw()
     }
     std::fflush(stderr);
 }
+
+} // namespace vyrn::ctl

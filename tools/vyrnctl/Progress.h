@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+namespace vyrn::ctl {
+
 class ProgressDisplay
 {
 public:
@@ -42,3 +44,5 @@ private:
     std::chrono::steady_clock::time_point m_lastDraw{};
     std::mutex m_mutex;
 };
+
+} // namespace vyrn::ctl

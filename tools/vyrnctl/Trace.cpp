@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace vyrn::ctl {
+
 std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size)
 {
     const auto now = std::chrono::system_clock::now();
@@ -33,3 +35,5 @@ RadarTraceCallback traceToStandardError()
         std::fprintf(stderr, "%s\n", traceLine(direction, bytes, size).c_str());
     };
 }
+
+} // namespace vyrn::ctl

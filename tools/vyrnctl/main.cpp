@@ -13,6 +13,25 @@
 #include <string>
 #include <vector>
 
+using vyrn::ctl::Command;
+using vyrn::ctl::commandLineArguments;
+using vyrn::ctl::parseOptions;
+using vyrn::ctl::prepareProcess;
+using vyrn::ctl::runApply;
+using vyrn::ctl::runCalibrate;
+using vyrn::ctl::runExport;
+using vyrn::ctl::runLineApply;
+using vyrn::ctl::runMonitor;
+using vyrn::ctl::runPorts;
+using vyrn::ctl::runRead;
+using vyrn::ctl::runStation;
+using vyrn::ctl::usageText;
+using vyrn::ops::EXIT_FAILURE_OTHER;
+using vyrn::ops::EXIT_OK;
+using vyrn::ops::EXIT_OUTPUT_FAILED;
+using vyrn::ops::EXIT_USAGE;
+using vyrn::support::ReserveStandardStreams;
+
 namespace {
 
 int run(int argc, char** argv)

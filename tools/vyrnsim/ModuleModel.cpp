@@ -8,7 +8,24 @@
 
 #include <algorithm>
 
-using namespace vyrn::protocol;
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::sim {
+
+using config::ComputeDeviceSettings;
+using config::DeviceSettings;
+using config::GateEnergies;
+using config::PackGateThreshold;
+using config::RadarConfig;
+using config::Step;
+using config::UnpackGateThreshold;
+using config::kInactiveFrameNumMax;
+using config::kMaxRangeIndexMax;
+
+using namespace device::protocol;
 
 DeviceSettings PowerUpValues()
 {
@@ -250,3 +267,5 @@ std::vector<Frame> ModuleModel::advanceFrames(int count)
             frames.push_back(std::move(*frame));
     return frames;
 }
+
+} // namespace vyrn::sim

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace vyrn::sim {
+
 // The values a module holds when it powers up: those of the default configuration.
-DeviceSettings PowerUpValues();
+config::DeviceSettings PowerUpValues();
 
 struct AcceptedWrite
 {
@@ -30,7 +32,7 @@ inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 // What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
 // serial number, whatever it holds, and knows no SET_REPORT_MODE; version 2 takes each write
 // at once and knows no batches; version 3 stages the writes until EXIT_CONFIG.
-inline RadarModuleIdentity SimulatedIdentity(std::uint16_t protocolVersion = vyrn::protocol::kProtocolVersion)
+inline RadarModuleIdentity SimulatedIdentity(std::uint16_t protocolVersion = device::protocol::kProtocolVersion)
 {
     return {protocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
 }
@@ -61,10 +63,10 @@ public:
     // The answer to one frame from the host; nothing for frames the module ignores.
     // `accepted` receives the writes a SET_PARAM or SET_PARAMS had taken (into the staged
     // copy on a version-3 module), in order.
-    std::optional<vyrn::protocol::Frame> answer(const vyrn::protocol::Frame& request,
+    std::optional<device::protocol::Frame> answer(const device::protocol::Frame& request,
                                                 std::vector<AcceptedWrite>* accepted);
     // The same for a caller that sends single writes only.
-    std::optional<vyrn::protocol::Frame> answer(const vyrn::protocol::Frame& request,
+    std::optional<device::protocol::Frame> answer(const device::protocol::Frame& request,
                                                 std::optional<AcceptedWrite>* accepted);
 
     // Power lost and back: out of configuration mode, a staged copy discarded, report mode 0,
@@ -74,27 +76,27 @@ public:
 
     // Measures one more frame of the scene and applies the detection rule to it; the report
     // the module sends for it, none in configuration mode.
-    std::optional<vyrn::protocol::Frame> advanceFrame();
+    std::optional<device::protocol::Frame> advanceFrame();
     // `count` frames at once, as virtual time: the reports they send, in order.
-    std::vector<vyrn::protocol::Frame> advanceFrames(int count);
+    std::vector<device::protocol::Frame> advanceFrames(int count);
 
     // The module's configuration: what it detects with and keeps through a power cycle.
-    const DeviceSettings& values() const { return m_values; }
+    const config::DeviceSettings& values() const { return m_values; }
     // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside
     // configuration mode and on older modules.
-    const std::optional<DeviceSettings>& stagedValues() const { return m_staged; }
+    const std::optional<config::DeviceSettings>& stagedValues() const { return m_staged; }
     bool inConfigMode() const { return m_inConfig; }
     std::uint8_t reportMode() const { return m_reportMode; }
     std::uint64_t framesMeasured() const { return m_frame; }
-    const DetectionState& detection() const { return m_detection; }
+    const config::DetectionState& detection() const { return m_detection; }
     void setScene(Scene scene) { m_scene = std::move(scene); }
 
 private:
-    bool staging() const { return m_identity.protocolVersion >= vyrn::protocol::kFirstBatchVersion; }
+    bool staging() const { return m_identity.protocolVersion >= device::protocol::kFirstBatchVersion; }
     bool batches() const { return staging() && !m_faults.noBatches; }
-    DeviceSettings& written() { return m_staged ? *m_staged : m_values; }
+    config::DeviceSettings& written() { return m_staged ? *m_staged : m_values; }
     std::uint16_t checkWrite(std::uint16_t id, std::uint32_t value);
-    static void take(DeviceSettings& values, std::uint16_t id, std::uint32_t value);
+    static void take(config::DeviceSettings& values, std::uint16_t id, std::uint32_t value);
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::vector<AcceptedWrite>* accepted);
     std::vector<std::uint8_t> setParams(const std::vector<std::uint8_t>& payload,
                                         std::vector<AcceptedWrite>* accepted);
@@ -102,8 +104,8 @@ private:
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
     std::vector<std::uint8_t> getParams(const std::vector<std::uint8_t>& payload) const;
 
-    DeviceSettings m_values = PowerUpValues();
-    std::optional<DeviceSettings> m_staged;
+    config::DeviceSettings m_values = PowerUpValues();
+    std::optional<config::DeviceSettings> m_staged;
     bool m_inConfig = false;
     int m_setParamCount = 0;
     ModuleFaults m_faults;
@@ -111,5 +113,7 @@ private:
     Scene m_scene;
     std::uint8_t m_reportMode = 0;
     std::uint64_t m_frame = 0;
-    DetectionState m_detection;
+    config::DetectionState m_detection;
 };
+
+} // namespace vyrn::sim

@@ -20,7 +20,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-using namespace vyrn::protocol;
+namespace vyrn::sim {
+
+using config::DeviceSettings;
+using support::UtcTimeText;
+
+using namespace device::protocol;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
@@ -132,7 +137,7 @@ void ModuleSimulator::vanish()
 int ModuleSimulator::lineSpeed() const
 {
     std::lock_guard lock(m_mutex);
-    return m_master < 0 ? -1 : vyrn::serial::readLineSpeed(m_master);
+    return m_master < 0 ? -1 : device::serial::readLineSpeed(m_master);
 }
 
 bool ModuleSimulator::sendRaw(const std::vector<std::uint8_t>& bytes)
@@ -623,3 +628,5 @@ void ModuleSimulator::logWrite(const WriteRecord& record)
                  UtcTimeText(record.time, 6).c_str());
     std::fflush(m_log);
 }
+
+} // namespace vyrn::sim

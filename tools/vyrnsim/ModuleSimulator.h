@@ -22,6 +22,8 @@
 struct pollfd;
 struct timespec;
 
+namespace vyrn::sim {
+
 // Bytes the module sends without end, whatever it is asked.
 enum class SimulatorFlood { None, Noise, Reports };
 
@@ -84,9 +86,9 @@ public:
 
     std::vector<WriteRecord> writes() const;
     // The configuration the module holds (and keeps through a power cycle).
-    DeviceSettings values() const;
+    config::DeviceSettings values() const;
     // A version-3 module's staged copy in configuration mode; none otherwise.
-    std::optional<DeviceSettings> stagedValues() const;
+    std::optional<config::DeviceSettings> stagedValues() const;
     bool inConfigMode() const;
     int framesReceived() const;
     // Requests of one command received so far, sent again ones included.
@@ -114,7 +116,7 @@ private:
     static timespec* pollTimeout(std::optional<std::chrono::steady_clock::time_point> wakeAt,
                                  timespec* timeout);
     void receive(std::chrono::steady_clock::time_point now);
-    void handle(const vyrn::protocol::Frame& request, std::chrono::steady_clock::time_point arrived);
+    void handle(const device::protocol::Frame& request, std::chrono::steady_clock::time_point arrived);
     void queue(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point ready);
     bool flushDue(std::chrono::steady_clock::time_point now);
     bool pushOut(std::chrono::steady_clock::time_point now);
@@ -150,7 +152,7 @@ private:
     std::condition_variable m_vanishedChanged;  // also told of each power cycle done
 
     // Owned by the serving thread.
-    vyrn::protocol::FrameDecoder m_decoder;
+    device::protocol::FrameDecoder m_decoder;
     std::vector<Pending> m_pending;
     UsbLatency m_usb;  // used when latencyMs > 0
     std::vector<std::uint8_t> m_flood;  // the rest of a flood chunk, sent before anything else
@@ -187,3 +189,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopRequested{false};
 };
+
+} // namespace vyrn::sim

@@ -5,6 +5,14 @@
 #include <cmath>
 #include <sstream>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::sim {
+
+using config::GateEnergies;
+using config::kDefaultThresholdRow;
+using config::kFrameSeconds;
+
 namespace {
 
 constexpr double kGateMetres = 0.75;
@@ -165,3 +173,5 @@ GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame)
             static_cast<std::uint16_t>(std::clamp(std::lround(energy[static_cast<std::size_t>(g)]), 0L, 65535L));
     return out;
 }
+
+} // namespace vyrn::sim

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::sim {
+
 enum class TargetKind { Walk, Stand, Sit };
 
 // One person between `start` and `end` seconds of scene time, moving evenly from `from`
@@ -47,4 +49,6 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error);
 std::uint16_t BackgroundEnergy(int gate);
 
 // The sixteen energies the module measures in frame `frame` of `scene`.
-GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame);
+config::GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame);
+
+} // namespace vyrn::sim

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnsim/UsbLatency.h"
 
+namespace vyrn::sim {
+
 void UsbLatency::arrive(const std::vector<std::uint8_t>& bytes, Clock::time_point firstByte,
                         Clock::time_point lastByte)
 {
@@ -55,3 +57,5 @@ void UsbLatency::clear()
     m_closed.clear();
     m_open.reset();
 }
+
+} // namespace vyrn::sim

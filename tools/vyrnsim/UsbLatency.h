@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace vyrn::sim {
+
 class UsbLatency
 {
 public:
@@ -41,3 +43,5 @@ private:
     std::deque<Packet> m_closed;          // released at their time, in order
     std::optional<Packet> m_open;         // filling; released at its deadline unless filled
 };
+
+} // namespace vyrn::sim

@@ -16,6 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleRack;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::ParseScene;
+using vyrn::sim::ParseTarget;
+using vyrn::sim::Scene;
+using vyrn::sim::SceneTarget;
+using vyrn::sim::SimulatorFlood;
+using vyrn::sim::SimulatorOptions;
+using vyrn::support::FileStatus;
+using vyrn::support::ReadRegularFile;
+using vyrn::support::ReserveStandardStreams;
+
 namespace {
 
 const char kUsage[] =
@@ -160,7 +173,7 @@ int main(int argc, char** argv)
             ok = parseCount(value, &options.slowWrite);
         else if (arg == "--protocol") {
             int version = 0;
-            if (!parseCount(value, &version) || version < 1 || version > vyrn::protocol::kProtocolVersion)
+            if (!parseCount(value, &version) || version < 1 || version > vyrn::device::protocol::kProtocolVersion)
                 return usageError(std::string("--protocol takes 1, 2 or 3, not ") + value);
             options.identity.protocolVersion = static_cast<std::uint16_t>(version);
         }

@@ -22,6 +22,17 @@
 #include <QTest>
 #include <cstdio>
 
+using vyrn::files::AppConfigDocument;
+using vyrn::files::DefaultAppConfigPath;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::TargetKind;
+using vyrn::ui::InterfaceTexts;
+using vyrn::ui::StationBoard;
+using vyrn::ui::StationChoice;
+using vyrn::ui::StationWindow;
+
 namespace {
 
 // A dark desktop theme as Fusion draws it, disabled colours included.

@@ -2,6 +2,8 @@
 // Plain geometry shared by the balloon's layout, shape and hit tests.
 #pragma once
 
+namespace vyrn::ui {
+
 namespace balloon {
 
 struct Point
@@ -49,3 +51,5 @@ struct Rgb
 };
 
 } // namespace balloon
+
+} // namespace vyrn::ui

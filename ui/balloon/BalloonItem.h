@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vyrn::ui {
+
 struct BalloonItem
 {
     std::u16string Title;
@@ -20,3 +22,5 @@ struct BalloonItem
     // Display time left in milliseconds; 0: run out (kept, but neither laid out nor drawn).
     std::uint32_t Remaining = 0;
 };
+
+} // namespace vyrn::ui

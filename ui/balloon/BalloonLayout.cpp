@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vyrn::ui {
+
 namespace balloon {
 
 namespace {
@@ -125,3 +127,5 @@ IconColours IconColoursOf(IconKind kind)
 }
 
 } // namespace balloon
+
+} // namespace vyrn::ui

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vyrn::ui {
+
 namespace balloon {
 
 constexpr int FirstMessageTop = 32;
@@ -84,3 +86,5 @@ constexpr Rgb TextColour{0, 0, 0};
 constexpr Rgb TextBackground{255, 255, 255};
 
 } // namespace balloon
+
+} // namespace vyrn::ui

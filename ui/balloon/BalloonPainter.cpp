@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vyrn::ui {
+
 using namespace balloon;
 
 namespace {
@@ -182,3 +184,5 @@ void DrawCloseButton(QPainter& painter, const Rect& closeRect, const CloseButton
     drawCircle(painter, closeRect, colours.outline, colours.fill);
     drawCross(painter, CloseCross(closeRect), colours.cross, CloseCrossWidth);
 }
+
+} // namespace vyrn::ui

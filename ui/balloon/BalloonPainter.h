@@ -16,6 +16,8 @@ class QPainter;
 class QPalette;
 struct KBitmap;
 
+namespace vyrn::ui {
+
 struct BalloonFonts
 {
     QFont WarningGlyphFont;
@@ -59,3 +61,5 @@ inline QColor toQColor(balloon::Rgb c)
 {
     return QColor(c.red, c.green, c.blue);
 }
+
+} // namespace vyrn::ui

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimerEvent>
 
+namespace vyrn::ui {
+
 BalloonPopup::BalloonPopup(QWidget* owner, BalloonPopupHost* host)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_host(host)
@@ -114,3 +116,5 @@ void BalloonPopup::paintEvent(QPaintEvent*)
 {
     m_host->popupPaint(this);
 }
+
+} // namespace vyrn::ui

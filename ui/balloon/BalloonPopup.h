@@ -6,6 +6,8 @@
 #include <QBasicTimer>
 #include <QWidget>
 
+namespace vyrn::ui {
+
 class BalloonPopupHost
 {
 public:
@@ -56,3 +58,5 @@ private:
     QBasicTimer m_countdownTimer;
     QBasicTimer m_fadeTimer;
 };
+
+} // namespace vyrn::ui

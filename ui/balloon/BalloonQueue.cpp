@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+namespace vyrn::ui {
+
 namespace {
 constexpr int kTop = 0;
 }
@@ -85,3 +87,5 @@ int BalloonQueue::AliveCount() const
         alive += At(i)->Remaining != 0 ? 1 : 0;
     return alive;
 }
+
+} // namespace vyrn::ui

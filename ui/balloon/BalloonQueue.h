@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vyrn::ui {
+
 class BalloonQueue
 {
 public:
@@ -45,3 +47,5 @@ private:
     CPtrListCtrl m_items;
     CBaseLock m_lock;
 };
+
+} // namespace vyrn::ui

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/balloon/BalloonStateMachine.h"
 
+namespace vyrn::ui {
+
 BalloonStateMachine::State BalloonStateMachine::state() const
 {
     if (!m_visible)
@@ -169,3 +171,5 @@ BalloonActions BalloonStateMachine::Destroyed()
     m_queue.Clear();
     return a;
 }
+
+} // namespace vyrn::ui

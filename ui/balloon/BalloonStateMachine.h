@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vyrn::ui {
+
 // What the window must do after an event, carried out in the order of the fields.
 struct BalloonActions
 {
@@ -84,3 +86,5 @@ private:
     bool m_countdownRunning = false;
     bool m_fadeRunning = false;
 };
+
+} // namespace vyrn::ui

@@ -12,6 +12,23 @@
 #include <mutex>
 #include <optional>
 
+using vyrn::ui::BalloonActions;
+using vyrn::ui::BalloonFonts;
+using vyrn::ui::BalloonItem;
+using vyrn::ui::BalloonPopup;
+using vyrn::ui::BalloonPopupHost;
+using vyrn::ui::BalloonQueue;
+using vyrn::ui::BalloonStateMachine;
+using vyrn::ui::BuildBody;
+using vyrn::ui::CloseButtonColoursOf;
+using vyrn::ui::DrawCloseButton;
+using vyrn::ui::DrawKindIcon;
+using vyrn::ui::DrawTextBlock;
+using vyrn::ui::ImageOf;
+using vyrn::ui::MeasureBlock;
+namespace balloon = vyrn::ui::balloon;
+using vyrn::ui::toQColor;
+
 namespace {
 
 std::u16string_view viewOf(const QString& s)

@@ -13,7 +13,7 @@
 #include <vector>
 
 class QWidget;
-class BalloonStateMachine;
+namespace vyrn::ui { class BalloonStateMachine; }
 
 class CBalloonWnd
 {
@@ -41,7 +41,7 @@ public:
     // stored image as last painted (empty before the first layout), and the timed state.
     QRect CloseRect() const;
     QImage Image() const;
-    const BalloonStateMachine& StateMachine() const;
+    const vyrn::ui::BalloonStateMachine& StateMachine() const;
 
 private:
     struct Impl;

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QVarLengthArray>
 
+namespace vyrn::ui {
+
 namespace {
 
 using balloon::Rect;
@@ -78,3 +80,5 @@ std::optional<QRegion> RegionFromImage(const KBitmap* image)
     });
     return accumulated;
 }
+
+} // namespace vyrn::ui

@@ -9,8 +9,12 @@
 
 struct KBitmap;
 
+namespace vyrn::ui {
+
 // Null when there is no image.
 std::optional<QRegion> RegionFromImage(const KBitmap* image);
 // One batch as one region. Rows with the same runs are joined into bands, as a region
 // stores them.
 QRegion RegionFromRects(const balloon::RegionRects& batch);
+
+} // namespace vyrn::ui

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace vyrn::ui {
+
 namespace balloon {
 
 void RegionRects::reset()
@@ -170,3 +172,5 @@ void ScanRegionRects(const RgbImageView& image,
 }
 
 } // namespace balloon
+
+} // namespace vyrn::ui

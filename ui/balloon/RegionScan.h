@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace vyrn::ui {
+
 namespace balloon {
 
 // The key colour (255, 0, 0) with a tolerance of 16 in green and blue.
@@ -62,3 +64,5 @@ void ScanRegionRects(const RgbImageView& image,
                      const std::function<void(const RegionRects&)>& takeBatch);
 
 } // namespace balloon
+
+} // namespace vyrn::ui

@@ -8,6 +8,17 @@
 #include <optional>
 #include <string_view>
 
+using vyrn::ui::BoundVerdict;
+using vyrn::ui::CharacterVerdict;
+using vyrn::ui::CheckCharacter;
+using vyrn::ui::DigitalLimitArray;
+using vyrn::ui::DigitalValue;
+using vyrn::ui::DigitalValueType;
+using vyrn::ui::ValidateText;
+using vyrn::ui::kDataInvalidTitle;
+using vyrn::ui::kDigitalEditMessageKind;
+using vyrn::ui::kInputErrorTitle;
+
 namespace {
 
 std::u16string_view view(const QString& text)

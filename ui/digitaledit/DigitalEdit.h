@@ -24,8 +24,8 @@ public:
 
     // Each replaces every earlier bound of its kind with this one, recorded under the
     // current m_nValueType; the tolerance is the margin for floating types.
-    void SetMinValue(DigitalValue value, double tolerance);
-    void SetMaxValue(DigitalValue value, double tolerance);
+    void SetMinValue(vyrn::ui::DigitalValue value, double tolerance);
+    void SetMaxValue(vyrn::ui::DigitalValue value, double tolerance);
 
     CBalloonWnd& balloon() { return m_wndBalloon; }
 
@@ -51,19 +51,19 @@ private:
     bool OnReflectChange() const;
     bool OnReflectKillFocus();
     bool ShowBalloonTip(const QString& title, const QString& text, int kind);
-    static void ReplaceBound(DigitalLimitArray& bounds, DigitalValueType type,
-                             DigitalValue value, double tolerance, const char* label);
+    static void ReplaceBound(vyrn::ui::DigitalLimitArray& bounds, vyrn::ui::DigitalValueType type,
+                             vyrn::ui::DigitalValue value, double tolerance, const char* label);
 
     CBalloonWnd m_wndBalloon;
 
 public:
     // Written directly by the parent, before the bounds: the bound test reads the bound
     // cells by the type in force when it runs.
-    DigitalValueType m_nValueType = DV_INT32;
+    vyrn::ui::DigitalValueType m_nValueType = vyrn::ui::DV_INT32;
 
 private:
-    DigitalLimitArray m_arrMinValue;
-    DigitalLimitArray m_arrMaxValue;
+    vyrn::ui::DigitalLimitArray m_arrMinValue;
+    vyrn::ui::DigitalLimitArray m_arrMaxValue;
     bool m_bModified = false;   // the user edited the text since the last bound test
     bool m_bHoldChange = true;  // the box's own change notifications stay inside
     bool m_bCorrected = false;  // the last bound test put a bound in place of the entry

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+namespace vyrn::ui {
+
 namespace {
 
 bool isFloating(DigitalValueType type)
@@ -186,3 +188,5 @@ BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
         verdict.message = kNotANumberMessage;
     return verdict;
 }
+
+} // namespace vyrn::ui

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vyrn::ui {
+
 // Balloon titles and kind of every message of the box.
 inline constexpr const char* kInputErrorTitle = "Input Error";
 inline constexpr const char* kDataInvalidTitle = "Data Invalid";
@@ -65,3 +67,5 @@ BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArra
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
                           const DigitalLimitArray& minimums,
                           const DigitalLimitArray& maximums);
+
+} // namespace vyrn::ui

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace vyrn::ui {
+
 namespace {
 
 // Reads the cell's leading bytes as T, whichever member was written last.
@@ -88,3 +90,5 @@ int CountDecimalPlaces(double x)
             return maxPlaces;
     }
 }
+
+} // namespace vyrn::ui

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ui {
+
 enum DigitalValueType : std::int32_t {
     DV_INT32 = 0,
     DV_UINT32 = 1,
@@ -57,3 +59,5 @@ std::string FormatValue(DigitalValue value, DigitalValueType type);
 // 0 to 10 places, found by peeling off the integer part without rounding, so a double
 // just below a short decimal (2.675) takes all 10.
 int CountDecimalPlaces(double x);
+
+} // namespace vyrn::ui

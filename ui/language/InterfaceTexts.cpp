@@ -7,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+namespace vyrn::ui {
+
 InterfaceTexts::~InterfaceTexts()
 {
     remove();
@@ -33,3 +35,5 @@ QString InterfaceTexts::install(const char* language)
     }
     return QString::fromStdString(chosen);
 }
+
+} // namespace vyrn::ui

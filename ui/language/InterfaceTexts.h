@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTranslator>
 
+namespace vyrn::ui {
+
 class InterfaceTexts
 {
 public:
@@ -26,3 +28,5 @@ private:
     QTranslator m_qtTexts;
     bool m_chinese = false;
 };
+
+} // namespace vyrn::ui

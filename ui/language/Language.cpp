@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace vyrn::ui {
+
 namespace {
 
 constexpr std::size_t kMaxLocaleNameLength = 30;
@@ -38,3 +40,5 @@ bool LocaleWantsChinese(const std::string& localeName)
            && std::tolower(static_cast<unsigned char>(localeName[1])) == 'h'
            && (localeName.size() == 2 || localeName[2] == '-' || localeName[2] == '_');
 }
+
+} // namespace vyrn::ui

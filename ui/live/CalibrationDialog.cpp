@@ -14,6 +14,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ui {
+
+using config::CalibrationProposal;
+using config::GateBounds;
+using config::GateSpan;
+using config::kLevelCount;
+using ops::FieldCheck;
+using ops::kMaxCalibrationSeconds;
+using ops::kMinCalibrationSeconds;
+using ops::kOccupiedFactor;
+
 namespace {
 
 const QColor kFace(0x1d, 0x22, 0x27);
@@ -171,3 +184,5 @@ void CalibrationChart::paintEvent(QPaintEvent*)
                      LiveText::measuredMaximum() + QStringLiteral("  ■   ") + LiveText::level(10) + QStringLiteral(" ━   ") +
                          LiveText::level(1) + QStringLiteral("…") + LiveText::level(9) + QStringLiteral(" ─"));
 }
+
+} // namespace vyrn::ui

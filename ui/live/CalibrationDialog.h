@@ -8,8 +8,11 @@
 
 #include <QDialog>
 
-class CalibrationChart;
 class QSpinBox;
+
+namespace vyrn::ui {
+
+class CalibrationChart;
 
 // Before measuring: keep the field empty, and for how long to measure.
 class CalibrationIntroDialog : public QDialog
@@ -31,7 +34,7 @@ class CalibrationDialog : public QDialog
     Q_OBJECT
 
 public:
-    CalibrationDialog(const CalibrationProposal& proposal, int frames, const FieldCheck& field, double gateDistance,
+    CalibrationDialog(const config::CalibrationProposal& proposal, int frames, const ops::FieldCheck& field, double gateDistance,
                       QWidget* parent = nullptr);
 };
 
@@ -42,12 +45,14 @@ class CalibrationChart : public QWidget
     Q_OBJECT
 
 public:
-    CalibrationChart(const CalibrationProposal& proposal, QWidget* parent = nullptr);
+    CalibrationChart(const config::CalibrationProposal& proposal, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {760, 300}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CalibrationProposal m_proposal;
+    config::CalibrationProposal m_proposal;
 };
+
+} // namespace vyrn::ui

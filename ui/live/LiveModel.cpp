@@ -4,6 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ui {
+
+using config::DeviceSettings;
+using config::GateBounds;
+using config::GateRow;
+using config::GateSpan;
+
 namespace {
 
 // 1, 2 or 5 times a power of ten, at or above `value`.
@@ -179,3 +188,5 @@ std::vector<double> LiveModel::ticks() const
         values.push_back(m_linearTop * i / steps);
     return values;
 }
+
+} // namespace vyrn::ui

@@ -13,6 +13,8 @@
 #include <deque>
 #include <optional>
 
+namespace vyrn::ui {
+
 inline constexpr double kLiveHistorySeconds = 60.0;
 // The history keeps one point per slot of this length, so its size is bounded by time
 // however fast frames come: at the module's rate (a frame every 0.3 s) every frame has a
@@ -24,7 +26,7 @@ inline constexpr std::size_t kLiveHistoryMaxPoints =
 inline constexpr double kLogScaleBottom = 10.0;
 inline constexpr double kLogScaleTop = 100000.0;
 
-using GateEnergies16 = std::array<std::uint16_t, kGateCount>;
+using GateEnergies16 = std::array<std::uint16_t, device::protocol::kGateCount>;
 
 // One frame as the module reported it.
 using LiveFrame = RadarReport;
@@ -59,10 +61,10 @@ public:
     bool engineeringAvailable() const { return m_engineering; }
 
     // The module's own values, read back when the view opens and after each apply.
-    void setActualThresholds(const GateRow& thresholds, int rangeIndex);
+    void setActualThresholds(const config::GateRow& thresholds, int rangeIndex);
     void clearActualThresholds() { m_actual.reset(); }
     // The values the main window's boxes would apply.
-    void setPendingSettings(const DeviceSettings& settings);
+    void setPendingSettings(const config::DeviceSettings& settings);
     void setGateDistance(double metres) { m_gateDistance = metres; }
     double gateDistance() const { return m_gateDistance; }
 
@@ -74,7 +76,7 @@ public:
     // The nearest detecting gate, or -1 when none detects.
     int nearestGate() const;
     // Where that gate starts and ends, in metres.
-    GateSpan nearestSpan() const;
+    config::GateSpan nearestSpan() const;
     // The farthest gate that detects: the module's range when read, else the boxes'.
     int rangeIndex() const;
     const LiveFrame& lastFrame() const { return m_last; }
@@ -97,9 +99,9 @@ private:
     void updateLinearTop();
 
     bool m_engineering = true;
-    std::optional<GateRow> m_actual;
+    std::optional<config::GateRow> m_actual;
     int m_actualRange = -1;
-    std::optional<DeviceSettings> m_pending;
+    std::optional<config::DeviceSettings> m_pending;
     double m_gateDistance = 0.75;
     LiveFrame m_last{};
     std::uint64_t m_frames = 0;
@@ -110,3 +112,5 @@ private:
 
 // The threshold a stored value reaches the module with (its low 16 bits, as packed).
 std::uint16_t ThresholdAsSent(std::int32_t threshold);
+
+} // namespace vyrn::ui

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+namespace vyrn::ui {
+
 namespace {
 QString tr(const char* text)
 {
@@ -103,3 +105,5 @@ QString gateWithoutThreshold(int gate, int energy)
 QString gateBeyondRange(int gate, int energy) { return tr("Gate %1: energy %2, beyond range").arg(gate).arg(energy); }
 QString notAnswering() { return tr("The module does not answer."); }
 }
+
+} // namespace vyrn::ui

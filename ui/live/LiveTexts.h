@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace vyrn::ui {
+
 namespace LiveText {
 QString caption();
 QString liveButton();          // the main window's button that opens the view
@@ -57,3 +59,5 @@ QString gateWithoutThreshold(int gate, int energy);
 QString gateBeyondRange(int gate, int energy);
 QString notAnswering();
 }
+
+} // namespace vyrn::ui

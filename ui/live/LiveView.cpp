@@ -12,6 +12,14 @@
 #include <QScreen>
 #include <cmath>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ui {
+
+using config::GateBounds;
+using config::GateSpan;
+using config::kFrameSeconds;
+
 namespace {
 
 // An instrument's dark face: bright values on a quiet ground.
@@ -71,7 +79,7 @@ public:
 
 QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("LiveView") && object && object->isWidgetType())
+    if (className == QLatin1String(LiveView::staticMetaObject.className()) && object && object->isWidgetType())
         return new LiveViewAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -615,3 +623,5 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
     }
     draw();
 }
+
+} // namespace vyrn::ui

@@ -15,6 +15,8 @@
 #include <array>
 #include <functional>
 
+namespace vyrn::ui {
+
 class LiveView : public QWidget
 {
     Q_OBJECT
@@ -114,7 +116,7 @@ private:
     int m_repaintIntervalMs = -1;
     qint64 m_lastPaint = -1;
     QTimer m_repaintTimer;
-    std::array<GateShown, kGateCount> m_gatesShown{};
+    std::array<GateShown, device::protocol::kGateCount> m_gatesShown{};
     ReadoutShown m_readoutShown;
     int m_paints = 0;
 
@@ -123,3 +125,5 @@ private:
     QString m_announced;
     int m_announcements = 0;
 };
+
+} // namespace vyrn::ui

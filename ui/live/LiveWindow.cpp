@@ -20,6 +20,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using vyrn::device::protocol::kGateCount;
+
+namespace vyrn::ui {
+
+using config::CalibrationProposal;
+using files::AppConfigDocument;
+using ops::CalibrationFrames;
+using ops::FieldCheck;
+using ops::MaximaCollector;
+using ops::MonitorStart;
+using ops::ReadBackResult;
+using ops::ReadModuleValues;
+using ops::StartMonitor;
+using ops::StopMonitor;
+using ops::StoreThresholdTable;
+using ops::kMaxCalibrationSeconds;
+using ops::kMinCalibrationSeconds;
+
 namespace {
 
 // Without a descriptor to wait on, look for reports this often (a frame is 300 ms).
@@ -403,3 +421,5 @@ void LiveWindow::closeEvent(QCloseEvent* event)
     stopMonitor();
     event->accept();
 }
+
+} // namespace vyrn::ui

@@ -17,13 +17,16 @@
 #include <memory>
 #include <optional>
 
-class LiveView;
 class QCheckBox;
 class QLabel;
 class QProgressDialog;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
+
+namespace vyrn::ui {
+
+class LiveView;
 
 // Where the live window opens on a screen whose free area is `available`: its usual size
 // where there is room, never larger than the area nor smaller than `minimum` when the area
@@ -39,7 +42,7 @@ class LiveWindow : public QWidget
 
 public:
     // What the main window's boxes would apply now.
-    using PendingSettings = std::function<DeviceSettings()>;
+    using PendingSettings = std::function<config::DeviceSettings()>;
     // Shows a message; replaceable so tests can read it.
     using MessagePresenter = std::function<void(QWidget* owner, QMessageBox::Icon icon, const QString& text)>;
     // Asks for the CSV file to record into; an empty name cancels.
@@ -47,10 +50,10 @@ public:
     // Shows the proposal; true when the user accepts it. A field that was not empty is
     // never stored, whatever the review answers.
     using ProposalReview =
-        std::function<bool(QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field)>;
+        std::function<bool(QWidget* owner, const config::CalibrationProposal& proposal, int frames, const ops::FieldCheck& field)>;
 
     // A calibration the user accepts is stored in `settings`.
-    LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, double gateDistance, QWidget* parent = nullptr);
+    LiveWindow(RadarDeviceHandle device, files::AppConfigDocument& settings, double gateDistance, QWidget* parent = nullptr);
     ~LiveWindow() override;
 
     void setPendingSettings(PendingSettings pending);
@@ -81,7 +84,7 @@ public:
 
 signals:
     // The user accepted a calibrated table and it is stored in appConfig.xml.
-    void thresholdTableStored(const ThresholdTable& rows);
+    void thresholdTableStored(const config::ThresholdTable& rows);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,7 +103,7 @@ private:
     void showMessage(QMessageBox::Icon icon, const QString& text);
 
     RadarDeviceHandle m_device;
-    AppConfigDocument& m_settings;
+    files::AppConfigDocument& m_settings;
     LiveModel m_model;
     PendingSettings m_pending;
     MessagePresenter m_presentMessage;
@@ -111,10 +114,10 @@ private:
     bool m_draining = false;
     bool m_listening = false;
     QString m_fault;
-    Recorder m_recorder;
+    ops::Recorder m_recorder;
     QString m_recordPath;
-    int m_calibrationSeconds = kDefaultCalibrationSeconds;
-    std::optional<MaximaCollector> m_measuring;
+    int m_calibrationSeconds = ops::kDefaultCalibrationSeconds;
+    std::optional<ops::MaximaCollector> m_measuring;
     int m_measureFrames = 0;  // the frames of m_calibrationSeconds
     QElapsedTimer m_measureClock;
 
@@ -129,3 +132,5 @@ private:
     QTimer* m_measureTimer = nullptr;
     QProgressDialog* m_progress = nullptr;
 };
+
+} // namespace vyrn::ui

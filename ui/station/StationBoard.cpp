@@ -6,6 +6,14 @@
 #include <algorithm>
 #include <set>
 
+namespace vyrn::ui {
+
+using ops::ModuleOutcome;
+using ops::ModuleResult;
+using ops::PortCheck;
+using ops::StationEntry;
+using ops::resultCause;
+
 FailCause FailCauseOf(const ModuleResult& r)
 {
     switch (r.outcome) {
@@ -106,3 +114,5 @@ int StationBoard::inProgress() const
     return static_cast<int>(
         std::count_if(m_tiles.begin(), m_tiles.end(), [](const StationTile& t) { return t.state == TileState::Working; }));
 }
+
+} // namespace vyrn::ui

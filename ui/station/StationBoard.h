@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace vyrn::ui {
+
 enum class TileState { Waiting, Working, Pass, Fail, NoAnswer };
 
 // Why a module failed, as the window words it; `detail` keeps the exact technical cause.
@@ -26,7 +28,7 @@ struct StationTile
     std::optional<std::uint32_t> serial;
     FailCause cause = FailCause::None;
     RadarDeviceError error;  // for NotOpened
-    ApplyFailure failure = ApplyFailure::None;  // what a failed apply left on the module
+    ops::ApplyFailure failure = ops::ApplyFailure::None;  // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
 };
@@ -40,7 +42,7 @@ struct StationRow
     std::string detail;
     FailCause cause = FailCause::None;
     RadarDeviceError error;
-    ApplyFailure failure = ApplyFailure::None;
+    ops::ApplyFailure failure = ops::ApplyFailure::None;
 };
 
 class StationBoard
@@ -52,11 +54,11 @@ public:
     // tile unless a module is in progress there.
     void listed(const std::vector<std::string>& ports);
     void progress(const std::string& port, int done, int total);
-    void configured(const ModuleResult& result, const StationEntry& entry, const std::string& time);
-    void silent(const std::string& port, const StationEntry& entry, const std::string& time);
+    void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
+    void silent(const std::string& port, const ops::StationEntry& entry, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays
     // in the last records.
-    void checked(const std::string& port, PortCheck check);
+    void checked(const std::string& port, ops::PortCheck check);
 
     const std::vector<StationTile>& tiles() const { return m_tiles; }
     const std::deque<StationRow>& rows() const { return m_rows; }  // newest first
@@ -76,4 +78,6 @@ private:
     int m_noAnswer = 0;
 };
 
-FailCause FailCauseOf(const ModuleResult& result);
+FailCause FailCauseOf(const ops::ModuleResult& result);
+
+} // namespace vyrn::ui

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace vyrn::ui {
+
 namespace {
 QString tr(const char* text)
 {
@@ -70,13 +72,13 @@ QString serial(std::optional<std::uint32_t> serial)
 namespace {
 
 // What a module that stages its writes was left with; the older ones keep today's words.
-QString effect(ApplyFailure failure)
+QString effect(ops::ApplyFailure failure)
 {
     switch (failure) {
-    case ApplyFailure::NothingChanged: return tr("Nothing was changed on the module.");
-    case ApplyFailure::OldOrNew: return tr("It holds its old or its new configuration, whole.");
-    case ApplyFailure::None:
-    case ApplyFailure::Partial: break;
+    case ops::ApplyFailure::NothingChanged: return tr("Nothing was changed on the module.");
+    case ops::ApplyFailure::OldOrNew: return tr("It holds its old or its new configuration, whole.");
+    case ops::ApplyFailure::None:
+    case ops::ApplyFailure::Partial: break;
     }
     return {};
 }
@@ -110,3 +112,5 @@ QString closeWhileRunning() { return tr("The station stops once the modules in p
 QString settingsFilter() { return tr("Settings (*.xml);;All files (*)"); }
 QString logFilter() { return tr("Station log (*.jsonl);;All files (*)"); }
 }
+
+} // namespace vyrn::ui

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace vyrn::ui {
+
 namespace StationText {
 QString caption();
 QString stationButton();  // the main window's button that opens it
@@ -46,3 +48,5 @@ QString closeWhileRunning();
 QString settingsFilter();
 QString logFilter();
 }
+
+} // namespace vyrn::ui

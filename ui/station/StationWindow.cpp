@@ -31,6 +31,28 @@
 
 #include <filesystem>
 
+namespace vyrn::ui {
+
+using config::ParseSettingsText;
+using config::SettingsReadResult;
+using ops::ClaimStation;
+using ops::LineJob;
+using ops::ModuleResult;
+using ops::PortCheck;
+using ops::PortRound;
+using ops::PortSource;
+using ops::RunStation;
+using ops::StationEntry;
+using ops::StationHooks;
+using ops::StationHostName;
+using ops::StationLock;
+using ops::StationRecorder;
+using ops::StationTrace;
+using support::FileStatus;
+using support::ReadRegularFile;
+using support::Sha256Hex;
+using support::SystemPortNames;
+
 namespace {
 
 // Background and text of a tile: fixed pairs, so a tile reads the same in a light or dark
@@ -411,7 +433,7 @@ void StationWindow::start()
 
     auto run = std::make_unique<Run>(trace);
     run->job.settings = *read.settings;
-    run->job.baud = vyrn::protocol::kDefaultSpeed;
+    run->job.baud = device::protocol::kDefaultSpeed;
     run->job.verify = c.verify;
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
@@ -541,7 +563,7 @@ void StationWindow::showBoard()
             widget = new StationTileWidget(m_tileArea);
             widget->setObjectName(QStringLiteral("stationTile:") + QString::fromStdString(tile.port));
         }
-        widget->show(tile, vyrn::protocol::kDefaultSpeed);
+        widget->show(tile, device::protocol::kDefaultSpeed);
         widget->QWidget::show();
         m_tileGrid->addWidget(widget, index / columns, index % columns);
         ++index;
@@ -568,7 +590,7 @@ void StationWindow::showBoard()
             failed.cause = row.cause;
             failed.error = row.error;
             failed.failure = row.failure;
-            text += QLatin1String("  ") + StationText::cause(failed, vyrn::protocol::kDefaultSpeed);
+            text += QLatin1String("  ") + StationText::cause(failed, device::protocol::kDefaultSpeed);
         } else if (row.result == TileState::NoAnswer) {
             text += QLatin1String("  ") + StationText::silentPort();
         }
@@ -579,3 +601,5 @@ void StationWindow::showBoard()
     }
     emit boardChanged();
 }
+
+} // namespace vyrn::ui

@@ -19,6 +19,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace vyrn::ui {
+
 class StationTileWidget;
 
 // What the operator chooses before Start.
@@ -101,3 +104,5 @@ private:
     std::map<std::string, StationTileWidget*> m_tiles;
     QListWidget* m_rows = nullptr;
 };
+
+} // namespace vyrn::ui

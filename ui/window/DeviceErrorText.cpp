@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <cstring>
 
+namespace vyrn::ui {
+
 namespace {
 
 QString tr(const char* source)
@@ -31,13 +33,13 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
     case RadarDeviceErrorCode::NotSerialPort:
         return tr("%1 is not a serial port").arg(port);
     case RadarDeviceErrorCode::PermissionDenied: {
-        const std::string group = vyrn::serial::owningGroup(port.toStdString());
+        const std::string group = device::serial::owningGroup(port.toStdString());
         if (group.empty())
             return tr("No permission to open %1: only root may open it, so the administrator must grant access").arg(port);
         // The command on a line of its own, whole, to be copied.
         return tr("No permission to open %1: it belongs to the group '%2'. Join the group with:\n%3\n"
                   "then log out and in again: the membership counts from a new login")
-            .arg(port, QString::fromStdString(group), QString::fromStdString(vyrn::serial::joinGroupCommand(group)));
+            .arg(port, QString::fromStdString(group), QString::fromStdString(device::serial::joinGroupCommand(group)));
     }
     case RadarDeviceErrorCode::InUse:
         return tr("%1 is in use by another program").arg(port);
@@ -60,3 +62,5 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
     }
     return QString::fromStdString(error.message);
 }
+
+} // namespace vyrn::ui

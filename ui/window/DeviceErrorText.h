@@ -7,5 +7,9 @@
 
 #include <QString>
 
+namespace vyrn::ui {
+
 // `port` is the path the window opened or tried to open, `speed` the speed it asked for.
 QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int speed);
+
+} // namespace vyrn::ui

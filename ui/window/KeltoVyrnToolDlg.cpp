@@ -42,6 +42,71 @@
 #include <algorithm>
 #include <optional>
 
+using vyrn::config::ApplyPreset;
+using vyrn::config::UnpackGateThreshold;
+using vyrn::config::AddTypedSerialPort;
+using vyrn::config::ConfigFromModuleValues;
+using vyrn::config::CurrentTypedSerialPorts;
+using vyrn::config::DeviceSettings;
+using vyrn::config::RadarConfig;
+using vyrn::config::kFrameSeconds;
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::ConfigAsApplied;
+using vyrn::config::CurrentExtraSerialPorts;
+using vyrn::config::DominantPreset;
+using vyrn::config::FindRangeChoice;
+using vyrn::config::GateBounds;
+using vyrn::config::GateSpan;
+using vyrn::config::LevelFromShown;
+using vyrn::config::LoadAppConfig;
+using vyrn::config::PRESET_MIDDLE;
+using vyrn::config::RangeChoices;
+using vyrn::config::RestoreDefaults;
+using vyrn::config::RoundToInt32;
+using vyrn::config::SaveAppConfig;
+using vyrn::config::ShownFromLevel;
+using vyrn::config::ThresholdLevelsAllEqual;
+using vyrn::config::ThresholdTable;
+using vyrn::config::kDelayMaxSeconds;
+using vyrn::config::kDelayMinSeconds;
+using vyrn::config::kPresetCount;
+using vyrn::device::protocol::kGateCount;
+using vyrn::files::AppConfigDocument;
+using vyrn::files::IsInstalledCopy;
+using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyFailure;
+using vyrn::ops::ParameterWrite;
+using vyrn::ops::ReadBackResult;
+using vyrn::ops::ReadModuleValues;
+using vyrn::ops::VerifyOutcome;
+using vyrn::ops::VerifyResult;
+using vyrn::ops::VerifyWrites;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyResult;
+using vyrn::ops::ExportRecord;
+using vyrn::ops::FoundPort;
+using vyrn::ops::ModuleConnection;
+using vyrn::ops::PortPath;
+using vyrn::support::FileStatus;
+using vyrn::support::SystemPortNames;
+using vyrn::ui::ChineseTextsInstalled;
+using vyrn::ui::DV_UINT32;
+using vyrn::ui::DeviceErrorText;
+using vyrn::ui::DigitalValue;
+using vyrn::ui::FolderPortWatcher;
+using vyrn::ui::GateLabelText;
+using vyrn::ui::InstallListAccessibility;
+using vyrn::ui::LiveWindow;
+using vyrn::ui::PortList;
+using vyrn::ui::PortWatcher;
+using vyrn::ui::ReadBoxNumber;
+using vyrn::ui::ReadSignedDecimal;
+using vyrn::ui::SplitExtraPorts;
+using vyrn::ui::StationWindow;
+namespace LiveText = vyrn::ui::LiveText;
+namespace StationText = vyrn::ui::StationText;
+namespace WindowText = vyrn::ui::WindowText;
+
 namespace {
 
 constexpr double kBoundTolerance = 1e-16;
@@ -793,9 +858,9 @@ QString CKeltoVyrnToolDlg::verifyApplied(const std::vector<ParameterWrite>& writ
     if (verified.outcome == VerifyOutcome::Matched)
         return {};
     const ParameterWrite& w = *verified.stoppedAt;
-    if (w.id == vyrn::protocol::PARAM_MAX_RANGE_IDX)
+    if (w.id == vyrn::device::protocol::PARAM_MAX_RANGE_IDX)
         return WindowText::rangeReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
-    if (w.id == vyrn::protocol::PARAM_INACTIVE_FRAME_NUM)
+    if (w.id == vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM)
         return WindowText::delayReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
     const int gate = static_cast<int>(w.value & 0xFFFF);
     const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);

@@ -21,14 +21,14 @@
 #include <vector>
 
 class CDigitalEdit;
-class PortList;
-class PortWatcher;
+namespace vyrn::ui { class PortList; }
+namespace vyrn::ui { class PortWatcher; }
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class AppConfigDocument;
+namespace vyrn::files { class AppConfigDocument; }
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -54,7 +54,7 @@ public:
         std::function<std::filesystem::path(QWidget* owner, const std::filesystem::path& suggested)>;
 
     // Shows the record `settings` holds and stores it there at Apply and when it closes.
-    explicit CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* parent = nullptr);
+    explicit CKeltoVyrnToolDlg(vyrn::files::AppConfigDocument& settings, QWidget* parent = nullptr);
     ~CKeltoVyrnToolDlg() override;
 
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
@@ -67,10 +67,10 @@ public:
     // An installed copy asks through this each time, starting in the last folder used.
     void setExportChooser(SaveFileChooser chooser, std::filesystem::path startFolder);
     // Where Refresh and the watcher get the ports: ExtraSerialPorts, then the system's.
-    PortSource& portSource() { return m_ports; }
+    vyrn::ops::PortSource& portSource() { return m_ports; }
     // Takes the watcher; its portsChanged updates the list (FollowPortChanges).
-    void setPortWatcher(PortWatcher* watcher);
-    const RadarConfig& configuration() const { return m_config; }
+    void setPortWatcher(vyrn::ui::PortWatcher* watcher);
+    const vyrn::config::RadarConfig& configuration() const { return m_config; }
     RadarDeviceHandle device() const { return m_connection.handle(); }
 
     // Window operations.
@@ -87,7 +87,7 @@ public:
     void ExportSettings();
     // Opens the live view of the connected module (or raises the open one).
     void OpenLiveWindow();
-    LiveWindow* liveWindow() const { return m_liveWindow; }
+    vyrn::ui::LiveWindow* liveWindow() const { return m_liveWindow; }
     // Opens the production station (or raises the open one); it needs no connected module.
     void OpenStationWindow();
 
@@ -129,21 +129,21 @@ private:
     void closeLiveWindow();
     void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
-    void fillPortList(const std::vector<FoundPort>& ports);
+    void fillPortList(const std::vector<vyrn::ops::FoundPort>& ports);
     QString chosenPortPath() const;
     void offerModuleValues();
-    QString verifyApplied(const std::vector<ParameterWrite>& written) const;
+    QString verifyApplied(const std::vector<vyrn::ops::ParameterWrite>& written) const;
 
-    AppConfigDocument& m_settings;
-    RadarConfig m_config;
-    ModuleConnection m_connection;
+    vyrn::files::AppConfigDocument& m_settings;
+    vyrn::config::RadarConfig m_config;
+    vyrn::ops::ModuleConnection m_connection;
     MessagePresenter m_presentMessage;
     std::filesystem::path m_exportPath;
     SaveFileChooser m_chooseExportPath;
     std::filesystem::path m_lastExportFolder;
-    PortSource m_ports;
-    std::vector<FoundPort> m_shownPorts;  // what the list holds, to tell whether a round differs
-    PortWatcher* m_portWatcher = nullptr;
+    vyrn::ops::PortSource m_ports;
+    std::vector<vyrn::ops::FoundPort> m_shownPorts;  // what the list holds, to tell whether a round differs
+    vyrn::ui::PortWatcher* m_portWatcher = nullptr;
     bool m_portsChangedWhileConnected = false;
     bool m_connected = false;      // the window shows the connected look
     QString m_openedPort;          // the port of that connection, for its messages
@@ -151,24 +151,24 @@ private:
     QTimer* m_connectionWatch = nullptr;
     std::vector<std::string> m_typedPorts;  // typed into the port box in this session
 
-    PortList* m_portList = nullptr;
+    vyrn::ui::PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;
     QLineEdit* m_baudRate = nullptr;
     QPushButton* m_connect = nullptr;
     QComboBox* m_rangeList = nullptr;
     CDigitalEdit* m_delay = nullptr;
     QButtonGroup* m_presets = nullptr;
-    std::array<QRadioButton*, kPresetCount> m_presetButtons{};
+    std::array<QRadioButton*, vyrn::config::kPresetCount> m_presetButtons{};
     QGroupBox* m_gateGroup = nullptr;
-    std::array<QLabel*, kGateCount> m_gateLabels{};
-    std::array<CDigitalEdit*, kGateCount> m_gateBoxes{};
+    std::array<QLabel*, vyrn::device::protocol::kGateCount> m_gateLabels{};
+    std::array<CDigitalEdit*, vyrn::device::protocol::kGateCount> m_gateBoxes{};
     QPushButton* m_restore = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_live = nullptr;
-    QPointer<LiveWindow> m_liveWindow;
+    QPointer<vyrn::ui::LiveWindow> m_liveWindow;
     QPushButton* m_station = nullptr;
-    QPointer<StationWindow> m_stationWindow;
+    QPointer<vyrn::ui::StationWindow> m_stationWindow;
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

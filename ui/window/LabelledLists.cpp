@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace vyrn::ui {
+
 QString PortList::shownText() const
 {
     QStyleOptionComboBox option;
@@ -105,3 +107,5 @@ void InstallListAccessibility()
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(namedListFactory); });
 }
+
+} // namespace vyrn::ui

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 
+namespace vyrn::ui {
+
 // Serial ports are long paths (/dev/serial/by-id/usb-…-if00-port0) that differ at their
 // end; the closed list shows that end, the open list and the tip the whole path.
 class PortList : public QComboBox
@@ -28,3 +30,5 @@ protected:
 // the chosen entry as its value. Qt names a list after its entry on Unix, so a screen
 // reader says "ttyS0" instead of "Port No.". Installs once.
 void InstallListAccessibility();
+
+} // namespace vyrn::ui

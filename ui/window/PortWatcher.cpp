@@ -5,6 +5,8 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+namespace vyrn::ui {
+
 QStringList FolderPortWatcher::deviceFolders()
 {
     return {QStringLiteral("/dev"), QStringLiteral("/dev/serial"), QStringLiteral("/dev/serial/by-id")};
@@ -34,3 +36,5 @@ void FolderPortWatcher::watchFoldersThatExist()
             m_watcher->addPath(folder);
     }
 }
+
+} // namespace vyrn::ui

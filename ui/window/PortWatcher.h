@@ -9,6 +9,8 @@
 class QFileSystemWatcher;
 class QTimer;
 
+namespace vyrn::ui {
+
 class PortWatcher : public QObject
 {
     Q_OBJECT
@@ -42,3 +44,5 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
 };
+
+} // namespace vyrn::ui

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <limits>
 
+namespace vyrn::ui {
+
 std::vector<std::string> SplitExtraPorts(const char* text)
 {
     std::vector<std::string> ports;
@@ -45,3 +47,5 @@ std::int32_t ReadSignedDecimal(const std::string& text)
     value = negative ? -value : std::min(value, limit - 1);
     return static_cast<std::int32_t>(value);
 }
+
+} // namespace vyrn::ui

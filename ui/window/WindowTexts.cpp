@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+using vyrn::config::kUncalibratedLevelsNotice;
+
 namespace {
 
 QString dialogText(const char* source)
@@ -31,6 +33,8 @@ QString LoadString(int id)
     default: return {};
     }
 }
+
+namespace vyrn::ui {
 
 QString GateLabelText(double lower, double upper)
 {
@@ -136,3 +140,5 @@ bool ChineseTextsInstalled()
 {
     return WindowText::caption() != QLatin1String("VyrnM1 Configuration Tool");
 }
+
+} // namespace vyrn::ui

@@ -44,6 +44,9 @@ enum ControlId {
 };
 
 QString LoadString(int id);
+
+namespace vyrn::ui {
+
 // The gate label of string 3003 for one gate's bounds in metres.
 QString GateLabelText(double lower, double upper);
 
@@ -95,3 +98,5 @@ QString moduleNotRead(const QString& cause);
 // True when the installed texts are the Simplified Chinese ones (the window then takes
 // the Chinese arrangement).
 bool ChineseTextsInstalled();
+
+} // namespace vyrn::ui

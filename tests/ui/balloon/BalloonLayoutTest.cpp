@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace balloon = vyrn::ui::balloon;
+
 using namespace balloon;
 
 namespace {

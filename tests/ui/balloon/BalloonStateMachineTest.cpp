@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::ui::BalloonActions;
+using vyrn::ui::BalloonItem;
+using vyrn::ui::BalloonStateMachine;
+namespace balloon = vyrn::ui::balloon;
+
 using State = BalloonStateMachine::State;
 using balloon::Point;
 using balloon::Rect;

@@ -12,6 +12,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using vyrn::ui::BalloonFonts;
+using vyrn::ui::BalloonItem;
+using vyrn::ui::CloseButtonColoursOf;
+using vyrn::ui::FontPixelSize;
+
 namespace {
 
 // A window with a field that has the keyboard focus, and the field's balloon.

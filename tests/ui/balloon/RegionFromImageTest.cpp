@@ -10,6 +10,12 @@
 #include <functional>
 #include <memory>
 
+using vyrn::ui::BuildBody;
+using vyrn::ui::ImageOf;
+using vyrn::ui::RegionFromImage;
+using vyrn::ui::RegionFromRects;
+namespace balloon = vyrn::ui::balloon;
+
 namespace {
 
 struct BitmapDeleter

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace balloon = vyrn::ui::balloon;
+
 using namespace balloon;
 
 namespace {

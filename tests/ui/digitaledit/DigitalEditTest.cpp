@@ -21,6 +21,9 @@
 #include <ostream>
 #include <vector>
 
+using vyrn::ui::DV_UINT32;
+using vyrn::ui::DigitalValue;
+
 // Readable failure output.
 void PrintTo(const QString& text, std::ostream* os)
 {

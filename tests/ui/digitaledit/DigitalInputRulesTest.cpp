@@ -7,6 +7,28 @@
 #include <cmath>
 #include <string>
 
+using vyrn::ui::BoundKind;
+using vyrn::ui::BoundVerdict;
+using vyrn::ui::CharacterVerdict;
+using vyrn::ui::CheckCharacter;
+using vyrn::ui::CheckLimits;
+using vyrn::ui::CountDecimalPlaces;
+using vyrn::ui::DV_DOUBLE;
+using vyrn::ui::DV_FLOAT;
+using vyrn::ui::DV_INT32;
+using vyrn::ui::DV_INT64;
+using vyrn::ui::DV_UINT32;
+using vyrn::ui::DV_UINT64;
+using vyrn::ui::DigitalLimitArray;
+using vyrn::ui::DigitalValue;
+using vyrn::ui::DigitalValueToDouble;
+using vyrn::ui::DigitalValueType;
+using vyrn::ui::FormatValue;
+using vyrn::ui::IsNumberText;
+using vyrn::ui::ReadBoxNumber;
+using vyrn::ui::ReadNumberText;
+using vyrn::ui::ValidateText;
+
 namespace {
 
 struct CharacterCase

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::ui::LocaleNameForLanguage;
+using vyrn::ui::LocaleWantsChinese;
+
 namespace {
 
 TEST(Language, AttributeToLocaleName)

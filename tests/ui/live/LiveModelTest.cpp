@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::DeviceSettings;
+using vyrn::config::GateRow;
+using vyrn::config::kDefaultThresholdRow;
+using vyrn::device::protocol::kNoGate;
+using vyrn::ui::GateEnergies16;
+using vyrn::ui::GateView;
+using vyrn::ui::HistoryPoint;
+using vyrn::ui::LiveFrame;
+using vyrn::ui::LiveModel;
+
 namespace {
 
 LiveFrame Frame(std::uint8_t presence, std::uint8_t nearest, GateEnergies16 energy)

@@ -36,6 +36,27 @@
 
 #include <functional>
 
+using vyrn::config::CalibrationProposal;
+using vyrn::config::ThresholdTable;
+using vyrn::config::kDefaultThresholdRow;
+using vyrn::device::protocol::kNoGate;
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::FieldCheck;
+using vyrn::ops::ModuleConnection;
+using vyrn::sim::EmptyScene;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::Scene;
+using vyrn::sim::SimulatorFlood;
+using vyrn::sim::SimulatorOptions;
+using vyrn::sim::TargetKind;
+using vyrn::ui::GateView;
+using vyrn::ui::LiveFrame;
+using vyrn::ui::LiveModel;
+using vyrn::ui::LiveView;
+using vyrn::ui::LiveWindow;
+using vyrn::ui::LiveWindowGeometry;
+using vyrn::ui::kLiveHistoryMaxPoints;
+
 namespace {
 
 RadarReport Engineering(std::uint8_t presence, std::uint8_t nearest, std::array<std::uint16_t, 16> energy)

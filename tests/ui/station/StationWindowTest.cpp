@@ -24,6 +24,13 @@
 #include <map>
 #include <memory>
 
+using vyrn::files::AppConfigDocument;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::ui::InterfaceTexts;
+using vyrn::ui::StationChoice;
+using vyrn::ui::StationWindow;
+
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 

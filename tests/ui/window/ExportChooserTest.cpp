@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::files::AppConfigDocument;
+
 namespace fs = std::filesystem;
 
 namespace {

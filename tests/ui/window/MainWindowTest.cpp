@@ -35,6 +35,24 @@
 #include <grp.h>
 #include <sys/stat.h>
 
+using namespace vyrn::config;
+using namespace vyrn::device::protocol;
+using namespace vyrn::files;
+using namespace vyrn::ops;
+using namespace vyrn::sim;
+using namespace vyrn::support;
+
+using vyrn::config::GateMaxima;
+using vyrn::config::ProposeThresholds;
+using vyrn::files::AppConfigDocument;
+using vyrn::sim::ModuleSimulator;
+using vyrn::sim::SimulatorOptions;
+using vyrn::support::CurrentSaveSystemCalls;
+using vyrn::support::SaveSystemCalls;
+using vyrn::ui::DeviceErrorText;
+using vyrn::ui::InterfaceTexts;
+using vyrn::ui::PortList;
+
 namespace {
 
 // Closes each modal message box as it opens (the default presenter's exec() runs the

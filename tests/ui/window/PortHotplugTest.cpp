@@ -22,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::files::AppConfigDocument;
+using vyrn::ops::PortRound;
+using vyrn::sim::ModuleSimulator;
+using vyrn::ui::FolderPortWatcher;
+using vyrn::ui::PortWatcher;
+
 namespace fs = std::filesystem;
 
 namespace {
