@@ -15,5 +15,8 @@ int EnumSerialPortNameW(CPtrListCtrl& list);
 void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
+// The system's list itself, asked now (SystemPortList.cpp, SystemPortListWin32.cpp).
+std::vector<std::wstring> ListSystemPorts();
+
 // The same list as UTF-8 names, for the port source: the one conversion of the wide names.
 std::vector<std::string> SystemPortNames();
