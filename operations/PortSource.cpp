@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/PortSource.h"
 
+#include "device/SerialPort.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
 std::string PortPath(const std::string& name)
 {
+#ifdef _WIN32
+    return vyrn::serial::portPathForName(name);  // COMn opens as \\.\COMn
+#else
     return !name.empty() && name.front() == '/' ? name : "/dev/" + name;
+#endif
 }
 
 std::vector<std::string> PortRound::names() const
