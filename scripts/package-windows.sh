@@ -108,7 +108,9 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 unix() { winepath -u "$1" 2>/dev/null; }
 winvar() { wine cmd /c "echo %$1%" </dev/null 2>/dev/null | tr -d '\r'; }
-snapshot() { (cd "$WINEPREFIX/drive_c" && find . | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; }
+# Windows' Temp is left out: the uninstaller runs from a copy there, which Windows removes
+# at the next start.
+snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; }
 fail() { echo "install check: $*" >&2; exit 1; }
 
 check_mode() {
@@ -135,5 +137,8 @@ check_mode() {
     fi
     echo "$mode: installed in $folder, vyrnctl.exe --version: $said; uninstalled, nothing left"
 }
+# What a Windows PC has from the start and a new Wine prefix lacks.
+mkdir -p "$(unix "$(winvar LOCALAPPDATA)")/Programs"
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f </dev/null >/dev/null 2>&1
 check_mode "per user" "$(winvar LOCALAPPDATA)\\Programs\\VyrnTool" "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
 check_mode "all users" "$(winvar ProgramW6432)\\VyrnTool" "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" /ALLUSERS

@@ -72,4 +72,9 @@ vyrnctl=$PWD/$win/tools/vyrnctl/vyrnctl.exe
 [[ -f $vyrnctl ]] || vyrnctl=$PWD/$win/vyrnctl.exe
 VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links \
     ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
+if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
+    echo "== windows: the zip and the installer, installed and uninstalled under Wine"
+    wineserver -k 2>/dev/null || true
+    VYRN_WINDOWS_BUILD_DIR=$win bash scripts/package-windows.sh --install-check
+fi
 echo "== windows: done in $(($(date +%s) - started)) s"
