@@ -23,6 +23,11 @@ constexpr const char kUsage[] =
     "Exit status: 0 done, 1 no display to show the window on, 2 bad command line.\n";
 
 constexpr int kExitUsage = 2;
+#ifdef _WIN32
+constexpr bool kAlwaysDisplay = true;
+#else
+constexpr bool kAlwaysDisplay = false;
+#endif
 
 bool is(const char* arg, const char* option)
 {
@@ -107,7 +112,8 @@ int main(int argc, char** argv)
         }
     }
     // Without any display Qt would abort with a page of text; one line says it better.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")
+    // (Windows always has one.)
+    if (!kAlwaysDisplay && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")
         && !namesDisplay(argc, argv)) {
         std::fprintf(stderr, "vyrntool: no display to show the window on (DISPLAY is not set)\n");
         return 1;

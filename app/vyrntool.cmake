@@ -1,10 +1,17 @@
 # SPDX-License-Identifier: Apache-2.0
 # The program itself.
-add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h QuitOnSignal.cpp)
+add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h)
+if(WIN32)
+    target_sources(vyrn_app PRIVATE QuitOnSignalWin32.cpp)
+else()
+    target_sources(vyrn_app PRIVATE QuitOnSignal.cpp)
+endif()
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)
 
 add_executable(vyrntool main.cpp)
 target_link_libraries(vyrntool PRIVATE vyrn_app)
 vyrn_stamp_version(vyrntool)
+# A window program on Windows: started from the Start menu without a console beside it.
+set_target_properties(vyrntool PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS vyrntool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/PortSource.h"
 
+#include "device/SerialPort.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -8,7 +10,11 @@ namespace vyrn::ops {
 
 std::string PortPath(const std::string& name)
 {
+#ifdef _WIN32
+    return vyrn::device::serial::portPathForName(name);  // COMn opens as \\.\COMn
+#else
     return !name.empty() && name.front() == '/' ? name : "/dev/" + name;
+#endif
 }
 
 std::vector<std::string> PortRound::names() const

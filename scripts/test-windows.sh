@@ -14,6 +14,10 @@ jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
 win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
 export VYRN_WINDOWS_DEPS=${VYRN_WINDOWS_DEPS:-$PWD/build-win-deps}
+if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
+    VYRN_WINDOWS_SDK=$(cd "$VYRN_WINDOWS_SDK" && pwd)
+    export VYRN_WINDOWS_SDK
+fi
 
 echo "== windows: libraries Debian does not package for mingw-w64 ($VYRN_WINDOWS_DEPS)"
 bash scripts/windows-deps.sh "$VYRN_WINDOWS_DEPS"
@@ -23,6 +27,9 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_6
 cmake --build "$win" -j"$jobs"
 if [[ -z ${VYRN_WINDOWS_SDK:-} ]]; then
     echo "== windows: no Windows SDK (VYRN_WINDOWS_SDK): vyrntool.exe and the window's tests are skipped"
+else
+    # The window's programs load the Qt DLLs from the SDK.
+    export WINEPATH="Z:${VYRN_WINDOWS_SDK//\//\\}\\qt6\\bin"
 fi
 
 # A prefix of our own; wineserver's own output (megabytes when a simulator's terminal
@@ -38,6 +45,9 @@ for n in $(seq 20 28); do
     ln -sfn "$links/com$n" "$WINEPREFIX/dosdevices/com$n"
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$links/com$n" /f </dev/null >/dev/null 2>&1
 done
+# Wine passes no QT_* variable from here: the offscreen platform's font folder goes into
+# the prefix's environment (the platform itself is chosen by the tests' main).
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f </dev/null >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 wineserver -p 2>/dev/null
 # Started once with every stream closed, or each test waits for a lingering wineserver.
@@ -57,6 +67,14 @@ simulator=
 
 echo "== windows: vyrnctl.exe against the simulator ($build, label windows)"
 cmake --build "$build" --target tools_vyrnctl_wine_test >/dev/null
-VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$PWD/$win/tools/vyrnctl/vyrnctl.exe VYRN_WINE_COM_LINKS=$links \
+# With Qt, every program of the build lands in its top folder (Qt's set-up on Windows).
+vyrnctl=$PWD/$win/tools/vyrnctl/vyrnctl.exe
+[[ -f $vyrnctl ]] || vyrnctl=$PWD/$win/vyrnctl.exe
+VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links \
     ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
+if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
+    echo "== windows: the zip and the installer, installed and uninstalled under Wine"
+    wineserver -k 2>/dev/null || true
+    VYRN_WINDOWS_BUILD_DIR=$win bash scripts/package-windows.sh --install-check
+fi
 echo "== windows: done in $(($(date +%s) - started)) s"

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vyrn::support {
 
 // The n of "COMn", "comn" or "\\.\COMn" (1 to 255); 0 for any other name.
 int PortNumberFromName(const std::string& name);
 
+#ifdef _WIN32
+// The computer's COM ports ("COM3", ...), each once, in the order of their numbers.
+std::vector<std::string> ComPortNames();
+#endif
 } // namespace vyrn::support

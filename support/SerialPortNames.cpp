@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/SerialPortNames.h"
 
-#include <QSerialPortInfo>
+#include <QString>
 #include <cstring>
 #include <future>
 #include <mutex>
 
 namespace {
-
-std::vector<std::wstring> listPorts()
-{
-    std::vector<std::wstring> names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        names.push_back(port.portName().toStdWString());
-    return names;
-}
 
 std::mutex g_prefetchMutex;
 std::future<std::vector<std::wstring>> g_prefetch;
@@ -25,7 +17,7 @@ void PrefetchSerialPortNames()
 {
     std::lock_guard lock(g_prefetchMutex);
     if (!g_prefetch.valid())
-        g_prefetch = std::async(std::launch::async, listPorts);
+        g_prefetch = std::async(std::launch::async, ListSystemPorts);
 }
 
 int EnumSerialPortNameW(CPtrListCtrl& list)
@@ -38,7 +30,7 @@ int EnumSerialPortNameW(CPtrListCtrl& list)
             lock.unlock();
         } else {
             lock.unlock();
-            names = listPorts();
+            names = ListSystemPorts();
         }
     }
     for (const std::wstring& name : names) {

@@ -15,6 +15,9 @@ int EnumSerialPortNameW(CPtrListCtrl& list);
 void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
+// The system's list itself, asked now (SystemPortList.cpp, SystemPortListWin32.cpp).
+std::vector<std::wstring> ListSystemPorts();
+
 namespace vyrn::support {
 
 // The same list as UTF-8 names, for the port source: the one conversion of the wide names.

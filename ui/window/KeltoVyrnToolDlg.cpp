@@ -109,6 +109,14 @@ namespace WindowText = vyrn::ui::WindowText;
 
 namespace {
 
+// The file version of the running program, for the title.
+QString programFileVersion()
+{
+    std::wstring version;
+    GetFileVersionW(std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), version);
+    return QString::fromStdWString(version);
+}
+
 constexpr double kBoundTolerance = 1e-16;
 constexpr int kDelayMin = kDelayMinSeconds, kDelayMax = kDelayMaxSeconds;
 constexpr int kGateShownMin = 1, kGateShownMax = 10;
@@ -178,7 +186,7 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     buildControls();
     arrangeControls();
     initialise();
-    setPortWatcher(new FolderPortWatcher);
+    setPortWatcher(PortWatcher::forSystem());
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -412,12 +420,8 @@ void CKeltoVyrnToolDlg::arrangeControls()
 
 void CKeltoVyrnToolDlg::initialise()
 {
-    std::wstring version;
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        GetFileVersionW(executable, version);
-    setWindowTitle(QStringLiteral("%1 v%2").arg(WindowText::caption(), QString::fromStdWString(version)));
+    const QString version = programFileVersion();
+    setWindowTitle(QStringLiteral("%1 v%2").arg(WindowText::caption(), version));
 
     std::array<CDigitalEdit*, kGateCount + 1> boxes;
     boxes[0] = m_delay;
@@ -930,12 +934,8 @@ void CKeltoVyrnToolDlg::OpenStationWindow()
         m_stationWindow->activateWindow();
         return;
     }
-    std::wstring version;
-    std::error_code error;
-    if (const auto executable = std::filesystem::read_symlink("/proc/self/exe", error); !error)
-        GetFileVersionW(executable, version);
     // A window of its own: it reads its Setting.xml, never this window's boxes or appConfig.xml.
-    m_stationWindow = new StationWindow(QString::fromStdWString(version), this);
+    m_stationWindow = new StationWindow(programFileVersion(), this);
     m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_stationWindow->show();
 }

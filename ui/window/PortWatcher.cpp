@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/window/PortWatcher.h"
 
+#include "support/SerialPortNames.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -35,6 +37,29 @@ void FolderPortWatcher::watchFoldersThatExist()
         if (!watched.contains(folder) && QFileInfo(folder).isDir())
             m_watcher->addPath(folder);
     }
+}
+
+PortWatcher* PortWatcher::forSystem(QObject* parent)
+{
+#ifdef _WIN32
+    return new PollingPortWatcher(support::SystemPortNames, PollingPortWatcher::kIntervalMs, parent);
+#else
+    return new FolderPortWatcher(FolderPortWatcher::deviceFolders(), parent);
+#endif
+}
+
+PollingPortWatcher::PollingPortWatcher(Lister lister, int intervalMs, QObject* parent)
+    : PortWatcher(parent), m_lister(std::move(lister)), m_last(m_lister()), m_poll(new QTimer(this))
+{
+    m_poll->setInterval(intervalMs);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        std::vector<std::string> now = m_lister();
+        if (now == m_last)
+            return;
+        m_last = std::move(now);
+        emit portsChanged();
+    });
+    m_poll->start();
 }
 
 } // namespace vyrn::ui

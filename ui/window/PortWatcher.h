@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class QFileSystemWatcher;
 class QTimer;
 
@@ -17,6 +21,9 @@ class PortWatcher : public QObject
 
 public:
     using QObject::QObject;
+
+    // The watcher for this system's ports: device folders on Linux, a poll on Windows.
+    static PortWatcher* forSystem(QObject* parent = nullptr);
 
 signals:
     // Something changed; the window lists the ports again to see what.
@@ -43,6 +50,25 @@ private:
     QStringList m_folders;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
+};
+
+// Asks for the port list now and then and signals when it differs from the last one. On
+// Windows the list is a few registry reads, cheaper than a hidden window for
+// WM_DEVICECHANGE, and it also sees ports of drivers that broadcast nothing.
+class PollingPortWatcher : public PortWatcher
+{
+    Q_OBJECT
+
+public:
+    using Lister = std::function<std::vector<std::string>()>;
+    static constexpr int kIntervalMs = 1500;
+
+    explicit PollingPortWatcher(Lister lister, int intervalMs = kIntervalMs, QObject* parent = nullptr);
+
+private:
+    Lister m_lister;
+    std::vector<std::string> m_last;
+    QTimer* m_poll = nullptr;
 };
 
 } // namespace vyrn::ui

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "support/SerialPortNames.h"
+
+#include "support/ComPortNumber.h"
+
+#include <QString>
+
+std::vector<std::wstring> ListSystemPorts()
+{
+    std::vector<std::wstring> names;
+    for (const std::string& name : ComPortNames())
+        names.push_back(QString::fromStdString(name).toStdWString());
+    return names;
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+// The port list poll (the watcher Windows uses): one signal per change of the list, none
+// while it stays the same.
+#include "ui/window/PortWatcher.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using vyrn::ui::PollingPortWatcher;
+using vyrn::ui::PortWatcher;
+
+TEST(PollingPortWatcher, SignalsOnceForEachChangeOfTheList)
+{
+    std::vector<std::string> ports = {"COM1"};
+    int asked = 0;
+    PollingPortWatcher watcher([&] { ++asked; return ports; }, 5);
+    QSignalSpy changed(&watcher, &PortWatcher::portsChanged);
+    // Several polls of the same list: nothing to tell.
+    QTRY_VERIFY(asked >= 4);
+    EXPECT_EQ(changed.count(), 0);
+
+    ports.push_back("COM7");  // an adapter plugged in
+    ASSERT_TRUE(changed.wait(5000));
+    const int afterPlug = asked;
+    QTRY_VERIFY(asked >= afterPlug + 3);
+    EXPECT_EQ(changed.count(), 1);
+
+    ports = {"COM7"};  // another pulled
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(changed.count(), 2);
+}

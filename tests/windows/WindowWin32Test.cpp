@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: Apache-2.0
+// The window on Windows: the port list comes from the system's COM ports, and the window
+// connects to a module on one and applies (against the simulator the test script links as
+// VYRN_TEST_COM_PORT).
+#include "device/RadarDevice.h"
+#include "files/AppConfigFile.h"
+#include "tests/common/TempFolder.h"
+#include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/WindowTexts.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+using vyrn::files::AppConfigDocument;
+
+namespace {
+
+class WindowWin32 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
+        window->setMessagePresenter(
+            [this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <typename T>
+    T* control(int id) const
+    {
+        for (T* widget : window->findChildren<T*>()) {
+            if (widget->property("controlId").toInt() == id)
+                return widget;
+        }
+        ADD_FAILURE() << "no control " << id;
+        return nullptr;
+    }
+    void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
+
+    TempFolder folder;
+    std::vector<CKeltoVyrnToolDlg::Message> messages;
+    std::optional<AppConfigDocument> settings;
+    std::unique_ptr<CKeltoVyrnToolDlg> window;
+};
+
+} // namespace
+
+TEST_F(WindowWin32, TitleHasTheProgramsFileVersion)
+{
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" v" VYRN_EXPECTED_VERSION)))
+        << window->windowTitle().toStdString();
+}
+
+TEST_F(WindowWin32, ListsTheComPortConnectsAndApplies)
+{
+    const char* port = std::getenv("VYRN_TEST_COM_PORT");
+    if (!port || !*port)
+        GTEST_SKIP() << "VYRN_TEST_COM_PORT names no port linked to a simulator";
+    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
+    const int index = ports->findText(QString::fromLatin1(port));
+    ASSERT_GE(index, 0) << "the system's list lacks " << port;
+    ports->setCurrentIndex(index);
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
+
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    click(IDC_CONNECT);
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+
+    // The module holds what the window sent: the range, then the last gate's thresholds.
+    RadarDeviceHandle device = Kelto_Interface_RadarDevice_Serial_Create();
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(device, port, 256000, 3, 0, 0, 150));
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(device, 3, 150));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(device, 1, 0, &value, 500));
+    EXPECT_EQ(value, 2u);
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(device, 4, 15, &value, 500));
+    EXPECT_EQ(value, 0x0122000Fu);
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(device));
+    Kelto_Interface_RadarDevice_Serial_Destroy(device);
+}
