@@ -9,19 +9,16 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
-#include "files/XmlParser.h"
-#include "support/SafeFile.h"
 
 #include <QMessageBox>
 #include <cerrno>
 
 using vyrn::app::QuitOnSignal;
 using vyrn::config::AppConfigLanguage;
+using vyrn::config::ReadAppConfigLanguage;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::AppConfigFolderProblem;
 using vyrn::files::DefaultAppConfigPath;
-using vyrn::files::XMLParser;
-using vyrn::support::ReadRegularFile;
 using vyrn::ui::StationChoice;
 using vyrn::ui::StationWindow;
 namespace WindowText = vyrn::ui::WindowText;
@@ -62,12 +59,8 @@ bool CKeltoVyrnToolApp::InitInstance()
 
 bool CKeltoVyrnToolApp::RunStation(const StationChoice& choice, const QString& toolVersion)
 {
-    // Read, never opened for writing: the station leaves appConfig.xml as it is.
-    std::string bytes;
-    XMLParser config;
-    if (ReadRegularFile(DefaultAppConfigPath(), bytes).ok())
-        config.Load(bytes.data(), bytes.size());
-    m_texts.install(config.Root().FindChild("AppConfig").GetAttribute("Language"));
+    // Read, never opened: the station leaves appConfig.xml and its folder as they are.
+    m_texts.install(ReadAppConfigLanguage(DefaultAppConfigPath()).c_str());
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QStringLiteral("com.kelto.VyrnTool"));
     {

@@ -3,6 +3,7 @@
 
 #include "files/AppConfigFile.h"
 #include "support/KeltoCommon.h"
+#include "support/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,6 +92,17 @@ bool SaveAppConfigAttributes(AppConfigDocument& file, const std::function<void(X
 const char* AppConfigLanguage(const AppConfigDocument& file)
 {
     return file.root().GetAttribute("Language");
+}
+
+std::string ReadAppConfigLanguage(const std::filesystem::path& path)
+{
+    std::string bytes;
+    if (!support::ReadRegularFile(path, bytes).ok())
+        return {};
+    XMLParser document;
+    document.Load(bytes.data(), bytes.size());
+    const char* language = AppConfigElement(document, false).GetAttribute("Language");
+    return language ? language : std::string();
 }
 
 std::string CurrentExtraSerialPorts(const AppConfigDocument& file)

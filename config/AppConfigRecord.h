@@ -5,6 +5,7 @@
 
 #include "config/RadarConfig.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,10 @@ bool SaveAppConfigAttributes(files::AppConfigDocument& file, const std::function
 // The interface language as the file held it at the open (the program never writes it);
 // null when there is none. The text lives until the next save.
 const char* AppConfigLanguage(const files::AppConfigDocument& file);
+// The interface language of the appConfig.xml at `path`, read without opening the document:
+// nothing is made or written, not even the folder. Empty when the file, the element or the
+// attribute is missing or unreadable.
+std::string ReadAppConfigLanguage(const std::filesystem::path& path);
 // The ports the user added by hand, as the file holds them now, so an edit made while the
 // program runs counts; empty when there are none.
 std::string CurrentExtraSerialPorts(const files::AppConfigDocument& file);

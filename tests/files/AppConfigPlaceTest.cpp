@@ -15,6 +15,7 @@
 
 using vyrn::config::AppConfigLanguage;
 using vyrn::config::LoadAppConfig;
+using vyrn::config::ReadAppConfigLanguage;
 using vyrn::config::RadarConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::files::AppConfigDocument;
@@ -130,6 +131,20 @@ TEST(AppConfigPlace, OpeningMakesTheMissingFolder)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((folder / "a").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+// The station only reads the language: it makes no folder and writes no first-run file.
+TEST(AppConfigPlace, LanguageIsReadWithoutOpeningTheDocument)
+{
+    TempFolder folder;
+    writeAll(folder / "appConfig.xml", "<AppConfig Language=\"CHS\" InactiveTime=\"9\" />");
+    EXPECT_EQ(ReadAppConfigLanguage(folder / "appConfig.xml"), "CHS");
+    EXPECT_EQ(readAll(folder / "appConfig.xml"), "<AppConfig Language=\"CHS\" InactiveTime=\"9\" />");
+
+    writeAll(folder / "plain.xml", "<AppConfig InactiveTime=\"9\" />");
+    EXPECT_EQ(ReadAppConfigLanguage(folder / "plain.xml"), "");
+    EXPECT_EQ(ReadAppConfigLanguage(folder / "missing" / "appConfig.xml"), "");
+    EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 // Two documents open at once (two windows' worth, or a test beside the program's own) keep
