@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: Apache-2.0
 # Pictures of the main window under Xvfb, for a person to look at: English, Chinese, and
 # English with the balloon after an out-of-bound entry (and the blocks below). Writes
-# build/shots/*.png.
+# build/shots/*.png, and the Windows program applying when a Windows build is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 build=${VYRN_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target window-shots
+cmake --build "$build" -j"$(nproc)" --target window-shots vyrnsim
 
 out="$build/shots"
 mkdir -p "$out"
@@ -44,3 +44,12 @@ shoot CHS station-chinese.png --station
 screen=1800x1400 QT_SCALE_FACTOR=2 shoot ENG station-scaled-2x.png --station
 screen=1800x1400 QT_SCALE_FACTOR=2 shoot CHS station-chinese-scaled-2x.png --station
 shoot ENG station-dark.png --station --dark
+
+# vyrntool.exe under Wine on the windows platform, after Connect and Apply on a simulated
+# module: needs the Windows build with an SDK (scripts/test-windows.sh).
+win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
+if compgen -G "$win/package/vyrntool-*-windows-x64/vyrntool.exe" >/dev/null; then
+    VYRN_BUILD_DIR=$build bash scripts/windows-window.sh "$out/windows-apply.png"
+else
+    echo "windows-apply.png skipped: no packaged vyrntool.exe in $win (VYRN_WINDOWS_SDK=... bash scripts/test-windows.sh)"
+fi

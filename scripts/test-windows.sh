@@ -45,6 +45,9 @@ for n in $(seq 20 28); do
     ln -sfn "$links/com$n" "$WINEPREFIX/dosdevices/com$n"
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$links/com$n" /f </dev/null >/dev/null 2>&1
 done
+# COM29 is a second name of COM20's simulator that the system does not list, as a port
+# whose driver registers no COM name.
+ln -sfn "$links/com20" "$WINEPREFIX/dosdevices/com29"
 # Wine passes no QT_* variable from here: the offscreen platform's font folder goes into
 # the prefix's environment (the platform itself is chosen by the tests' main).
 wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f </dev/null >/dev/null 2>&1
@@ -61,7 +64,7 @@ simulator=$!
 for _ in $(seq 100); do [[ -e $links/com20 ]] && break; sleep 0.05; done
 
 echo "== windows: tests under Wine ($win)"
-VYRN_TEST_COM_PORT=COM20 ctest --test-dir "$win" -j"$jobs" -LE windows-only --output-on-failure
+VYRN_TEST_COM_PORT=COM20 VYRN_TEST_UNLISTED_COM_PORT=COM29 ctest --test-dir "$win" -j"$jobs" -LE windows-only --output-on-failure
 kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null || true
 simulator=
 
@@ -76,5 +79,7 @@ if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
     echo "== windows: the zip and the installer, installed and uninstalled under Wine"
     wineserver -k 2>/dev/null || true
     VYRN_WINDOWS_BUILD_DIR=$win bash scripts/package-windows.sh --install-check
+    echo "== windows: vyrntool.exe on the windows platform, driven with the mouse, applies"
+    VYRN_WINDOWS_BUILD_DIR=$win bash scripts/windows-window.sh "$win/shots/windows-apply.png"
 fi
 echo "== windows: done in $(($(date +%s) - started)) s"

@@ -9,6 +9,7 @@
 #include "ui/window/WindowTexts.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -91,4 +92,24 @@ TEST_F(WindowWin32, ListsTheComPortConnectsAndApplies)
     EXPECT_EQ(value, 0x0122000Fu);
     EXPECT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(device));
     Kelto_Interface_RadarDevice_Serial_Destroy(device);
+}
+
+// A port the system does not list (its driver registers no COM name) but that answers
+// when typed is used, and is not called absent while the window is connected on it.
+TEST_F(WindowWin32, TypedUnlistedComPortConnectsAndIsNotCalledAbsent)
+{
+    const char* port = std::getenv("VYRN_TEST_UNLISTED_COM_PORT");
+    if (!port || !*port)
+        GTEST_SKIP() << "VYRN_TEST_UNLISTED_COM_PORT names no unlisted port linked to a simulator";
+    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
+    ASSERT_LT(ports->findText(QString::fromLatin1(port)), 0) << port << " is listed";
+    QTest::mouseClick(ports->lineEdit(), Qt::LeftButton);
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), QString::fromLatin1(port));
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Disconn.");
+    EXPECT_EQ(ports->currentText(), QString::fromLatin1(port));
+    click(IDC_CONNECT);
+    EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
 }

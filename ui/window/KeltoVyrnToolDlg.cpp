@@ -700,7 +700,12 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         // Kept for the next start only once a module answered there: a typo is not remembered.
         if (opened && typedPath.find_first_of(";,") == std::string::npos)
             AddTypedSerialPort(m_settings, typedPath);
-        fillPortList(m_ports.gather().ports);
+        std::vector<FoundPort> ports = m_ports.gather().ports;
+        // A port a module answered on is there, whatever the system's list says (a Windows
+        // port its driver does not register).
+        for (FoundPort& port : ports)
+            port.absent = port.absent && !(opened && PortPath(port.name) == PortPath(typedPath));
+        fillPortList(ports);
         m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(PortPath(typedPath)), kPortPathRole));
     }
     if (opened) {
