@@ -365,14 +365,17 @@ std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
     return simpleCommand(handle, CMD_ENTER_CONFIG, "to enter configuration mode", attempts, timeoutMs);
 }
 
-std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
+namespace {
+
+// EXIT_CONFIG or ABORT_CONFIG. Silence or a refusal: either way the module may still be in
+// configuration mode, which is what the user must know (powering it again ends it and
+// discards what it staged). A port that went away says so instead.
+std::int32_t leaveConfigMode(RadarDeviceHandle handle, std::uint16_t command, const char* what)
 {
-    if (simpleCommand(handle, CMD_EXIT_CONFIG, "to leave configuration mode", kCommandModeAttempts, kCommandModeTimeoutMs))
+    if (simpleCommand(handle, command, what, kCommandModeAttempts, kCommandModeTimeoutMs))
         return 1;
     if (!handle)
         return 0;
-    // Silence or a refusal: either way the module may still be in configuration mode, which
-    // is what the user must know. A port that went away says so instead.
     const RadarDeviceErrorCode code = handle->lastError.code;
     if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
         const int status = handle->lastError.moduleStatus;
@@ -380,6 +383,13 @@ std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
              "the module did not leave configuration mode; power it again", status);
     }
     return 0;
+}
+
+} // namespace
+
+std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle)
+{
+    return leaveConfigMode(handle, CMD_EXIT_CONFIG, "to leave configuration mode");
 }
 
 std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameter(RadarDeviceHandle handle,
@@ -620,18 +630,7 @@ std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle)
     if (handle->connected && !handle->batches)
         return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
                     "the module takes each write at once: there is nothing staged to discard");
-    if (simpleCommand(handle, CMD_ABORT_CONFIG, "to discard the staged configuration", kCommandModeAttempts,
-                      kCommandModeTimeoutMs))
-        return 1;
-    // As with StopCmdMode: the module may still be in configuration mode; powering it again
-    // discards what it staged.
-    const RadarDeviceErrorCode code = handle->lastError.code;
-    if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
-        const int status = handle->lastError.moduleStatus;
-        fail(*handle, RadarDeviceErrorCode::ConfigModeNotLeft,
-             "the module did not leave configuration mode; power it again", status);
-    }
-    return 0;
+    return leaveConfigMode(handle, CMD_ABORT_CONFIG, "to discard the staged configuration");
 }
 
 std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle)
