@@ -111,9 +111,12 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     StationEntry result;
     result.pass = moduleStatus(r) == EXIT_OK;
     result.serial = SerialNumberOf(r);
-    if (result.serial)
-        result.repeated = m_serials[*result.serial]++ > 0;
-    else
+    if (result.serial) {
+        // Only a pass configured the module: a failure before it does not make it a repeat.
+        int& passes = m_serials[*result.serial];
+        result.repeated = passes > 0;
+        passes += result.pass ? 1 : 0;
+    } else
         ++m_unnamedModules;
     nlohmann::ordered_json entry;
     entry["time"] = UtcTimeText(std::chrono::system_clock::now());

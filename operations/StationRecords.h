@@ -46,7 +46,7 @@ struct StationEntry
 {
     bool pass = false;  // a module configured (never true for a silent port)
     std::optional<std::uint32_t> serial;
-    bool repeated = false;  // this serial number was configured before in this run
+    bool repeated = false;  // this serial number passed before in this run
     bool logged = false;    // on the disk; else `cause` says why not, and the station must stop
     bool reopened = false;  // the log's path was opened anew first (moved or removed)
     std::string cause;
@@ -76,7 +76,7 @@ private:
     StationTrace m_trace;
     std::filesystem::path m_logPath;
     StationLog m_log;
-    std::map<std::uint32_t, int> m_serials;  // serial number: times configured in this run
+    std::map<std::uint32_t, int> m_serials;  // serial number seen: times it passed in this run
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };

@@ -355,18 +355,22 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     ModuleSimulator& again = simulator(withSerial(103));
     fs::create_symlink(again.devicePath(), ports / "c");
     ASSERT_EQ(waitForRecords(log, 5), 5u);
+    // b's module, which failed, passes on another port: the failure configured nothing.
+    fs::create_symlink(simulator(withSerial(102)).devicePath(), ports / "e");
+    ASSERT_EQ(waitForRecords(log, 6), 6u);
 
     std::vector<std::string> printed;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         printed.push_back(readLine(station));
     EXPECT_EQ(stopProcess(station, SIGINT), 0);
     const std::vector<json> records = logRecords(log);
-    ASSERT_EQ(records.size(), 5u) << fileText(log);
+    ASSERT_EQ(records.size(), 6u) << fileText(log);
     const struct {
         const char* port;
         const char* result;
         unsigned serial;
-    } expected[] = {{"a", "PASS", 101}, {"b", "FAIL", 102}, {"c", "PASS", 103}, {"d", "PASS", 104}, {"c", "PASS", 103}};
+    } expected[] = {{"a", "PASS", 101}, {"b", "FAIL", 102}, {"c", "PASS", 103},
+                    {"d", "PASS", 104}, {"c", "PASS", 103}, {"e", "PASS", 102}};
     for (std::size_t i = 0; i < records.size(); ++i) {
         const json& r = records[i];
         EXPECT_EQ(r["port"], (ports / expected[i].port).string());
@@ -389,11 +393,12 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
             << printed[i];
     }
     EXPECT_NE(printed[4].find("; this serial number was configured before in this run"), std::string::npos);
+    EXPECT_EQ(printed[5].find("configured before"), std::string::npos) << printed[5];
     EXPECT_EQ(records[1]["exit_status"], 7);
     EXPECT_EQ(records[4]["verify"]["result"], "matched");
     EXPECT_EQ(again.writes().size(), 18u);
-    // Five records of four modules.
-    EXPECT_NE(fileText(err).find("station stopped; modules: 4, passed: 4, failed: 1\n"), std::string::npos)
+    // Six records of four modules.
+    EXPECT_NE(fileText(err).find("station stopped; modules: 4, passed: 5, failed: 1\n"), std::string::npos)
         << fileText(err);
 }
 
