@@ -112,7 +112,7 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     result.pass = moduleStatus(r) == EXIT_OK;
     result.serial = SerialNumberOf(r);
     if (result.serial) {
-        // Only a pass configured the module: a failure before it does not make it a repeat.
+        // Only a pass counts: a module tried again after a failure is not a repeat.
         int& passes = m_serials[*result.serial];
         result.repeated = passes > 0;
         passes += result.pass ? 1 : 0;
