@@ -11,6 +11,7 @@
 
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 
 #include <QMessageBox>
 #include <cerrno>
@@ -21,6 +22,7 @@ using vyrn::files::AppConfigDocument;
 using vyrn::files::AppConfigFolderProblem;
 using vyrn::files::DefaultAppConfigPath;
 using vyrn::files::XMLParser;
+using vyrn::support::PathText;
 using vyrn::support::ReadRegularFile;
 using vyrn::ui::StationChoice;
 using vyrn::ui::StationWindow;
@@ -84,8 +86,8 @@ QString CKeltoVyrnToolApp::SettingsFolderProblemText(const AppConfigDocument& se
     const AppConfigFolderProblem& problem = settings.folderStatus();
     if (!problem.any())
         return {};
-    const QString folder = QString::fromStdString(problem.path.string());
-    const QString file = QString::fromStdString(settings.path().string());
+    const QString folder = QString::fromStdString(PathText(problem.path));
+    const QString file = QString::fromStdString(PathText(settings.path()));
     if (problem.status.error == ENOTDIR)
         return QCoreApplication::translate("SettingsFolder",
                                            "%1 is a file, not a folder, so the settings file %2 can neither be read "
