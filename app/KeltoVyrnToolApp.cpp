@@ -9,6 +9,7 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include "support/System.h"
 
 #include <QMessageBox>
 #include <cerrno>
@@ -19,6 +20,7 @@ using vyrn::config::ReadAppConfigLanguage;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::AppConfigFolderProblem;
 using vyrn::files::DefaultAppConfigPath;
+using vyrn::support::PathText;
 using vyrn::ui::StationChoice;
 using vyrn::ui::StationWindow;
 namespace WindowText = vyrn::ui::WindowText;
@@ -77,8 +79,8 @@ QString CKeltoVyrnToolApp::SettingsFolderProblemText(const AppConfigDocument& se
     const AppConfigFolderProblem& problem = settings.folderStatus();
     if (!problem.any())
         return {};
-    const QString folder = QString::fromStdString(problem.path.string());
-    const QString file = QString::fromStdString(settings.path().string());
+    const QString folder = QString::fromStdString(PathText(problem.path));
+    const QString file = QString::fromStdString(PathText(settings.path()));
     if (problem.status.error == ENOTDIR)
         return QCoreApplication::translate("SettingsFolder",
                                            "%1 is a file, not a folder, so the settings file %2 can neither be read "

@@ -4,6 +4,7 @@
 #include "config/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 #include "support/Text.h"
 
 #include <charconv>
@@ -14,6 +15,7 @@ using files::XMLLoadStatus;
 using files::XMLNode;
 using files::XMLParser;
 using support::FileStatus;
+using support::PathText;
 using support::ReadRegularFile;
 using support::Trimmed;
 
@@ -156,10 +158,10 @@ SettingsReadResult ReadSettingsFile(const std::filesystem::path& path)
 {
     std::string bytes;
     if (const FileStatus read = ReadRegularFile(path, bytes); !read.ok())
-        return {std::nullopt, "cannot read " + path.string() + ": " + read.cause()};
+        return {std::nullopt, "cannot read " + PathText(path) + ": " + read.cause()};
     SettingsReadResult result = ParseSettingsText(bytes);
     if (!result.settings)
-        result.error = path.string() + ": " + result.error;
+        result.error = PathText(path) + ": " + result.error;
     return result;
 }
 

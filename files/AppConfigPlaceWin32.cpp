@@ -5,6 +5,7 @@
 #include "files/AppConfigFile.h"
 
 #include "support/KeltoCommon.h"
+#include "support/System.h"
 #include "support/WideText.h"
 
 #include <shlobj.h>
@@ -13,7 +14,7 @@
 namespace vyrn::files {
 
 using support::NarrowToUtf8;
-using support::WidenUtf8;
+using support::PathFromUtf8;
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
     if (!IsInstalledCopy(place))
         return CombinePathNameW(place.folder, kFileName);
     // On Windows `home` holds the roaming application-data folder (%APPDATA%).
-    return fs::path(WidenUtf8(user.home)) / kStateFolderName / kFileName;
+    return PathFromUtf8(user.home) / kStateFolderName / kFileName;
 }
 
 ProgramPlace CurrentProgramPlace()

@@ -2,6 +2,7 @@
 #include "operations/PortSource.h"
 
 #include "device/SerialPort.h"
+#include "support/System.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -53,7 +54,7 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        entries.push_back(entry.path().string());
+        entries.push_back(support::PathText(entry.path()));
     std::sort(entries.begin(), entries.end());
     return entries;
 }

@@ -17,6 +17,7 @@ namespace vyrn::ops {
 using support::FileStatus;
 using support::HostName;
 using support::IdentifyPort;
+using support::PathText;
 using support::PortIdentity;
 using support::UtcTimeText;
 
@@ -50,7 +51,7 @@ StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std
         else if (result == StationLock::Result::Held)
             *message = what + " is in use by another station (" + holder + "); stop it first";
         else
-            *message = "cannot make the lock file " + file.string() + ": " + status.cause();
+            *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
         return result;
     };
     std::error_code ec;
@@ -58,10 +59,10 @@ StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std
     if (ec)
         log = logPath;
     log += ".lock";
-    if (const auto result = take(log, "the log " + logPath.string()); result != StationLock::Result::Taken)
+    if (const auto result = take(log, "the log " + PathText(logPath)); result != StationLock::Result::Taken)
         return result;
     if (!portsDir.empty())
-        return take(PortsFolderLockFile(portsDir), "the folder of ports " + portsDir.string());
+        return take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir));
     for (const std::string& port : ports)
         if (const std::optional<PortIdentity> id = IdentifyPort(port))
             if (const auto result = take(PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id->device) + "-"
@@ -83,7 +84,7 @@ StationEntry StationRecorder::write(std::string record, StationEntry entry)
     FileStatus written;
     entry.logged = m_log.append(record, &written, &entry.reopened);
     if (!entry.logged) {
-        entry.cause = "cannot write the log " + m_logPath.string() + ": " + written.cause();
+        entry.cause = "cannot write the log " + PathText(m_logPath) + ": " + written.cause();
         // A module the log does not hold cannot be traced: the station stops here.
         m_logFailed = true;
     }

@@ -17,6 +17,11 @@ std::string HostName()
     return host;
 }
 
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(text);
+}
+
 std::string PathText(const std::filesystem::path& path)
 {
     return path.string();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vyrn::support {
 
@@ -15,7 +16,12 @@ std::FILE* OpenFileForWriting(const std::filesystem::path& path);
 // This computer's name (for logs); empty when unknown.
 std::string HostName();
 
-// A path's text in UTF-8, for messages.
+// The path named by UTF-8 text (the command line, appConfig.xml, a message). Every path
+// the program gets as text is made here: on Windows the narrow path constructor reads
+// the ANSI code page, so "Jürgen-中" would name another file. On Linux the bytes stay.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The way back: a path's text in UTF-8, for messages, JSON and the narrow calls.
 std::string PathText(const std::filesystem::path& path);
 
 } // namespace vyrn::support

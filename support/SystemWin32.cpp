@@ -23,6 +23,11 @@ std::string HostName()
     return NarrowToUtf8(std::wstring_view(name, size));
 }
 
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(WidenUtf8(text));
+}
+
 std::string PathText(const std::filesystem::path& path)
 {
     return NarrowToUtf8(path.wstring());

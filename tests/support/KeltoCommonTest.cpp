@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/KeltoCommon.h"
+#include "support/System.h"
 #include "tests/common/TempFolder.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using vyrn::support::PathFromUtf8;
+using vyrn::support::PathText;
 
 namespace {
 
@@ -166,6 +170,33 @@ TEST(Files, ProgramPathReadAndVersion)
     fs::remove(file);
     EXPECT_EQ(ReadFileDataW(file, &data), 0u);
     EXPECT_EQ(data, nullptr);
+}
+
+// Text from the command line or appConfig.xml names the file it spells, on Windows too
+// (where a path made from narrow text reads it in the ANSI code page).
+TEST(Files, PathFromUtf8NamesTheFileItsTextSpells)
+{
+    const std::string name = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
+    EXPECT_EQ(PathFromUtf8(name), fs::path(u8"J\u00FCrgen-\u4E2D"));
+    EXPECT_EQ(PathText(PathFromUtf8(name)), name);
+    EXPECT_EQ(PathText(PathFromUtf8(name + ".xml").stem()), name);
+    EXPECT_TRUE(PathFromUtf8("").empty());
+
+    // Made under that name, listed back as the same text.
+    const TempFolder temporary;
+    fs::create_directory(temporary / PathFromUtf8(name));
+    std::ofstream(temporary / PathFromUtf8(name + "/" + name + ".xml"), std::ios::binary) << "<Setting/>";
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::recursive_directory_iterator(temporary.path))
+        listed.push_back(PathText(entry.path().filename()));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{name, name + ".xml"}));
+    EXPECT_EQ(readAll(temporary / PathFromUtf8(name) / PathFromUtf8(name + ".xml")), "<Setting/>");
+#ifndef _WIN32
+    // On Linux a name is bytes, UTF-8 or not: they stay as they are both ways.
+    EXPECT_EQ(PathFromUtf8("a\xFF").native(), "a\xFF");
+    EXPECT_EQ(PathText(fs::path("a\xFF")), "a\xFF");
+#endif
 }
 
 TEST(Bitmap, TwentyFourBitRowsPaddedToFourBytes)

@@ -33,6 +33,9 @@ const std::vector<std::pair<std::uint16_t, std::uint32_t>> kDefaultWrites = {
     {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009}, {4, 0x0190000A}, {4, 0x0190000B},
     {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
 
+// A name outside every ANSI code page: a path made from narrow text cannot spell it.
+const std::string kName = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
+
 std::string env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -131,6 +134,52 @@ TEST_F(VyrnctlWineTest, ExportWritesTheDefaultsFileByteForByte)
     EXPECT_EQ(fileText((m_dir / "Setting.xml").string()), kDefaultSettingXml);
 }
 
+// The command line is UTF-16 on Windows and UTF-8 inside: every path given there names the
+// file it spells, and every message names it back the same way.
+TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
+{
+    const fs::path folder = m_dir / kName;
+    fs::create_directory(folder);
+    writeAll(folder / "appConfig.xml", "<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>");
+    const fs::path settings = folder / (kName + ".xml");
+    ProcessResult r = vyrnctl({"export", "--config", windowsPath(folder / "appConfig.xml"), "--out", windowsPath(settings)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // No range choice fits 30 m: the first; 99 s of delay.
+    EXPECT_EQ(fileText(settings.string()),
+              "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"
+              "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kName + ".xml", "appConfig.xml"}));
+
+    // --config in a folder not there yet: made under its own name.
+    const fs::path made = m_dir / (kName + "-2");
+    r = vyrnctl({"export", "--config", windowsPath(made / "appConfig.xml"), "--out", windowsPath(made / "Setting.xml")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileText((made / "appConfig.xml").string()), "<?xml version=\"1.0\"?>\n<AppConfig />\n");
+    EXPECT_EQ(fileText((made / "Setting.xml").string()), kDefaultSettingXml);
+
+    // The values of the exported file reach the module.
+    ModuleSimulator& module = simulatorOn(27);
+    r = vyrnctl({"apply", "--settings", windowsPath(settings), "--json", "--port", "COM27"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(module.writes().size(), 18u) << r.out;
+    EXPECT_EQ(module.writes()[0].value, 0u);    // the range index
+    EXPECT_EQ(module.writes()[1].value, 253u);  // the frames of delay
+
+    // Messages name the file as it was given.
+    const std::string missing = windowsPath(folder / "missing" / (kName + ".xml"));
+    r = vyrnctl({"export", "--config", windowsPath(folder / "appConfig.xml"), "--out", missing});
+    EXPECT_EQ(r.exitCode, 9);
+    EXPECT_NE(r.err.find("vyrnctl: cannot write " + missing + ": "), std::string::npos) << r.err;
+    r = vyrnctl({"apply", "--settings", missing, "--port", "COM27", "--json"});
+    EXPECT_NE(r.err.find("vyrnctl: cannot read " + missing + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(module.writes().size(), 18u);
+}
+
 TEST_F(VyrnctlWineTest, ManyModulesAsJsonFromSettingXml)
 {
     ModuleSimulator& a = simulatorOn(23);
@@ -151,16 +200,18 @@ TEST_F(VyrnctlWineTest, ManyModulesAsJsonFromSettingXml)
     EXPECT_EQ(b.writes().size(), 18u);
 }
 
+// The settings and the log under names no ANSI code page holds.
 TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
 {
     SimulatorOptions numbered;
     numbered.identity.serialNumber = 101;
     simulatorOn(25, numbered);
-    writeAll(m_dir / "Setting.xml", kDefaultSettingXml);
-    const fs::path log = m_dir / "line.jsonl";
+    const fs::path settings = m_dir / (kName + ".xml");
+    writeAll(settings, kDefaultSettingXml);
+    const fs::path log = m_dir / (kName + ".jsonl");
     const fs::path err = m_dir / "station.err";
     RunningProcess station = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err.string() + "\"", m_wine,
-                                           m_program, "station", "--settings", windowsPath(m_dir / "Setting.xml"),
+                                           m_program, "station", "--settings", windowsPath(settings),
                                            "--verify", "--log", windowsPath(log), "--port", "COM25",
                                            "--operator", "Li Na"});
     ASSERT_GT(station.pid, 0);
@@ -174,13 +225,14 @@ TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
     EXPECT_EQ(record["result"], "PASS");
     EXPECT_EQ(record["serial_number"], 101u);
     EXPECT_EQ(record["operator"], "Li Na");
+    EXPECT_EQ(record["settings_file"], kName + ".xml");
     EXPECT_FALSE(record["host"].get<std::string>().empty());
 }
 
 TEST_F(VyrnctlWineTest, MonitorPrintsReportsAndRecordsThem)
 {
     simulatorOn(26);
-    const fs::path csv = m_dir / "frames.csv";
+    const fs::path csv = m_dir / (kName + ".csv");
     const ProcessResult r = vyrnctl({"monitor", "--port", "COM26", "--seconds", "2", "--json", "--csv",
                                      windowsPath(csv), "--config", config()});
     EXPECT_EQ(r.exitCode, 0) << r.err;

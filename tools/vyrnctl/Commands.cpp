@@ -56,6 +56,7 @@ using ops::VerifyWrites;
 using ops::describeWrite;
 using ops::exitCodeFor;
 using support::FileStatus;
+using support::PathFromUtf8;
 using support::PathText;
 
 namespace {
@@ -82,7 +83,7 @@ int verifyFailed(const VerifyResult& verified, const std::string& note)
 
 int failFile(const std::filesystem::path& path, const FileStatus& status)
 {
-    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + path.string() + ": " + status.cause());
+    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + PathText(path) + ": " + status.cause());
 }
 
 } // namespace
@@ -96,10 +97,10 @@ bool openModule(ModuleConnection& connection, const Options& o, std::int32_t spe
 
 int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
 {
-    file.emplace(o.configPath.empty() ? DefaultAppConfigPath() : std::filesystem::path(o.configPath));
+    file.emplace(o.configPath.empty() ? DefaultAppConfigPath() : PathFromUtf8(o.configPath));
     warnAboutSettingsFolder(*file);
     if (const FileStatus& read = file->readStatus(); !read.ok())
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + file->path().string() + ": " + read.cause()
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + PathText(file->path()) + ": " + read.cause()
                                                + " (the file is left as it is)");
     return EXIT_OK;
 }
@@ -211,7 +212,7 @@ int runExport(const Options& o)
     RadarConfig config;
     LoadAppConfig(*file, config);
     // An installed program's folder is not the user's: there it goes to the current folder.
-    const std::filesystem::path out = !o.outPath.empty() ? std::filesystem::path(o.outPath)
+    const std::filesystem::path out = !o.outPath.empty() ? PathFromUtf8(o.outPath)
                                       : IsInstalledCopy() ? std::filesystem::path("Setting.xml")
                                                           : CombinePathNameW(GetProgramPathW(), "Setting.xml");
     if (FileStatus written; !ExportRecord(config, out, &written))

@@ -66,6 +66,7 @@ using ops::moduleStatus;
 using ops::resultLine;
 using support::FileStatus;
 using support::OnePortPerDevice;
+using support::PathFromUtf8;
 using support::PathText;
 using support::PortsByDevice;
 using support::ReadRegularFile;
@@ -85,7 +86,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
     job.verify = o.verify;
     if (!o.settingsPath.empty()) {
         std::string bytes;
-        if (const FileStatus status = ReadRegularFile(o.settingsPath, bytes); !status.ok())
+        if (const FileStatus status = ReadRegularFile(PathFromUtf8(o.settingsPath), bytes); !status.ok())
             return fail(EXIT_BAD_SETTINGS, "cannot read " + o.settingsPath + ": " + status.cause()
                                                + " (nothing was written to any module)");
         const SettingsReadResult read = ParseSettingsText(bytes);
@@ -108,7 +109,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
     noteUncalibratedLevels(applied);
     if (!SaveAppConfig(*file, applied))
         fileStatus = fail(EXIT_FILE_NOT_WRITTEN,
-                          "cannot write " + file->path().string() + ": " + file->writeStatus().cause());
+                          "cannot write " + PathText(file->path()) + ": " + file->writeStatus().cause());
     job.settings = ComputeDeviceSettings(applied);
     job.baud = applied.BaudRate;
     return EXIT_OK;
@@ -121,7 +122,7 @@ bool watchPorts(const Options& o, PortSource& source)
     if (!o.ports.empty())
         source.setGivenPorts([&o] { return o.ports; });
     else if (!o.portsDir.empty())
-        source.setFolder(o.portsDir);
+        source.setFolder(PathFromUtf8(o.portsDir));
     else if (PortSource::NameList system = systemPortLister())
         source.setSystemPorts(std::move(system));
     else
@@ -219,21 +220,21 @@ int runStation(const Options& o)
     if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
     trace.toolVersion = vyrn_file_version;
-    trace.settingsFile = std::filesystem::path(o.settingsPath).filename().string();
+    trace.settingsFile = PathText(PathFromUtf8(o.settingsPath).filename());
     trace.host = StationHostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
 
     std::vector<std::unique_ptr<StationLock>> locks;
     std::string claimed;
-    switch (ClaimStation(o.logPath, o.portsDir, o.ports, locks, &claimed)) {
+    switch (ClaimStation(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, locks, &claimed)) {
     case StationLock::Result::Taken: break;
     case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
     case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
     }
     StationRecorder log(trace);
     std::filesystem::path torn;
-    if (FileStatus opened; !log.open(o.logPath, &opened, &torn))
+    if (FileStatus opened; !log.open(PathFromUtf8(o.logPath), &opened, &torn))
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
     if (!torn.empty())
         std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", PathText(torn).c_str());

@@ -10,6 +10,7 @@
 #include "operations/Monitor.h"
 #include "operations/ReadBack.h"
 #include "support/SafeFile.h"
+#include "support/System.h"
 #include "tools/vyrnctl/Console.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "operations/ModuleJson.h"
@@ -58,6 +59,8 @@ using ops::exitCodeFor;
 using ops::jsonLine;
 using ops::kDefaultCalibrationSeconds;
 using ops::kOccupiedFactor;
+using support::PathFromUtf8;
+using support::PathText;
 
 namespace {
 
@@ -169,7 +172,7 @@ int runMonitor(const Options& o)
         return failDevice(connection.error());
     const RadarDeviceHandle h = connection.handle();
     Recorder recorder;
-    if (!o.csvPath.empty() && !csvOut && !recorder.open(o.csvPath))
+    if (!o.csvPath.empty() && !csvOut && !recorder.open(PathFromUtf8(o.csvPath)))
         return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
     if (csvOut) {
         std::fputs(kRecorderHeader, stdout);
@@ -278,9 +281,9 @@ int runCalibrate(const Options& o)
     if (!o.save)
         return EXIT_OK;
     if (!StoreThresholdTable(*file, proposal.rows))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + file->path().string() + ": "
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + PathText(file->path()) + ": "
                                                + file->writeStatus().cause());
-    std::printf("stored in %s\n", file->path().string().c_str());
+    std::printf("stored in %s\n", PathText(file->path()).c_str());
     return EXIT_OK;
 }
 

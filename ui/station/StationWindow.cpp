@@ -9,6 +9,7 @@
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "support/Sha256.h"
+#include "support/System.h"
 #include "ui/station/StationTexts.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ using ops::StationLock;
 using ops::StationRecorder;
 using ops::StationTrace;
 using support::FileStatus;
+using support::PathFromUtf8;
+using support::PathText;
 using support::ReadRegularFile;
 using support::Sha256Hex;
 using support::SystemPortNames;
@@ -373,7 +376,7 @@ void StationWindow::showSettingsFile()
         return;
     }
     std::string bytes;
-    const FileStatus status = ReadRegularFile(path.toStdString(), bytes);
+    const FileStatus status = ReadRegularFile(PathFromUtf8(path.toStdString()), bytes);
     m_settingsHash->setText(status.ok() ? StationText::settingsHash(QString::fromStdString(Sha256Hex(bytes)))
                                         : StationText::settingsUnreadable(QFileInfo(path).fileName(),
                                                                           QString::fromStdString(status.cause())));
@@ -409,7 +412,7 @@ void StationWindow::start()
     }
     std::string bytes;
     const QString settingsName = QFileInfo(c.settingsPath).fileName();
-    if (const FileStatus status = ReadRegularFile(c.settingsPath.toStdString(), bytes); !status.ok()) {
+    if (const FileStatus status = ReadRegularFile(PathFromUtf8(c.settingsPath.toStdString()), bytes); !status.ok()) {
         setStatus(StationText::settingsUnreadable(settingsName, QString::fromStdString(status.cause())), true);
         return;
     }
@@ -424,7 +427,7 @@ void StationWindow::start()
     }
     StationTrace trace;
     trace.toolVersion = m_toolVersion.toStdString();
-    trace.settingsFile = std::filesystem::path(c.settingsPath.toStdString()).filename().string();
+    trace.settingsFile = PathText(PathFromUtf8(c.settingsPath.toStdString()).filename());
     trace.settingsSha256 = Sha256Hex(bytes);
     trace.host = StationHostName();
     trace.operatorName = c.operatorName.trimmed().toStdString();
@@ -438,8 +441,8 @@ void StationWindow::start()
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
         ports.push_back(port.toStdString());
-    const std::string logPath = c.logPath.toStdString();
-    const std::string portsDir = ports.empty() ? c.portsDir.toStdString() : std::string();
+    const std::filesystem::path logPath = PathFromUtf8(c.logPath.toStdString());
+    const std::filesystem::path portsDir = PathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
     if (ClaimStation(logPath, portsDir, ports, run->locks, &claimed) != StationLock::Result::Taken) {
         setStatus(QString::fromStdString(claimed), true);
@@ -491,7 +494,7 @@ void StationWindow::start()
     setChoosing(false);
     setStatus(torn.empty() ? StationText::running()
                            : StationText::running() + QLatin1Char(' ')
-                                 + StationText::tornTail(QString::fromStdString(torn.string())),
+                                 + StationText::tornTail(QString::fromStdString(PathText(torn))),
               false);
     showBoard();
     m_thread = std::thread([this] {

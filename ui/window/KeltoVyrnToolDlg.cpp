@@ -11,6 +11,7 @@
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
+#include "support/System.h"
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveWindow.h"
@@ -88,6 +89,8 @@ using vyrn::ops::FoundPort;
 using vyrn::ops::ModuleConnection;
 using vyrn::ops::PortPath;
 using vyrn::support::FileStatus;
+using vyrn::support::PathFromUtf8;
+using vyrn::support::PathText;
 using vyrn::support::SystemPortNames;
 using vyrn::ui::ChineseTextsInstalled;
 using vyrn::ui::DV_UINT32;
@@ -178,7 +181,7 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     });
     // An installed program's folder is not the user's to write in.
     if (IsInstalledCopy())
-        setExportChooser(defaultSaveFileChooser(), QDir::homePath().toStdString());
+        setExportChooser(defaultSaveFileChooser(), PathFromUtf8(QDir::homePath().toStdString()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font(QStringLiteral("黑体"), 9);
@@ -206,9 +209,9 @@ CKeltoVyrnToolDlg::SaveFileChooser CKeltoVyrnToolDlg::defaultSaveFileChooser()
 {
     return [](QWidget* owner, const std::filesystem::path& suggested) -> std::filesystem::path {
         const QString chosen = QFileDialog::getSaveFileName(owner, WindowText::exportButton().remove(QLatin1Char('&')),
-                                                            QString::fromStdString(suggested.string()),
+                                                            QString::fromStdString(PathText(suggested)),
                                                             QStringLiteral("XML (*.xml)"));
-        return chosen.toStdString();
+        return PathFromUtf8(chosen.toStdString());
     };
 }
 
@@ -753,7 +756,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     // whatever else happened.
     const QString unsaved = result.configSaved || m_settings.path().empty()
                                 ? QString()
-                                : WindowText::fileNotSaved(QString::fromStdString(m_settings.path().string()),
+                                : WindowText::fileNotSaved(QString::fromStdString(PathText(m_settings.path())),
                                                            QString::fromStdString(m_settings.writeStatus().cause()));
     const auto withUnsaved = [&unsaved](const QString& detail) {
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
@@ -781,7 +784,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
             showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED, WindowText::verified());
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        WindowText::verified() + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(m_settings.path().string()),
+                        WindowText::verified() + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(PathText(m_settings.path())),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyOutcome::Failed: {
@@ -890,7 +893,7 @@ void CKeltoVyrnToolDlg::ExportSettings()
         m_lastExportFolder = path.parent_path();
     }
     FileStatus status;
-    const QString shownPath = QString::fromStdString(path.string());
+    const QString shownPath = QString::fromStdString(PathText(path));
     if (!ExportRecord(m_config, path, &status)) {
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
                     WindowText::cannotWrite(shownPath, QString::fromStdString(status.cause())));
