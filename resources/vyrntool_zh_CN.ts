@@ -399,6 +399,14 @@ then log out and in again: the membership counts from a new login</source>
         <translation>%1 米（距离门 %2）</translation>
     </message>
     <message>
+        <source>Gate %1: threshold %2</source>
+        <translation>距离门 %1: 阈值 %2</translation>
+    </message>
+    <message>
+        <source>Gate %1: threshold %2, beyond range</source>
+        <translation>距离门 %1: 阈值 %2, 超出范围</translation>
+    </message>
+    <message>
         <source>holding: absence after %1 s</source>
         <translation>保持中：%1 秒后判为无人</translation>
     </message>

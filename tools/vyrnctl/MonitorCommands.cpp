@@ -175,11 +175,15 @@ int runMonitor(const Options& o)
     // The values in force head the text and fill the CSV's last columns; nothing changes
     // them while the port is held here.
     std::optional<DeviceSettings> inForce;
-    if (!o.json || recorder.isOpen()) {
+    if (csvOut || !o.json || recorder.isOpen()) {
         const ReadBackResult held = ReadModuleValues(h);
-        if (!held.ok)
+        if (held.ok)
+            inForce = held.values;
+        else if (!csvOut && !o.json)
             return failDevice(held.error);
-        inForce = held.values;
+        else  // the frames are still worth having, as they were before these columns
+            std::fprintf(stderr, "vyrnctl: the module's values could not be read (%s): their CSV columns "
+                                 "stay empty\n", held.error.message.c_str());
         recorder.setInForce(inForce);
     }
     if (csvOut)

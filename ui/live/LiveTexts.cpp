@@ -141,6 +141,11 @@ QString gateWithoutThreshold(int gate, int energy)
     return tr("Gate %1: energy %2, threshold not read").arg(gate).arg(energy);
 }
 QString gateBeyondRange(int gate, int energy) { return tr("Gate %1: energy %2, beyond range").arg(gate).arg(energy); }
+QString gateThresholdOnly(int gate, int threshold, bool inRange)
+{
+    return inRange ? tr("Gate %1: threshold %2").arg(gate).arg(threshold)
+                   : tr("Gate %1: threshold %2, beyond range").arg(gate).arg(threshold);
+}
 QString notAnswering() { return tr("The module does not answer."); }
 }
 

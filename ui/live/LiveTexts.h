@@ -67,6 +67,8 @@ QString chartName();
 QString gateAgainstThreshold(int gate, int energy, int threshold, bool above);
 QString gateWithoutThreshold(int gate, int energy);
 QString gateBeyondRange(int gate, int energy);
+// A gate of a module without energies: its threshold alone.
+QString gateThresholdOnly(int gate, int threshold, bool inRange);
 QString notAnswering();
 }
 

@@ -263,8 +263,14 @@ QString LiveView::nearestLine() const
 
 QString LiveView::accessibleDetails() const
 {
-    if (!m_model.engineeringAvailable())
-        return LiveText::noEngineering();
+    if (!m_model.engineeringAvailable()) {
+        QStringList lines{LiveText::noEngineering()};
+        for (int g = 0; g < kGateCount && m_model.hasActualThresholds(); ++g) {
+            const GateView view = m_model.gate(g);
+            lines << LiveText::gateThresholdOnly(g, *view.actualThreshold, view.inRange);
+        }
+        return lines.join(QStringLiteral("\n"));
+    }
     QStringList gates;
     for (int g = 0; g < kGateCount; ++g) {
         const GateView view = m_model.gate(g);

@@ -715,6 +715,11 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
     const int thresholds[16] = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
     for (int g = 0; g < 16; ++g)
         EXPECT_EQ(live->model().gate(g).actualThreshold, thresholds[g]) << g;
+    // A screen reader hears them too.
+    const QStringList details = live->view()->accessibleDetails().split('\n');
+    ASSERT_EQ(details.size(), 17);
+    EXPECT_EQ(details[3], "Gate 2: threshold 1000");
+    EXPECT_EQ(details[4], "Gate 3: threshold 600, beyond range");
     // The module's sixteen markers are drawn: solid strips, bright in range and dim beyond.
     // Before, a version-1 module got the note alone and no marker.
     const QImage picture = live->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
