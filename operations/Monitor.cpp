@@ -73,9 +73,14 @@ std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::ti
             row += std::to_string(energy);
     }
     if (inForce) {
-        row += ',' + std::to_string(inForce->MAX_RANGE_IDX) + ',' + std::to_string(inForce->INACTIVE_FRAME_NUM);
-        for (std::int32_t threshold : inForce->threshold)
-            row += ',' + std::to_string(threshold);
+        row += ',';
+        row += std::to_string(inForce->MAX_RANGE_IDX);
+        row += ',';
+        row += std::to_string(inForce->INACTIVE_FRAME_NUM);
+        for (std::int32_t threshold : inForce->threshold) {
+            row += ',';
+            row += std::to_string(threshold);
+        }
     } else {
         row.append(2 + std::tuple_size_v<config::GateRow>, ',');
     }
