@@ -137,6 +137,7 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     // The indicator: elapsed time, frames, file.
     auto* indicator = window->findChild<QLabel*>(QStringLiteral("recordingIndicator"));
+    ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->text().contains(" · 3 frames · frames.csv"); }, 10000))
         << indicator->text().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^● REC \\d+:\\d\\d · 3 frames · frames\\.csv$")).match(indicator->text()).hasMatch())
@@ -711,7 +712,9 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
     EXPECT_EQ(live->model().history().back().strongestGate, -1);
     EXPECT_TRUE(messages.empty());
 
-    EXPECT_EQ(live->findChild<QLabel*>(QStringLiteral("moduleValues"))->text(), "Module: range 2.25 m (gate 2)");
+    auto* values = live->findChild<QLabel*>(QStringLiteral("moduleValues"));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->text(), "Module: range 2.25 m (gate 2)");
     const int thresholds[16] = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
     for (int g = 0; g < 16; ++g)
         EXPECT_EQ(live->model().gate(g).actualThreshold, thresholds[g]) << g;
@@ -748,6 +751,7 @@ TEST_F(LiveFromMainWindowTest, TheBoxesRangeShowsBesideTheModulesUntilApply)
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     auto* values = live->findChild<QLabel*>(QStringLiteral("moduleValues"));
+    ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->text(), "Module: range 2.25 m (gate 2)");
 
     auto* range = window->findChild<QComboBox*>(QString::number(IDC_RANGE_LIST));
@@ -812,6 +816,7 @@ TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
     ASSERT_EQ(messages.size(), 1u);
     ASSERT_TRUE(waitForFrames(live, live->model().frameCount() + 3));
     auto* indicator = live->findChild<QLabel*>(QStringLiteral("recordingIndicator"));
+    ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->text().startsWith("● REC ") && !indicator->text().contains(" 0 frames"); }, 10000))
         << indicator->text().toStdString();
     QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
