@@ -33,7 +33,11 @@ bool refusedAsUnknown(const RadarDeviceError& error)
 
 const char kRecorderHeader[] = "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,"
                                "energy_4,energy_5,energy_6,energy_7,energy_8,energy_9,energy_10,"
-                               "energy_11,energy_12,energy_13,energy_14,energy_15\n";
+                               "energy_11,energy_12,energy_13,energy_14,energy_15,"
+                               "range_index,delay_frames,threshold_0,threshold_1,threshold_2,"
+                               "threshold_3,threshold_4,threshold_5,threshold_6,threshold_7,"
+                               "threshold_8,threshold_9,threshold_10,threshold_11,threshold_12,"
+                               "threshold_13,threshold_14,threshold_15\n";
 
 MonitorStart StartMonitor(RadarDeviceHandle handle)
 {
@@ -54,7 +58,8 @@ bool StopMonitor(RadarDeviceHandle handle)
     return refusedAsUnknown(Kelto_Interface_RadarDevice_GetLastError(handle));
 }
 
-std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time)
+std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
+                        const std::optional<config::DeviceSettings>& inForce)
 {
     std::string row = UtcTimeText(time);
     row += ',';
@@ -66,6 +71,18 @@ std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::ti
         row += ',';
         if (report.engineering)
             row += std::to_string(energy);
+    }
+    if (inForce) {
+        row += ',';
+        row += std::to_string(inForce->MAX_RANGE_IDX);
+        row += ',';
+        row += std::to_string(inForce->INACTIVE_FRAME_NUM);
+        for (std::int32_t threshold : inForce->threshold) {
+            row += ',';
+            row += std::to_string(threshold);
+        }
+    } else {
+        row.append(2 + std::tuple_size_v<config::GateRow>, ',');
     }
     row += '\n';
     return row;
@@ -108,7 +125,7 @@ bool Recorder::write(const RadarReport& report, std::chrono::system_clock::time_
         return false;
     }
     errno = 0;
-    const std::string row = RecorderRow(report, time);
+    const std::string row = RecorderRow(report, time, m_inForce);
     if (std::fwrite(row.data(), 1, row.size(), m_file) != row.size() || std::fflush(m_file) != 0)
         return failed("cannot write");
     ++m_rows;

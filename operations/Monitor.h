@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vyrn::ops {
@@ -30,9 +31,13 @@ MonitorStart StartMonitor(RadarDeviceHandle handle);
 bool StopMonitor(RadarDeviceHandle handle);
 
 // Writes one CSV row per report, flushed as it goes so that a crash loses at most the
-// frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15.
+// frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15,
+// range_index,delay_frames,threshold_0,...,threshold_15.
 // time is UTC in ISO 8601 with milliseconds; nearest_gate is empty when no gate detects,
-// the energies are empty for a presence-only report.
+// the energies are empty for a presence-only report. The last eighteen columns are the
+// values the module held when the frame came (as read back), empty while they are not
+// known; they come after the frame's so that readers of the older, shorter rows still
+// find every column where it was.
 class Recorder
 {
 public:
@@ -48,6 +53,8 @@ public:
     // Closes the file; false when the last bytes could not be written.
     bool close();
     bool isOpen() const { return m_file != nullptr; }
+    // The module's values from now on (kept across open and close); none: not known.
+    void setInForce(const std::optional<config::DeviceSettings>& values) { m_inForce = values; }
     int rows() const { return m_rows; }
     // Why the last open or write failed, one line.
     const std::string& error() const { return m_error; }
@@ -57,12 +64,14 @@ private:
 
     std::FILE* m_file = nullptr;
     std::filesystem::path m_path;
+    std::optional<config::DeviceSettings> m_inForce;
     int m_rows = 0;
     std::string m_error;
 };
 
-// One CSV row for `report` at `time`, with its line feed.
-std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time);
+// One CSV row for `report` at `time` under the module's values `inForce`, with its line feed.
+std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
+                        const std::optional<config::DeviceSettings>& inForce = std::nullopt);
 extern const char kRecorderHeader[];
 
 } // namespace vyrn::ops

@@ -375,8 +375,44 @@ then log out and in again: the membership counts from a new login</source>
         <translation>停止录制</translation>
     </message>
     <message>
-        <source>Recording to %1</source>
-        <translation>正在录制到 %1</translation>
+        <source>● REC %1 · %2 frames · %3</source>
+        <translation>● 录制中 %1 · %2 帧 · %3</translation>
+    </message>
+    <message>
+        <source>Recorded %1 frames in %2 to %3</source>
+        <translation>已录制 %1 帧，历时 %2，保存在 %3</translation>
+    </message>
+    <message>
+        <source>Module: range %1</source>
+        <translation>模块：探测范围 %1</translation>
+    </message>
+    <message>
+        <source>Module: range not read</source>
+        <translation>模块：探测范围未读取</translation>
+    </message>
+    <message>
+        <source>after Apply: range %1</source>
+        <translation>应用后：探测范围 %1</translation>
+    </message>
+    <message>
+        <source>%1 m (gate %2)</source>
+        <translation>%1 米（距离门 %2）</translation>
+    </message>
+    <message>
+        <source>Gate %1: threshold %2</source>
+        <translation>距离门 %1: 阈值 %2</translation>
+    </message>
+    <message>
+        <source>Gate %1: threshold %2, beyond range</source>
+        <translation>距离门 %1: 阈值 %2, 超出范围</translation>
+    </message>
+    <message>
+        <source>holding: absence after %1 s</source>
+        <translation>保持中：%1 秒后判为无人</translation>
+    </message>
+    <message>
+        <source>holding: absence after the module&apos;s delay</source>
+        <translation>保持中：模块的无人延时结束后判为无人</translation>
     </message>
     <message>
         <source>The recording file could not be written.</source>

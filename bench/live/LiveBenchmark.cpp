@@ -11,6 +11,7 @@
 #include "operations/Monitor.h"
 
 #include <benchmark/benchmark.h>
+#include <optional>
 
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DetectionState;
@@ -59,6 +60,22 @@ void BM_RecorderRowPerFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecorderRowPerFrame);
+
+// As the live window records: with the module's values in force after the frame's columns.
+void BM_RecorderRowWithValuesInForce(benchmark::State& state)
+{
+    const auto frames = sceneFrames(64);
+    std::vector<RadarReport> reports;
+    for (const auto& bytes : frames)
+        reports.push_back(*DecodeReport(decodeFrames(bytes)[0]));
+    const std::optional<DeviceSettings> held = ComputeDeviceSettings(RadarConfig{});
+    const auto now = std::chrono::system_clock::now();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecorderRow(reports[i++ % reports.size()], now, held));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecorderRowWithValuesInForce);
 
 void BM_SimulatorFrame(benchmark::State& state)
 {

@@ -25,6 +25,7 @@ using vyrn::config::ThresholdTable;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::ops::CalibrationFrames;
+using vyrn::config::DeviceSettings;
 using vyrn::ops::kRecorderHeader;
 using vyrn::ops::CollectMaxima;
 using vyrn::ops::CollectOutcome;
@@ -302,15 +303,26 @@ TEST(Recorder, RowsAreLiteral)
     RadarReport r{true, 1, 2, {}};
     for (int g = 0; g < kGateCount; ++g)
         r.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(g * 100 + 1);
+    // The module's values not known: their eighteen columns stay empty.
     EXPECT_EQ(RecorderRow(r, time),
               "2026-12-16T01:02:03.456Z,1,2,1,101,201,301,401,501,601,701,801,901,1001,1101,1201,"
-              "1301,1401,1501\n");
+              "1301,1401,1501,,,,,,,,,,,,,,,,,,\n");
     EXPECT_EQ(RecorderRow(RadarReport{false, 0, 0xFF, {}}, time),
-              "2026-12-16T01:02:03.456Z,0,,,,,,,,,,,,,,,,,\n");
+              "2026-12-16T01:02:03.456Z,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n");
+    // In force: range index 2, 17 frames, the default row.
+    DeviceSettings held;
+    held.MAX_RANGE_IDX = 2;
+    held.INACTIVE_FRAME_NUM = 17;
+    held.threshold = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+    EXPECT_EQ(RecorderRow(RadarReport{false, 1, 0xFF, {}}, time, held),
+              "2026-12-16T01:02:03.456Z,1,,,,,,,,,,,,,,,,,,"
+              "2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290\n");
     EXPECT_EQ(std::string(kRecorderHeader),
               "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,"
               "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,"
-              "energy_14,energy_15\n");
+              "energy_14,energy_15,range_index,delay_frames,threshold_0,threshold_1,threshold_2,"
+              "threshold_3,threshold_4,threshold_5,threshold_6,threshold_7,threshold_8,threshold_9,"
+              "threshold_10,threshold_11,threshold_12,threshold_13,threshold_14,threshold_15\n");
 
     TempFolder dir;
     Recorder refused;
@@ -415,11 +427,11 @@ TEST_F(LiveOperationsTest, RecordingWritesOneRowPerFrame)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), reports + 1);
     EXPECT_EQ(recorder.rows(), reports);
     EXPECT_EQ(text.rfind(kRecorderHeader, 0), 0u);
-    // Every row: time, presence, nearest gate and sixteen energies.
+    // Every row: time, presence, nearest gate, sixteen energies and the module's eighteen values.
     std::size_t lineStart = text.find('\n') + 1;
     for (std::size_t end; (end = text.find('\n', lineStart)) != std::string::npos; lineStart = end + 1)
         EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
-                             text.begin() + static_cast<std::ptrdiff_t>(end), ','), 18);
+                             text.begin() + static_cast<std::ptrdiff_t>(end), ','), 36);
 }
 
 TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated)

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 using vyrn::device::protocol::kNoGate;
@@ -174,14 +175,24 @@ int runMonitor(const Options& o)
     Recorder recorder;
     if (!o.csvPath.empty() && !csvOut && !recorder.open(PathFromUtf8(o.csvPath)))
         return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
-    if (csvOut) {
-        std::fputs(kRecorderHeader, stdout);
-    } else if (!o.json) {
+    // The values in force head the text and fill the CSV's last columns; nothing changes
+    // them while the port is held here.
+    std::optional<DeviceSettings> inForce;
+    if (csvOut || !o.json || recorder.isOpen()) {
         const ReadBackResult held = ReadModuleValues(h);
-        if (!held.ok)
+        if (held.ok)
+            inForce = held.values;
+        else if (!csvOut && !o.json)
             return failDevice(held.error);
-        printThresholds(held.values);
+        else  // the frames are still worth having, as they were before these columns
+            std::fprintf(stderr, "vyrnctl: the module's values could not be read (%s): their CSV columns "
+                                 "stay empty\n", held.error.message.c_str());
+        recorder.setInForce(inForce);
     }
+    if (csvOut)
+        std::fputs(kRecorderHeader, stdout);
+    else if (!o.json)
+        printThresholds(*inForce);
     const MonitorStart start = StartMonitor(h);
     if (!start.ok)
         return failDevice(start.error);
@@ -199,7 +210,7 @@ int runMonitor(const Options& o)
         const auto now = std::chrono::system_clock::now();
         lastReport = Clock::now();
         if (csvOut)
-            std::fputs(RecorderRow(r, now).c_str(), stdout);
+            std::fputs(RecorderRow(r, now, inForce).c_str(), stdout);
         else if (o.json)
             std::printf("%s\n", reportJson(r, now).c_str());
         else

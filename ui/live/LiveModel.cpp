@@ -39,7 +39,47 @@ void LiveModel::setActualThresholds(const GateRow& thresholds, int rangeIndex)
 {
     m_actual = thresholds;
     m_actualRange = rangeIndex;
+    m_actualDelay.reset();
+    m_actualRangeRead.reset();
     updateLinearTop();
+}
+
+void LiveModel::setActualSettings(const DeviceSettings& values)
+{
+    setActualThresholds(values.threshold, std::clamp<std::int32_t>(values.MAX_RANGE_IDX, -1, kGateCount - 1));
+    m_actualDelay = values.INACTIVE_FRAME_NUM;
+    m_actualRangeRead = values.MAX_RANGE_IDX;
+}
+
+std::optional<int> LiveModel::actualRangeIndex() const
+{
+    if (!m_actual)
+        return std::nullopt;
+    return m_actualRangeRead.value_or(m_actualRange);
+}
+
+std::optional<int> LiveModel::pendingRangeIndex() const
+{
+    if (!m_pending)
+        return std::nullopt;
+    return m_pending->MAX_RANGE_IDX;
+}
+
+bool LiveModel::holding() const
+{
+    return m_frames > 0 && m_last.presence != 0 && nearestGate() < 0;
+}
+
+std::optional<double> LiveModel::holdingSecondsLeft() const
+{
+    if (!holding())
+        return std::nullopt;
+    const std::optional<int> delay = m_actual ? m_actualDelay : m_pending ? std::optional<int>(m_pending->INACTIVE_FRAME_NUM) : std::nullopt;
+    if (!delay)
+        return std::nullopt;
+    // Presence falls in the frame that completes the delay's count of quiet frames.
+    const auto left = std::max<std::int64_t>(0, std::int64_t(*delay) - m_quietFrames);
+    return left * config::kFrameSeconds;
 }
 
 void LiveModel::setPendingSettings(const DeviceSettings& settings)
@@ -95,6 +135,7 @@ GateView LiveModel::gate(int g) const
 void LiveModel::addFrame(const LiveFrame& frame, double time)
 {
     m_last = frame;
+    m_quietFrames = frame.presence != 0 && frame.nearestGate >= kGateCount ? m_quietFrames + 1 : 0;
     if (!m_engineering || !frame.engineering)
         m_last.energy.fill(0);
     ++m_frames;

@@ -62,7 +62,26 @@ public:
 
     // The module's own values, read back when the view opens and after each apply.
     void setActualThresholds(const config::GateRow& thresholds, int rangeIndex);
-    void clearActualThresholds() { m_actual.reset(); }
+    // The same with the absence delay, which the holding countdown runs from.
+    void setActualSettings(const config::DeviceSettings& values);
+    void clearActualThresholds()
+    {
+        m_actual.reset();
+        m_actualDelay.reset();
+        m_actualRangeRead.reset();
+    }
+    bool hasActualThresholds() const { return m_actual.has_value(); }
+    // The gates are drawn when there is something to draw: energies, or the module's markers.
+    bool showsGates() const { return m_engineering || m_actual.has_value(); }
+    // The farthest range gate index the module holds (as read) and the one the boxes would
+    // apply; none where not known. Unclamped: the module takes up to 31.
+    std::optional<int> actualRangeIndex() const;
+    std::optional<int> pendingRangeIndex() const;
+    // Presence held with no gate detecting: the module is counting down its absence delay.
+    bool holding() const;
+    // Seconds until the module reports absence, if no gate detects meanwhile; none when
+    // not holding or when the delay in force is not known.
+    std::optional<double> holdingSecondsLeft() const;
     // The values the main window's boxes would apply.
     void setPendingSettings(const config::DeviceSettings& settings);
     void setGateDistance(double metres) { m_gateDistance = metres; }
@@ -101,6 +120,9 @@ private:
     bool m_engineering = true;
     std::optional<config::GateRow> m_actual;
     int m_actualRange = -1;
+    std::optional<int> m_actualDelay;
+    std::optional<int> m_actualRangeRead;  // as read, before clamping to the gates
+    std::uint32_t m_quietFrames = 0;  // frames in a row with presence and no detecting gate
     std::optional<config::DeviceSettings> m_pending;
     double m_gateDistance = 0.75;
     LiveFrame m_last{};

@@ -3,12 +3,31 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace vyrn::ui {
 
 namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("LiveWindow", text);
+}
+// m:ss, or h:mm:ss from an hour on.
+QString DurationText(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    const QLatin1Char zero('0');
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
+}
+
+// Range index k reaches (k + 1) gate distances: the range list's choice k.
+QString RangeText(int rangeIndex, double gateDistance)
+{
+    return QCoreApplication::translate("LiveWindow", "%1 m (gate %2)")
+        .arg((rangeIndex + 1) * gateDistance, 0, 'f', 2)
+        .arg(rangeIndex);
 }
 } // namespace
 
@@ -39,7 +58,26 @@ QString strongestLane() { return tr("Strongest gate / threshold"); }
 QString logScale() { return tr("Logarithmic scale"); }
 QString record() { return tr("Record…"); }
 QString stopRecording() { return tr("Stop recording"); }
-QString recordingTo(const QString& file) { return tr("Recording to %1").arg(file); }
+QString recordingNow(qint64 elapsedMs, int frames, const QString& file)
+{
+    return tr("● REC %1 · %2 frames · %3").arg(DurationText(elapsedMs)).arg(frames).arg(file);
+}
+QString recorded(int frames, qint64 durationMs, const QString& file)
+{
+    return tr("Recorded %1 frames in %2 to %3").arg(frames).arg(DurationText(durationMs), file);
+}
+QString moduleRange(int rangeIndex, double gateDistance)
+{
+    return tr("Module: range %1").arg(RangeText(rangeIndex, gateDistance));
+}
+QString moduleRangeUnknown() { return tr("Module: range not read"); }
+QString rangeAfterApply(int rangeIndex, double gateDistance)
+{
+    return tr("after Apply: range %1").arg(RangeText(rangeIndex, gateDistance));
+}
+QString separator() { return QStringLiteral("  ·  "); }
+QString holding(double secondsLeft) { return tr("holding: absence after %1 s").arg(secondsLeft, 0, 'f', 1); }
+QString holdingDelayUnknown() { return tr("holding: absence after the module's delay"); }
 QString recordFailed() { return tr("The recording file could not be written."); }
 QString calibrate() { return tr("Calibrate…"); }
 QString calibrateIntro()
@@ -103,6 +141,11 @@ QString gateWithoutThreshold(int gate, int energy)
     return tr("Gate %1: energy %2, threshold not read").arg(gate).arg(energy);
 }
 QString gateBeyondRange(int gate, int energy) { return tr("Gate %1: energy %2, beyond range").arg(gate).arg(energy); }
+QString gateThresholdOnly(int gate, int threshold, bool inRange)
+{
+    return inRange ? tr("Gate %1: threshold %2").arg(gate).arg(threshold)
+                   : tr("Gate %1: threshold %2, beyond range").arg(gate).arg(threshold);
+}
 QString notAnswering() { return tr("The module does not answer."); }
 }
 

@@ -27,7 +27,17 @@ QString strongestLane();
 QString logScale();
 QString record();
 QString stopRecording();
-QString recordingTo(const QString& file);
+// The recording indicator, and the summary when it stops; durations in milliseconds.
+QString recordingNow(qint64 elapsedMs, int frames, const QString& file);
+QString recorded(int frames, qint64 durationMs, const QString& file);
+// The farthest range as the module holds it, and as Apply would write it.
+QString moduleRange(int rangeIndex, double gateDistance);
+QString moduleRangeUnknown();
+QString rangeAfterApply(int rangeIndex, double gateDistance);
+QString separator();
+// Presence held while no gate detects: the module counts down its absence delay.
+QString holding(double secondsLeft);
+QString holdingDelayUnknown();
 QString recordFailed();
 QString calibrate();
 QString calibrateIntro();
@@ -57,6 +67,8 @@ QString chartName();
 QString gateAgainstThreshold(int gate, int energy, int threshold, bool above);
 QString gateWithoutThreshold(int gate, int energy);
 QString gateBeyondRange(int gate, int energy);
+// A gate of a module without energies: its threshold alone.
+QString gateThresholdOnly(int gate, int threshold, bool inRange);
 QString notAnswering();
 }
 

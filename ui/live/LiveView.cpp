@@ -180,7 +180,7 @@ QRegion LiveView::changedRegion() const
     QRegion dirty;
     if (!(readoutShown() == m_readoutShown))
         dirty += l.readout;
-    if (m_model.engineeringAvailable()) {
+    if (m_model.showsGates()) {
         for (int g = 0; g < kGateCount; ++g)
             dirty += gateChange(g, gateShown(g));
     }
@@ -245,17 +245,32 @@ QString LiveView::accessibleHeadline() const
     QString state = !m_model.hasFrame() ? LiveText::waiting() : m_model.present() ? LiveText::present() : LiveText::absent();
     QString text = LiveText::chartName() + QStringLiteral(": ") + state;
     if (m_model.hasFrame()) {
-        const int gate = m_model.nearestGate();
-        const GateSpan span = m_model.nearestSpan();
-        text += QStringLiteral(". ") + (gate >= 0 ? LiveText::nearest(gate, span.lower, span.upper) : LiveText::noGate());
+        text += QStringLiteral(". ") + nearestLine();
     }
     return text;
 }
 
+QString LiveView::nearestLine() const
+{
+    if (m_model.holding()) {
+        const auto left = m_model.holdingSecondsLeft();
+        return left ? LiveText::holding(*left) : LiveText::holdingDelayUnknown();
+    }
+    const int gate = m_model.nearestGate();
+    const GateSpan span = m_model.nearestSpan();
+    return gate >= 0 ? LiveText::nearest(gate, span.lower, span.upper) : LiveText::noGate();
+}
+
 QString LiveView::accessibleDetails() const
 {
-    if (!m_model.engineeringAvailable())
-        return LiveText::noEngineering();
+    if (!m_model.engineeringAvailable()) {
+        QStringList lines{LiveText::noEngineering()};
+        for (int g = 0; g < kGateCount && m_model.hasActualThresholds(); ++g) {
+            const GateView view = m_model.gate(g);
+            lines << LiveText::gateThresholdOnly(g, *view.actualThreshold, view.inRange);
+        }
+        return lines.join(QStringLiteral("\n"));
+    }
     QStringList gates;
     for (int g = 0; g < kGateCount; ++g) {
         const GateView view = m_model.gate(g);
@@ -303,7 +318,8 @@ const LiveView::Layout& LiveView::layout() const
 
 LiveView::BackgroundKey LiveView::backgroundKey() const
 {
-    return {size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(), m_model.engineeringAvailable()};
+    return {size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(), m_model.engineeringAvailable(),
+            m_model.showsGates()};
 }
 
 double LiveView::yOf(const Layout& l, double value) const
@@ -344,7 +360,9 @@ LiveView::GateShown LiveView::gateShown(int gate) const
 
 LiveView::ReadoutShown LiveView::readoutShown() const
 {
-    return {m_model.hasFrame(), m_model.hasFrame() && m_model.present(), m_model.nearestGate()};
+    const auto left = m_model.holdingSecondsLeft();
+    const int holding = !m_model.holding() ? -1 : left ? static_cast<int>(std::lround(*left * 10)) : 0;
+    return {m_model.hasFrame(), m_model.hasFrame() && m_model.present(), m_model.nearestGate(), holding};
 }
 
 // Strongest gate over its threshold, on a log scale of 1/100..100; 1 is the threshold.
@@ -396,7 +414,7 @@ void LiveView::paintEvent(QPaintEvent* event)
             m_readoutShown = readoutShown();
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (m_model.engineeringAvailable()) {
+    if (m_model.showsGates()) {
         for (int g = 0; g < kGateCount; ++g) {
             if (!region.intersects(gateColumn(g)))
                 continue;
@@ -422,10 +440,17 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
     painter.fillRect(l.bars, kPanel);
     painter.fillRect(l.history, kPanel);
 
-    if (!m_model.engineeringAvailable()) {
+    if (!m_model.showsGates()) {
         painter.setPen(kText);
         painter.drawText(l.bars.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, LiveText::noEngineering());
     } else {
+        if (!m_model.engineeringAvailable()) {
+            // The module's markers without bars: say why there are none.
+            painter.setPen(kText);
+            const QRect title(l.plot.left(), l.bars.top() + 2, l.plot.width() * 3 / 4, l.titleHeight);
+            painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(LiveText::noEngineering(), Qt::ElideRight, title.width()));
+        }
         // Gates beyond the farthest range cannot detect: shaded out.
         const double slot = l.plot.width() / double(kGateCount);
         const int range = m_model.rangeIndex();
@@ -544,10 +569,7 @@ void LiveView::drawReadout(QPainter& painter, const Layout& l) const
         painter.setFont(medium);
         painter.setPen(kText);
         const QRect nearestRect(stateRect.right() + 8, area.top(), area.right() - stateRect.right() - 16, area.height());
-        const int gate = m_model.nearestGate();
-        const GateSpan span = m_model.nearestSpan();
-        painter.drawText(nearestRect, Qt::AlignVCenter | Qt::AlignRight,
-                         gate >= 0 ? LiveText::nearest(gate, span.lower, span.upper) : LiveText::noGate());
+        painter.drawText(nearestRect, Qt::AlignVCenter | Qt::AlignRight, nearestLine());
     }
     painter.setFont(font());
 }

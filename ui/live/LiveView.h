@@ -70,6 +70,7 @@ private:
         double linearTop = 0;
         int range = 0;
         bool engineering = true;
+        bool gates = true;
         bool operator==(const BackgroundKey&) const = default;
     };
     // What a gate's column shows, in pixels: a column is repainted when this changes.
@@ -88,6 +89,7 @@ private:
         bool hasFrame = false;
         bool present = false;
         int nearest = -2;  // -2: not painted yet
+        int holdingTenths = -1;  // the countdown as shown; -1: not holding
         bool operator==(const ReadoutShown&) const = default;
     };
 
@@ -104,6 +106,8 @@ private:
     void drawBackground(QPainter& painter, const Layout& layout) const;
     void drawGateLabel(QPainter& painter, const Layout& layout, int gate, bool nearest) const;
     void drawReadout(QPainter& painter, const Layout& layout) const;
+    // The readout's right-hand line: the nearest gate, or the absence delay running.
+    QString nearestLine() const;
     void drawGate(QPainter& painter, const Layout& layout, int gate) const;
     void drawHistory(QPainter& painter, const Layout& layout) const;
 

@@ -95,9 +95,23 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_status->setWordWrap(true);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    m_values = new QLabel(this);
+    m_values->setObjectName(QStringLiteral("moduleValues"));
+    m_values->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_recordLine = new QLabel(this);
+    m_recordLine->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_recordTick = new QTimer(this);
+    m_recordTick->setInterval(500);
+    connect(m_recordTick, &QTimer::timeout, this, &LiveWindow::updateRecordLine);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_view, 1);
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(m_values, 1);
+    facts->addWidget(m_recordLine);
+    layout->addLayout(facts);
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_logScale);
     controls->addWidget(m_status, 1);
@@ -188,7 +202,20 @@ void LiveWindow::pendingChanged()
 {
     if (m_pending)
         m_model.setPendingSettings(m_pending());
+    updateValuesLine();
     m_view->update();
+}
+
+// The module's range, and beside it the boxes' while an Apply would change it.
+void LiveWindow::updateValuesLine()
+{
+    const std::optional<int> actual = m_model.actualRangeIndex();
+    const std::optional<int> pending = m_model.pendingRangeIndex();
+    const double gate = m_model.gateDistance();
+    QString text = actual ? LiveText::moduleRange(*actual, gate) : LiveText::moduleRangeUnknown();
+    if (pending && pending != actual)
+        text += LiveText::separator() + LiveText::rangeAfterApply(*pending, gate);
+    m_values->setText(text);
 }
 
 void LiveWindow::start()
@@ -199,7 +226,6 @@ void LiveWindow::start()
     // not answer may be of either version, so the view keeps its bars.
     m_model.setEngineeringAvailable(started.engineering || !started.ok);
     m_calibrate->setEnabled(started.engineering);
-    m_logScale->setEnabled(started.engineering || !started.ok);
     if (!started.ok) {
         setFault(Kelto_Interface_RadarDevice_IsConnected(m_device) ? LiveText::notAnswering() : LiveText::disconnected());
         showMessage(QMessageBox::Warning, m_fault);
@@ -229,16 +255,19 @@ void LiveWindow::refreshThresholds()
 {
     const ReadBackResult read = ReadModuleValues(m_device);
     if (read.ok) {
-        const auto range = static_cast<std::uint32_t>(read.values.MAX_RANGE_IDX);
-        m_model.setActualThresholds(read.values.threshold, static_cast<int>(std::min<std::uint32_t>(range, kGateCount - 1)));
+        m_model.setActualSettings(read.values);
+        m_recorder.setInForce(read.values);
         if (m_fault == LiveText::readFailed())
             setFault({});
     } else {
         m_model.clearActualThresholds();
+        m_recorder.setInForce(std::nullopt);
         // A module that does not answer at all, or is gone, is the larger news.
         if (m_fault.isEmpty())
             setFault(LiveText::readFailed());
     }
+    // The scale places the module's markers even where there are no energies.
+    m_logScale->setEnabled(m_model.showsGates());
     pendingChanged();
     // Reports that came with the answers wait in the handle's buffer.
     drainReports();
@@ -269,6 +298,7 @@ void LiveWindow::drainReports()
     if (count > 0) {
         if (m_pending)
             m_model.setPendingSettings(m_pending());
+        updateValuesLine();
         m_view->framesArrived();
     }
 }
@@ -307,16 +337,34 @@ void LiveWindow::toggleRecording()
     }
     m_recordPath = path;
     m_record->setText(LiveText::stopRecording());
+    m_recordClock.start();
+    m_recordTick->start();
+    updateRecordLine();
     updateStatus();
+}
+
+// While recording: how long and how many frames (stopRecording leaves the summary).
+void LiveWindow::updateRecordLine()
+{
+    if (m_recorder.isOpen()) {
+        const QString file = QFileInfo(m_recordPath).fileName();
+        m_recordLine->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
+        m_recordLine->setText(LiveText::recordingNow(m_recordClock.elapsed(), m_recorder.rows(), file));
+    }
 }
 
 void LiveWindow::stopRecording()
 {
     if (!m_recorder.isOpen())
         return;
+    const qint64 elapsed = m_recordClock.elapsed();
     const bool closed = m_recorder.close();
+    m_recordTick->stop();
     m_record->setText(LiveText::record());
     updateStatus();
+    // The summary holds the duration at the stop, not at the next look.
+    m_recordLine->setStyleSheet({});
+    m_recordLine->setText(LiveText::recorded(m_recorder.rows(), elapsed, QFileInfo(m_recordPath).fileName()));
     if (!closed)
         showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + QString::fromStdString(m_recorder.error()));
 }
@@ -404,8 +452,6 @@ void LiveWindow::updateStatus()
     QStringList parts;
     if (!m_fault.isEmpty())
         parts << m_fault;
-    if (m_recorder.isOpen())
-        parts << LiveText::recordingTo(QFileInfo(m_recordPath).fileName());
     m_status->setText(parts.join(QLatin1Char(' ')));
 }
 

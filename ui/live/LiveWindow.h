@@ -101,6 +101,8 @@ private:
     void setFault(const QString& text);
     void updateStatus();
     void showMessage(QMessageBox::Icon icon, const QString& text);
+    void updateValuesLine();
+    void updateRecordLine();
 
     RadarDeviceHandle m_device;
     files::AppConfigDocument& m_settings;
@@ -116,6 +118,7 @@ private:
     QString m_fault;
     ops::Recorder m_recorder;
     QString m_recordPath;
+    QElapsedTimer m_recordClock;
     int m_calibrationSeconds = ops::kDefaultCalibrationSeconds;
     std::optional<ops::MaximaCollector> m_measuring;
     int m_measureFrames = 0;  // the frames of m_calibrationSeconds
@@ -126,6 +129,9 @@ private:
     QPushButton* m_record = nullptr;
     QPushButton* m_calibrate = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_values = nullptr;      // the range in force, and the one Apply would write
+    QLabel* m_recordLine = nullptr;  // recording: elapsed time and frames; then its summary
+    QTimer* m_recordTick = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_drainTimer = nullptr;
     QTimer* m_resumeTimer = nullptr;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using vyrn::config::DeviceSettings;
 using vyrn::config::GateRow;
 using vyrn::config::kDefaultThresholdRow;
@@ -104,6 +106,69 @@ TEST(LiveModelTest, NoDetectingGateAndNoFrameYet)
     model.addFrame(Frame(0, 16, {}), 0.3);          // a gate number the module cannot have
     EXPECT_EQ(model.nearestGate(), -1);
     EXPECT_EQ(model.frameCount(), 2u);
+}
+
+// Presence with no detecting gate: the module is counting its absence delay down. With a
+// delay of 4 frames it reports three such frames and falls in the fourth; the view counts
+// down 0.9, 0.6 and 0.3 s. A detecting gate starts the count again.
+TEST(LiveModelTest, HoldingCountsTheModulesAbsenceDelayDown)
+{
+    LiveModel model;
+    DeviceSettings held = Pending(2, kDefaultThresholdRow);
+    held.INACTIVE_FRAME_NUM = 4;
+    model.setActualSettings(held);
+    model.setPendingSettings(Pending(2, kDefaultThresholdRow));  // 17 in the boxes: not in force
+
+    struct Step
+    {
+        std::uint8_t presence, nearest;
+        bool holding;
+        std::optional<double> left;
+    };
+    const Step steps[] = {
+        {0, kNoGate, false, std::nullopt},
+        {1, 1, false, std::nullopt},  // somebody at gate 1
+        {1, kNoGate, true, 0.9},
+        {1, kNoGate, true, 0.6},
+        {1, 2, false, std::nullopt},  // back again: the count starts anew
+        {1, kNoGate, true, 0.9},
+        {1, kNoGate, true, 0.6},
+        {1, kNoGate, true, 0.3},
+        {0, kNoGate, false, std::nullopt},  // the fourth quiet frame: absence
+    };
+    double time = 0;
+    for (const Step& step : steps) {
+        model.addFrame(Frame(step.presence, step.nearest, {}), time += 0.3);
+        EXPECT_EQ(model.holding(), step.holding) << time;
+        ASSERT_EQ(model.holdingSecondsLeft().has_value(), step.left.has_value()) << time;
+        if (step.left)
+            EXPECT_NEAR(*model.holdingSecondsLeft(), *step.left, 1e-9) << time;
+    }
+
+    // Before the module's values are read, the boxes' delay is the best guess; with
+    // neither, holding is still told, without a number.
+    LiveModel unread;
+    unread.setPendingSettings(Pending(2, kDefaultThresholdRow));
+    unread.addFrame(Frame(1, kNoGate, {}), 0);
+    EXPECT_NEAR(unread.holdingSecondsLeft().value_or(-1), 4.8, 1e-9);
+    LiveModel nothing;
+    nothing.addFrame(Frame(1, kNoGate, {}), 0);
+    EXPECT_TRUE(nothing.holding());
+    EXPECT_EQ(nothing.holdingSecondsLeft(), std::nullopt);
+}
+
+TEST(LiveModelTest, ModuleRangeAndTheBoxesRange)
+{
+    LiveModel model;
+    EXPECT_EQ(model.actualRangeIndex(), std::nullopt);
+    EXPECT_EQ(model.pendingRangeIndex(), std::nullopt);
+    model.setPendingSettings(Pending(5, kDefaultThresholdRow));
+    EXPECT_EQ(model.pendingRangeIndex(), 5);
+    DeviceSettings held = Pending(20, kDefaultThresholdRow);
+    model.setActualSettings(held);
+    EXPECT_EQ(model.actualRangeIndex(), 20);  // as the module holds it
+    EXPECT_EQ(model.rangeIndex(), 15);        // and as far as gates go
+    EXPECT_TRUE(model.showsGates());
 }
 
 TEST(LiveModelTest, HistoryKeepsTheLastMinuteAndTheGateNearestToDetecting)

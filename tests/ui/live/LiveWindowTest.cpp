@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -134,11 +135,21 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
     // Each row is in the file before the next frame: nothing waits in a buffer.
     std::string text = readAll(csv);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    // The indicator: elapsed time, frames, file.
+    auto* indicator = window->findChild<QLabel*>(QStringLiteral("recordingIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->text().contains(" · 3 frames · frames.csv"); }, 10000))
+        << indicator->text().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^● REC \\d+:\\d\\d · 3 frames · frames\\.csv$")).match(indicator->text()).hasMatch())
+        << indicator->text().toStdString();
 
     QTest::mouseClick(button("record"), Qt::LeftButton);
     EXPECT_FALSE(window->recording());
     EXPECT_EQ(button("record")->text(), "Record…");
     window->takeReport(basic);  // not recorded
+    // One line once it stops: what, how long, where.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Recorded 3 frames in \\d+:\\d\\d to frames\\.csv$")).match(indicator->text()).hasMatch())
+        << indicator->text().toStdString();
 
     text = readAll(csv);
     std::vector<std::string> lines;
@@ -146,11 +157,15 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
         lines.push_back(text.substr(start, end - start));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,"
-                        "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15");
+                        "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15,"
+                        "range_index,delay_frames,threshold_0,threshold_1,threshold_2,threshold_3,threshold_4,"
+                        "threshold_5,threshold_6,threshold_7,threshold_8,threshold_9,threshold_10,threshold_11,"
+                        "threshold_12,threshold_13,threshold_14,threshold_15");
+    // No module was read here: the values in force are not known and their columns stay empty.
     const std::string rows[] = {
-        "1,2,30000,2500,1400,300,200,200,150,150,100,100,100,100,100,90,90,70",
-        "0,,,,,,,,,,,,,,,,,",
-        "0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+        "1,2,30000,2500,1400,300,200,200,150,150,100,100,100,100,100,90,90,70,,,,,,,,,,,,,,,,,,",
+        "0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,",
+        "0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,,,,,,,,,,,,,,,,,,",
     };
     for (int i = 0; i < 3; ++i) {
         const std::string& line = lines[static_cast<std::size_t>(i) + 1];
@@ -680,6 +695,8 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     EXPECT_NE(file.find("ThresholdLevel_4=\""), std::string::npos) << file;
 }
 
+// Without energies the module's own values still show: its range beside the boxes', and
+// its sixteen threshold markers on the scale, read back from it.
 TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
 {
     Scene scene = EmptyScene();
@@ -690,11 +707,139 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
     ASSERT_TRUE(waitForFrames(live, 3));
     EXPECT_FALSE(live->model().engineeringAvailable());
     EXPECT_FALSE(live->findChild<QPushButton*>(QStringLiteral("calibrate"))->isEnabled());
-    EXPECT_FALSE(live->findChild<QCheckBox*>(QStringLiteral("logScale"))->isEnabled());
+    EXPECT_TRUE(live->findChild<QCheckBox*>(QStringLiteral("logScale"))->isEnabled());
     EXPECT_TRUE(live->findChild<QPushButton*>(QStringLiteral("record"))->isEnabled());
     EXPECT_EQ(live->model().history().back().strongestGate, -1);
     EXPECT_TRUE(messages.empty());
+
+    auto* values = live->findChild<QLabel*>(QStringLiteral("moduleValues"));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->text(), "Module: range 2.25 m (gate 2)");
+    const int thresholds[16] = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+    for (int g = 0; g < 16; ++g)
+        EXPECT_EQ(live->model().gate(g).actualThreshold, thresholds[g]) << g;
+    // A screen reader hears them too.
+    const QStringList details = live->view()->accessibleDetails().split('\n');
+    ASSERT_EQ(details.size(), 17);
+    EXPECT_EQ(details[3], "Gate 2: threshold 1000");
+    EXPECT_EQ(details[4], "Gate 3: threshold 600, beyond range");
+    // The module's sixteen markers are drawn: solid strips, bright in range and dim beyond.
+    // Before, a version-1 module got the note alone and no marker.
+    const QImage picture = live->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int strips = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x <= picture.width(); ++x) {
+            const QRgb pixel = x < picture.width() ? picture.pixel(x, y) : 0;
+            if (pixel == qRgb(0xf2, 0xf4, 0xf6) || pixel == qRgb(0x8a, 0x95, 0xa0)) {
+                ++run;
+                continue;
+            }
+            strips += run >= 20;  // wider than the legend's sample and any letter
+            run = 0;
+        }
+    }
+    EXPECT_GE(strips, 16);
     keepPicture(live, "live-window-version1.png");
+}
+
+// The range the boxes would apply shows beside the module's until Apply writes it; then
+// the window reads the module again and only one range shows.
+TEST_F(LiveFromMainWindowTest, TheBoxesRangeShowsBesideTheModulesUntilApply)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    auto* values = live->findChild<QLabel*>(QStringLiteral("moduleValues"));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->text(), "Module: range 2.25 m (gate 2)");
+
+    auto* range = window->findChild<QComboBox*>(QString::number(IDC_RANGE_LIST));
+    QTest::keyClick(range, Qt::Key_Down);
+    ASSERT_EQ(range->currentText(), "3.00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return values->text().contains("after Apply"); }, 10000));
+    EXPECT_EQ(values->text(), "Module: range 2.25 m (gate 2)  ·  after Apply: range 3.00 m (gate 3)");
+
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(values->text(), "Module: range 3.00 m (gate 3)");
+    EXPECT_EQ(live->model().rangeIndex(), 3);
+}
+
+// What the module reports while its absence delay runs: presence 1 and no nearest gate.
+// The view says so and counts the delay in force down, in step with the frames.
+TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
+{
+    Scene scene = EmptyScene();
+    scene.targets.push_back({TargetKind::Stand, 0, 6, 2, 2});  // 20 frames at 2 m, then gone
+    SimulatorOptions options = fast(scene);
+    options.frameMs = 100;  // the module's 17 frames of delay: 1.7 s here
+    connectTo(options);
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const LiveModel& model = live->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.holding(); }, 20000));
+    const QString first = live->view()->accessibleHeadline();
+    const QRegularExpression shown(QStringLiteral("PRESENT\\. holding: absence after (\\d+\\.\\d) s$"));
+    const QRegularExpressionMatch match = shown.match(first);
+    ASSERT_TRUE(match.hasMatch()) << first.toStdString();
+    const double left = match.captured(1).toDouble();
+    EXPECT_GE(left, 0.3);
+    EXPECT_LE(left, 4.8);  // (17 - 1) x 0.3 s at the first quiet frame
+    keepPicture(live, "live-window-holding.png");
+    // The next frame, if it still holds, is one frame nearer.
+    const std::uint64_t frames = model.frameCount();
+    ASSERT_TRUE(waitForFrames(live, frames + 1));
+    if (model.holding() && model.frameCount() == frames + 1)
+        EXPECT_NEAR(model.holdingSecondsLeft().value_or(-1), left - 0.3, 1e-9);
+    // Then the module reports absence, and the line no longer holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFrame() && !model.present(); }, 20000));
+    EXPECT_FALSE(live->view()->accessibleHeadline().contains("holding"));
+}
+
+// While recording, every row carries the module's values in force; an Apply in between
+// changes them from the next frame on. The indicator counts, and the summary matches the file.
+TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const std::filesystem::path csv = folder / "live.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_TRUE(live->recording());
+    ASSERT_TRUE(waitForFrames(live, live->model().frameCount() + 3));
+
+    auto* range = window->findChild<QComboBox*>(QString::number(IDC_RANGE_LIST));
+    QTest::keyClick(range, Qt::Key_Down);
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(waitForFrames(live, live->model().frameCount() + 3));
+    auto* indicator = live->findChild<QLabel*>(QStringLiteral("recordingIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->text().startsWith("● REC ") && !indicator->text().contains(" 0 frames"); }, 10000))
+        << indicator->text().toStdString();
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_FALSE(live->recording());
+
+    const std::string text = readAll(csv);
+    std::vector<std::string> rows;
+    for (std::size_t start = text.find('\n') + 1, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        rows.push_back(text.substr(start, end - start));
+    const std::string before = ",2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290";
+    const std::string after = ",3,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290";
+    std::size_t i = 0;
+    while (i < rows.size() && rows[i].ends_with(before))
+        ++i;
+    EXPECT_GE(i, 3u);
+    const std::size_t changed = i;
+    while (i < rows.size() && rows[i].ends_with(after))
+        ++i;
+    EXPECT_EQ(i, rows.size()) << rows[i];  // one change, and nothing else
+    EXPECT_GE(rows.size() - changed, 3u);
+    EXPECT_TRUE(indicator->text().startsWith(QStringLiteral("Recorded %1 frames in ").arg(rows.size())))
+        << indicator->text().toStdString();
+    EXPECT_TRUE(indicator->text().endsWith(" to live.csv")) << indicator->text().toStdString();
 }
 
 TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
