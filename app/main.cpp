@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "app/Arguments.h"
 #include "app/KeltoVyrnToolApp.h"
 
 #include "VersionStamp.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+using vyrn::app::ArgumentTexts;
 using vyrn::support::ReserveStandardStreams;
 using vyrn::ui::StationChoice;
 
@@ -49,15 +51,16 @@ bool namesDisplay(int argc, char** argv)
 
 // The station's options, from what Qt left of the command line. False, with `problem` saying
 // what is wrong, on anything else or on a station option without --station.
-bool readStationOptions(int argc, char** argv, bool& station, StationChoice& choice, std::string& problem)
+bool readStationOptions(const QStringList& args, bool& station, StationChoice& choice, std::string& problem)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const int count = static_cast<int>(args.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string arg = args[i].toStdString();
         bool known = true;
         const auto value = [&](QString& into) {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return false;
-            into = QString::fromLocal8Bit(argv[++i]);
+            into = args[++i];
             return true;
         };
         bool ok = true;
@@ -87,8 +90,8 @@ bool readStationOptions(int argc, char** argv, bool& station, StationChoice& cho
             return false;
         }
     }
-    if (argc > 1 && !station) {
-        problem = std::string("option of --station only: ") + argv[1];
+    if (!args.isEmpty() && !station) {
+        problem = "option of --station only: " + args[0].toStdString();
         return false;
     }
     return true;
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
     bool station = false;
     StationChoice choice;
     std::string problem;
-    if (!readStationOptions(argc, argv, station, choice, problem)) {
+    if (!readStationOptions(ArgumentTexts(argc, argv), station, choice, problem)) {
         std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;

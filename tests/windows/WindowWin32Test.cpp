@@ -2,6 +2,7 @@
 // The window on Windows: the port list comes from the system's COM ports, and the window
 // connects to a module on one and applies (against the simulator the test script links as
 // VYRN_TEST_COM_PORT).
+#include "app/Arguments.h"
 #include "device/RadarDevice.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
@@ -17,7 +18,12 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include <windows.h>
+
+using vyrn::app::ArgumentTexts;
 using vyrn::files::AppConfigDocument;
 
 namespace {
@@ -112,4 +118,32 @@ TEST_F(WindowWin32, TypedUnlistedComPortConnectsAndIsNotCalledAbsent)
     EXPECT_EQ(ports->currentText(), QString::fromLatin1(port));
     click(IDC_CONNECT);
     EXPECT_EQ(control<QPushButton>(IDC_CONNECT)->text(), "Connect");
+}
+
+// vyrntool --station's file names reach the station as typed, though argv (in the ANSI code
+// page) cannot spell them; Qt's own options, taken out of argv, are skipped.
+TEST(Arguments, TakeEachArgumentFromTheWideCommandLine)
+{
+    const auto ansi = [](const std::wstring& wide) {
+        char text[512] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+        return std::string(text);
+    };
+    const std::wstring path = L"C:\\J\u00fcrgen-\u4e2d\\Setting.xml";
+    const std::wstring commandLine = L"vyrntool.exe -platform offscreen --station --settings \"" + path
+                                     + L"\" --operator \u738b --batch \u6587";
+    // What Qt leaves of argv: its own options gone, the rest in the ANSI code page.
+    std::vector<std::string> narrow = {"vyrntool.exe", "--station", "--settings", ansi(path),
+                                       "--operator", ansi(L"\u738b"), "--batch", ansi(L"\u6587")};
+    std::vector<char*> argv;
+    for (std::string& arg : narrow)
+        argv.push_back(arg.data());
+    const QStringList texts = ArgumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str());
+    EXPECT_EQ(texts, QStringList({"--station", "--settings", QString::fromWCharArray(path.c_str()), "--operator",
+                                  QString::fromWCharArray(L"\u738b"), "--batch", QString::fromWCharArray(L"\u6587")}));
+
+    // An argument the command line does not hold (argv changed by hand) is taken as it is.
+    std::string extra = "--verify";
+    argv.push_back(extra.data());
+    EXPECT_EQ(ArgumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str()).back(), "--verify");
 }
