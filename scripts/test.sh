@@ -29,6 +29,8 @@ cmake --build "$build" -j"$jobs"
 # It runs in a process group of its own, so that a stop on the way ends all of it.
 background=
 trap '[[ -n $background ]] && kill -- "-$background" 2>/dev/null; true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 in_background() { # log command...: runs the command with its output in log
     local log=$1
     shift
