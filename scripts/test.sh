@@ -15,18 +15,10 @@ jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
 asan=${VYRN_ASAN_BUILD_DIR:-build-asan}
 
-echo "== rooms (every include points down)"
-bash scripts/include-graph.sh
-
-echo "== build ($build)"
-# Tests and benchmarks named: a build folder made by run.sh has them off.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs"
 # Much of a test run is waiting on simulators and timers: the next build compiles meanwhile,
-# at a lower priority so that the tests are not starved. Their output comes in one piece
-# once they are done.
-# It runs in a process group of its own, so that a stop on the way ends all of it.
+# at a lower priority so that the tests are not starved. What runs in the background has a
+# process group of its own, so that a stop on the way ends all of it, and its output comes
+# in one piece once it is done.
 background=
 trap '[[ -n $background ]] && kill -- "-$background" 2>/dev/null; true' EXIT
 trap 'exit 130' INT
@@ -46,6 +38,15 @@ finish_background() { # title log: waits for it, shows its output, stops on its 
     cat "$2"
     [[ $status -eq 0 ]] || { echo "$1 failed (exit $status)" >&2; exit 1; }
 }
+
+echo "== rooms (every include points down)"
+bash scripts/include-graph.sh
+
+echo "== build ($build)"
+# Tests and benchmarks named: a build folder made by run.sh has them off.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$jobs"
 
 echo "== tests (while the Windows build compiles)"
 QT_QPA_PLATFORM=offscreen in_background "$build/test-output.log" \
