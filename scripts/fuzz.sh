@@ -25,7 +25,7 @@ while [[ $# -gt 0 ]]; do
     -j) parallel=$2; shift 2 ;;
     --fresh) fresh=1; shift ;;
     --build-only) build_only=1; shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("${1#fuzz_}"); shift ;;
     esac
 done
