@@ -60,8 +60,9 @@ echo "== windows (cross-built, under Wine)"
 bash scripts/test-windows.sh
 
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON \
-      -DVYRN_BUILD_BENCH=OFF >/dev/null
+# Line tables only (-g1): all a sanitizer's report needs, at a third less compile time.
+cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+      -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON -DVYRN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan" -j"$jobs"
 # The tools tests run the programs of this build: make sure they are the checked ones.
 for program in "$asan/tools/vyrnctl/vyrnctl" "$asan/tools/vyrnsim/vyrnsim"; do
