@@ -60,7 +60,8 @@ echo "== windows (cross-built, under Wine)"
 bash scripts/test-windows.sh
 
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
-# Line tables only (-g1): all a sanitizer's report needs (file and line of every frame), at a fifth to a third less compile time.
+# Line tables only (-g1): all a sanitizer's report needs (file and line of every frame),
+# at a fifth to a third less compile time.
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON -DVYRN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan" -j"$jobs"
