@@ -3,12 +3,78 @@
 include(GoogleTest)
 include(GNUInstallDirs)
 
+# The tests' own sources are most of what a build compiles, and most of their cost is
+# GoogleTest's macros and the headers: they are built without optimisation (the libraries
+# they test keep the build's) and share one precompiled header, one with Qt's widget headers
+# and one without (a header built for one set of flags serves only that set; the compiler
+# warns when it cannot use one).
+option(VYRN_TEST_PCH "Precompile GoogleTest's and Qt's headers once for every test" ON)
+set(VYRN_TEST_COMPILE_OPTIONS -O0)
+
+# ccache leaves every compile with a precompiled header uncached unless told that the
+# header's macros and time stamps may be ignored (the header itself is still hashed).
+function(vyrn_test_ccache target)
+    if(VYRN_TEST_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+        set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+            CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+endfunction()
+
+function(vyrn_test_pch_donor name)
+    if(TARGET ${name})
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Generated: holds the tests' precompiled header.\n")
+    add_library(${name} STATIC ${source})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(${name} PRIVATE ${VYRN_TEST_COMPILE_OPTIONS})
+    vyrn_test_ccache(${name})
+    target_link_libraries(${name} PRIVATE GTest::gtest ${ARGN})
+    target_precompile_headers(${name} PRIVATE
+        <gtest/gtest.h> <algorithm> <chrono> <filesystem> <fstream> <functional> <memory>
+        <optional> <sstream> <string> <thread> <vector>)
+    if(ARGN)
+        target_precompile_headers(${name} PRIVATE
+            <QApplication> <QComboBox> <QLabel> <QLineEdit> <QPushButton> <QTimer> <QWidget>)
+    endif()
+endfunction()
+
+# vyrn_test_compile(target [QT]): the tests' compile options and shared precompiled header.
+function(vyrn_test_compile target)
+    target_compile_options(${target} PRIVATE ${VYRN_TEST_COMPILE_OPTIONS})
+    vyrn_test_ccache(${target})
+    if(NOT VYRN_TEST_PCH)
+        return()
+    endif()
+    if(ARGV1 STREQUAL "QT")
+        vyrn_test_pch_donor(vyrn_test_pch_qt Qt6::Widgets)
+        target_precompile_headers(${target} REUSE_FROM vyrn_test_pch_qt)
+    else()
+        vyrn_test_pch_donor(vyrn_test_pch)
+        target_precompile_headers(${target} REUSE_FROM vyrn_test_pch)
+    endif()
+endfunction()
+
 # vyrn_add_test(NAME name LABEL room SOURCES ... LIBS ... [GUI] [LOCK resource])
 # One GoogleTest executable, registered test by test in CTest under the room's label.
 # GUI tests run on Qt's offscreen platform; tests with one LOCK never run at the same time.
 function(vyrn_add_test)
     cmake_parse_arguments(T "GUI" "NAME;LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    # Qt's widget libraries bring flags of their own (-fPIC): such tests take the Qt header.
+    set(qt)
+    if(T_GUI OR T_LIBS MATCHES "(^|;)(vyrn_ui|vyrn_app|Qt6::[A-Za-z]+)(;|$)")
+        set(qt QT)
+    endif()
+    vyrn_test_compile(${T_NAME} ${qt})
+    if(qt)
+        # Loading the header costs more than this nearly empty file does.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    else()
+        set_target_properties(${T_NAME} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
     if(T_GUI)
         # Widgets need a QApplication alive around the tests.
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vyrn_qt_test_main GTest::gtest)
@@ -42,6 +108,8 @@ const char vyrn_file_version[] = \"${PROJECT_VERSION}\";
 extern \"C\" const char vyrn_file_version[];
 ")
     target_sources(${target} PRIVATE ${generated}/version_stamp.cpp)
+    # A test's precompiled header would cost more than this one line.
+    set_source_files_properties(${generated}/version_stamp.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PRIVATE ${generated})
     if(WIN32)
         # On Windows the file version is the VERSIONINFO resource (what Explorer shows).

@@ -3,7 +3,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, Qt off) and runs each for a bounded time.
 #
-#   bash scripts/fuzz.sh [-t seconds] [-j parallel] [--fresh] [target...]
+#   bash scripts/fuzz.sh [-t seconds] [-j parallel] [--fresh] [--build-only] [target...]
 #
 # Targets are named as in fuzz/ (fuzz_frame_decoder, ...) or without the prefix; all by
 # default. Each reads its committed seeds in fuzz/corpus/<name>/ but writes what it finds
@@ -17,12 +17,14 @@ cd "$(dirname "$0")/.."
 seconds=30
 parallel=1
 fresh=0
+build_only=0
 targets=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
     -t) seconds=$2; shift 2 ;;
     -j) parallel=$2; shift 2 ;;
     --fresh) fresh=1; shift ;;
+    --build-only) build_only=1; shift ;;
     -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("${1#fuzz_}"); shift ;;
     esac
@@ -36,6 +38,7 @@ echo "== fuzz build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DVYRN_FUZZ=ON -DVYRN_WITH_QT=OFF -DVYRN_BUILD_TESTS=OFF -DVYRN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
+[[ $build_only -eq 1 ]] && exit 0
 
 # One target: its log in $build/fuzz-logs/<name>.log, its last coverage line on stdout.
 run_one() {

@@ -6,8 +6,17 @@
 # COM20), then vyrnctl.exe against simulators on COM21 and up (the Linux build's
 # tools_vyrnctl_wine_test). Tests only real Windows can decide (label windows-only) are
 # left out. Needs the Linux build (VYRN_BUILD_DIR, default build) for vyrnsim and that test.
+#   --build-only  only the libraries it needs and the cross build (test.sh runs it while the
+#                 Linux tests run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) echo "usage: scripts/test-windows.sh [--build-only]" >&2; exit 2 ;;
+esac
 
 started=$(date +%s)
 jobs=$(nproc)
@@ -22,9 +31,13 @@ fi
 echo "== windows: libraries Debian does not package for mingw-w64 ($VYRN_WINDOWS_DEPS)"
 bash scripts/windows-deps.sh "$VYRN_WINDOWS_DEPS"
 echo "== windows: build ($win)"
+# Without debugging sections: with mingw they cost a third of every compile and make the
+# objects the links read some twenty times larger; the package strips them anyway.
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64-posix.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRN_BUILD_TESTS=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+      -DVYRN_BUILD_TESTS=ON >/dev/null
 cmake --build "$win" -j"$jobs"
+$build_only && exit 0
 if [[ -z ${VYRN_WINDOWS_SDK:-} ]]; then
     echo "== windows: no Windows SDK (VYRN_WINDOWS_SDK): vyrntool.exe and the window's tests are skipped"
 else

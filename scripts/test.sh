@@ -4,7 +4,8 @@
 # program, then the Qt-free libraries, vyrnsim and vyrnctl again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then each fuzz target of fuzz/ for a bounded time
 # (VYRN_FUZZ_SECONDS, 30 by default; 0 skips them). Exits nonzero on any failure,
-# sanitizer report or fuzz finding.
+# sanitizer report or fuzz finding. The Linux tests run while the Windows build compiles,
+# and the sanitizer tests while the fuzz targets compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,30 @@ jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
 asan=${VYRN_ASAN_BUILD_DIR:-build-asan}
 
+# Much of a test run is waiting on simulators and timers: the next build compiles meanwhile,
+# at a lower priority so that the tests are not starved. What runs in the background has a
+# process group of its own, so that a stop on the way ends all of it, and its output comes
+# in one piece once it is done.
+background=
+trap '[[ -n $background ]] && kill -- "-$background" 2>/dev/null; true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+in_background() { # log command...: runs the command with its output in log
+    local log=$1
+    shift
+    set -m
+    "$@" </dev/null >"$log" 2>&1 &
+    background=$!
+    set +m
+}
+finish_background() { # title log: waits for it, shows its output, stops on its failure
+    local status=0
+    wait "$background" || status=$?
+    background=
+    cat "$2"
+    [[ $status -eq 0 ]] || { echo "$1 failed (exit $status)" >&2; exit 1; }
+}
+
 echo "== rooms (every include points down)"
 bash scripts/include-graph.sh
 
@@ -22,21 +47,42 @@ echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-echo "== tests"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j"$jobs" --output-on-failure
+
+echo "== tests (while the Windows build compiles)"
+QT_QPA_PLATFORM=offscreen in_background "$build/test-output.log" \
+    ctest --test-dir "$build" -j"$jobs" --output-on-failure
+echo "== windows build (cross-built)"
+nice -n 10 bash scripts/test-windows.sh --build-only
+echo "== tests ($build)"
+finish_background tests "$build/test-output.log"
 
 echo "== windows (cross-built, under Wine)"
 bash scripts/test-windows.sh
 
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON \
-      -DVYRN_BUILD_BENCH=OFF >/dev/null
+# Line tables only (-g1): all a sanitizer's report needs (file and line of every frame),
+# at a fifth to a third less compile time.
+cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+      -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON -DVYRN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan" -j"$jobs"
 # The tools tests run the programs of this build: make sure they are the checked ones.
 for program in "$asan/tools/vyrnctl/vyrnctl" "$asan/tools/vyrnsim/vyrnsim"; do
     grep -q __asan_report < <(nm "$program") || { echo "$program is not built with AddressSanitizer" >&2; exit 1; }
 done
-echo "== sanitizer tests"
+fuzz_seconds=${VYRN_FUZZ_SECONDS:-30}
+fuzz=false
+if [[ $fuzz_seconds -eq 0 ]]; then
+    echo "== fuzz targets: skipped (VYRN_FUZZ_SECONDS=0)"
+elif ! command -v clang++ >/dev/null; then
+    echo "== fuzz targets: skipped (no clang++)"
+else
+    fuzz=true
+    fuzz_build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
+    mkdir -p "$fuzz_build"
+    in_background "$fuzz_build/build-output.log" nice -n 10 bash scripts/fuzz.sh --build-only
+fi
+
+echo "== sanitizer tests (while the fuzz targets compile)"
 # Reports of the programs the tests start land here too, so that none goes unseen.
 reports=$asan/sanitizer-reports
 rm -rf "$reports"
@@ -50,12 +96,8 @@ if compgen -G "$reports/*" >/dev/null; then
     exit 1
 fi
 
-fuzz_seconds=${VYRN_FUZZ_SECONDS:-30}
-if [[ $fuzz_seconds -eq 0 ]]; then
-    echo "== fuzz targets: skipped (VYRN_FUZZ_SECONDS=0)"
-elif ! command -v clang++ >/dev/null; then
-    echo "== fuzz targets: skipped (no clang++)"
-else
+if $fuzz; then
+    finish_background "fuzz build" "$fuzz_build/build-output.log"
     # A fresh corpus each time, grown from the committed seeds only.
     bash scripts/fuzz.sh -t "$fuzz_seconds" -j "$jobs" --fresh
 fi
