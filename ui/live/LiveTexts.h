@@ -58,6 +58,18 @@ QString gateAgainstThreshold(int gate, int energy, int threshold, bool above);
 QString gateWithoutThreshold(int gate, int energy);
 QString gateBeyondRange(int gate, int energy);
 QString notAnswering();
+// A gate's tooltip, the last minute's axes, and the pause.
+QString energyIs(int energy);
+QString moduleThresholdIs(int threshold);
+QString moduleThresholdUnread();
+QString pendingThresholdAtLevel(int threshold, int shownLevel);
+QString pendingThresholdIs(int threshold);
+QString dropAtLevel(int shownLevel, int threshold);
+QString thresholdLine();
+QString secondsAgo(int seconds);
+QString now();
+QString pause();
+QString resume();
 }
 
 } // namespace vyrn::ui
