@@ -730,8 +730,8 @@ void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
         const double x = lane.left() + (1.0 - s / kLiveHistorySeconds) * lane.width();
         const QString text = s == 0 ? LiveText::now() : LiveText::secondsAgo(s);
         const int width = metrics.horizontalAdvance(text) + 4;
-        // The ends stay inside the panel: the last label ends at the lane's end.
-        const double left = std::min<double>(x - width / 2.0, l.history.right() - width);
+        // The ends stay over the lane: the first starts at its start, the last ends at its end.
+        const double left = std::clamp<double>(x - width / 2.0, lane.left(), lane.right() + 1 - width);
         painter.drawText(QRectF(left, axisTop, width, metrics.height()), Qt::AlignCenter, text);
     }
     if (!m_model.engineeringAvailable())
@@ -740,10 +740,10 @@ void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
     // where the lane is too low for all five.
     const double decade = lane.height() / 4.0;
     const int step = decade >= metrics.height() ? 1 : 2;
+    static const char* const kRatios[] = {"×0.01", "×0.1", "×1", "×10", "×100"};
     for (int power = -2; power <= 2; power += step) {
-        const double ratio = std::pow(10.0, power);
-        const double y = RatioY(lane, ratio);
-        const QString text = QStringLiteral("×") + QString::number(ratio, 'g', 2);
+        const double y = RatioY(lane, std::pow(10.0, power));
+        const QString text = QString::fromUtf8(kRatios[power + 2]);
         painter.drawText(QRectF(lane.left() - metrics.horizontalAdvance(QStringLiteral("×0.01")) - 8, y - metrics.height() / 2.0,
                                 metrics.horizontalAdvance(QStringLiteral("×0.01")) + 4, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, text);

@@ -30,6 +30,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    const LiveModel& model() const { return m_model; }
     // The model took frames: repaint what they changed, at the screen's pace.
     void framesArrived();
     // Shortest time between two paints; by default one refresh of the view's screen.
