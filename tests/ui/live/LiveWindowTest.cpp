@@ -6,7 +6,9 @@
 #include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
+#include "ui/language/InterfaceTexts.h"
 #include "ui/live/CalibrationDialog.h"
+#include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
@@ -1011,4 +1013,24 @@ TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
     EXPECT_GE(live->model().frameCount(), static_cast<std::uint64_t>(rows() - 1));
     EXPECT_GE(live->model().frameCount(), shown + 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 10000));
+}
+
+// The new words of the view in Chinese: the tooltip's lines, the axes and the pause.
+TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
+{
+    namespace LiveText = vyrn::ui::LiveText;
+    vyrn::ui::InterfaceTexts texts;
+    ASSERT_EQ(texts.install("CHS"), "zh-cn");
+    EXPECT_EQ(LiveText::thresholdLine(), "阈值");
+    EXPECT_EQ(LiveText::secondsAgo(60), "−60 秒");
+    EXPECT_EQ(LiveText::now(), "现在");
+    EXPECT_EQ(LiveText::pause(), "暂停");
+    EXPECT_EQ(LiveText::resume(), "继续");
+    EXPECT_EQ(LiveText::energyIs(12), "能量: 12");
+    EXPECT_EQ(LiveText::moduleThresholdIs(600), "模块阈值: 600");
+    EXPECT_EQ(LiveText::moduleThresholdUnread(), "模块阈值: 未读取");
+    EXPECT_EQ(LiveText::pendingThresholdAtLevel(550, 5), "应用后的阈值: 550 (级别 5)");
+    EXPECT_EQ(LiveText::pendingThresholdIs(550), "应用后的阈值: 550");
+    EXPECT_EQ(LiveText::dropAtLevel(3, 720), "松开即设为级别 3: 阈值 720");
+    texts.install("eng");
 }
