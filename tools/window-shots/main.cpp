@@ -18,7 +18,9 @@
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCursor>
 #include <QTimer>
+#include <QToolTip>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QScreen>
@@ -247,10 +249,13 @@ int main(int argc, char** argv)
             const auto& levels = view->model().levelChoices();
             const int level = levels ? std::max(0, levels->levels[static_cast<std::size_t>(gate)] - 2) : 0;
             const QPoint from = view->pendingMarkerPosition(gate), to = view->levelPosition(gate, level);
+            // The pointer itself goes there too: the screen's own pointer elsewhere would
+            // take the tooltip away as it leaves the gate.
+            QCursor::setPos(view->mapToGlobal(to));
             QTest::mousePress(view, Qt::LeftButton, {}, from);
             for (int step = 1; step <= 4; ++step)
                 QTest::mouseMove(view, from + (to - from) * step / 4);
-            QTest::qWait(300);
+            QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000);
         }
     }
     QTest::qWait(400);

@@ -1034,3 +1034,27 @@ TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
     EXPECT_EQ(LiveText::dropAtLevel(3, 720), "松开即设为级别 3: 阈值 720");
     texts.install("eng");
 }
+
+// Moving the keyboard between gates repaints the two gates' columns, not the chart.
+TEST(LiveViewGateTest, MovingTheFocusRepaintsOnlyThoseGates)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 15);
+    LiveView view(model);
+    view.resize(820, 560);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.levelPosition(4, 0) + QPoint(0, 20));
+    ASSERT_EQ(view.focusedGate(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.changedRegion().isEmpty(); }, 10000));
+
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.focusedGate(), 5);
+    const QRect changed = view.changedRegion().boundingRect();
+    EXPECT_FALSE(changed.isEmpty());
+    // Two of sixteen slots, with a pixel or two to spare.
+    EXPECT_LE(changed.width(), view.width() * 2 / 16 + 4);
+    EXPECT_LT(changed.left(), view.levelPosition(4, 0).x());
+    EXPECT_GT(changed.right(), view.levelPosition(5, 0).x());
+}
