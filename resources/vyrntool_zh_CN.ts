@@ -536,6 +536,50 @@ The module&apos;s energies are then measured for the time set below.</source>
         <source>The module does not answer.</source>
         <translation>模块无应答。</translation>
     </message>
+    <message>
+        <source>Energy: %1</source>
+        <translation>能量: %1</translation>
+    </message>
+    <message>
+        <source>Module threshold: %1</source>
+        <translation>模块阈值: %1</translation>
+    </message>
+    <message>
+        <source>Module threshold: not read</source>
+        <translation>模块阈值: 未读取</translation>
+    </message>
+    <message>
+        <source>Threshold after Apply: %1 (level %2)</source>
+        <translation>应用后的阈值: %1 (级别 %2)</translation>
+    </message>
+    <message>
+        <source>Threshold after Apply: %1</source>
+        <translation>应用后的阈值: %1</translation>
+    </message>
+    <message>
+        <source>Release for level %1: threshold %2</source>
+        <translation>松开即设为级别 %1: 阈值 %2</translation>
+    </message>
+    <message>
+        <source>threshold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>−%1 s</source>
+        <translation>−%1 秒</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>现在</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
 </context>
 <context>
     <name>StationWindow</name>

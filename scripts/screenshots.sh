@@ -36,6 +36,9 @@ shoot CHS main-chinese-dark.png --dark
 # The live window with a person walking in (a simulated module), in both languages.
 shoot ENG live-english.png --live 16
 shoot CHS live-chinese.png --live 16
+# Working in it: gate 3's marker held two rows up, the rows it snaps to and its tooltip.
+shoot ENG live-drag-english.png --live 16 --drag 3
+shoot CHS live-drag-chinese.png --live 16 --drag 3
 
 # The station window over a fixture of simulated modules: PASS, FAIL, no answer and one
 # module still being written; both languages, twice the size, and the dark theme.

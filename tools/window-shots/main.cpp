@@ -8,6 +8,7 @@
 #include "files/AppConfigFile.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
+#include "ui/live/LiveView.h"
 #include "ui/station/StationWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
@@ -16,6 +17,10 @@
 #include <QPushButton>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QCursor>
+#include <QTimer>
+#include <QToolTip>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QScreen>
@@ -138,6 +143,7 @@ int main(int argc, char** argv)
     options.addOption({QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")});
     options.addOption({QStringLiteral("config"), QStringLiteral("folder for appConfig.xml"), QStringLiteral("dir")});
     options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
+    options.addOption({QStringLiteral("drag"), QStringLiteral("with --live: a gate's dashed marker held mid-drag, its tooltip shown"), QStringLiteral("gate")});
     options.addOption({QStringLiteral("focus-export"), QStringLiteral("put the keyboard focus on Export")});
     options.process(app);
 
@@ -162,9 +168,19 @@ int main(int argc, char** argv)
                 return 1;
             }
             // The farthest range 9.00 m (applied below), so the person is seen all the way in.
+            // For a drag, calibrated rows to snap to; Middle keeps the module's own row.
+            std::string rows;
+            if (options.isSet(QStringLiteral("drag"))) {
+                for (int level = 0; level < vyrn::config::kLevelCount; ++level) {
+                    rows += " ThresholdLevel_" + std::to_string(level) + "=\"";
+                    for (const std::int32_t value : vyrn::config::kDefaultThresholdRow)
+                        rows += std::to_string(std::min(vyrn::config::kThresholdMax, value * (14 - level) / 10)) + ", ";
+                    rows += "\"";
+                }
+            }
             FILE* file = std::fopen(appConfig.c_str(), "w");
             if (file) {
-                std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\" />\n", module->devicePath().c_str());
+                std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\"%s />\n", module->devicePath().c_str(), rows.c_str());
                 std::fclose(file);
             }
         }
@@ -208,7 +224,15 @@ int main(int argc, char** argv)
     if (module) {
         auto* ports = window.findChild<QComboBox*>(QStringLiteral("1001"));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(module->devicePath())));
+        // Connect offers the module's values (its range differs from the file's): keep the boxes.
+        QTimer keepBoxes;
+        QObject::connect(&keepBoxes, &QTimer::timeout, [] {
+            if (auto* offer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); offer && offer->defaultButton())
+                offer->defaultButton()->click();
+        });
+        keepBoxes.start(50);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1004")), Qt::LeftButton);
+        keepBoxes.stop();
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1018")), Qt::LeftButton);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("1020")), Qt::LeftButton);
         pictured = window.findChild<QWidget*>(QStringLiteral("liveWindow"));
@@ -218,6 +242,21 @@ int main(int argc, char** argv)
         }
         pictured->raise();
         QTest::qWait(static_cast<int>(options.value(QStringLiteral("live")).toDouble() * 1000));
+        if (options.isSet(QStringLiteral("drag"))) {
+            // Held two rows above where it sits: the rows, the one it would take and the tooltip.
+            auto* view = pictured->findChild<vyrn::ui::LiveView*>();
+            const int gate = options.value(QStringLiteral("drag")).toInt();
+            const auto& levels = view->model().levelChoices();
+            const int level = levels ? std::max(0, levels->levels[static_cast<std::size_t>(gate)] - 2) : 0;
+            const QPoint from = view->pendingMarkerPosition(gate), to = view->levelPosition(gate, level);
+            // The pointer itself goes there too: the screen's own pointer elsewhere would
+            // take the tooltip away as it leaves the gate.
+            QCursor::setPos(view->mapToGlobal(to));
+            QTest::mousePress(view, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(view, from + (to - from) * step / 4);
+            QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000);
+        }
     }
     QTest::qWait(400);
 

@@ -181,6 +181,13 @@ bool CDigitalEdit::FinishEntry()
     return !m_bCorrected;
 }
 
+bool CDigitalEdit::EnterText(const QString& text)
+{
+    setText(text);
+    m_bModified = true;
+    return FinishEntry();
+}
+
 // Returns true when the focus loss is used up here and the parent does not hear of it.
 bool CDigitalEdit::OnReflectKillFocus()
 {

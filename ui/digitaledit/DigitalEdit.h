@@ -35,6 +35,9 @@ public:
     // the user has not edited the box since the last check. False when the check had to
     // correct the box: what it shows now is not what the user typed.
     bool FinishEntry();
+    // Puts `text` in as if the user had typed it and checks it as leaving the box would:
+    // what another window sets goes through the same bounds, balloon and notification.
+    bool EnterText(const QString& text);
 
 signals:
     // What the parent hears: one change per finished entry, then the focus loss.

@@ -230,4 +230,42 @@ std::vector<double> LiveModel::ticks() const
     return values;
 }
 
+int LiveModel::lastEditableGate() const
+{
+    if (!m_levels || !m_pending)
+        return -1;
+    return std::clamp(m_pending->MAX_RANGE_IDX, -1, kGateCount - 1);
+}
+
+std::uint16_t LiveModel::levelThreshold(int g, int level) const
+{
+    if (!m_levels || g < 0 || g >= kGateCount)
+        return 0;
+    const int row = std::clamp(level, 0, config::kLevelCount - 1);
+    return ThresholdAsSent(m_levels->rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(g)]);
+}
+
+std::optional<int> LiveModel::levelStep(int g, int direction) const
+{
+    if (!m_levels || g < 0 || g >= kGateCount || direction == 0)
+        return std::nullopt;
+    const int current = std::clamp(m_levels->levels[static_cast<std::size_t>(g)], 0, config::kLevelCount - 1);
+    const std::uint16_t from = levelThreshold(g, current);
+    std::optional<int> best;
+    for (int level = 0; level < config::kLevelCount; ++level) {
+        const std::uint16_t value = levelThreshold(g, level);
+        if (direction > 0 ? value <= from : value >= from)
+            continue;
+        if (!best) {
+            best = level;
+            continue;
+        }
+        const std::uint16_t bestValue = levelThreshold(g, *best);
+        const bool nearer = direction > 0 ? value < bestValue : value > bestValue;
+        if (nearer || (value == bestValue && std::abs(level - current) < std::abs(*best - current)))
+            best = level;
+    }
+    return best;
+}
+
 } // namespace vyrn::ui

@@ -51,6 +51,14 @@ struct GateView
     bool nearest = false;          // the gate the module named nearest
 };
 
+// What the main window's level boxes choose from: the calibrated rows (rows[0] = level 1)
+// and the level, 0..9, each gate's box holds.
+struct LevelChoices
+{
+    std::array<config::GateRow, config::kLevelCount> rows{};
+    config::GateRow levels{};
+};
+
 class LiveModel
 {
 public:
@@ -113,6 +121,18 @@ public:
     // Grid values for the current scale, bottom to top.
     std::vector<double> ticks() const;
 
+    // The rows a gate's marker snaps to; without them the markers cannot be moved.
+    void setLevelChoices(const LevelChoices& choices) { m_levels = choices; }
+    const std::optional<LevelChoices>& levelChoices() const { return m_levels; }
+    // The farthest gate whose level box takes a value (the boxes' range), -1 without rows.
+    int lastEditableGate() const;
+    bool levelEditable(int g) const { return g >= 0 && g <= lastEditableGate(); }
+    // The threshold `level` gives gate `g`, as sent.
+    std::uint16_t levelThreshold(int g, int level) const;
+    // The level of the next row above (direction +1) or below (-1) gate `g`'s pending
+    // threshold, the one nearest the box's level where rows tie; none at the table's end.
+    std::optional<int> levelStep(int g, int direction) const;
+
 private:
     std::optional<std::uint16_t> thresholdFor(int g) const;
     void updateLinearTop();
@@ -124,6 +144,7 @@ private:
     std::optional<int> m_actualRangeRead;  // as read, before clamping to the gates
     std::uint32_t m_quietFrames = 0;  // frames in a row with presence and no detecting gate
     std::optional<config::DeviceSettings> m_pending;
+    std::optional<LevelChoices> m_levels;
     double m_gateDistance = 0.75;
     LiveFrame m_last{};
     std::uint64_t m_frames = 0;

@@ -147,6 +147,20 @@ QString gateThresholdOnly(int gate, int threshold, bool inRange)
                    : tr("Gate %1: threshold %2, beyond range").arg(gate).arg(threshold);
 }
 QString notAnswering() { return tr("The module does not answer."); }
+QString energyIs(int energy) { return tr("Energy: %1").arg(energy); }
+QString moduleThresholdIs(int threshold) { return tr("Module threshold: %1").arg(threshold); }
+QString moduleThresholdUnread() { return tr("Module threshold: not read"); }
+QString pendingThresholdAtLevel(int threshold, int shownLevel)
+{
+    return tr("Threshold after Apply: %1 (level %2)").arg(threshold).arg(shownLevel);
+}
+QString pendingThresholdIs(int threshold) { return tr("Threshold after Apply: %1").arg(threshold); }
+QString dropAtLevel(int shownLevel, int threshold) { return tr("Release for level %1: threshold %2").arg(shownLevel).arg(threshold); }
+QString thresholdLine() { return tr("threshold"); }
+QString secondsAgo(int seconds) { return tr("−%1 s").arg(seconds); }
+QString now() { return tr("now"); }
+QString pause() { return tr("Pause"); }
+QString resume() { return tr("Resume"); }
 }
 
 } // namespace vyrn::ui

@@ -70,6 +70,18 @@ QString gateBeyondRange(int gate, int energy);
 // A gate of a module without energies: its threshold alone.
 QString gateThresholdOnly(int gate, int threshold, bool inRange);
 QString notAnswering();
+// A gate's tooltip, the last minute's axes, and the pause.
+QString energyIs(int energy);
+QString moduleThresholdIs(int threshold);
+QString moduleThresholdUnread();
+QString pendingThresholdAtLevel(int threshold, int shownLevel);
+QString pendingThresholdIs(int threshold);
+QString dropAtLevel(int shownLevel, int threshold);
+QString thresholdLine();
+QString secondsAgo(int seconds);
+QString now();
+QString pause();
+QString resume();
 }
 
 } // namespace vyrn::ui

@@ -7,10 +7,16 @@
 #include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QToolTip>
 #include <cmath>
+#include <map>
 
 using vyrn::device::protocol::kGateCount;
 
@@ -19,6 +25,8 @@ namespace vyrn::ui {
 using config::GateBounds;
 using config::GateSpan;
 using config::kFrameSeconds;
+using config::kLevelCount;
+using config::ShownFromLevel;
 
 namespace {
 
@@ -58,11 +66,82 @@ void FillMarker(QPainter& painter, double left, double right, double y, int thic
         painter.fillRect(QRectF(x, top, std::min(on, right - x), thickness), colour);
 }
 
+// One gate to a screen reader: what its tooltip says; the arrow keys move its level.
+class GateAccessible : public QAccessibleInterface
+{
+public:
+    GateAccessible(LiveView* view, int gate) : m_view(view), m_gate(gate) {}
+    bool isValid() const override { return !m_view.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_view || t != QAccessible::Name)
+            return {};
+        return m_view->gateFacts(m_gate).join(QStringLiteral(". "));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!m_view)
+            return {};
+        const QPoint marker = m_view->levelPosition(m_gate, 0);
+        const int slot = m_view->width() / 16;
+        return QRect(m_view->mapToGlobal(QPoint(marker.x() - slot / 2, 0)), QSize(slot, m_view->height()));
+    }
+    QAccessible::Role role() const override { return QAccessible::Slider; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.focused = m_view && m_view->hasFocus() && m_view->focusedGate() == m_gate;
+        return state;
+    }
+
+private:
+    QPointer<LiveView> m_view;
+    int m_gate;
+};
+
 // The chart to a screen reader: what the view shows, read from the model when asked.
 class LiveViewAccessible : public QAccessibleWidget
 {
 public:
     explicit LiveViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Chart) {}
+    ~LiveViewAccessible() override
+    {
+        for (const auto& [gate, id] : m_gates)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return kGateCount; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= kGateCount)
+            return nullptr;
+        auto found = m_gates.find(index);
+        if (found == m_gates.end())
+            found = m_gates.emplace(index, QAccessible::registerAccessibleInterface(
+                                               new GateAccessible(static_cast<LiveView*>(widget()), index))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [gate, id] : m_gates) {
+            if (QAccessible::accessibleInterface(id) == child)
+                return gate;
+        }
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto* view = static_cast<const LiveView*>(widget());
+        return view->hasFocus() && view->focusedGate() >= 0 ? child(view->focusedGate()) : nullptr;
+    }
     QString text(QAccessible::Text t) const override
     {
         const auto* view = static_cast<const LiveView*>(widget());
@@ -75,6 +154,9 @@ public:
             return QAccessibleWidget::text(t);
         }
     }
+
+private:
+    mutable std::map<int, QAccessible::Id> m_gates;
 };
 
 QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object)
@@ -101,7 +183,10 @@ LiveView::LiveView(const LiveModel& model, QWidget* parent)
     Q_UNUSED(accessible);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("liveView"));
-    setFocusPolicy(Qt::TabFocus);  // a screen reader's user reaches the chart with Tab
+    // Tab reaches the chart (and walks its gates), and a click on a gate focuses it.
+    setFocusPolicy(Qt::StrongFocus);
+    // The pointer changes over a marker that can be dragged.
+    setMouseTracking(true);
     m_repaintTimer.setSingleShot(true);
     connect(&m_repaintTimer, &QTimer::timeout, this, &LiveView::framesArrived);
     m_announceTimer.setSingleShot(true);
@@ -197,7 +282,7 @@ QRegion LiveView::gateChange(int g, const GateShown& now) const
     if (now == was)
         return {};
     const QRect column = gateColumn(g);
-    if (was.barTop < 0)
+    if (was.barTop < 0 || now.focused != was.focused || now.dropLevel != was.dropLevel)
         return column;
     const Layout& l = layout();
     QRegion change;
@@ -308,7 +393,11 @@ const LiveView::Layout& LiveView::layout() const
 
     const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
                                     metrics.horizontalAdvance(LiveText::historyTitle())) + 16;
-    const QRect lanes(l.history.left() + labelWidth, l.history.top() + 6, l.history.width() - labelWidth - 8, l.history.height() - 12);
+    // Room on the left for the ratio scale, below for the time axis.
+    const int scaleWidth = metrics.horizontalAdvance(QStringLiteral("×0.01")) + 8;
+    const int axisHeight = metrics.height() + 2;
+    const QRect lanes(l.history.left() + labelWidth + scaleWidth, l.history.top() + 6,
+                      l.history.width() - labelWidth - scaleWidth - 8, l.history.height() - 12 - axisHeight);
     const int presenceHeight = std::max(14, lanes.height() / 5);
     l.presenceLane = QRect(lanes.left(), lanes.top(), lanes.width(), presenceHeight);
     l.strengthLane = QRect(lanes.left(), l.presenceLane.bottom() + 8, lanes.width(), lanes.bottom() - l.presenceLane.bottom() - 8);
@@ -355,6 +444,8 @@ LiveView::GateShown LiveView::gateShown(int gate) const
     shown.actualY = view.actualThreshold ? static_cast<int>(std::lround(yOf(l, *view.actualThreshold))) : -1;
     shown.pendingY = view.pendingThreshold ? static_cast<int>(std::lround(yOf(l, *view.pendingThreshold))) : -1;
     shown.nearest = view.nearest;
+    shown.focused = hasFocus() && gate == m_focusGate;
+    shown.dropLevel = m_drag && m_drag->gate == gate ? m_drag->level : -1;
     return shown;
 }
 
@@ -519,6 +610,7 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
         painter.drawText(QRect(l.strengthLane.left() + 4, l.strengthLane.top() + 2, l.strengthLane.width() - 8, metrics.height()),
                          Qt::AlignRight | Qt::AlignTop, LiveText::strongestLane());
     }
+    drawHistoryAxes(painter, l);
 }
 
 // Gate number and where it starts, in metres where the slot has room for it.
@@ -596,6 +688,7 @@ void LiveView::drawGate(QPainter& painter, const Layout& l, int g) const
         painter.fillRect(gateLabelRect(l, g), kPanel);
         drawGateLabel(painter, l, g, true);
     }
+    drawGateFocus(painter, l, g);
 }
 
 void LiveView::drawHistory(QPainter& painter, const Layout& l) const
@@ -644,6 +737,344 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
                        static_cast<int>(std::lround(RatioY(l.strengthLane, point.ratio))));
     }
     draw();
+}
+
+// ---- the last minute's axes --------------------------------------------------------------
+
+void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
+{
+    const QFontMetrics metrics(font());
+    const QRect& lane = l.strengthLane;
+    // Time: ten-second marks from a minute ago to now, under the lanes.
+    painter.setPen(kDimText);
+    const int axisTop = lane.bottom() + 2;
+    for (int s = static_cast<int>(kLiveHistorySeconds); s >= 0; s -= 10) {
+        const double x = lane.left() + (1.0 - s / kLiveHistorySeconds) * lane.width();
+        const QString text = s == 0 ? LiveText::now() : LiveText::secondsAgo(s);
+        const int width = metrics.horizontalAdvance(text) + 4;
+        // The ends stay over the lane: the first starts at its start, the last ends at its end.
+        const double left = std::clamp<double>(x - width / 2.0, lane.left(), lane.right() + 1 - width);
+        painter.drawText(QRectF(left, axisTop, width, metrics.height()), Qt::AlignCenter, text);
+    }
+    if (!m_model.engineeringAvailable())
+        return;
+    // The ratio: decades from a hundredth to a hundred times the threshold, every other one
+    // where the lane is too low for all five.
+    const double decade = lane.height() / 4.0;
+    const int step = decade >= metrics.height() ? 1 : 2;
+    static const char* const kRatios[] = {"×0.01", "×0.1", "×1", "×10", "×100"};
+    for (int power = -2; power <= 2; power += step) {
+        const double y = RatioY(lane, std::pow(10.0, power));
+        const QString text = QString::fromUtf8(kRatios[power + 2]);
+        painter.drawText(QRectF(lane.left() - metrics.horizontalAdvance(QStringLiteral("×0.01")) - 8, y - metrics.height() / 2.0,
+                                metrics.horizontalAdvance(QStringLiteral("×0.01")) + 4, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    // The dashed line's own name, just above it.
+    painter.setPen(kThreshold);
+    const double threshold = RatioY(lane, 1);
+    painter.drawText(QRectF(lane.left() + 4, threshold - metrics.height() - 1, lane.width() / 2.0, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignBottom, LiveText::thresholdLine());
+}
+
+// ---- working on a gate: focus, tooltip, dragging its marker ---------------------------------
+
+QPoint LiveView::levelPosition(int gate, int level) const
+{
+    const QRect column = gateColumn(std::clamp(gate, 0, kGateCount - 1));
+    return {column.center().x(), static_cast<int>(std::lround(yOf(layout(), m_model.levelThreshold(gate, level))))};
+}
+
+QPoint LiveView::pendingMarkerPosition(int gate) const
+{
+    const QRect column = gateColumn(std::clamp(gate, 0, kGateCount - 1));
+    const auto pending = m_model.gate(gate).pendingThreshold;
+    return {column.center().x(), pending ? static_cast<int>(std::lround(yOf(layout(), *pending))) : -1};
+}
+
+std::optional<int> LiveView::dragLevel() const
+{
+    return m_drag ? std::optional<int>(m_drag->level) : std::nullopt;
+}
+
+QStringList LiveView::gateFacts(int gate, std::optional<int> dropLevel) const
+{
+    QStringList facts;
+    if (!m_model.engineeringAvailable() || gate < 0 || gate >= kGateCount)
+        return facts;
+    const GateView view = m_model.gate(gate);
+    const GateSpan span = GateBounds(gate, m_model.gateDistance());
+    facts << LiveText::gateRow(gate, span.lower, span.upper);
+    if (m_model.hasFrame())
+        facts << LiveText::energyIs(view.energy);
+    if (!view.inRange)
+        facts << LiveText::outOfRange();
+    facts << (view.actualThreshold ? LiveText::moduleThresholdIs(*view.actualThreshold) : LiveText::moduleThresholdUnread());
+    if (view.pendingThreshold) {
+        const auto& levels = m_model.levelChoices();
+        facts << (levels ? LiveText::pendingThresholdAtLevel(*view.pendingThreshold,
+                                                             ShownFromLevel(levels->levels[static_cast<std::size_t>(gate)]))
+                         : LiveText::pendingThresholdIs(*view.pendingThreshold));
+    }
+    if (dropLevel)
+        facts << LiveText::dropAtLevel(ShownFromLevel(*dropLevel), m_model.levelThreshold(gate, *dropLevel));
+    return facts;
+}
+
+int LiveView::gateAt(QPoint position) const
+{
+    if (!m_model.engineeringAvailable())
+        return -1;
+    for (int g = 0; g < kGateCount; ++g) {
+        if (gateColumn(g).contains(position))
+            return g;
+    }
+    return -1;
+}
+
+bool LiveView::onPendingMarker(int gate, QPoint position) const
+{
+    if (gate < 0 || !m_model.levelEditable(gate))
+        return false;
+    const QPoint marker = pendingMarkerPosition(gate);
+    const int reach = std::max(6, QFontMetrics(font()).height() / 3);
+    return marker.y() >= 0 && std::abs(position.y() - marker.y()) <= reach;
+}
+
+// The row nearest to `y` on screen; where rows meet, the one nearest the box's level.
+int LiveView::snapLevel(int gate, int y) const
+{
+    const auto& levels = m_model.levelChoices();
+    const int current = levels ? levels->levels[static_cast<std::size_t>(gate)] : 0;
+    int best = current;
+    double bestDistance = std::abs(yOf(layout(), m_model.levelThreshold(gate, current)) - y);
+    for (int level = 0; level < kLevelCount; ++level) {
+        const double distance = std::abs(yOf(layout(), m_model.levelThreshold(gate, level)) - y);
+        if (distance < bestDistance || (distance == bestDistance && std::abs(level - current) < std::abs(best - current))) {
+            best = level;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void LiveView::setFocusedGate(int gate)
+{
+    gate = std::clamp(gate, -1, kGateCount - 1);
+    if (gate == m_focusGate)
+        return;
+    m_focusGate = gate;
+    gateStateChanged();
+    if (hasFocus() && gate >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(gate);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void LiveView::gateStateChanged()
+{
+    paintDirty();
+}
+
+void LiveView::showGateTip(int gate, QPoint global)
+{
+    if (gate < 0) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(global, gateFacts(gate, dragLevel()).join(QLatin1Char('\n')), this, gateColumn(gate));
+}
+
+// Where the keyboard's tooltip shows: beside the gate's marker.
+static QPoint TipPlace(const LiveView& view, int gate)
+{
+    QPoint place = view.pendingMarkerPosition(gate);
+    if (place.y() < 0)
+        place.setY(view.height() / 2);
+    return view.mapToGlobal(place);
+}
+
+void LiveView::moveLevel(int gate, int direction)
+{
+    if (!m_model.levelEditable(gate))
+        return;
+    if (const std::optional<int> level = m_model.levelStep(gate, direction))
+        emit levelRequested(gate, *level);
+    showGateTip(gate, TipPlace(*this, gate));
+}
+
+bool LiveView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int gate = gateAt(help->pos());
+        if (gate < 0) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            showGateTip(gate, help->globalPos());
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LiveView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const int gate = gateAt(position);
+    if (event->button() != Qt::LeftButton || gate < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocusedGate(gate);
+    if (onPendingMarker(gate, position)) {
+        m_drag = Drag{gate, m_model.levelChoices()->levels[static_cast<std::size_t>(gate)]};
+        gateStateChanged();
+        showGateTip(gate, event->globalPosition().toPoint());
+    }
+    event->accept();
+}
+
+void LiveView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (!m_drag) {
+        if (onPendingMarker(gateAt(position), position))
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const int level = snapLevel(m_drag->gate, position.y());
+    if (level != m_drag->level) {
+        m_drag->level = level;
+        gateStateChanged();
+    }
+    showGateTip(m_drag->gate, event->globalPosition().toPoint());
+    event->accept();
+}
+
+void LiveView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_drag || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag drag = *m_drag;
+    m_drag.reset();
+    // The main window's box takes it, checks it and tells the view what it now holds.
+    if (drag.level != m_model.levelChoices()->levels[static_cast<std::size_t>(drag.gate)])
+        emit levelRequested(drag.gate, drag.level);
+    gateStateChanged();
+    showGateTip(drag.gate, event->globalPosition().toPoint());
+    event->accept();
+}
+
+void LiveView::keyPressEvent(QKeyEvent* event)
+{
+    const int gate = m_focusGate;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_drag) {
+            m_drag.reset();
+            gateStateChanged();
+            QToolTip::hideText();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (gate >= 0 && !m_drag) {
+            moveLevel(gate, event->key() == Qt::Key_Up ? 1 : -1);
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (m_model.engineeringAvailable() && !m_drag) {
+            setFocusedGate(std::clamp(gate + (event->key() == Qt::Key_Right ? 1 : -1), 0, kGateCount - 1));
+            showGateTip(m_focusGate, TipPlace(*this, m_focusGate));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Tab walks the gates whose level can be set (all of them when none can), then leaves.
+bool LiveView::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && m_focusGate >= 0 && m_model.engineeringAvailable() && !m_drag) {
+        const int last = m_model.lastEditableGate() >= 0 ? m_model.lastEditableGate() : kGateCount - 1;
+        const int gate = m_focusGate + (next ? 1 : -1);
+        if (gate >= 0 && gate <= last) {
+            setFocusedGate(gate);
+            showGateTip(gate, TipPlace(*this, gate));
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void LiveView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_model.engineeringAvailable())
+        return;
+    const int last = m_model.lastEditableGate() >= 0 ? m_model.lastEditableGate() : kGateCount - 1;
+    if (event->reason() == Qt::TabFocusReason)
+        m_focusGate = 0;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_focusGate = last;
+    gateStateChanged();
+    if (m_focusGate >= 0 && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
+        showGateTip(m_focusGate, TipPlace(*this, m_focusGate));
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(m_focusGate);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void LiveView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_drag.reset();
+    gateStateChanged();
+}
+
+// The focused gate's ring and, while its marker is dragged, the rows it can snap to and
+// the one it would take.
+void LiveView::drawGateFocus(QPainter& painter, const Layout& l, int gate) const
+{
+    const QRect column = gateColumn(gate);
+    if (m_drag && m_drag->gate == gate) {
+        const double slot = l.plot.width() / double(kGateCount);
+        const double left = l.plot.left() + slot * gate;
+        for (int level = 0; level < kLevelCount; ++level) {
+            const double y = std::round(yOf(l, m_model.levelThreshold(gate, level)));
+            painter.fillRect(QRectF(std::round(left + slot * 0.92) - 4, y, 4, 1), kPending);
+        }
+        const double y = yOf(l, m_model.levelThreshold(gate, m_drag->level));
+        FillMarker(painter, std::round(left + slot * 0.08), std::round(left + slot * 0.92), y, 3, kPending, false);
+        const QFontMetrics metrics(font());
+        const QString text = QString::number(ShownFromLevel(m_drag->level));
+        // Above the line where there is room, else below it.
+        const double top = y - metrics.height() - 3 >= l.plot.top() ? y - metrics.height() - 3 : y + 3;
+        painter.setPen(kPending);
+        painter.drawText(QRectF(left + slot * 0.08, top, slot * 0.84, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    if (hasFocus() && gate == m_focusGate) {
+        painter.setPen(QPen(kText, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(column.adjusted(1, 1, -2, -2));
+    }
 }
 
 } // namespace vyrn::ui

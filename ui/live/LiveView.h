@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace vyrn::ui {
 
@@ -29,6 +30,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    const LiveModel& model() const { return m_model; }
     // The model took frames: repaint what they changed, at the screen's pace.
     void framesArrived();
     // Shortest time between two paints; by default one refresh of the view's screen.
@@ -49,7 +51,29 @@ public:
     static constexpr int kAnnounceIntervalMs = 1000;
     int announcements() const { return m_announcements; }
 
+    // The gate the keyboard works on (-1: none); the markers' places on screen.
+    int focusedGate() const { return m_focusGate; }
+    void setFocusedGate(int gate);
+    QPoint pendingMarkerPosition(int gate) const;
+    QPoint levelPosition(int gate, int level) const;
+    // What a gate's tooltip and its accessible name say, with the level a drag would drop.
+    QStringList gateFacts(int gate, std::optional<int> dropLevel = std::nullopt) const;
+    // The level a drag would drop now, while one is held.
+    std::optional<int> dragLevel() const;
+
+signals:
+    // The user moved gate `gate`'s pending marker to `level` (0..9).
+    void levelRequested(int gate, int level);
+
 protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +106,8 @@ private:
         int actualY = -1;
         int pendingY = -1;
         bool nearest = false;
+        bool focused = false;
+        int dropLevel = -1;  // where a drag would drop the marker
         bool operator==(const GateShown&) const = default;
     };
     struct ReadoutShown
@@ -110,6 +136,14 @@ private:
     QString nearestLine() const;
     void drawGate(QPainter& painter, const Layout& layout, int gate) const;
     void drawHistory(QPainter& painter, const Layout& layout) const;
+    void drawHistoryAxes(QPainter& painter, const Layout& layout) const;
+    void drawGateFocus(QPainter& painter, const Layout& layout, int gate) const;
+    int gateAt(QPoint position) const;
+    bool onPendingMarker(int gate, QPoint position) const;
+    int snapLevel(int gate, int y) const;
+    void moveLevel(int gate, int direction);
+    void showGateTip(int gate, QPoint global);
+    void gateStateChanged();
 
     const LiveModel& m_model;
     QImage m_background;
@@ -128,6 +162,14 @@ private:
     qint64 m_lastAnnounce = -1;
     QString m_announced;
     int m_announcements = 0;
+
+    struct Drag
+    {
+        int gate = -1;
+        int level = 0;
+    };
+    std::optional<Drag> m_drag;
+    int m_focusGate = -1;
 };
 
 } // namespace vyrn::ui

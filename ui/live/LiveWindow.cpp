@@ -2,6 +2,7 @@
 #include "ui/live/LiveWindow.h"
 
 #include "operations/ReadBack.h"
+#include "support/System.h"
 #include "ui/live/CalibrationDialog.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
@@ -37,6 +38,7 @@ using ops::StopMonitor;
 using ops::StoreThresholdTable;
 using ops::kMaxCalibrationSeconds;
 using ops::kMinCalibrationSeconds;
+using support::PathFromUtf8;
 
 namespace {
 
@@ -88,6 +90,13 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_record->setObjectName(QStringLiteral("record"));
     m_calibrate = new QPushButton(LiveText::calibrate(), this);
     m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    m_pause = new QPushButton(LiveText::resume(), this);
+    m_pause->setObjectName(QStringLiteral("pause"));
+    m_pause->setCheckable(true);
+    // As wide as its wider text: a press must not move the layout, and so the picture.
+    m_pause->setMinimumWidth(m_pause->sizeHint().width());
+    m_pause->setText(LiveText::pause());
+    m_pause->setMinimumWidth(std::max(m_pause->minimumWidth(), m_pause->sizeHint().width()));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -115,6 +124,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_logScale);
     controls->addWidget(m_status, 1);
+    controls->addWidget(m_pause);
     controls->addWidget(m_record);
     controls->addWidget(m_calibrate);
     layout->addLayout(controls);
@@ -123,6 +133,8 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
         m_model.setScale(on ? LiveModel::Scale::Logarithmic : LiveModel::Scale::Linear);
         m_view->update();
     });
+    connect(m_pause, &QPushButton::toggled, this, &LiveWindow::setPaused);
+    connect(m_view, &LiveView::levelRequested, this, &LiveWindow::levelRequested);
     connect(m_record, &QPushButton::clicked, this, &LiveWindow::toggleRecording);
     connect(m_calibrate, &QPushButton::clicked, this, &LiveWindow::startCalibration);
 
@@ -203,6 +215,7 @@ void LiveWindow::pendingChanged()
     if (m_pending)
         m_model.setPendingSettings(m_pending());
     updateValuesLine();
+    takeLevels();
     m_view->update();
 }
 
@@ -299,13 +312,15 @@ void LiveWindow::drainReports()
         if (m_pending)
             m_model.setPendingSettings(m_pending());
         updateValuesLine();
-        m_view->framesArrived();
+        takeLevels();
+        if (!m_paused)
+            m_view->framesArrived();
     }
 }
 
 void LiveWindow::takeReport(const RadarReport& report)
 {
-    m_model.addFrame(report, m_clock.elapsed() / 1000.0);
+    showFrame(report, m_clock.elapsed() / 1000.0);
     if (m_recorder.isOpen() && !m_recorder.write(report)) {
         const QString cause = QString::fromStdString(m_recorder.error());
         stopRecording();
@@ -331,7 +346,7 @@ void LiveWindow::toggleRecording()
     const QString path = m_chooseFile(this);
     if (path.isEmpty())
         return;
-    if (!m_recorder.open(std::filesystem::path(path.toStdString()))) {
+    if (!m_recorder.open(PathFromUtf8(path.toStdString()))) {
         showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + QString::fromStdString(m_recorder.error()));
         return;
     }
@@ -466,6 +481,48 @@ void LiveWindow::closeEvent(QCloseEvent* event)
     stopRecording();
     stopMonitor();
     event->accept();
+}
+
+// ---- levels and pause -------------------------------------------------------------------
+
+void LiveWindow::setPendingLevels(PendingLevels levels)
+{
+    m_pendingLevels = std::move(levels);
+    pendingChanged();
+}
+
+void LiveWindow::takeLevels()
+{
+    if (m_pendingLevels)
+        m_model.setLevelChoices(m_pendingLevels());
+}
+
+void LiveWindow::showFrame(const RadarReport& report, double time)
+{
+    if (!m_paused) {
+        m_model.addFrame(report, time);
+        return;
+    }
+    m_held.emplace_back(report, time);
+    // Only the last minute is drawn: older frames would be dropped by the model anyway,
+    // and a flood of reports must not grow the queue without end.
+    while (m_held.size() > kLiveHistoryMaxPoints * 4 || m_held.front().second < time - kLiveHistorySeconds)
+        m_held.pop_front();
+}
+
+void LiveWindow::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    m_pause->setChecked(paused);
+    m_pause->setText(paused ? LiveText::resume() : LiveText::pause());
+    if (!paused) {
+        for (const auto& [report, time] : m_held)
+            m_model.addFrame(report, time);
+        m_held.clear();
+        m_view->framesArrived();
+    }
 }
 
 } // namespace vyrn::ui

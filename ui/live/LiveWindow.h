@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     ~LiveWindow() override;
 
     void setPendingSettings(PendingSettings pending);
+    // The rows the main window's level boxes choose from and what each holds now.
+    using PendingLevels = std::function<LevelChoices()>;
+    void setPendingLevels(PendingLevels levels);
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     void setProposalReview(ProposalReview review) { m_reviewProposal = std::move(review); }
@@ -81,10 +85,16 @@ public:
     void drainReports();
     // One report, as if it had arrived now.
     void takeReport(const RadarReport& report);
+    // While paused the picture stands still; frames are still taken, recorded and measured,
+    // and Resume shows them all at once.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
 
 signals:
     // The user accepted a calibrated table and it is stored in appConfig.xml.
     void thresholdTableStored(const config::ThresholdTable& rows);
+    // The user moved gate `gate`'s marker to `level` (0..9): the main window's box decides.
+    void levelRequested(int gate, int level);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,11 +113,17 @@ private:
     void showMessage(QMessageBox::Icon icon, const QString& text);
     void updateValuesLine();
     void updateRecordLine();
+    void showFrame(const RadarReport& report, double time);
+    void takeLevels();
 
     RadarDeviceHandle m_device;
     files::AppConfigDocument& m_settings;
     LiveModel m_model;
     PendingSettings m_pending;
+    PendingLevels m_pendingLevels;
+    bool m_paused = false;
+    // The frames taken while paused, with their times; the last minute's worth at most.
+    std::deque<std::pair<RadarReport, double>> m_held;
     MessagePresenter m_presentMessage;
     FileChooser m_chooseFile;
     ProposalReview m_reviewProposal;
@@ -128,6 +144,7 @@ private:
     QCheckBox* m_logScale = nullptr;
     QPushButton* m_record = nullptr;
     QPushButton* m_calibrate = nullptr;
+    QPushButton* m_pause = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_values = nullptr;      // the range in force, and the one Apply would write
     QLabel* m_recordLine = nullptr;  // recording: elapsed time and frames; then its summary

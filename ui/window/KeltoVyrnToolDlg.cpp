@@ -99,6 +99,7 @@ using vyrn::ui::DigitalValue;
 using vyrn::ui::FolderPortWatcher;
 using vyrn::ui::GateLabelText;
 using vyrn::ui::InstallListAccessibility;
+using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
 using vyrn::ui::PortList;
 using vyrn::ui::PortWatcher;
@@ -570,6 +571,8 @@ void CKeltoVyrnToolDlg::onGateChanged(int controlId)
     m_config.SensitivityLevel[gate] = LevelFromShown(readBox(m_gateBoxes[gate]));
     if (checkedPreset() != DominantPreset(m_config, selectedRangeIndex()))
         SyncPresetButtons();
+    if (m_liveWindow)
+        m_liveWindow->pendingChanged();
 }
 
 void CKeltoVyrnToolDlg::onRangeChosen()
@@ -922,6 +925,11 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
     m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_liveWindow->setFont(font());
     m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });
+    m_liveWindow->setPendingLevels([this] {
+        const RadarConfig applied = ConfigAsApplied(m_config);
+        return LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel};
+    });
+    connect(m_liveWindow, &LiveWindow::levelRequested, this, &CKeltoVyrnToolDlg::takeLevelFromLiveView);
     // A calibrated table is what the presets select from now on.
     connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
             [this](const ThresholdTable& rows) {
@@ -946,6 +954,15 @@ void CKeltoVyrnToolDlg::OpenStationWindow()
     m_stationWindow = new StationWindow(programFileVersion(), this);
     m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_stationWindow->show();
+}
+
+// A marker moved in the live view: the gate's box takes the level as if typed, so its
+// checks, the presets and the live view follow as they do for the keyboard.
+void CKeltoVyrnToolDlg::takeLevelFromLiveView(int gate, int level)
+{
+    if (gate < 0 || gate >= kGateCount || !m_gateBoxes[gate]->isEnabled())
+        return;
+    m_gateBoxes[gate]->EnterText(QString::number(ShownFromLevel(level)));
 }
 
 void CKeltoVyrnToolDlg::closeLiveWindow()

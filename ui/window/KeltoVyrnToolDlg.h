@@ -127,6 +127,7 @@ private:
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
+    void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     void fillPortList(const std::vector<vyrn::ops::FoundPort>& ports);

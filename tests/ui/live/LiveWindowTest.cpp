@@ -6,7 +6,9 @@
 #include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
+#include "ui/language/InterfaceTexts.h"
 #include "ui/live/CalibrationDialog.h"
+#include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
@@ -30,6 +32,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QLineEdit>
 
 #include <optional>
 
@@ -927,3 +931,275 @@ TEST_F(LiveFromMainWindowTest, FloodOfReportsPaintsAtTheScreensPaceWithBoundedHi
 }
 
 } // namespace
+
+// ---- working in the view: markers, tooltips, pause ------------------------------------------
+
+namespace {
+
+using vyrn::ui::LevelChoices;
+
+// Ten rows that differ: level n (0..9) is the default row times (14 - n) / 10, at most the
+// module's highest threshold; Middle (level 5) is the module's own row.
+ThresholdTable FallingRows()
+{
+    ThresholdTable rows{};
+    for (int level = 0; level < 10; ++level) {
+        for (int g = 0; g < 16; ++g)
+            rows[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)] =
+                std::min(65535, kDefaultThresholdRow[static_cast<std::size_t>(g)] * (14 - level) / 10);
+    }
+    return rows;
+}
+
+std::string FallingRowsAttributes()
+{
+    const ThresholdTable rows = FallingRows();
+    std::string text;
+    for (int level = 0; level < 10; ++level) {
+        text += "ThresholdLevel_" + std::to_string(level) + "=\"";
+        for (const std::int32_t value : rows[static_cast<std::size_t>(level)])
+            text += std::to_string(value) + ", ";
+        text += "\" ";
+    }
+    return text;
+}
+
+// Drags from `from` to `to` in a few steps, the left button held.
+void DragTo(QWidget* widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(widget, from + (to - from) * step / 4);
+}
+
+} // namespace
+
+// Dragging gate 1's dashed marker snaps it to the rows and, on release, puts the level in
+// the gate's box through its check: the model, and so Apply, follow at once.
+TEST_F(LiveFromMainWindowTest, DraggingAMarkerSetsThatGatesLevelBox)
+{
+    connectTo(fast(EmptyScene()), FallingRowsAttributes());
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
+    LiveView* view = live->view();
+    const LiveModel& model = live->model();
+    auto* box1 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 1));
+    auto* box2 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 2));
+    ASSERT_TRUE(box1 && box2);
+    ASSERT_EQ(box1->text(), "5");  // Middle
+    ASSERT_EQ(model.gate(1).pendingThreshold, 6000);
+
+    // Up to level 2's row (7800), passing level 3's and 4's on the way.
+    ASSERT_TRUE(waitForFrames(live, 1));
+    DragTo(view, view->pendingMarkerPosition(1), view->levelPosition(1, 1));
+    EXPECT_EQ(view->dragLevel(), 1);
+    EXPECT_TRUE(QToolTip::text().endsWith("Release for level 2: threshold 7800")) << QToolTip::text().toStdString();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->levelPosition(1, 1));
+    EXPECT_FALSE(view->dragLevel());
+    EXPECT_EQ(box1->text(), "2");
+    EXPECT_EQ(model.gate(1).pendingThreshold, 7800);
+    EXPECT_EQ(model.levelChoices()->levels[1], 1);
+    EXPECT_EQ(view->pendingMarkerPosition(1), view->levelPosition(1, 1));
+    EXPECT_EQ(model.gate(1).actualThreshold, 6000);  // the module's only after Apply
+
+    // Escape drops a drag: the box keeps its level.
+    DragTo(view, view->pendingMarkerPosition(2), view->levelPosition(2, 9));
+    EXPECT_EQ(view->dragLevel(), 9);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->levelPosition(2, 9));
+    EXPECT_EQ(box2->text(), "5");
+
+    // Beyond the boxes' range (2.25 m: gates 0..2) a marker does not move.
+    const QString box5 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 5))->text();
+    DragTo(view, view->pendingMarkerPosition(5), view->levelPosition(5, 0));
+    EXPECT_FALSE(view->dragLevel());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->levelPosition(5, 0));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 5))->text(), box5);
+
+    // Apply writes what the marker shows.
+    EXPECT_EQ(box1->text(), "2");
+    EXPECT_EQ(model.gate(1).pendingThreshold, 7800);
+    click(IDC_APPLY);
+    EXPECT_EQ(box1->text(), "2");
+    EXPECT_EQ(model.gate(1).pendingThreshold, 7800);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(model.gate(1).actualThreshold, 7800);
+}
+
+// A clicked gate takes the keyboard: Up and Down move its marker one row, Tab walks the gates
+// whose box takes a level and then leaves the view.
+TEST_F(LiveFromMainWindowTest, ArrowKeysMoveAFocusedGatesMarkerOneRow)
+{
+    connectTo(fast(EmptyScene()), FallingRowsAttributes());
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
+    live->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(live));
+    LiveView* view = live->view();
+    auto* box1 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 1));
+    ASSERT_TRUE(waitForFrames(live, 1));
+
+    // A click below the marker focuses the gate without dragging.
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->levelPosition(1, 9) + QPoint(0, 20));
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->focusedGate(), 1);
+    EXPECT_EQ(box1->text(), "5");
+
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(box1->text(), "4");
+    EXPECT_EQ(live->model().gate(1).pendingThreshold, 6600);
+    EXPECT_TRUE(QToolTip::text().contains("Threshold after Apply: 6600 (level 4)")) << QToolTip::text().toStdString();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(box1->text(), "6");
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(box1->text(), "10");  // the last row: Down goes no further
+
+    // What a screen reader hears for the focused gate is what the tooltip says.
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(view)->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(QAccessible::Name), view->gateFacts(1).join(". "));
+    EXPECT_TRUE(focused->text(QAccessible::Name).startsWith("Gate 1: 0.75–1.50 m. Energy: "));
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(view->focusedGate(), 2);
+    EXPECT_TRUE(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_FALSE(view->hasFocus());
+}
+
+// Hover shows a gate's facts; Tab into the chart and the arrows show them for the focused
+// gate, and the accessible name of the focused gate says the same.
+TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    vyrn::config::DeviceSettings pending;
+    pending.MAX_RANGE_IDX = 2;
+    const ThresholdTable rows = FallingRows();
+    pending.threshold = rows[4];
+    model.setPendingSettings(pending);
+    LevelChoices levels;
+    levels.rows = rows;
+    levels.levels.fill(4);
+    model.setLevelChoices(levels);
+    model.addFrame(Engineering(1, 1, {30000, 6500, 900, 700, 20}), 0);
+
+    QWidget panel;
+    auto* before = new QPushButton("before", &panel);
+    auto* view = new LiveView(model, &panel);
+    before->setGeometry(0, 0, 80, 30);
+    view->setGeometry(0, 40, 820, 560);
+    panel.resize(820, 600);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+    QTest::mouseMove(view, view->levelPosition(1, 0) + QPoint(0, 30));
+    QTRY_COMPARE(QToolTip::text(), "Gate 1: 0.75–1.50 m\nEnergy: 6500\nModule threshold: 6000\nThreshold after Apply: 6000 (level 5)");
+    QTest::mouseMove(view, view->levelPosition(4, 0) + QPoint(0, 30));
+    QTRY_COMPARE(QToolTip::text(), "Gate 4: 3.00–3.75 m\nEnergy: 20\nBeyond range\nModule threshold: 550\nThreshold after Apply: 550 (level 5)");
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->focusedGate(), 0);
+    EXPECT_EQ(QToolTip::text(), "Gate 0: 0.00–0.75 m\nEnergy: 30000\nModule threshold: 60000\nThreshold after Apply: 60000 (level 5)");
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->focusedGate(), 1);
+    QAccessibleInterface* gate = QAccessible::queryAccessibleInterface(view)->focusChild();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->text(QAccessible::Name), "Gate 1: 0.75–1.50 m. Energy: 6500. Module threshold: 6000. Threshold after Apply: 6000 (level 5)");
+    EXPECT_TRUE(gate->state().focused);
+}
+
+// Pause holds the picture still while the frames go on into the recording; Resume shows
+// them all at once.
+TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
+{
+    connectTo(fast(EmptyScene()));
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
+    const std::filesystem::path csv = folder / "paused.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    auto* record = live->findChild<QPushButton*>(QStringLiteral("record"));
+    auto* pause = live->findChild<QPushButton*>(QStringLiteral("pause"));
+    ASSERT_TRUE(record && pause);
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(waitForFrames(live, 3));
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_TRUE(live->paused());
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_EQ(pause->text(), "Resume");
+    auto rows = [&] {
+        const std::string text = readAll(csv);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    // What arrived before the pause is still painted; nothing after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !live->view()->repaintPending(); }, 10000));
+    QCoreApplication::processEvents();
+    const std::uint64_t shown = live->model().frameCount();
+    const auto recorded = rows();
+    const int painted = live->view()->paintCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() >= recorded + 10; }, 10000));
+    EXPECT_EQ(live->model().frameCount(), shown);
+    EXPECT_EQ(live->view()->paintCount(), painted);
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_FALSE(live->paused());
+    EXPECT_EQ(pause->text(), "Pause");
+    // Every frame recorded so far is in the model at once (the header is the first row).
+    EXPECT_GE(live->model().frameCount(), static_cast<std::uint64_t>(rows() - 1));
+    EXPECT_GE(live->model().frameCount(), shown + 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 10000));
+}
+
+// The new words of the view in Chinese: the tooltip's lines, the axes and the pause.
+TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
+{
+    namespace LiveText = vyrn::ui::LiveText;
+    vyrn::ui::InterfaceTexts texts;
+    ASSERT_EQ(texts.install("CHS"), "zh-cn");
+    EXPECT_EQ(LiveText::thresholdLine(), "阈值");
+    EXPECT_EQ(LiveText::secondsAgo(60), "−60 秒");
+    EXPECT_EQ(LiveText::now(), "现在");
+    EXPECT_EQ(LiveText::pause(), "暂停");
+    EXPECT_EQ(LiveText::resume(), "继续");
+    EXPECT_EQ(LiveText::energyIs(12), "能量: 12");
+    EXPECT_EQ(LiveText::moduleThresholdIs(600), "模块阈值: 600");
+    EXPECT_EQ(LiveText::moduleThresholdUnread(), "模块阈值: 未读取");
+    EXPECT_EQ(LiveText::pendingThresholdAtLevel(550, 5), "应用后的阈值: 550 (级别 5)");
+    EXPECT_EQ(LiveText::pendingThresholdIs(550), "应用后的阈值: 550");
+    EXPECT_EQ(LiveText::dropAtLevel(3, 720), "松开即设为级别 3: 阈值 720");
+    texts.install("eng");
+}
+
+// Moving the keyboard between gates repaints the two gates' columns, not the chart.
+TEST(LiveViewGateTest, MovingTheFocusRepaintsOnlyThoseGates)
+{
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 15);
+    LiveView view(model);
+    view.resize(820, 560);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.levelPosition(4, 0) + QPoint(0, 20));
+    ASSERT_EQ(view.focusedGate(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.changedRegion().isEmpty(); }, 10000));
+
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.focusedGate(), 5);
+    const QRect changed = view.changedRegion().boundingRect();
+    EXPECT_FALSE(changed.isEmpty());
+    // Two of sixteen slots, with a pixel or two to spare.
+    EXPECT_LE(changed.width(), view.width() * 2 / 16 + 4);
+    EXPECT_LT(changed.left(), view.levelPosition(4, 0).x());
+    EXPECT_GT(changed.right(), view.levelPosition(5, 0).x());
+}

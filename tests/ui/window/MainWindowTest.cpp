@@ -51,6 +51,7 @@ using vyrn::support::CurrentSaveSystemCalls;
 using vyrn::support::SaveSystemCalls;
 using vyrn::ui::DeviceErrorText;
 using vyrn::ui::InterfaceTexts;
+using vyrn::ui::LiveWindow;
 using vyrn::ui::PortList;
 
 namespace {
@@ -966,6 +967,34 @@ TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
     quiet.fill(120);
     emit window->liveWindow()->thresholdTableStored(ProposeThresholds(quiet).rows);
     EXPECT_FALSE(control<QLabel>(IDC_LEVELS_NOTICE)->isVisible());
+}
+
+// A level asked for by the live view (a dragged marker, an arrow key) goes into the gate's
+// box as if typed: its bound check and balloon, the presets, the view and the saved file follow;
+// a box the range has switched off takes nothing.
+TEST_F(ConnectedWindowTest, ALevelFromTheLiveViewGoesThroughTheGatesBox)
+{
+    openWithModule();
+    click(IDC_LIVE);
+    LiveWindow* live = window->liveWindow();
+    ASSERT_NE(live, nullptr);
+    emit live->levelRequested(1, 1);
+    EXPECT_EQ(gateBox(1)->text(), "2");
+    EXPECT_EQ(live->model().levelChoices()->levels[1], 1);
+    EXPECT_TRUE(preset(1)->isChecked());  // gates 0 and 2 still vote Middle
+
+    emit live->levelRequested(2, 40);
+    EXPECT_EQ(gateBox(2)->text(), "10");  // held to the box's bound, and told
+    ASSERT_NE(gateBox(2)->balloon().window(), nullptr);
+    EXPECT_TRUE(gateBox(2)->balloon().window()->isVisible());
+
+    emit live->levelRequested(5, 0);
+    EXPECT_EQ(gateBox(5)->text(), "5");
+    EXPECT_FALSE(gateBox(5)->isEnabled());
+
+    close();
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("SensitivityLevel=\"4, 1, 9, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \""),
+              std::string::npos) << readAll(folder / "appConfig.xml");
 }
 
 // The module holds the values but the file does not: after a restart the window would
