@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "device/SerialPort.h"
 
-#include "device/PortAccess.h"
+#include "device/SerialPortCommon.h"
 #include "device/SerialSpeed.h"
 
 #include <atomic>
@@ -19,15 +19,6 @@
 namespace vyrn::device::serial {
 
 namespace {
-
-RadarDeviceError makeError(RadarDeviceErrorCode code, int err, std::string message)
-{
-    RadarDeviceError e;
-    e.code = code;
-    e.systemError = err;
-    e.message = std::move(message);
-    return e;
-}
 
 bool makeRaw(int fd)
 {
@@ -75,31 +66,6 @@ bool isGoneErrno(int err)
 SerialSettingsCall replaceSerialSettingsCall(SerialSettingsCall call)
 {
     return g_serialSettings.exchange(call);
-}
-
-RadarDeviceError openError(int err, const std::string& path)
-{
-    switch (err) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return makeError(RadarDeviceErrorCode::NoSuchDevice, err, "no such serial port: " + path);
-    case EACCES:
-    case EPERM:
-        return makeError(RadarDeviceErrorCode::PermissionDenied, err, permissionAdvice(path));
-    case EBUSY:
-    case EWOULDBLOCK:
-        return makeError(RadarDeviceErrorCode::InUse, err, path + " is in use by another program");
-    case ENOTTY:
-    case EISDIR:
-        return makeError(RadarDeviceErrorCode::NotSerialPort, err, path + " is not a serial port");
-    default:
-        return makeError(RadarDeviceErrorCode::IoError, err,
-                         "cannot open " + path + ": " + std::strerror(err));
-    }
 }
 
 SerialPort::~SerialPort()

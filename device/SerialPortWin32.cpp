@@ -7,7 +7,7 @@
 // ClearCommError failing.
 #include "device/SerialPort.h"
 
-#include "device/PortAccess.h"
+#include "device/SerialPortCommon.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,15 +27,6 @@ constexpr long long kSliceMs = 200;
 HANDLE handleOf(void* handle)
 {
     return static_cast<HANDLE>(handle);
-}
-
-RadarDeviceError makeError(RadarDeviceErrorCode code, int err, std::string message)
-{
-    RadarDeviceError e;
-    e.code = code;
-    e.systemError = err;
-    e.message = std::move(message);
-    return e;
 }
 
 std::wstring widen(const std::string& text)
@@ -93,26 +84,6 @@ bool setReadTimeouts(HANDLE port, DWORD interval, DWORD total)
 }
 
 } // namespace
-
-RadarDeviceError openError(int err, const std::string& path)
-{
-    switch (err) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV:
-    case ENAMETOOLONG:
-        return makeError(RadarDeviceErrorCode::NoSuchDevice, err, "no such serial port: " + path);
-    case EACCES:
-    case EPERM:
-        return makeError(RadarDeviceErrorCode::PermissionDenied, err, permissionAdvice(path));
-    case EBUSY:
-        return makeError(RadarDeviceErrorCode::InUse, err, path + " is in use by another program");
-    case ENOTTY:
-        return makeError(RadarDeviceErrorCode::NotSerialPort, err, path + " is not a serial port");
-    default:
-        return makeError(RadarDeviceErrorCode::IoError, err, "cannot open " + path + ": " + std::strerror(err));
-    }
-}
 
 SerialPort::~SerialPort()
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/StationLog.h"
 
+#include "operations/StationLogCommon.h"
 #include "support/SafeFile.h"
-#include "support/Sha256.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,16 +14,8 @@ namespace vyrn::ops {
 
 using support::FILE_NOT_REGULAR;
 using support::FileStatus;
-using support::Sha256Hex;
 
 namespace {
-
-bool failed(FileStatus* status, int error)
-{
-    if (status)
-        status->error = error;
-    return false;
-}
 
 // Writes all of `text`, going on after a short write or a signal.
 bool writeAll(int fd, const char* text, std::size_t size)
@@ -59,40 +51,28 @@ bool readAt(int fd, std::string& bytes, off_t offset, std::size_t size)
     return true;
 }
 
-// Where the last line of the file starts; the file's size when it ends with a line feed.
-bool lastLineStart(int fd, off_t size, off_t* start)
-{
-    constexpr off_t kChunk = 4096;
-    std::string chunk;
-    for (off_t end = size; end > 0;) {
-        const off_t begin = end > kChunk ? end - kChunk : 0;
-        if (!readAt(fd, chunk, begin, static_cast<std::size_t>(end - begin)))
-            return false;
-        const std::size_t lf = chunk.rfind('\n');
-        if (lf != std::string::npos) {
-            *start = begin + static_cast<off_t>(lf) + 1;
-            return true;
-        }
-        end = begin;
-    }
-    *start = 0;
-    return true;
-}
+} // namespace
 
-// Moves the cut line at the end of the log to `side`: appended there and synced first, so
-// a crash in between leaves it in both places rather than in neither.
-bool moveTornTail(int fd, off_t size, const std::filesystem::path& side, bool* moved, int* error)
+namespace detail {
+
+bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
 {
     *moved = false;
-    off_t start = size;
-    if (!lastLineStart(fd, size, &start)) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    const off_t size = info.st_size;
+    std::int64_t start = size;
+    const auto read = [fd](std::string& bytes, std::int64_t offset, std::size_t count) {
+        return readAt(fd, bytes, static_cast<off_t>(offset), count);
+    };
+    if (!LastLineStart(size, &start, read)) {
         *error = errno;
         return false;
     }
     if (start == size)
         return true;
     std::string tail;
-    if (!readAt(fd, tail, start, static_cast<std::size_t>(size - start))) {
+    if (!readAt(fd, tail, static_cast<off_t>(start), static_cast<std::size_t>(size - start))) {
         *error = errno;
         return false;
     }
@@ -107,7 +87,7 @@ bool moveTornTail(int fd, off_t size, const std::filesystem::path& side, bool* m
     ::close(out);
     if (!kept)
         return false;
-    if (::ftruncate(fd, start) != 0 || ::fsync(fd) != 0) {
+    if (::ftruncate(fd, static_cast<off_t>(start)) != 0 || ::fsync(fd) != 0) {
         *error = errno;
         return false;
     }
@@ -115,8 +95,7 @@ bool moveTornTail(int fd, off_t size, const std::filesystem::path& side, bool* m
     return true;
 }
 
-// Opens `path` for appending; a regular file only.
-int openForAppending(const std::filesystem::path& path, int* error)
+int OpenLogForAppending(const std::filesystem::path& path, int* error)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
@@ -133,69 +112,33 @@ int openForAppending(const std::filesystem::path& path, int* error)
     return fd;
 }
 
-} // namespace
-
-StationLog::~StationLog()
+bool AppendLine(int fd, const std::string& line, int* error)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool StationLog::open(const std::filesystem::path& path, FileStatus* status, std::filesystem::path* tornTail)
-{
-    int error = 0;
-    const int fd = openForAppending(path, &error);
-    if (fd < 0)
-        return failed(status, error);
-    struct stat info {};
-    ::fstat(fd, &info);
-    std::filesystem::path side = path;
-    side += ".torn";
-    bool moved = false;
-    if (!moveTornTail(fd, info.st_size, side, &moved, &error)) {
-        ::close(fd);
-        return failed(status, error);
+    if (!writeAll(fd, line.data(), line.size()) || ::fsync(fd) != 0) {
+        *error = errno;
+        return false;
     }
-    if (tornTail)
-        *tornTail = moved ? side : std::filesystem::path();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-    m_path = path;
-    m_reopen = false;
     return true;
 }
+
+void CloseLogFile(int fd)
+{
+    ::close(fd);
+}
+
+std::filesystem::path StationLockFolder()
+{
+    // /run/lock is the system's folder for such locks; /tmp where there is none.
+    return ::access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
+}
+
+} // namespace detail
 
 bool StationLog::pathStillNamesFile() const
 {
     struct stat named {}, open {};
     return ::stat(m_path.c_str(), &named) == 0 && ::fstat(m_fd, &open) == 0 && named.st_dev == open.st_dev
            && named.st_ino == open.st_ino;
-}
-
-bool StationLog::append(const std::string& record, FileStatus* status, bool* reopened)
-{
-    if (m_fd < 0)
-        return failed(status, EBADF);
-    if (reopened)
-        *reopened = false;
-    if (m_reopen || !pathStillNamesFile()) {
-        // The record goes where the path leads now: a rotated log's new file.
-        int error = 0;
-        const int fd = openForAppending(m_path, &error);
-        if (fd < 0)
-            return failed(status, error);
-        ::close(m_fd);
-        m_fd = fd;
-        m_reopen = false;
-        if (reopened)
-            *reopened = true;
-    }
-    // One write for the whole line: a cut can only shorten the last line, never mix two.
-    const std::string line = record + '\n';
-    if (!writeAll(m_fd, line.data(), line.size()) || ::fsync(m_fd) != 0)
-        return failed(status, errno);
-    return true;
 }
 
 StationLock::~StationLock()
@@ -214,7 +157,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         if (fd < 0 && errno == EACCES)
             fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);  // another user's
         if (fd < 0) {
-            failed(status, errno);
+            detail::Failed(status, errno);
             return Result::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -224,15 +167,13 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
             if (n > 0)
                 text.assign(buffer, static_cast<std::size_t>(n));
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
-                text.pop_back();
             ::close(fd);
             if (error != EWOULDBLOCK) {
-                failed(status, error);
+                detail::Failed(status, error);
                 return Result::Failed;
             }
             if (holder)
-                *holder = text.empty() ? std::string("another station") : text;
+                *holder = detail::LockHolder(std::move(text));
             return Result::Held;
         }
         // The holder before us may have removed the file between our open and our lock.
@@ -252,22 +193,8 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         m_fd = fd;
         return Result::Taken;
     }
-    failed(status, EAGAIN);
+    detail::Failed(status, EAGAIN);
     return Result::Failed;
-}
-
-std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
-{
-    // Named by where the folder leads (it may not exist yet: /dev/serial/by-id with
-    // nothing plugged in), hashed to keep the name short.
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
-    if (ec)
-        real = folder;
-    const std::string name = "vyrnctl-station-" + Sha256Hex(real.string()).substr(0, 16) + ".lock";
-    // /run/lock is the system's folder for such locks; /tmp where there is none.
-    const std::filesystem::path dir = ::access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
-    return dir / name;
 }
 
 } // namespace vyrn::ops

@@ -6,8 +6,8 @@
 // the name can still be read; the system drops it when the process ends however it ends.
 #include "operations/StationLog.h"
 
+#include "operations/StationLogCommon.h"
 #include "support/SafeFile.h"
-#include "support/Sha256.h"
 #include "support/System.h"
 #include "support/WideText.h"
 
@@ -22,21 +22,12 @@ using support::ErrnoFromWin32;
 using support::FILE_NOT_REGULAR;
 using support::FileStatus;
 using support::HostName;
-using support::PathText;
-using support::Sha256Hex;
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Far past any holder's name: the lock never covers what others read.
 constexpr DWORD kLockOffsetHigh = 0x40000000;
-
-bool failed(FileStatus* status, int error)
-{
-    if (status)
-        status->error = error;
-    return false;
-}
 
 int lastErrno()
 {
@@ -81,31 +72,22 @@ bool readAt(HANDLE file, std::string& bytes, std::int64_t offset, std::size_t si
     return true;
 }
 
-bool lastLineStart(HANDLE file, std::int64_t size, std::int64_t* start)
-{
-    constexpr std::int64_t kChunk = 4096;
-    std::string chunk;
-    for (std::int64_t end = size; end > 0;) {
-        const std::int64_t begin = end > kChunk ? end - kChunk : 0;
-        if (!readAt(file, chunk, begin, static_cast<std::size_t>(end - begin)))
-            return false;
-        const std::size_t lf = chunk.rfind('\n');
-        if (lf != std::string::npos) {
-            *start = begin + static_cast<std::int64_t>(lf) + 1;
-            return true;
-        }
-        end = begin;
-    }
-    *start = 0;
-    return true;
-}
+} // namespace
 
-// As on Linux: the cut line goes to `side` first, synced, then leaves the log.
-bool moveTornTail(HANDLE file, std::int64_t size, const std::filesystem::path& side, bool* moved, int* error)
+namespace detail {
+
+bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
 {
     *moved = false;
+    const HANDLE file = handleOf(fd);
+    LARGE_INTEGER fileSize{};
+    GetFileSizeEx(file, &fileSize);
+    const std::int64_t size = fileSize.QuadPart;
     std::int64_t start = size;
-    if (!lastLineStart(file, size, &start)) {
+    const auto read = [file](std::string& bytes, std::int64_t offset, std::size_t count) {
+        return readAt(file, bytes, offset, count);
+    };
+    if (!LastLineStart(size, &start, read)) {
         *error = lastErrno();
         return false;
     }
@@ -139,7 +121,7 @@ bool moveTornTail(HANDLE file, std::int64_t size, const std::filesystem::path& s
 }
 
 // A regular file, opened to append (the CRT descriptor goes to the end before each write).
-int openForAppending(const std::filesystem::path& path, int* error)
+int OpenLogForAppending(const std::filesystem::path& path, int* error)
 {
     const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -160,6 +142,41 @@ int openForAppending(const std::filesystem::path& path, int* error)
     return fd;
 }
 
+bool AppendLine(int fd, const std::string& line, int* error)
+{
+    const HANDLE file = handleOf(fd);
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(file, end, nullptr, FILE_END) || !writeAll(file, line.data(), line.size())
+        || !FlushFileBuffers(file)) {
+        *error = lastErrno();
+        return false;
+    }
+    return true;
+}
+
+void CloseLogFile(int fd)
+{
+    _close(fd);
+}
+
+std::filesystem::path StationLockFolder()
+{
+    // Every user's temporary folder differs; ProgramData is the machine's.
+    std::error_code ec;
+    wchar_t data[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"ProgramData", data, MAX_PATH) > 0) {
+        const std::filesystem::path dir = std::filesystem::path(data) / "vyrntool";
+        std::filesystem::create_directories(dir, ec);
+        if (!ec)
+            return dir;
+    }
+    return std::filesystem::temp_directory_path(ec);
+}
+
+} // namespace detail
+
+namespace {
+
 bool sameFile(HANDLE a, HANDLE b)
 {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
@@ -175,37 +192,6 @@ HANDLE openForLooking(const std::filesystem::path& path)
 
 } // namespace
 
-StationLog::~StationLog()
-{
-    if (m_fd >= 0)
-        _close(m_fd);
-}
-
-bool StationLog::open(const std::filesystem::path& path, FileStatus* status, std::filesystem::path* tornTail)
-{
-    int error = 0;
-    const int fd = openForAppending(path, &error);
-    if (fd < 0)
-        return failed(status, error);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(handleOf(fd), &size);
-    std::filesystem::path side = path;
-    side += ".torn";
-    bool moved = false;
-    if (!moveTornTail(handleOf(fd), size.QuadPart, side, &moved, &error)) {
-        _close(fd);
-        return failed(status, error);
-    }
-    if (tornTail)
-        *tornTail = moved ? side : std::filesystem::path();
-    if (m_fd >= 0)
-        _close(m_fd);
-    m_fd = fd;
-    m_path = path;
-    m_reopen = false;
-    return true;
-}
-
 bool StationLog::pathStillNamesFile() const
 {
     const HANDLE named = openForLooking(m_path);
@@ -214,33 +200,6 @@ bool StationLog::pathStillNamesFile() const
     const bool same = sameFile(named, handleOf(m_fd));
     CloseHandle(named);
     return same;
-}
-
-bool StationLog::append(const std::string& record, FileStatus* status, bool* reopened)
-{
-    if (m_fd < 0)
-        return failed(status, EBADF);
-    if (reopened)
-        *reopened = false;
-    if (m_reopen || !pathStillNamesFile()) {
-        int error = 0;
-        const int fd = openForAppending(m_path, &error);
-        if (fd < 0)
-            return failed(status, error);
-        _close(m_fd);
-        m_fd = fd;
-        m_reopen = false;
-        if (reopened)
-            *reopened = true;
-    }
-    // One write for the whole line, at the end of the file as it is now.
-    const std::string line = record + '\n';
-    const HANDLE file = handleOf(m_fd);
-    LARGE_INTEGER end{};
-    if (!SetFilePointerEx(file, end, nullptr, FILE_END) || !writeAll(file, line.data(), line.size())
-        || !FlushFileBuffers(file))
-        return failed(status, lastErrno());
-    return true;
 }
 
 StationLock::~StationLock()
@@ -261,7 +220,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             file = CreateFileW(lockFile.wstring().c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);  // another user's
         if (file == INVALID_HANDLE_VALUE) {
-            failed(status, lastErrno());
+            detail::Failed(status, lastErrno());
             return Result::Failed;
         }
         OVERLAPPED at{};
@@ -274,15 +233,13 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             OVERLAPPED start{};
             if (ReadFile(file, buffer, sizeof buffer - 1, &n, &start) && n > 0)
                 text.assign(buffer, n);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
-                text.pop_back();
             CloseHandle(file);
             if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-                failed(status, ErrnoFromWin32(error));
+                detail::Failed(status, ErrnoFromWin32(error));
                 return Result::Failed;
             }
             if (holder)
-                *holder = text.empty() ? std::string("another station") : text;
+                *holder = detail::LockHolder(std::move(text));
             return Result::Held;
         }
         // The holder before us may have removed the file between our open and our lock.
@@ -301,33 +258,15 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
         if (fd < 0) {
             CloseHandle(file);
-            failed(status, EMFILE);
+            detail::Failed(status, EMFILE);
             return Result::Failed;
         }
         m_path = lockFile;
         m_fd = fd;
         return Result::Taken;
     }
-    failed(status, EAGAIN);
+    detail::Failed(status, EAGAIN);
     return Result::Failed;
-}
-
-std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
-{
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
-    if (ec)
-        real = folder;
-    const std::string name = "vyrnctl-station-" + Sha256Hex(PathText(real)).substr(0, 16) + ".lock";
-    // Every user's temporary folder differs; ProgramData is the machine's.
-    wchar_t data[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"ProgramData", data, MAX_PATH) > 0) {
-        const std::filesystem::path dir = std::filesystem::path(data) / "vyrntool";
-        std::filesystem::create_directories(dir, ec);
-        if (!ec)
-            return dir / name;
-    }
-    return std::filesystem::temp_directory_path(ec) / name;
 }
 
 } // namespace vyrn::ops

@@ -176,15 +176,6 @@ FileStatus writeInPlace(SaveSystemCalls& calls, const fs::path& path, const std:
 
 } // namespace
 
-std::string FileStatus::cause() const
-{
-    if (error == FILE_NOT_REGULAR)
-        return "not a regular file";
-    if (error == FILE_NOT_WELL_FORMED)
-        return "the file is not well-formed XML";
-    return std::strerror(error);
-}
-
 FolderLock::FolderLock(const fs::path& file, std::chrono::milliseconds wait)
 {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -226,12 +217,6 @@ SaveSystemCalls SaveSystemCalls::system()
     calls.fsync = [](int fd) { return ::fsync(fd); };
     calls.close = [](int fd) { return ::close(fd); };
     calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
-    return calls;
-}
-
-SaveSystemCalls& CurrentSaveSystemCalls()
-{
-    static SaveSystemCalls calls = SaveSystemCalls::system();
     return calls;
 }
 

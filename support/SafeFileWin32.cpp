@@ -167,15 +167,6 @@ std::uint64_t fnv1a(const std::wstring& text)
 
 } // namespace
 
-std::string FileStatus::cause() const
-{
-    if (error == FILE_NOT_REGULAR)
-        return "not a regular file";
-    if (error == FILE_NOT_WELL_FORMED)
-        return "the file is not well-formed XML";
-    return std::strerror(error);
-}
-
 // No lock on a folder handle on Windows: a named mutex per folder, which the system gives
 // back when its holder dies, stands for it.
 FolderLock::FolderLock(const fs::path& file, std::chrono::milliseconds wait)
@@ -228,12 +219,6 @@ SaveSystemCalls SaveSystemCalls::system()
     calls.fsync = [](int fd) { return ::_commit(fd); };
     calls.close = [](int fd) { return ::_close(fd); };
     calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
-    return calls;
-}
-
-SaveSystemCalls& CurrentSaveSystemCalls()
-{
-    static SaveSystemCalls calls = SaveSystemCalls::system();
     return calls;
 }
 
