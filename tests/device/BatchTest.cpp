@@ -401,10 +401,10 @@ TEST_F(BatchTest, TheOpenAsksTheDriverForLowLatencyAndGoesOnWhereRefused)
         int flagsSet;
     };
     const int other = ASYNC_SPD_HI;  // a setting of the driver's own, kept as it was
-    for (Case c : {Case{"driver takes it", {0, 0, other}, {TIOCGSERIAL, TIOCSSERIAL}, other | ASYNC_LOW_LATENCY},
-                   Case{"already low", {0, 0, ASYNC_LOW_LATENCY}, {TIOCGSERIAL}, -1},
-                   Case{"no such setting", {-1, 0, 0}, {TIOCGSERIAL}, -1},
-                   Case{"setting refused", {0, -1, 0}, {TIOCGSERIAL, TIOCSSERIAL}, ASYNC_LOW_LATENCY}}) {
+    for (Case c : {Case{"driver takes it", {0, 0, other, {}, -1}, {TIOCGSERIAL, TIOCSSERIAL}, other | ASYNC_LOW_LATENCY},
+                   Case{"already low", {0, 0, ASYNC_LOW_LATENCY, {}, -1}, {TIOCGSERIAL}, -1},
+                   Case{"no such setting", {-1, 0, 0, {}, -1}, {TIOCGSERIAL}, -1},
+                   Case{"setting refused", {0, -1, 0, {}, -1}, {TIOCGSERIAL, TIOCSSERIAL}, ASYNC_LOW_LATENCY}}) {
         SCOPED_TRACE(c.what);
         startSimulator(module(3));
         g_driver = &c.driver;

@@ -99,7 +99,7 @@ TEST(AppConfigPlace, AFileWhereTheSettingsFolderShouldBeIsNamed)
     fs::create_directories(program);
     const UserFolders user{(folder / "config").string(), (folder / "home").string()};
     std::optional<AppConfigDocument> settings;
-    for (const fs::path blocker : {folder / "config" / "vyrntool", folder / "config"}) {
+    for (const fs::path& blocker : {folder / "config" / "vyrntool", folder / "config"}) {
         fs::create_directories(blocker.parent_path());
         writeAll(blocker, "not a folder");
         settings.emplace(AppConfigPathFor({program, false, false}, user));

@@ -93,8 +93,9 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         EXPECT_EQ(done.apply.written, PlanParameterWrites(newSettings()));
         EXPECT_EQ(seen, 18);
         EXPECT_EQ(verified, c.verify ? 18 : 0);
-        if (c.verify)
+        if (c.verify) {
             EXPECT_EQ(done.verify->outcome, VerifyOutcome::Matched);
+        }
         EXPECT_EQ(requests(), c.expected);
         EXPECT_EQ(simulator().values(), newSettings());
         EXPECT_FALSE(simulator().inConfigMode());

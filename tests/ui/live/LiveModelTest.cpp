@@ -141,8 +141,9 @@ TEST(LiveModelTest, HoldingCountsTheModulesAbsenceDelayDown)
         model.addFrame(Frame(step.presence, step.nearest, {}), time += 0.3);
         EXPECT_EQ(model.holding(), step.holding) << time;
         ASSERT_EQ(model.holdingSecondsLeft().has_value(), step.left.has_value()) << time;
-        if (step.left)
+        if (step.left) {
             EXPECT_NEAR(*model.holdingSecondsLeft(), *step.left, 1e-9) << time;
+        }
     }
 
     // Before the module's values are read, the boxes' delay is the best guess; with

@@ -794,8 +794,9 @@ TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
     // The next frame, if it still holds, is one frame nearer.
     const std::uint64_t frames = model.frameCount();
     ASSERT_TRUE(waitForFrames(live, frames + 1));
-    if (model.holding() && model.frameCount() == frames + 1)
+    if (model.holding() && model.frameCount() == frames + 1) {
         EXPECT_NEAR(model.holdingSecondsLeft().value_or(-1), left - 0.3, 1e-9);
+    }
     // Then the module reports absence, and the line no longer holds.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFrame() && !model.present(); }, 20000));
     EXPECT_FALSE(live->view()->accessibleHeadline().contains("holding"));

@@ -369,8 +369,9 @@ protected:
         ASSERT_GE(index, 0);
         ports->setCurrentIndex(index);
         click(IDC_CONNECT);
-        if (quiet)
+        if (quiet) {
             ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+        }
     }
     void startModule(SimulatorOptions options = {})
     {
