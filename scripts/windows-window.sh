@@ -22,7 +22,7 @@ if [[ ${1:-} == --inner ]]; then
     (cd "$work/app" && exec wine vyrntool.exe -platform windows >"$work/tool.out" 2>&1) &
     tool=$!
     window=$(timeout 120 xdotool search --sync --name '^VyrnM1 Configuration Tool' | head -1)
-    xdotool windowactivate --sync "$window"
+    xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool mousemove --window "$window" "${port_box[@]}" click 1
     xdotool key ctrl+a
     xdotool type --delay 20 COM29
