@@ -255,7 +255,8 @@ int main(int argc, char** argv)
             QTest::mousePress(view, Qt::LeftButton, {}, from);
             for (int step = 1; step <= 4; ++step)
                 QTest::mouseMove(view, from + (to - from) * step / 4);
-            QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000);
+            if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000))
+                std::fprintf(stderr, "window-shots: the drag's tooltip did not show\n");
         }
     }
     QTest::qWait(400);
