@@ -86,10 +86,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_logScale = new QCheckBox(LiveText::logScale(), this);
     m_logScale->setObjectName(QStringLiteral("logScale"));
     m_logScale->setChecked(true);
-    m_record = new QPushButton(LiveText::record(), this);
-    m_record->setObjectName(QStringLiteral("record"));
-    m_calibrate = new QPushButton(LiveText::calibrate(), this);
-    m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    // Made in the order they stand, which is the order Tab takes.
     m_pause = new QPushButton(LiveText::resume(), this);
     m_pause->setObjectName(QStringLiteral("pause"));
     m_pause->setCheckable(true);
@@ -97,6 +94,10 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_pause->setMinimumWidth(m_pause->sizeHint().width());
     m_pause->setText(LiveText::pause());
     m_pause->setMinimumWidth(std::max(m_pause->minimumWidth(), m_pause->sizeHint().width()));
+    m_record = new QPushButton(LiveText::record(), this);
+    m_record->setObjectName(QStringLiteral("record"));
+    m_calibrate = new QPushButton(LiveText::calibrate(), this);
+    m_calibrate->setObjectName(QStringLiteral("calibrate"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);

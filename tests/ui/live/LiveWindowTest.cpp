@@ -1159,6 +1159,24 @@ TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
     EXPECT_GE(live->model().frameCount(), static_cast<std::uint64_t>(rows() - 1));
     EXPECT_GE(live->model().frameCount(), shown + 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return live->view()->paintCount() > painted; }, 10000));
+
+    // From the keyboard: Tab from the scale box meets the buttons in the order they stand,
+    // and Space presses Pause.
+    live->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(live));
+    auto* logScale = live->findChild<QCheckBox*>(QStringLiteral("logScale"));
+    logScale->setFocus(Qt::TabFocusReason);
+    std::vector<QString> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"pause", "record", "calibrate"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), pause);
+    QTest::keyClick(pause, Qt::Key_Space);
+    EXPECT_TRUE(live->paused());
 }
 
 // The new words of the view in Chinese: the tooltip's lines, the axes and the pause.
