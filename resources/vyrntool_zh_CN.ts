@@ -680,6 +680,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>尚无串口：等待治具。</translation>
     </message>
     <message>
+        <source>Nothing is configured until you press Start.</source>
+        <translation>按下“开始”之前不会配置任何模块。</translation>
+    </message>
+    <message>
         <source>Passed: %1</source>
         <translation>通过：%1</translation>
     </message>

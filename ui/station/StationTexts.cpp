@@ -45,6 +45,7 @@ QString running() { return tr("Running: plug in the modules."); }
 QString stopped() { return tr("Stopped."); }
 QString stoppedLogFailed() { return tr("Stopped: a result could not be written to the log."); }
 QString waitingForModules() { return tr("No port yet: waiting for the fixture."); }
+QString pressStart() { return tr("Nothing is configured until you press Start."); }
 QString passed(int n) { return tr("Passed: %1").arg(n); }
 QString failed(int n) { return tr("Failed: %1").arg(n); }
 QString noAnswer(int n) { return tr("No answer: %1").arg(n); }

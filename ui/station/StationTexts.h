@@ -33,6 +33,8 @@ QString running();
 QString stopped();
 QString stoppedLogFailed();
 QString waitingForModules();
+// The empty board before Start and after Stop: nothing is being watched then.
+QString pressStart();
 QString passed(int n);
 QString failed(int n);
 QString noAnswer(int n);

@@ -288,7 +288,8 @@ void StationWindow::buildControls()
 
     m_tileArea = new QWidget(this);
     m_tileGrid = new QGridLayout(m_tileArea);
-    m_noPorts = new QLabel(StationText::waitingForModules(), m_tileArea);
+    m_noPorts = new QLabel(m_tileArea);
+    m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
     m_tileGrid->addWidget(m_noPorts, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -575,6 +576,7 @@ void StationWindow::showBoard()
     for (auto& [port, widget] : m_tiles)
         delete widget;
     m_tiles = std::move(kept);
+    m_noPorts->setText(m_run ? StationText::waitingForModules() : StationText::pressStart());
     m_noPorts->setVisible(m_tiles.empty());
     if (m_tiles.empty())
         m_tileGrid->addWidget(m_noPorts, 0, 0);

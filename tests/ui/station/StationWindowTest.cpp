@@ -267,6 +267,23 @@ TEST_F(StationWindowTest, StartSaysWhatIsMissingAndTouchesNothing)
     EXPECT_EQ(window.statusText(), "Choose the log file: every module's result is written there.");
 }
 
+// The empty board waits for the fixture only while the station runs; before Start and after
+// Stop it says that nothing happens until Start.
+TEST_F(StationWindowTest, TheEmptyBoardSaysWhetherTheStationWatches)
+{
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(label(&window, "stationNoPorts"), "Nothing is configured until you press Start.");
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    EXPECT_EQ(label(&window, "stationNoPorts"), "No port yet: waiting for the fixture.");
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    EXPECT_EQ(label(&window, "stationNoPorts"), "Nothing is configured until you press Start.");
+}
+
 // A second station on the same log is refused, whichever program runs the first.
 TEST_F(StationWindowTest, ASecondStationOnTheSameLogIsRefused)
 {
