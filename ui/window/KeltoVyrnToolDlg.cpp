@@ -690,18 +690,18 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     }
 
     const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
-    const QString path = chosenPortPath();
+    const QString path = chosenPortPath();  // given to the device library as UTF-8, on every platform
     const bool typed = !path.isEmpty() && m_portList->findData(path, kPortPathRole) < 0;
     bool opened = false;
     {
         BusyCursor busy;
         opened = path.isEmpty() ? m_connection.openNumber(ModuleConnection::kNoPortNumber, speed)
-                                  : m_connection.open(path.toLocal8Bit().toStdString(), speed);
+                                  : m_connection.open(path.toStdString(), speed);
     }
     m_openedPort = path;
     m_openedSpeed = speed;
     if (typed) {
-        const std::string typedPath = path.toLocal8Bit().toStdString();
+        const std::string typedPath = path.toStdString();
         m_typedPorts.push_back(typedPath);
         // Kept for the next start only once a module answered there: a typo is not remembered.
         if (opened && typedPath.find_first_of(";,") == std::string::npos)
