@@ -411,6 +411,10 @@ then log out and in again: the membership counts from a new login</source>
         <translation>保持中：%1 秒后判为无人</translation>
     </message>
     <message>
+        <source>holding: absence within %1 s</source>
+        <translation>保持中：%1 秒内判为无人</translation>
+    </message>
+    <message>
         <source>holding: absence after the module&apos;s delay</source>
         <translation>保持中：模块的无人延时结束后判为无人</translation>
     </message>

@@ -74,7 +74,8 @@ std::optional<double> LiveModel::holdingSecondsLeft() const
 {
     if (!holding())
         return std::nullopt;
-    const std::optional<int> delay = m_actual ? m_actualDelay : m_pending ? std::optional<int>(m_pending->INACTIVE_FRAME_NUM) : std::nullopt;
+    // Only the module's own delay is in force: the boxes' waits for Apply.
+    const std::optional<int> delay = m_actual ? m_actualDelay : std::nullopt;
     if (!delay)
         return std::nullopt;
     // Presence falls in the frame that completes the delay's count of quiet frames.
@@ -135,7 +136,9 @@ GateView LiveModel::gate(int g) const
 void LiveModel::addFrame(const LiveFrame& frame, double time)
 {
     m_last = frame;
-    m_quietFrames = frame.presence != 0 && frame.nearestGate >= kGateCount ? m_quietFrames + 1 : 0;
+    const bool quiet = frame.presence != 0 && frame.nearestGate >= kGateCount;
+    m_quietFrames = quiet ? m_quietFrames + 1 : 0;
+    m_quietSinceFirstFrame = quiet && (m_frames == 0 || m_quietSinceFirstFrame);
     if (!m_engineering || !frame.engineering)
         m_last.energy.fill(0);
     ++m_frames;

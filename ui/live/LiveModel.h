@@ -90,6 +90,9 @@ public:
     // Seconds until the module reports absence, if no gate detects meanwhile; none when
     // not holding or when the delay in force is not known.
     std::optional<double> holdingSecondsLeft() const;
+    // The hold began before the first frame seen: it has run longer than counted, so the
+    // seconds left are the most there can be.
+    bool holdingLeftIsAtMost() const { return holding() && m_quietSinceFirstFrame; }
     // The values the main window's boxes would apply.
     void setPendingSettings(const config::DeviceSettings& settings);
     void setGateDistance(double metres) { m_gateDistance = metres; }
@@ -143,6 +146,7 @@ private:
     std::optional<int> m_actualDelay;
     std::optional<int> m_actualRangeRead;  // as read, before clamping to the gates
     std::uint32_t m_quietFrames = 0;  // frames in a row with presence and no detecting gate
+    bool m_quietSinceFirstFrame = false;
     std::optional<config::DeviceSettings> m_pending;
     std::optional<LevelChoices> m_levels;
     double m_gateDistance = 0.75;

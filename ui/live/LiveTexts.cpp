@@ -77,6 +77,7 @@ QString rangeAfterApply(int rangeIndex, double gateDistance)
 }
 QString separator() { return QStringLiteral("  ·  "); }
 QString holding(double secondsLeft) { return tr("holding: absence after %1 s").arg(secondsLeft, 0, 'f', 1); }
+QString holdingAtMost(double secondsLeft) { return tr("holding: absence within %1 s").arg(secondsLeft, 0, 'f', 1); }
 QString holdingDelayUnknown() { return tr("holding: absence after the module's delay"); }
 QString recordFailed() { return tr("The recording file could not be written."); }
 QString calibrate() { return tr("Calibrate…"); }

@@ -37,6 +37,8 @@ QString rangeAfterApply(int rangeIndex, double gateDistance);
 QString separator();
 // Presence held while no gate detects: the module counts down its absence delay.
 QString holding(double secondsLeft);
+// When the hold began before the view's first frame: the most it can still take.
+QString holdingAtMost(double secondsLeft);
 QString holdingDelayUnknown();
 QString recordFailed();
 QString calibrate();

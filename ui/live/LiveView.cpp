@@ -339,7 +339,9 @@ QString LiveView::nearestLine() const
 {
     if (m_model.holding()) {
         const auto left = m_model.holdingSecondsLeft();
-        return left ? LiveText::holding(*left) : LiveText::holdingDelayUnknown();
+        if (!left)
+            return LiveText::holdingDelayUnknown();
+        return m_model.holdingLeftIsAtMost() ? LiveText::holdingAtMost(*left) : LiveText::holding(*left);
     }
     const int gate = m_model.nearestGate();
     const GateSpan span = m_model.nearestSpan();

@@ -146,16 +146,27 @@ TEST(LiveModelTest, HoldingCountsTheModulesAbsenceDelayDown)
         }
     }
 
-    // Before the module's values are read, the boxes' delay is the best guess; with
-    // neither, holding is still told, without a number.
+    EXPECT_FALSE(model.holdingLeftIsAtMost());
+
+    // Before the module's values are read holding is told without a number: the boxes'
+    // delay is not in force until Apply.
     LiveModel unread;
     unread.setPendingSettings(Pending(2, kDefaultThresholdRow));
     unread.addFrame(Frame(1, kNoGate, {}), 0);
-    EXPECT_NEAR(unread.holdingSecondsLeft().value_or(-1), 4.8, 1e-9);
-    LiveModel nothing;
-    nothing.addFrame(Frame(1, kNoGate, {}), 0);
-    EXPECT_TRUE(nothing.holding());
-    EXPECT_EQ(nothing.holdingSecondsLeft(), std::nullopt);
+    EXPECT_TRUE(unread.holding());
+    EXPECT_EQ(unread.holdingSecondsLeft(), std::nullopt);
+
+    // A hold already running at the first frame has run longer than counted: what is left
+    // is the most there can be, until a detecting frame starts a count from its beginning.
+    LiveModel late;
+    late.setActualSettings(held);
+    late.addFrame(Frame(1, kNoGate, {}), 0.3);
+    EXPECT_NEAR(late.holdingSecondsLeft().value_or(-1), 0.9, 1e-9);
+    EXPECT_TRUE(late.holdingLeftIsAtMost());
+    late.addFrame(Frame(1, 1, {}), 0.6);
+    late.addFrame(Frame(1, kNoGate, {}), 0.9);
+    EXPECT_NEAR(late.holdingSecondsLeft().value_or(-1), 0.9, 1e-9);
+    EXPECT_FALSE(late.holdingLeftIsAtMost());
 }
 
 TEST(LiveModelTest, ModuleRangeAndTheBoxesRange)

@@ -1190,6 +1190,7 @@ TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
     EXPECT_EQ(LiveText::now(), "现在");
     EXPECT_EQ(LiveText::pause(), "暂停");
     EXPECT_EQ(LiveText::resume(), "继续");
+    EXPECT_EQ(LiveText::holdingAtMost(0.9), "保持中：0.9 秒内判为无人");
     EXPECT_EQ(LiveText::energyIs(12), "能量: 12");
     EXPECT_EQ(LiveText::moduleThresholdIs(600), "模块阈值: 600");
     EXPECT_EQ(LiveText::moduleThresholdUnread(), "模块阈值: 未读取");
