@@ -586,8 +586,11 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
                              Qt::AlignVCenter, text);
             x += 24 + metrics.horizontalAdvance(text) + 22;
         };
-        item({}, kBar, LiveText::energy());
-        item({}, kBarDetecting, LiveText::aboveThreshold());
+        // Without energies there are no bars to explain.
+        if (m_model.engineeringAvailable()) {
+            item({}, kBar, LiveText::energy());
+            item({}, kBarDetecting, LiveText::aboveThreshold());
+        }
         item(QPen(kThreshold, 3), {}, LiveText::threshold());
         item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
     }

@@ -744,6 +744,12 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
         }
     }
     EXPECT_GE(strips, 16);
+    // No bar, and so no legend for bars: not one pixel of a bar's colour.
+    int barPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            barPixels += picture.pixel(x, y) == qRgb(0x3f, 0xa7, 0xd6);
+    EXPECT_EQ(barPixels, 0);
     keepPicture(live, "live-window-version1.png");
 }
 
