@@ -192,14 +192,9 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
         return IoStatus::Gone;
     if (capacity == 0)
         return IoStatus::Done;
-    if (m_pending >= 0) {
-        buffer[0] = static_cast<std::uint8_t>(m_pending);
-        m_pending = -1;
-        std::size_t more = 0;
-        const IoStatus s = readAvailable(buffer + 1, capacity - 1, &more);
-        *got = 1 + more;
-        return s == IoStatus::Done ? IoStatus::Done : s;
-    }
+    // The byte a wait took is delivered with what else is there, even if the line then fails.
+    if (m_pending >= 0)
+        return readAvailable(buffer, capacity, got);
     const HANDLE port = handleOf(m_handle);
     for (;;) {
         // A line that never stops sending would otherwise keep the caller reading for ever.
