@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
+# shellcheck shell=bash
 # Sourced by the scripts that fetch Debian source packages: the mirror comes from the
 # machine's own package configuration, so that a proxy, a local cache or an offline mirror
 # serves them too, and the system's sources are not touched.

@@ -13,6 +13,7 @@
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian-sources.sh
 source "$here/scripts/debian-sources.sh"
 out=${1:-$here/build-win-deps}
 mkdir -p "$out"

@@ -11,6 +11,7 @@
 # VYRN_WINDOWS_SDK=OUT_DIR. The system's package sources are not touched: the source packages
 # come through a private list on the machine's own mirror.
 set -euo pipefail
+# shellcheck source=scripts/debian-sources.sh
 source "$(cd "$(dirname "$0")" && pwd)/debian-sources.sh"
 
 out=${1:-${VYRN_WINDOWS_SDK:-${XDG_CACHE_HOME:-$HOME/.cache}/vyrntool/windows-sdk}}

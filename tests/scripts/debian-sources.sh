@@ -5,7 +5,7 @@
 # When apt-get is there, it must also read the private list as the expected Sources indexes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=../../scripts/debian-sources.sh
+# shellcheck source=scripts/debian-sources.sh
 source "$here/scripts/debian-sources.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vyrn-debian-sources.XXXXXX")
 trap 'rm -rf "$work"' EXIT
