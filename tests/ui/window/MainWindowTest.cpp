@@ -465,6 +465,25 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
     }
 }
 
+// The module goes away once the writes are staged: reading them back fails before it took
+// them, and the message says so rather than that it took the values.
+TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNothingChanged)
+{
+    SimulatorOptions falling;
+    falling.vanishAfterFrames = 8;  // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
+    QuestionAnswer keep("&Keep the boxes");
+    openWithModule(falling, " InactiveTime=\"20\"");
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_TRUE(messages[0].detail.startsWith("Reading the values back failed: ")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.endsWith("Nothing was changed on the module: it keeps its configuration from "
+                                            "before, but it may stay in configuration mode until it is powered again."))
+        << messages[0].detail.toStdString();
+    simulator->powerCycle();
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 17);
+}
+
 TEST_F(ConnectedWindowTest, ATypedPortIsUsedKeptAndStoredInItsOwnAttribute)
 {
     startModule();
