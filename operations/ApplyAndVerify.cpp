@@ -65,6 +65,10 @@ ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle ha
             verify = VerifyWritesInConfigMode(handle, PlanParameterWrites(settings), verifyObserver);
             return verify->outcome == VerifyOutcome::Matched;
         });
+        // A module that turned out not to know batches took each write at once, with nothing
+        // staged to check: it is read back afterwards, as the older ones are.
+        if (!verify && written.outcome == WriteOutcome::Succeeded)
+            verify = VerifyWrites(handle, written.written, verifyObserver);
         return outcomeOf(written, std::move(verify));
     }
     const WriteResult written = WriteModuleValues(settings, handle, applyObserver);

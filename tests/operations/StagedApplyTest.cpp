@@ -230,3 +230,24 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
 }
+
+// Such a module took each write at once, so verifying reads them back afterwards, one by one,
+// as on the older modules: a value that differs is found, and nothing passes unread.
+TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingleWrites)
+{
+    for (const int misread : {-1, 3}) {
+        SCOPED_TRACE("misread gate " + std::to_string(misread));
+        SimulatorOptions options = version(3);
+        options.noBatches = true;
+        options.misreadGate = misread;
+        start(options);
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        ASSERT_TRUE(r.verify);
+        EXPECT_EQ(r.state, misread < 0 ? ApplyState::Verified : ApplyState::Applied);
+        EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
+        EXPECT_EQ(requests().getParam, misread < 0 ? 18 : 6);  // up to the gate that differs
+        EXPECT_EQ(simulator().values(), newSettings());
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
