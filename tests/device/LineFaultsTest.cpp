@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "operations/ApplyAndVerify.h"
 #include "device/PortAccess.h"
 #include "device/Protocol.h"
 #include "device/SerialPort.h"
@@ -23,9 +23,10 @@
 
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
+using vyrn::ops::ApplyState;
 using vyrn::sim::SimulatedIdentity;
 using vyrn::sim::SimulatorFlood;
 using vyrn::sim::SimulatorOptions;
@@ -180,8 +181,8 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     options.slowWrite = 1;
     startSimulator(options);
     ASSERT_TRUE(openDefault());
-    const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
-    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
+    const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+    EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
     EXPECT_EQ(result.written.size(), 18u);
     EXPECT_FALSE(simulator().inConfigMode());
 }
@@ -197,8 +198,8 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         options.identity.protocolVersion = 2;  // the eighteen single writes
         startSimulator(options);
         ASSERT_TRUE(openDefault());
-        const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
-        EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
+        const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+        EXPECT_EQ(result.state, ApplyState::Partial);  // failed, the writes taken one by one
         EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
         EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;
         EXPECT_EQ(result.written.size(), c.written);
