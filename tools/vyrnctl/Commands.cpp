@@ -51,6 +51,7 @@ using ops::ReadBackResult;
 using ops::ReadModuleValues;
 using ops::VerifyOutcome;
 using ops::VerifyResult;
+using ops::contradictionText;
 using ops::describeWrite;
 using ops::exitCodeFor;
 using support::FileStatus;
@@ -152,19 +153,21 @@ int runApply(const Options& o)
     const auto verified = [](const ParameterWrite& w) { std::printf("verified %s\n", describeWrite(w).c_str()); };
     const ApplyOutcome done =
         ApplyAndVerify(applied, *file, connection.handle(), ApplyChecks{o.verify}, written, verified);
-    const std::string note =
-        failureNote(done.state, done.configModeLeft, done.written.size(), done.refused.has_value());
+    const std::string contradiction = done.contradiction ? "; " + contradictionText(*done.contradiction) : "";
+    const std::string note = failureNote(done) + contradiction;
     if (done.state == ApplyState::NotConnected)
         return failDevice(done.error);
     switch (done.stop) {
     case ApplyStop::None: break;
     case ApplyStop::ReadBackDiffers:
     case ApplyStop::ReadBackFailed: return verifyFailed(*done.verify, note);
-    case ApplyStop::WriteFailed: return failDevice(done.error, "writing " + describeWrite(*done.refused), note);
+    case ApplyStop::WriteFailed:
+        return failDevice(done.error,
+                          "writing " + describeWrite(done.refused ? *done.refused : done.unknown.front()), note);
     case ApplyStop::StagingFailed: return failDevice(done.error, "staging the writes", note);
     case ApplyStop::LeavingFailed: return failDevice(done.error, "leaving command mode", note);
     }
-    std::printf("applied: %zu writes\n", done.written.size());
+    std::printf("applied: %zu writes%s\n", done.written.size(), contradiction.c_str());
     if (!done.configSaved)
         return failFile(file->path(), file->writeStatus());
     return EXIT_OK;
