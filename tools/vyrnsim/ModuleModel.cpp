@@ -225,7 +225,7 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             putU16(out, STATUS_UNKNOWN_COMMAND);
         break;
     case CMD_GET_PARAMS:
-        if (batches)
+        if (batches && !m_faults.noBatchReads)
             out = getParams(request.payload);
         else
             putU16(out, STATUS_UNKNOWN_COMMAND);
