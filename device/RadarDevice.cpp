@@ -31,7 +31,8 @@ struct RadarDevice
     // "unknown command"; from then on single writes (or reads), for the rest of the connection.
     bool batches = false;
     bool batchReads = false;
-    std::uint16_t refusedBatch = 0;  // the batch command a version-3 module did not know
+    std::uint16_t refusedBatch = 0;  // the batch command a version-3 module did not know,
+                                     // SET_PARAMS once it was that one
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -343,7 +344,7 @@ bool batchUnknown(RadarDevice& d, std::uint16_t command, std::uint16_t status)
     if (command == CMD_SET_PARAMS)
         d.batches = false;
     d.batchReads = false;
-    if (d.refusedBatch == 0)
+    if (d.refusedBatch == 0 || command == CMD_SET_PARAMS)
         d.refusedBatch = command;
     return true;
 }

@@ -95,8 +95,9 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandl
 // StartCmdMode and takes them all together at StopCmdMode, or none at AbortCmdMode or at a
 // loss of power. Zero on a module that takes each write at once.
 std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle);
-// The batch command (SET_PARAMS or GET_PARAMS) that a module announcing protocol version 3
-// answered "unknown command" since the port was opened, the first one; 0 when none was.
+// The batch command that a module announcing protocol version 3 answered "unknown command"
+// since the port was opened: SET_PARAMS once it refused that one (its writes are then taken
+// one by one), else GET_PARAMS; 0 when it refused none.
 std::uint16_t Kelto_Interface_RadarDevice_RefusedBatchCommand(RadarDeviceHandle handle);
 // From when `*stop` turns true, requests fail as Interrupted without being sent, and one
 // waiting for its answer stops waiting within 50 ms (requestSent tells whether it went out).
