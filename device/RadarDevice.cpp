@@ -34,6 +34,7 @@ struct RadarDevice
     std::uint16_t refusedBatch = 0;  // the batch command a version-3 module did not know,
                                      // SET_PARAMS once it was that one
     const std::atomic<bool>* stop = nullptr;
+    bool answeredResend = false;  // the last answer came to a resend of a request that went out
 };
 
 namespace {
@@ -86,10 +87,12 @@ const char* statusText(int status)
 
 std::int32_t refused(RadarDevice& d, const std::string& what, int status)
 {
-    return fail(d, RadarDeviceErrorCode::Refused,
-                "the module refused " + what + " (status " + std::to_string(status) + ": "
-                    + statusText(status) + ")",
-                status);
+    fail(d, RadarDeviceErrorCode::Refused,
+         "the module refused " + what + " (status " + std::to_string(status) + ": " + statusText(status) + ")",
+         status);
+    d.lastError.requestSent = true;
+    d.lastError.answeredResend = d.answeredResend;
+    return 0;
 }
 
 void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector<std::uint8_t>& bytes)
@@ -220,10 +223,11 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         }
         if (sent == IoStatus::TimedOut)
             continue;
+        const bool resend = sentWhole;  // an earlier send went out and its answer was lost
         sentWhole = true;
         Frame response;
         switch (awaitOrStop(d, request.sequence, command, answerSize, deadline, &response)) {
-        case Wait::Answered: return response;
+        case Wait::Answered: d.answeredResend = resend; return response;
         case Wait::TimedOut: damaged = false; break;
         case Wait::Damaged: damaged = true; break;
         case Wait::Lost: markGone(d); d.lastError.requestSent = true; return std::nullopt;

@@ -38,11 +38,13 @@ WriteResult failWith(WriteResult result, WriteFailure failure, RadarDeviceHandle
 }
 
 // A single write that failed on a module that takes each write at once: one sent whose
-// answer never came may have taken effect; one refused, or never sent, did not.
+// answer never came may have taken effect, and so may one refused only when sent again (a
+// power cut between the sends); one refused at once, or never sent, did not.
 WriteResult failedSingleWrite(WriteResult result, const ParameterWrite& write, RadarDeviceHandle handle)
 {
     result = failWith(std::move(result), WriteFailure::Partial, handle);
-    if (result.error.requestSent && result.error.code != RadarDeviceErrorCode::Refused) {
+    const bool refused = result.error.code == RadarDeviceErrorCode::Refused;
+    if (result.error.requestSent && (!refused || result.error.answeredResend)) {
         result.unknown.push_back(write);
         result.failure = WriteFailure::Unknown;
     } else {

@@ -138,7 +138,7 @@ for _ in $(seq "$kills"); do
         partial) [ "$values" = "$written" ] ;;
         unknown) [ "$values" = "$written" ] || [ "$values" = "$(lay "$written" "$(field unknown "$line")")" ] ;;
         *) false ;;
-        esac || wrong[$class]=$(( ${wrong[$class]:-0} + 1 ))
+        esac || { wrong[$class]=$(( ${wrong[$class]:-0} + 1 )); [ -z "${VYRN_DEBUG:-}" ] || printf "%s\nbefore %s\nheld   %s\nlaid   %s\n" "$line" "$current" "$values" "$written" >&2; }
     fi
     seen[$class]=$(( ${seen[$class]:-0} + 1 ))
     current="$values"

@@ -357,3 +357,25 @@ TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
     EXPECT_EQ(r.unknown, std::vector<ParameterWrite>{plan[3]});
     EXPECT_FALSE(r.refused);
 }
+
+// A write whose answer was lost is sent again; a power cut in between makes the module refuse
+// the resend ("not in configuration mode") though it took the first send: unknown, not refused.
+TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    SimulatorOptions options = version(2);
+    options.dropAnswer = 4;  // IDENTIFY, ENTER_CONFIG, the range, then the delay's answer
+    start(options);
+    Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection direction, const std::uint8_t*,
+                                                               std::size_t) {
+        if (direction == RadarTraceDirection::Resent)
+            simulator().powerCycle();
+    });
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    EXPECT_EQ(r.state, ApplyState::Unknown);
+    EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
+    EXPECT_EQ(r.written, std::vector<ParameterWrite>{plan[0]});
+    EXPECT_EQ(r.unknown, std::vector<ParameterWrite>{plan[1]});
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);  // its first send took effect
+}
