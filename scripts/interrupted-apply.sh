@@ -3,8 +3,9 @@
 # Interrupts applies at random points and checks what vyrnctl said against what the
 # simulated module holds afterwards. Each apply (vyrnctl apply --json) is cut one of three
 # ways: the module is powered off and on, vyrnctl gets a second Ctrl-C (it ends the apply and
-# says what the module holds), or vyrnctl is killed (it says nothing). Then the module is
-# powered off and on again, so that nothing staged survives, and read back.
+# says what the module holds), or vyrnctl is killed (it says nothing); half the applies
+# verify. Then the module is powered off and on again, so that nothing staged survives, and
+# read back; an outcome that contradicts it is printed to standard error.
 #   scripts/interrupted-apply.sh [--protocol N] [--kills N] [--latency MS] [--build DIR]
 # Prints the applies tried, each outcome class (succeeded, nothing changed, old or new,
 # partial, unknown) with how many contradict the module, and the mixed configurations found
@@ -93,7 +94,8 @@ declare -A seen=() wrong=()
 tried=0; mixed=0; unreadable=0; by_power=0; by_interrupt=0; by_kill=0
 for _ in $(seq "$kills"); do
     target=new; [ "$current" = "$new" ] && target=old
-    "$vyrnctl" apply --port "$work/port" --settings "$work/$target.xml" --json >"$work/out" 2>"$work/err" &
+    verify=(); [ $(( RANDOM % 2 )) -eq 0 ] && verify=(--verify)
+    "$vyrnctl" apply --port "$work/port" --settings "$work/$target.xml" --json "${verify[@]}" >"$work/out" 2>"$work/err" &
     applying=$!
     sleep "$(printf '0.%03d' $(( RANDOM % span )))"
     how=$(( RANDOM % 3 ))
@@ -138,7 +140,10 @@ for _ in $(seq "$kills"); do
         partial) [ "$values" = "$written" ] ;;
         unknown) [ "$values" = "$written" ] || [ "$values" = "$(lay "$written" "$(field unknown "$line")")" ] ;;
         *) false ;;
-        esac || { wrong[$class]=$(( ${wrong[$class]:-0} + 1 )); [ -z "${VYRN_DEBUG:-}" ] || printf "%s\nbefore %s\nheld   %s\nlaid   %s\n" "$line" "$current" "$values" "$written" >&2; }
+        esac || {
+            wrong[$class]=$(( ${wrong[$class]:-0} + 1 ))
+            printf 'contradicts: %s\n  before %s\n  held   %s\n' "$line" "$current" "$values" >&2
+        }
     fi
     seen[$class]=$(( ${seen[$class]:-0} + 1 ))
     current="$values"
