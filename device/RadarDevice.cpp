@@ -428,6 +428,14 @@ std::int32_t leaveConfigMode(RadarDeviceHandle handle, std::uint16_t command, co
     if (!handle)
         return 0;
     const RadarDeviceErrorCode code = handle->lastError.code;
+    // Refused at its first send as out of configuration mode, it has left it already.
+    if (code == RadarDeviceErrorCode::Refused && handle->lastError.moduleStatus == STATUS_NOT_IN_CONFIG
+        && !handle->lastError.answeredResend) {
+        fail(*handle, RadarDeviceErrorCode::Refused,
+             "the module was no longer in configuration mode (powered off and on?)", STATUS_NOT_IN_CONFIG);
+        handle->lastError.requestSent = true;
+        return 0;
+    }
     if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
         const int status = handle->lastError.moduleStatus;
         fail(*handle, RadarDeviceErrorCode::ConfigModeNotLeft,

@@ -110,7 +110,9 @@ void Kelto_Interface_RadarDevice_SetStop(RadarDeviceHandle handle, const std::at
 // connection that UsesBatches; otherwise InvalidArgument and nothing is sent.
 std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle);
 // Leaves command mode: up to 3 tries of 150 ms. When the module does not confirm it (no
-// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode.
+// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode;
+// but a module that answers the first send it is not in configuration mode (status 1) has
+// left it already, without taking anything staged (Refused).
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);
 // Closes the port when open and releases the handle; null is accepted.
 std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle);

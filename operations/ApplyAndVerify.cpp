@@ -46,9 +46,9 @@ ApplyOutcome outcomeOf(WriteResult w, std::optional<VerifyResult> verify)
         o.stop = o.verify->outcome == VerifyOutcome::Differs ? ApplyStop::ReadBackDiffers : ApplyStop::ReadBackFailed;
         o.error = o.verify->error;
     } else if (w.outcome == WriteOutcome::Failed) {
-        o.stop = o.refused                                    ? ApplyStop::WriteFailed
-                 : w.failure == WriteFailure::NothingChanged ? ApplyStop::StagingFailed
-                                                              : ApplyStop::LeavingFailed;
+        o.stop = o.refused || !o.unknown.empty() ? ApplyStop::WriteFailed
+                 : w.leavingFailed                ? ApplyStop::LeavingFailed
+                                                  : ApplyStop::StagingFailed;
     } else if (o.verify) {
         o.state = ApplyState::Verified;
     }

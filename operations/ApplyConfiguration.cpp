@@ -63,8 +63,10 @@ WriteResult leaveAfterSingleWrites(WriteResult result, RadarDeviceHandle handle)
     if (Kelto_Interface_RadarDevice_StopCmdMode(handle))
         return result;
     result.configModeLeft = false;
-    if (result.outcome == WriteOutcome::Succeeded)
+    if (result.outcome == WriteOutcome::Succeeded) {
         result = failWith(std::move(result), WriteFailure::Partial, handle);
+        result.leavingFailed = true;
+    }
     return result;
 }
 
@@ -179,8 +181,16 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
     if (beforeTaking && !beforeTaking())
         return discardStaged(std::move(result), handle);
     // Taking the staged copy is one step on the module: unconfirmed, it holds one of the two.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle))
-        return failWith(std::move(result), WriteFailure::OldOrNew, handle);
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle)) {
+        result = failWith(std::move(result), WriteFailure::OldOrNew, handle);
+        result.leavingFailed = true;
+        // Out of configuration mode already (a power cut since entering it): the staged copy
+        // is lost and nothing was taken.
+        if (result.error.code == RadarDeviceErrorCode::Refused) {
+            result.failure = WriteFailure::NothingChanged;
+            result.written.clear();
+        }
+    }
     return result;
 }
 

@@ -57,6 +57,7 @@ struct WriteResult
                                               // single writes) was not confirmed: the module may
                                               // stay there until it is powered again
     bool staged = false;                      // the writes went in batches, staged until the end
+    bool leavingFailed = false;               // every write went through; leaving did not
 };
 
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.

@@ -122,7 +122,7 @@ std::string causeOf(const ModuleResult& r)
     case ModuleOutcome::WriteFailed:
         if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
             return r.error.message;  // says what failed itself
-        if (!refused && r.apply.state == ApplyState::NothingChanged)
+        if (!refused && r.apply.stop == ApplyStop::StagingFailed)
             return "staging the writes: " + r.error.message;
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
                + r.error.message;

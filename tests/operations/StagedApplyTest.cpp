@@ -379,3 +379,26 @@ TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);  // its first send took effect
 }
+
+// Powered off and on after the last batch or read, before EXIT_CONFIG: the module lost what
+// it staged and says it is not in configuration mode; that is nothing changed, not a pass.
+TEST_F(StagedApplyTest, APowerCutJustBeforeLeavingIsNothingChanged)
+{
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verify" : "no verify");
+        start(version(3));
+        Kelto_Interface_RadarDevice_SetTraceCallback(
+            m_handle, [&](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
+                if (direction == RadarTraceDirection::Sent && size > 5 && bytes[4] == CMD_EXIT_CONFIG)
+                    simulator().powerCycle();
+            });
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{verify});
+        EXPECT_EQ(r.stop, ApplyStop::LeavingFailed);
+        EXPECT_EQ(r.state, ApplyState::NothingChanged) << r.error.message;
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
+        EXPECT_EQ(simulator().values(), m_before);
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
