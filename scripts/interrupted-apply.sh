@@ -7,8 +7,9 @@
 # verify. Then the module is powered off and on again, so that nothing staged survives, and
 # read back; an outcome that contradicts it is printed to standard error.
 #   scripts/interrupted-apply.sh [--protocol N] [--kills N] [--latency MS] [--build DIR]
-# Prints the applies tried, each outcome class (succeeded, nothing changed, old or new,
-# partial, unknown) with how many contradict the module, and the mixed configurations found
+# Prints the applies tried, each outcome class (succeeded, verify failed after every value
+# was taken, nothing changed, old or new, partial, unknown) with how many contradict the
+# module, and the mixed configurations found
 # after a kill; exits 1 when an outcome contradicts the module, or a version-3 module was
 # found mixed.
 set -euo pipefail
@@ -134,7 +135,8 @@ for _ in $(seq "$kills"); do
         class="${failure//\"/}"
         [ "$class" = "null" ] && class="$outcome"
         case "$class" in
-        succeeded) [ "$values" = "$target_values" ] ;;
+        # Every value taken; with verify_failed, reading them back did not complete.
+        succeeded | verify_failed | verify_differs) [ "$values" = "$target_values" ] ;;
         not_opened | nothing_changed) [ "$values" = "$current" ] ;;
         old_or_new) [ "$values" = "$current" ] || [ "$values" = "$target_values" ] ;;
         partial) [ "$values" = "$written" ] ;;
@@ -152,7 +154,8 @@ for _ in $(seq "$kills"); do
 done
 contradicting=0
 report=""
-for class in succeeded nothing_changed old_or_new partial unknown not_opened killed; do
+for class in succeeded verify_failed nothing_changed old_or_new partial unknown not_opened killed \
+    $(printf '%s\n' "${!seen[@]}" | grep -vxE 'succeeded|verify_failed|nothing_changed|old_or_new|partial|unknown|not_opened|killed'); do
     [ -n "${seen[$class]:-}" ] || continue
     report+="${report:+, }${class//_/ } ${seen[$class]} (${wrong[$class]:-0} contradict the module)"
     contradicting=$((contradicting + ${wrong[$class]:-0}))
