@@ -744,3 +744,34 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
     EXPECT_EQ(enough.exitCode, 6);  // the silent one still failed
     EXPECT_EQ(vyrnctl({"apply", "--port", "a", "--expect", "1"}).exitCode, 2);
 }
+
+// At the station too: a second Ctrl-C ends the module being written, logs it with what it
+// holds, and the station exits with 130.
+TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
+{
+    const std::string log = (m_dir / "line.jsonl").string();
+    const std::string err = (m_dir / "station.err").string();
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    SimulatorOptions slow;
+    slow.slowWrite = 2;  // the second batch waits 20 s
+    slow.writeDelayMs = 20000;
+    ModuleSimulator& module = simulator(slow);
+    RunningProcess station = startStation({"--settings", settings, "--log", log, "--port", module.devicePath()}, err);
+    ASSERT_GT(station.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (module.writes().size() < 10 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    kill(station.pid, SIGINT);
+    ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
+    kill(station.pid, SIGINT);
+    std::string out;
+    EXPECT_EQ(waitProcess(station, &out), 130) << fileText(err);
+    EXPECT_FALSE(module.inConfigMode());
+    EXPECT_NE(out.find("FAIL " + module.devicePath()), std::string::npos) << out;
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 1u) << fileText(log);
+    EXPECT_EQ(records[0]["result"], "FAIL");
+    EXPECT_EQ(records[0]["exit_status"], 130);
+    EXPECT_EQ(records[0]["failure"], "nothing_changed");
+    EXPECT_NE(records[0]["error"].get<std::string>().find("interrupted"), std::string::npos) << records[0];
+}
