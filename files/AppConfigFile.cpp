@@ -88,7 +88,7 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 
 } // namespace
 
-#ifndef _WIN32 // AppConfigPlaceWin32.cpp
+#ifndef _WIN32 // AppConfigPlaceWindows.cpp
 bool IsInstallPrefixBin(const fs::path& folder)
 {
     if (folder.filename() != "bin")
@@ -104,7 +104,7 @@ bool IsInstalledCopy(const ProgramPlace& place)
     return place.underInstallPrefix || !place.folderWritable;
 }
 
-#ifndef _WIN32 // AppConfigPlaceWin32.cpp
+#ifndef _WIN32 // AppConfigPlaceWindows.cpp
 fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
 {
     if (!IsInstalledCopy(place))

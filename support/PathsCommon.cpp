@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// What Paths.cpp and PathsWin32.cpp share: only the executable's folder differs.
+// What PathsPosix.cpp and PathsWindows.cpp share: only the executable's folder differs.
 #include "support/KeltoCommon.h"
 #include "support/SafeFile.h"
 
