@@ -5,6 +5,7 @@
 #include "device/Protocol.h"
 #include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"

@@ -5,6 +5,7 @@
 #include "config/SensitivityLevels.h"
 #include "device/Protocol.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"
