@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "files/AppConfigFile.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
 

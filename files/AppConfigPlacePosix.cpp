@@ -4,7 +4,7 @@
 // ~/.config/vyrntool.
 #include "files/AppConfigPlace.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
 
 #include <cstdlib>
 #include <pwd.h>

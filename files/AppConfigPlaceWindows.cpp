@@ -4,7 +4,7 @@
 // %APPDATA%\vyrntool. The installer's uninstaller beside the programs marks an install.
 #include "files/AppConfigPlace.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
 #include "support/System.h"
 #include "support/WideText.h"
 

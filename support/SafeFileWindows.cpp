@@ -6,7 +6,7 @@
 // let him write, stays as it is.
 #include "support/SafeFile.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 #include "support/System.h"
 #include "support/WideText.h"
 

@@ -2,7 +2,7 @@
 // The computer's serial ports, named as the system names them (ttyUSB0, ttyACM0, ...).
 #pragma once
 
-#include "support/KeltoCommon.h"
+#include "support/Containers.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "operations/ApplyConfiguration.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 #include "operations/ModuleStatus.h"
 #include "support/System.h"
