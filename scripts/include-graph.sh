@@ -3,6 +3,7 @@
 # Prints, for each room, the rooms its sources include, and fails when an include points up.
 # The order below is the house: a room may include only rooms that come after it. The rooms
 # inside ui/ keep an order of their own the same way, so two of them never include each other.
+# It also fails on a platform twin named another way than ...Posix.cpp and ...Windows.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,5 +45,15 @@ for dir in ui/*/; do
     dir=${dir%/}
     [[ " ${ui_rooms[*]} " == *" ${dir#ui/} "* ]] ||
         { echo "  unplaced: $dir is in no order of this script" >&2; status=1; }
+done
+for file in $(find "${rooms[@]}" -name '*Win32.cpp' -o -name '*Windows.cpp'); do
+    bare=${file%Windows.cpp}.cpp
+    if [[ $file == *Win32.cpp ]]; then
+        echo "  twin: $file: a Windows source ends in Windows.cpp" >&2
+        status=1
+    elif [[ -e $bare ]]; then
+        echo "  twin: $bare: the other platform's source of $file ends in Posix.cpp" >&2
+        status=1
+    fi
 done
 exit $status
