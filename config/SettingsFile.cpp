@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/SettingsFile.h"
 
-#include "config/StrictXml.h"
+#include "files/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
@@ -11,6 +11,8 @@
 
 namespace vyrn::config {
 
+using files::CheckStrictXml;
+using files::StrictXmlResult;
 using files::XMLLoadStatus;
 using files::XMLNode;
 using files::XMLParser;

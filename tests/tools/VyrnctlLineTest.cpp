@@ -2,6 +2,7 @@
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleRack.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,12 @@
 // The file version lives in the executable's ".vyrn_version" section, which the build
 // fills with the project version; reading the file (not the running process) means the
 // same call tells the version of any of the project's executables.
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
 
 #include <cstring>
 #include <elf.h>
 #include <fstream>
+#include <vector>
 
 namespace {
 
