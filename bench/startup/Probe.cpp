@@ -147,8 +147,8 @@ int main(int argc, char** argv)
 #endif
     dialog.exec();
 #else
-    CKeltoVyrnToolApp app(argc, argv);
     CKeltoVyrnToolApp::PrepareStartup();
+    CKeltoVyrnToolApp app(argc, argv);
     ShownProbe probe;
     app.installEventFilter(&probe);
     app.InitInstance();
