@@ -193,6 +193,9 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     arrangeControls();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
+    // Last, so that the system's list, gathered on a thread since start-up, has the longest
+    // time to arrive.
+    RefreshPorts();
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -435,7 +438,6 @@ void CKeltoVyrnToolDlg::initialise()
     for (CDigitalEdit* box : boxes)
         box->m_nValueType = DV_UINT32;
 
-    RefreshPorts();
     LoadAppConfig(m_settings, m_config);
     // The controls show what Apply and Export will use.
     m_config = ConfigAsApplied(m_config);
