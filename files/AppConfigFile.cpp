@@ -66,7 +66,7 @@ struct DiskDocument
 DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 {
     DiskDocument disk;
-    disk.read = ReadRegularFile(path, disk.bytes);
+    disk.read = ReadRegularFile(path, disk.bytes, kMaxAppConfigBytes);
     if (isMissing(disk.read))
         disk.read = {};
     if (disk.read.ok() && !isBlank(disk.bytes))
