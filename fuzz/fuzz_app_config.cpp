@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // appConfig.xml as anyone may have edited it: open, load, save, then open, load and
 // save again. After the first save the values read and the bytes written no longer
-// change; a file that did not parse to the end is kept whole beside it as ".bak".
+// change; a file that did not parse to the end is kept whole beside it as ".bak"; a save
+// writes no more than a fixed multiple of what was read.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "files/XmlParser.h"
@@ -23,6 +24,7 @@ using vyrn::config::SaveAppConfig;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::XMLParser;
+using vyrn::files::kMaxElementDepth;
 
 namespace fs = std::filesystem;
 
@@ -118,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a file that did not parse was not kept whole");
     else
         check(!fs::exists(backup), "a backup of a file that parsed");
+
+    // Each byte read may become a line indented to the deepest level, opened and closed;
+    // beyond that a save grew faster than the file (a deep tree indented on every line).
+    check(firstBytes.size() <= (2 * kMaxElementDepth + 8) * size + 1024, "the save grew faster than the file");
 
     const bool backupKept = fs::exists(backup);
     const std::string backupBytes = readAll(backup);
