@@ -202,8 +202,9 @@ TEST_F(AppConfigFile, NestingTooDeepIsReadAsACutThere)
     EXPECT_EQ(readAll(file), expected);
 }
 
-// A file far larger than any the program writes is not read, so it is never written over.
-TEST_F(AppConfigFile, AFileOverOneMebibyteIsNotReadNorReplaced)
+// A file far larger than any the program writes is not read, so it is never written over;
+// nor is a save written that the next start would not read.
+TEST_F(AppConfigFile, FilesOverOneMebibyteAreNeitherReadNorWritten)
 {
     const std::string prefix = "<AppConfig InactiveTime=\"42\" Note=\"";
     const std::string large = prefix + std::string(1024 * 1024 - prefix.size() - 3, 'x') + "\"/>" + "\n";
@@ -219,7 +220,18 @@ TEST_F(AppConfigFile, AFileOverOneMebibyteIsNotReadNorReplaced)
     // One byte less is read.
     writeAll(file, large.substr(0, large.size() - 1));
     EXPECT_EQ(openAndLoad().InactiveTime, 42);
-    EXPECT_TRUE(SaveAppConfig(*settings, config));
+
+    // 200000 empty elements, 800 KB, would be saved a line each, indented.
+    std::string many = "<AppConfig InactiveTime=\"42\">";
+    for (int i = 0; i < 200000; ++i)
+        many += "<a/>";
+    many += "</AppConfig>";
+    writeAll(file, many);
+    config = openAndLoad();
+    EXPECT_EQ(config.InactiveTime, 42);
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(settings->writeStatus().error, EFBIG);
+    EXPECT_EQ(readAll(file), many);
 }
 
 TEST_F(AppConfigFile, FolderThatRefusesWritesLeavesNoFileAndRetriesLater)
