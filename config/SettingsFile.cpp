@@ -26,7 +26,7 @@ namespace {
 
 // The export writes some 200 bytes; anything near this is no settings file, and is refused
 // before it is parsed.
-constexpr std::size_t kMaxSettingsBytes = 1024 * 1024; // the words below say 1 MiB
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024; // 1 MiB, as the refusal says
 // Setting holds MAX_RANGE_IDX, INACTIVE_FRAME_NUM and threshold.
 constexpr std::size_t kMaxAttributes = 3;
 
@@ -134,7 +134,8 @@ SettingsReadResult ParseSettingsText(std::string_view text)
 {
     SettingsReadResult result;
     if (text.size() > kMaxSettingsBytes) {
-        result.error = "a file of " + std::to_string(text.size()) + " bytes, more than the 1 MiB a settings file may have";
+        result.error =
+            "a file of " + std::to_string(text.size()) + " bytes, more than the 1 MiB a settings file may have";
         return result;
     }
     XMLParser document;

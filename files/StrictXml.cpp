@@ -343,7 +343,8 @@ private:
             if (!seen.insert(std::move(key)).second)
                 return fail("an attribute given twice", where);
             if (seen.size() > m_limits.attributesPerElement) {
-                fail("an element with more than " + std::to_string(m_limits.attributesPerElement) + " attributes", start);
+                fail("an element with more than " + std::to_string(m_limits.attributesPerElement) + " attributes",
+                     start);
                 m_result.overLimit = true;
                 return false;
             }

@@ -7,6 +7,7 @@
 #include "files/AppConfigFile.h"
 #include "files/XmlParser.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RadarConfig first = openAndLoad(file, document);
     for (std::int32_t level : first.SensitivityLevel)
         check(level >= 0 && level < kLevelCount, "a sensitivity level outside the table");
-    check(SaveAppConfig(*document, first), "first save failed");
+    if (!SaveAppConfig(*document, first)) {
+        // Only a save larger than the program reads back is not written.
+        check(document->writeStatus().error == EFBIG, "first save failed");
+        check(readAll(file) == std::string(reinterpret_cast<const char*>(data), size), "a save not written changed the file");
+        return 0;
+    }
     const std::string firstBytes = readAll(file);
     if (blank)
         check(!fs::exists(backup), "a backup of a blank file");
