@@ -66,7 +66,7 @@ struct DiskDocument
 DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 {
     DiskDocument disk;
-    disk.read = ReadRegularFile(path, disk.bytes);
+    disk.read = ReadRegularFile(path, disk.bytes, kMaxAppConfigBytes);
     if (isMissing(disk.read))
         disk.read = {};
     if (disk.read.ok() && !isBlank(disk.bytes))
@@ -132,6 +132,15 @@ XMLNode AppConfigDocument::root() const
 
 bool AppConfigDocument::write(const XMLParser& document)
 {
+    // Indentation makes a save larger than what it read: a file the next start would not
+    // read is not written.
+    const std::string text = document.ToText();
+    if (text.size() > kMaxAppConfigBytes) {
+        DbgOutputA(DBG_ERROR, "%s: not saved: it would be %zu bytes, more than the %zu that are read",
+                   PathText(m_path).c_str(), text.size(), kMaxAppConfigBytes);
+        m_writeStatus = {EFBIG};
+        return false;
+    }
     if (m_backupPending) {
         fs::path backup = m_path;
         backup += ".bak";
@@ -141,7 +150,8 @@ bool AppConfigDocument::write(const XMLParser& document)
         m_backupPending = false;
         m_unparsedOriginal.clear();
     }
-    return document.Save(m_path, &m_writeStatus);
+    m_writeStatus = ReplaceFileSafely(m_path, text);
+    return m_writeStatus.ok();
 }
 
 bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& change)

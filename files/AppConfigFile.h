@@ -7,12 +7,18 @@
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace vyrn::files {
+
+// The largest appConfig.xml read: a file of some 2 KB (ten threshold rows, the port lists,
+// a user's comments) hundreds of times over, still read and written in milliseconds. A
+// larger one is not read, so it is never written over (EFBIG).
+constexpr std::size_t kMaxAppConfigBytes = 1024 * 1024;
 
 // What keeps the file's folder from holding it, found at the open: `path` is the
 // folder, or the file that stands where a folder of the path should be; `status` is
