@@ -129,11 +129,6 @@ RadarConfig ConfigAsApplied(const RadarConfig& record)
     return applied;
 }
 
-std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
-{
-    return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
-}
-
 std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
                                    bool* exact)
 {
