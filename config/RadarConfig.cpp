@@ -104,7 +104,8 @@ int DominantPreset(const RadarConfig& config, int rangeIndex)
 
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config)
 {
-    DeviceSettings settings;
+    // A value the record does not hold keeps its default.
+    DeviceSettings settings = DefaultDeviceSettings();
     const std::int32_t gates = RoundToInt32(config.DetectMaxRange / config.DetectGateDistance);
     settings.MAX_RANGE_IDX = gates > 0 ? gates - 1 : gates;
     settings.INACTIVE_FRAME_NUM = RoundToInt32(static_cast<double>(config.InactiveTime) / kFrameSeconds);

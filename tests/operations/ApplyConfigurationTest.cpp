@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "config/ModuleParameters.h"
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyConfiguration.h"
@@ -35,6 +36,8 @@ using vyrn::sim::SimulatorOptions;
 using vyrn::sim::WriteRecord;
 
 namespace {
+
+constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
 
 namespace fs = std::filesystem;
 
@@ -94,10 +97,10 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
     EXPECT_EQ(result.written, kDefaultWrites);
     EXPECT_EQ(recorded(simulator()), kDefaultWrites);
-    EXPECT_EQ(observed.size(), 18u);
+    EXPECT_EQ(observed.size(), kApplyWriteCount);
     EXPECT_FALSE(result.refused.has_value());
     EXPECT_FALSE(simulator().inConfigMode());
-    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + 18 + 1);  // identify, enter, writes, exit
+    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + kWrites + 1);  // identify, enter, writes, exit
     EXPECT_TRUE(result.configSaved);
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
 }

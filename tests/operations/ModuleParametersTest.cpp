@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::DefaultDeviceSettings;
 using vyrn::config::DeviceSettings;
 using vyrn::config::ModuleParameter;
 using vyrn::config::ParameterUse;
 using vyrn::config::ParseSettingsText;
+using vyrn::config::RadarConfig;
 using vyrn::config::SettingsDocumentText;
 using vyrn::config::SettingsReadResult;
 using vyrn::config::kApplyWriteCount;
@@ -99,6 +102,12 @@ TEST(ModuleParameters, TheApplyRowsMakeTheEighteenWritesOfAnApply)
     EXPECT_EQ(kApplyWriteCount, 18u);
     for (const Walk& walk : kWalks)
         EXPECT_EQ(walk.writes.size(), kApplyWriteCount) << walk.name;
+}
+
+TEST(ModuleParameters, TheRowsDefaultsAreThoseOfTheDefaultRecord)
+{
+    expectValues(DefaultDeviceSettings(), kWalks[1], "the rows' defaults");
+    EXPECT_EQ(ComputeDeviceSettings(RadarConfig{}), DefaultDeviceSettings());
 }
 
 TEST(ModuleParameters, DescribesEachWriteByItsRow)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Applies to a module that stages its writes (protocol 3) and what each kind of failure
 // leaves on it; the request counts keep the older modules' exchanges as they were.
+#include "config/ModuleParameters.h"
 #include "operations/ApplyConfiguration.h"
 #include "operations/ReadBack.h"
 #include "tests/device/SimulatorFixture.h"
@@ -17,6 +18,8 @@ using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 
 namespace {
+
+constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
 
 using namespace vyrn::device::protocol;
 
@@ -75,8 +78,8 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
 {
     struct Case { std::uint16_t protocol; bool verify; Requests expected; };
     for (const Case& c : {Case{3, false, {1, 0, 2, 0, 0, 1, 0}}, Case{3, true, {1, 0, 2, 0, 2, 1, 0}},
-                          Case{2, false, {1, 18, 0, 0, 0, 1, 0}}, Case{2, true, {2, 18, 0, 18, 0, 2, 0}},
-                          Case{1, true, {2, 18, 0, 18, 0, 2, 0}}}) {
+                          Case{2, false, {1, kWrites, 0, 0, 0, 1, 0}}, Case{2, true, {2, kWrites, 0, kWrites, 0, 2, 0}},
+                          Case{1, true, {2, kWrites, 0, kWrites, 0, 2, 0}}}) {
         SCOPED_TRACE("version " + std::to_string(c.protocol) + (c.verify ? " with verify" : ""));
         start(version(c.protocol));
         int seen = 0;
@@ -91,8 +94,8 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         EXPECT_EQ(done.apply.failure, ApplyFailure::None);
         EXPECT_EQ(done.apply.staged, c.protocol == 3);
         EXPECT_EQ(done.apply.written, PlanParameterWrites(newSettings()));
-        EXPECT_EQ(seen, 18);
-        EXPECT_EQ(verified, c.verify ? 18 : 0);
+        EXPECT_EQ(seen, kWrites);
+        EXPECT_EQ(verified, c.verify ? kWrites : 0);
         if (c.verify) {
             EXPECT_EQ(done.verify->outcome, VerifyOutcome::Matched);
         }
@@ -221,7 +224,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
         if (refuse == 0) {
             EXPECT_EQ(r.outcome, ApplyOutcome::Succeeded) << r.error.message;
             EXPECT_EQ(simulator().values(), newSettings());
-            EXPECT_EQ(seen, 18);
+            EXPECT_EQ(seen, kWrites);
         } else {
             EXPECT_EQ(r.failure, ApplyFailure::Partial);
             EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + refuse - 1));

@@ -2,6 +2,7 @@
 // The live window with real widgets on the offscreen platform: recording, calibrating and
 // the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
 // opened from the main window.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
@@ -41,6 +42,7 @@
 
 #include <functional>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::CalibrationProposal;
 using vyrn::config::ThresholdTable;
 using vyrn::config::kDefaultThresholdRow;
@@ -686,7 +688,7 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     // Every gate at level 5 (Middle): Apply writes row 4 of the calibrated table.
     click(IDC_APPLY);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     for (int g = 0; g < 16; ++g) {
         const std::uint32_t packed = writes[static_cast<std::size_t>(g) + 2].value;
         EXPECT_EQ(packed & 0xFFFF, static_cast<std::uint32_t>(g));

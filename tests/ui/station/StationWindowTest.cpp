@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The station window against simulated modules on real pseudo-terminals: Start, the tiles,
 // the counters, Stop, and a log whose records are the ones vyrnctl station writes.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
@@ -222,7 +224,7 @@ TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
 
     EXPECT_EQ(window.board().passed(), 1);
     EXPECT_FALSE(module.inConfigMode());
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     const std::vector<json> logged = records(log);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0]["result"], "PASS");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The main window with real widgets on the offscreen platform, and the module simulator
 // on a real pseudo-terminal where a module is needed.
+#include "config/ModuleParameters.h"
 #include "config/Calibration.h"
 #include "files/AppConfigFile.h"
 #include "support/SafeFile.h"
@@ -35,6 +36,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 
+using vyrn::config::kApplyWriteCount;
 using namespace vyrn::config;
 using namespace vyrn::device::protocol;
 using namespace vyrn::files;
@@ -499,7 +501,7 @@ TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
     EXPECT_EQ(messages[0].title, "Note");
     EXPECT_EQ(messages[0].icon, QMessageBox::Information);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     EXPECT_EQ(writes[0].id, 1);
     EXPECT_EQ(writes[0].value, 2u);
     EXPECT_EQ(writes[1].id, 3);
@@ -564,7 +566,7 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
                   protocol == 2 ? notLeft
                                 : notLeft + "\nThe module holds either its configuration from before or the new one, "
                                             "complete; connect again to read which.");
-        EXPECT_EQ(simulator->writes().size(), 18u);
+        EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
         EXPECT_TRUE(simulator->inConfigMode());
         click(IDC_CONNECT);
     }
@@ -681,7 +683,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
     EXPECT_EQ(boxes.seen[0].text, "Configuration Succeed");
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     EXPECT_EQ(writes[1].id, 3);
     EXPECT_EQ(writes[1].value, 253u);
     EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"76\""), std::string::npos);
@@ -695,7 +697,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
     EXPECT_EQ(gate->text(), "10");
     EXPECT_TRUE(gate->balloon().window()->isVisible());
     EXPECT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(simulator->writes().size(), 18u);
+    EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
     QTest::keyClick(gate, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(boxes.seen.size(), 2u);
     EXPECT_EQ(simulator->writes().size(), 36u);
@@ -1015,7 +1017,7 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
                                      "The module took the values, but " + (folder / "appConfig.xml").string()
                                      + " could not be saved (Permission denied): after a restart the window will "
                                        "not show what the module holds."));
-    EXPECT_EQ(simulator->writes().size(), 18u);
+    EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
 }
 
 // The same advice as vyrnctl's: the group to join and how, or the administrator.
