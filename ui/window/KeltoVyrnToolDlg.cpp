@@ -866,8 +866,7 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     const RadarConfig boxes = ConfigAsApplied(m_config);
     const DeviceSettings ours = ComputeDeviceSettings(boxes);
     const DeviceSettings& module = read.values;
-    if (module == ours)
-        return;
+    // Only what a read-back reads is compared: a value set on its own is not among them.
     QStringList lines;
     for (const ModuleParameter& p : kModuleParameters) {
         if (p.use != ParameterUse::Apply)
@@ -876,6 +875,8 @@ void CKeltoVyrnToolDlg::offerModuleValues()
             if (module.value(p, i) != ours.value(p, i))
                 lines << differsLine(p, i, module.value(p, i), ours.value(p, i), boxes);
     }
+    if (lines.isEmpty())
+        return;
     bool exact = true;
     const RadarConfig taken = ConfigFromModuleValues(boxes, module, &exact);
     const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),

@@ -412,16 +412,18 @@ private:
 
 TEST_F(ConnectedWindowTest, ConnectOffersTheModuleValuesWhenTheyDiffer)
 {
-    // The boxes: a 10 s delay and gate 2 at level 9 (uncalibrated: the same threshold as
-    // level 5); the module holds the defaults.
-    const std::string attributes = " InactiveTime=\"10\" SensitivityLevel=\"4,4,8,4,4,4,4,4,4,4,4,4,4,4,4,4\"";
+    // The boxes: a range of 3.00 m, a 10 s delay and gate 2 at level 9 (uncalibrated: the same
+    // threshold as level 5); the module holds the defaults.
+    const std::string attributes =
+        " DetectMaxRange=\"3\" InactiveTime=\"10\" SensitivityLevel=\"4,4,8,4,4,4,4,4,4,4,4,4,4,4,4,4\"";
     for (const bool take : {false, true}) {
         SCOPED_TRACE(take);
         QuestionAnswer answer(take ? "&Take the module's values" : "&Keep the boxes");
         openWithModule({}, attributes);
         const std::string before = readAll(folder / "appConfig.xml");
         EXPECT_EQ(answer.text, "The module holds other values than the boxes.");
-        EXPECT_TRUE(answer.detail.startsWith("Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
+        EXPECT_TRUE(answer.detail.startsWith("Range: 2.25 m on the module, 3.00 m in the boxes\n"
+                                             "Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
             << answer.detail.toStdString();
         EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->text(), take ? "5" : "10");
         EXPECT_EQ(gateBox(2)->text(), "9") << "its level gives the module's threshold already";
