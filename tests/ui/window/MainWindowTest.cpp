@@ -962,6 +962,35 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
     texts.install("eng");
 }
 
+// The range, delay and gate fields take their labels and tool tips from the parameter table,
+// in the installed language.
+TEST_F(MainWindowTest, TheParameterFieldsAreLabelledAndExplainedInTheirLanguage)
+{
+    struct Case { const char* language; const char* range; const char* rangeTip; const char* delayTip; const char* gateTip; };
+    for (const Case& c :
+         {Case{"eng", "Max. Detect Range(m)", "The farthest range gate in which the module detects somebody.",
+               "How long nobody is detected before the module reports absence.",
+               "A gate detects when its energy is above its threshold; the level picks the threshold from the "
+               "calibrated rows."},
+          Case{"CHS", "最远探测距离(米):", "模块能探测到人的最远距离门。", "持续多久探测不到人后，模块上报无人。",
+               "距离门的能量高于其门限时即探测到人；灵敏度级别从校准的门限表中选取门限。"}}) {
+        SCOPED_TRACE(c.language);
+        InterfaceTexts texts;
+        texts.install(c.language);
+        open();
+        auto* range = control<QComboBox>(IDC_RANGE_LIST);
+        EXPECT_EQ(range->toolTip(), QString::fromUtf8(c.rangeTip));
+        const auto labels = window->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+            return l->buddy() == range && l->text().remove(QLatin1Char('&')) == QString::fromUtf8(c.range);
+        }));
+        EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->toolTip(), QString::fromUtf8(c.delayTip));
+        EXPECT_EQ(gateBox(15)->toolTip(), QString::fromUtf8(c.gateTip));
+        close();
+        texts.install("eng");
+    }
+}
+
 TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
 {
     openWithModule();
