@@ -77,7 +77,7 @@ struct ModuleParameter
     const char* appConfigKey;       // the appConfig.xml attribute it is made from; null when none
     const char* label;              // source text, translated in kParameterTextContext
     const char* toolTip;            // likewise
-    const char* columnName;         // CSV column and JSON key; a value per gate adds "_<gate>"
+    const char* columnName;         // CSV column, and the key any JSON names it by; per gate "_<gate>" follows
     const char* describedAs;        // in a write's description: "parameter 1 = 2 (range index)"
     const char* readAs;             // vyrnctl read: "range index: 2"; per gate "gate 3 threshold: 600"
     std::int32_t DeviceSettings::*scalar;   // the field of a single value, or
