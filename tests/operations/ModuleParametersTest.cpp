@@ -6,7 +6,7 @@
 #include "config/ExportSettings.h"
 #include "config/ModuleParameters.h"
 #include "config/SettingsFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "operations/ApplyAndVerify.h"
 #include "operations/ModuleStatus.h"
 #include "operations/ReadBack.h"
 #include "tests/common/ExpectedFiles.h"
@@ -27,12 +27,13 @@ using vyrn::config::SettingsDocumentText;
 using vyrn::config::SettingsReadResult;
 using vyrn::config::kApplyWriteCount;
 using vyrn::config::kModuleParameters;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
+using vyrn::ops::ApplyState;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::ReadBackResult;
 using vyrn::ops::ReadModuleValues;
-using vyrn::ops::WriteModuleValues;
 using vyrn::ops::describeWrite;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::WriteRecord;
@@ -133,8 +134,8 @@ TEST_F(ModuleParametersTest, EveryRowGoesFromSettingXmlToTheModuleAndBackToTheSa
             ASSERT_TRUE(read.settings) << read.error;
             expectValues(*read.settings, walk, "read from Setting.xml");
 
-            const ApplyResult applied = WriteModuleValues(*read.settings, m_handle);
-            ASSERT_EQ(applied.outcome, ApplyOutcome::Succeeded) << applied.error.message;
+            const ApplyOutcome applied = ApplyAndVerify(*read.settings, m_handle, ApplyChecks{true});
+            ASSERT_EQ(applied.state, ApplyState::Verified) << applied.error.message;
             EXPECT_EQ(applied.written, walk.writes);
             const std::vector<WriteRecord> records = simulator().writes();
             std::vector<ParameterWrite> onModule;
