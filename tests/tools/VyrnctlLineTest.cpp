@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
 #include "config/ModuleParameters.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -78,9 +79,6 @@ protected:
     std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
 };
 
-const char kDefaultsSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
-                                "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
-                                "390, 390, 290, \" />\n";
 
 // What a simulator's write log holds, as [id, value] pairs.
 json loggedWrites(const std::string& path)
@@ -110,7 +108,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
     ModuleSimulator& refuses = logged("b", 5, 2);  // takes the four writes before the refused one
     ModuleSimulator& quiet = silent();
     ModuleSimulator& d = logged("d");
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const ProcessResult r = vyrnctl({"apply", "--settings", settings, "--verify", "--json", "--port", a.devicePath(),
                                      "--port", refuses.devicePath(), "--port", quiet.devicePath(), "--port",
                                      d.devicePath()});
@@ -161,7 +159,7 @@ TEST_F(VyrnctlLineTest, OneResultLinePerPortAndASummaryOrderedBySeverityNotByTim
     ModuleSimulator& good = simulator();
     ModuleSimulator& quiet = silent();
     const std::string missing = (m_dir / "no-such-port").string();
-    const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultsSetting), "--port",
+    const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultSettingXml), "--port",
                                      good.devicePath(), "--port", missing, "--port", quiet.devicePath()});
     EXPECT_EQ(r.exitCode, 6) << r.err;  // the silent module outranks the missing port
     const std::vector<std::string> out = lines(r.out);
@@ -334,7 +332,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     fs::create_directories(ports);
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     RunningProcess station = startStation({"--settings", settings, "--verify", "--log", log, "--ports-dir",
                                            ports.string(), "--operator", "Li Na", "--batch", "B-7"},
                                           err);
@@ -407,7 +405,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
 // The settings file is named in each record by its SHA-256, the digest sha256sum gives.
 TEST_F(VyrnctlLineTest, StationRecordsNameTheSettingsFileByItsDigest)
 {
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string log = (m_dir / "station.log").string();
     RunningProcess station = startStation({"--settings", settings, "--log", log, "--port",
                                            simulator().devicePath()},
@@ -428,7 +426,7 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
     RunningProcess station =
-        startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log, "--port",
+        startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log, "--port",
                       module.devicePath()},
                      err);
     ASSERT_EQ(waitForRecords(log, 1), 1u);
@@ -451,7 +449,7 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
     const std::string log = write("station.log", std::string(1023, 'x') + "\n");  // two blocks: full
     const std::string err = (m_dir / "station.err").string();
     ModuleSimulator& module = simulator(withSerial(401));
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--port", module.devicePath()},
                                           err, 2);
     ASSERT_GT(station.pid, 0);
@@ -477,7 +475,7 @@ TEST_F(VyrnctlLineTest, StationFollowsALogThatIsRotatedOrRemoved)
     fs::create_directories(ports);
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--ports-dir", ports.string()},
                                           err);
     fs::create_symlink(simulator(withSerial(501)).devicePath(), ports / "a");
@@ -504,7 +502,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
 {
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string log = (m_dir / "station.log").string();
     ModuleSimulator& module = simulator();
     RunningProcess first = startStation({"--settings", settings, "--log", log, "--ports-dir", ports.string()},
@@ -536,7 +534,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
 {
     SimulatorOptions slow;
     slow.writeDelayMs = 60;  // 18 writes: about a second
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string config = write("appConfig.xml", "<AppConfig />");
     for (const bool fromSettings : {true, false}) {
         ModuleSimulator& module = simulator(slow);
@@ -581,7 +579,7 @@ TEST_F(VyrnctlLineTest, StationMovesALastLineCutShortBesideTheLog)
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
     fs::create_symlink(simulator().devicePath(), ports / "a");
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--ports-dir", ports.string()},
                                           err);
     ASSERT_EQ(waitForRecords(log, 2), 2u);
@@ -608,7 +606,7 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     int master = -1, terminal = -1;
     ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     const std::string outPath = (m_dir / "out").string();
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     std::vector<std::string> args = {VYRNCTL_PATH, "apply", "--settings", settings, "--verify", "--baud", "9600",
                                      "--port", a.devicePath(), "--port", b.devicePath()};
     std::vector<char*> argv;
@@ -657,7 +655,7 @@ TEST_F(VyrnctlLineTest, AllCountsASilentPortAsAFailedModuleAndSaysWhyItSkippedOt
 {
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     ProcessResult none = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
     EXPECT_EQ(none.exitCode, 6);
     EXPECT_EQ(none.err, "vyrnctl: no module answers on any port\n");
@@ -687,7 +685,7 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
     fs::create_directories(ports);
     fs::create_symlink(module.devicePath(), ports / "usb-a");
     fs::create_symlink(ports / "usb-a", ports / "usb-a-again");
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
 
     const ProcessResult named = vyrnctl({"apply", "--settings", settings, "--port", module.devicePath(), "--port",
                                          (ports / "usb-a").string(), "--port", module.devicePath()});

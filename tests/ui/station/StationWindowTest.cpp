@@ -3,6 +3,7 @@
 // the counters, Stop, and a log whose records are the ones vyrnctl station writes.
 #include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -38,9 +39,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const char kSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
-                        "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
-                        "390, 390, 290, \" />\n";
 constexpr int kLong = 30000;  // ms; a bound on a hang, not on speed
 
 std::vector<json> records(const fs::path& log)
@@ -69,7 +67,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(fixture);
-        std::ofstream(settings) << kSetting;
+        std::ofstream(settings) << kDefaultSettingXml;
         // The version vyrnctl writes, so that its records and the window's compare whole.
         const ProcessResult version = runProcess({VYRNCTL_PATH, "--version"});
         toolVersion = version.out.substr(version.out.find(' ') + 1);
