@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "config/ModuleParameters.h"
 #include "config/AppConfigRecord.h"
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyAndVerify.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -42,13 +43,12 @@ constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an
 
 namespace fs = std::filesystem;
 
-// With the defaults: range index 2, 17 frames, the default threshold row packed per gate.
-const std::vector<ParameterWrite> kDefaultWrites = {
-    {1, 2},           {3, 17},          {4, 0xEA600000u}, {4, 0x17700001u}, {4, 0x03E80002u},
-    {4, 0x02580003u}, {4, 0x02260004u}, {4, 0x02260005u}, {4, 0x02260006u}, {4, 0x01C20007u},
-    {4, 0x01900008u}, {4, 0x01900009u}, {4, 0x0190000Au}, {4, 0x0190000Bu}, {4, 0x0190000Cu},
-    {4, 0x0186000Du}, {4, 0x0186000Eu}, {4, 0x0122000Fu},
-};
+const std::vector<ParameterWrite> kDefaultWrites = [] {
+    std::vector<ParameterWrite> writes;
+    for (const auto& [id, value] : kDefaultApplyWrites)
+        writes.push_back({id, value});
+    return writes;
+}();
 
 std::vector<ParameterWrite> recorded(const ModuleSimulator& simulator)
 {

@@ -27,14 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// The eighteen writes of the default configuration: range index 2, 17 frames of delay, and
-// gate g's threshold in the high half with g in the low half.
-const std::vector<std::pair<std::uint16_t, std::uint32_t>> kDefaultWrites = {
-    {1, 2}, {3, 17},
-    {4, 0xEA600000}, {4, 0x17700001}, {4, 0x03E80002}, {4, 0x02580003}, {4, 0x02260004}, {4, 0x02260005},
-    {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009}, {4, 0x0190000A}, {4, 0x0190000B},
-    {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
-
 // A name outside every ANSI code page: a path made from narrow text cannot spell it.
 const std::string kName = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
 
@@ -108,7 +100,7 @@ TEST_F(VyrnctlWineTest, ApplyWritesTheEighteenValuesAndVerifiesThem)
     std::vector<std::pair<std::uint16_t, std::uint32_t>> writes;
     for (const WriteRecord& w : module.writes())
         writes.emplace_back(w.id, w.value);
-    EXPECT_EQ(writes, kDefaultWrites);
+    EXPECT_EQ(writes, kDefaultApplyWrites);
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
     EXPECT_FALSE(module.inConfigMode());
 }
