@@ -2,7 +2,8 @@
 #include "config/AppConfigRecord.h"
 
 #include "files/AppConfigFile.h"
-#include "support/KeltoCommon.h"
+#include "support/NarrowString.h"
+#include "support/NumberParsing.h"
 #include "support/SafeFile.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "config/ModuleParameters.h"
 #include "files/XmlParser.h"
-#include "support/KeltoCommon.h"
+#include "support/NarrowString.h"
 
 namespace vyrn::config {
 

@@ -2,7 +2,7 @@
 #include "config/SettingsFile.h"
 
 #include "config/ModuleParameters.h"
-#include "config/StrictXml.h"
+#include "files/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
@@ -12,6 +12,8 @@
 
 namespace vyrn::config {
 
+using files::CheckStrictXml;
+using files::StrictXmlResult;
 using files::XMLLoadStatus;
 using files::XMLNode;
 using files::XMLParser;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "files/XmlParser.h"
 
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
 #include "support/SafeFile.h"
 
 #include <cinttypes>

@@ -5,18 +5,20 @@
 #include "config/SensitivityLevels.h"
 #include "device/Protocol.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "support/System.h"
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
-#include "ui/window/DeviceErrorText.h"
 #include "ui/window/LabelledLists.h"
 #include "ui/window/PortWatcher.h"
 #include "ui/window/WindowLogic.h"
@@ -200,6 +202,9 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     arrangeControls();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
+    // Last, so that the system's list, gathered on a thread since start-up, has the longest
+    // time to arrive.
+    RefreshPorts();
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -446,7 +451,6 @@ void CKeltoVyrnToolDlg::initialise()
     for (CDigitalEdit* box : boxes)
         box->m_nValueType = DV_UINT32;
 
-    RefreshPorts();
     LoadAppConfig(m_settings, m_config);
     // The controls show what Apply and Export will use.
     m_config = ConfigAsApplied(m_config);

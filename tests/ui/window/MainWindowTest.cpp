@@ -9,7 +9,7 @@
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/digitaledit/DigitalEdit.h"
-#include "ui/window/DeviceErrorText.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 #include "ui/window/LabelledLists.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyrn::config {
+namespace vyrn::files {
 
 struct StrictXmlResult
 {
@@ -25,4 +25,4 @@ struct StrictXmlResult
 // letter case (names are matched without regard to case).
 StrictXmlResult CheckStrictXml(std::string_view text);
 
-} // namespace vyrn::config
+} // namespace vyrn::files

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "config/StrictXml.h"
+#include "files/StrictXml.h"
 
 #include <cstdint>
 #include <vector>
 
 
-namespace vyrn::config {
+namespace vyrn::files {
 
 namespace {
 
@@ -424,4 +424,4 @@ StrictXmlResult CheckStrictXml(std::string_view text)
     return Checker(text).run();
 }
 
-} // namespace vyrn::config
+} // namespace vyrn::files
