@@ -70,9 +70,17 @@ using vyrn::config::SaveAppConfig;
 using vyrn::config::ShownFromLevel;
 using vyrn::config::ThresholdLevelsAllEqual;
 using vyrn::config::ThresholdTable;
+using vyrn::config::ModuleParameter;
+using vyrn::config::ParameterById;
+using vyrn::config::ParameterUnit;
+using vyrn::config::ParameterUse;
 using vyrn::config::kDelayMaxSeconds;
 using vyrn::config::kDelayMinSeconds;
+using vyrn::config::kModuleParameters;
 using vyrn::config::kPresetCount;
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
 using vyrn::device::protocol::kGateCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::IsInstalledCopy;
@@ -103,6 +111,7 @@ using vyrn::ui::GateLabelText;
 using vyrn::ui::InstallListAccessibility;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
+using vyrn::ui::ParameterToolTip;
 using vyrn::ui::PortList;
 using vyrn::ui::PortWatcher;
 using vyrn::ui::ReadBoxNumber;
@@ -334,6 +343,10 @@ void CKeltoVyrnToolDlg::buildControls()
     m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
     m_rangeLabel = buddyLabel(WindowText::rangeLabel(), m_rangeList, this);
     m_delayLabel = buddyLabel(WindowText::delayLabel(), m_delay, this);
+    m_rangeList->setToolTip(ParameterToolTip(*ParameterById(PARAM_MAX_RANGE_IDX)));
+    m_delay->setToolTip(ParameterToolTip(*ParameterById(PARAM_INACTIVE_FRAME_NUM)));
+    for (CDigitalEdit* box : m_gateBoxes)
+        box->setToolTip(ParameterToolTip(*ParameterById(PARAM_GATE_THRESHOLD)));
     m_presetLabel = new QLabel(WindowText::presetLabel(), this);
 
     connect(m_refresh, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::RefreshPorts);
@@ -824,6 +837,27 @@ QString CKeltoVyrnToolDlg::chosenPortPath() const
     return listed >= 0 ? m_portList->itemData(listed, kPortPathRole).toString() : text;
 }
 
+namespace {
+
+// One value the module holds otherwise than the boxes, in what the boxes show.
+QString differsLine(const ModuleParameter& p, int index, std::int32_t module, std::int32_t ours, const RadarConfig& boxes)
+{
+    switch (p.unit) {
+    case ParameterUnit::RangeIndex:
+        return WindowText::rangeDiffers((module + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
+    case ParameterUnit::Frames:
+        return WindowText::delayDiffers(module * p.shownScale, boxes.InactiveTime);
+    case ParameterUnit::Threshold: {
+        const GateSpan span = GateBounds(index, boxes.DetectGateDistance);
+        return WindowText::gateDiffers(index, span.lower, span.upper, module, ours);
+    }
+    case ParameterUnit::BitsPerSecond: break;
+    }
+    return WindowText::valueDiffers(p, module * p.shownScale, ours * p.shownScale);
+}
+
+} // namespace
+
 // Reads what the module holds; when it is not what the boxes would apply, says so and
 // offers to take it into the boxes. The file changes only at the next Apply or close.
 void CKeltoVyrnToolDlg::offerModuleValues()
@@ -844,20 +878,17 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     const RadarConfig boxes = ConfigAsApplied(m_config);
     const DeviceSettings ours = ComputeDeviceSettings(boxes);
     const DeviceSettings& module = read.values;
-    if (module == ours)
-        return;
+    // Only what a read-back reads is compared: a value set on its own is not among them.
     QStringList lines;
-    if (module.MAX_RANGE_IDX != ours.MAX_RANGE_IDX)
-        lines << WindowText::rangeDiffers((module.MAX_RANGE_IDX + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
-    if (module.INACTIVE_FRAME_NUM != ours.INACTIVE_FRAME_NUM)
-        lines << WindowText::delayDiffers(module.INACTIVE_FRAME_NUM * kFrameSeconds, boxes.InactiveTime);
-    for (int g = 0; g < kGateCount; ++g) {
-        const std::size_t i = static_cast<std::size_t>(g);
-        if (module.threshold[i] != ours.threshold[i]) {
-            const GateSpan span = GateBounds(g, boxes.DetectGateDistance);
-            lines << WindowText::gateDiffers(g, span.lower, span.upper, module.threshold[i], ours.threshold[i]);
-        }
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i)
+            if (module.value(p, i) != ours.value(p, i))
+                lines << differsLine(p, i, module.value(p, i), ours.value(p, i), boxes);
     }
+    if (lines.isEmpty())
+        return;
     bool exact = true;
     const RadarConfig taken = ConfigFromModuleValues(boxes, module, &exact);
     const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),

@@ -45,7 +45,15 @@ enum ControlId {
 
 QString LoadString(int id);
 
+namespace vyrn::config {
+struct ModuleParameter;
+}
+
 namespace vyrn::ui {
+
+// A parameter's label and tool tip from its table row, in the installed language.
+QString ParameterLabel(const config::ModuleParameter& parameter);
+QString ParameterToolTip(const config::ModuleParameter& parameter);
 
 // The gate label of string 3003 for one gate's bounds in metres.
 QString GateLabelText(double lower, double upper);
@@ -91,6 +99,8 @@ QString moduleDiffers();
 QString rangeDiffers(double module, double boxes);
 QString delayDiffers(double module, double boxes);
 QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes);
+// Any other value, by its label, in its shown unit.
+QString valueDiffers(const config::ModuleParameter& parameter, double module, double boxes);
 QString takeQuestion(bool exact);
 QString takeModuleValues();
 QString keepBoxes();
