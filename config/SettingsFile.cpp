@@ -28,8 +28,13 @@ namespace {
 // The export writes some 200 bytes; anything near this is no settings file, and is refused
 // before it is parsed.
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024; // 1 MiB, as the refusal says
-// Setting holds MAX_RANGE_IDX, INACTIVE_FRAME_NUM and threshold.
-constexpr std::size_t kMaxAttributes = 3;
+// Setting holds one attribute per row of the table, and nothing more.
+constexpr std::size_t kMaxAttributes = [] {
+    std::size_t count = 0;
+    for (const ModuleParameter& p : kModuleParameters)
+        count += p.settingsAttribute != nullptr ? 1 : 0;
+    return count;
+}();
 
 // A whole decimal number and nothing else; none otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view s)
