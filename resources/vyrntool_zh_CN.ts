@@ -134,6 +134,10 @@
         <translation>无人延时读回为 %1 帧，而写入的是 %2 帧。</translation>
     </message>
     <message>
+        <source>%1 reads back as %2 %4, not %3 %4 as written.</source>
+        <translation>%1 读回为 %2 %4，而写入的是 %3 %4。</translation>
+    </message>
+    <message>
         <source>The module took the values, but reading them back failed: %1</source>
         <translation>模块已接受数值，但读回失败：%1</translation>
     </message>

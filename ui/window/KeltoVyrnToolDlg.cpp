@@ -46,7 +46,6 @@
 #include <optional>
 
 using vyrn::config::ApplyPreset;
-using vyrn::config::UnpackGateThreshold;
 using vyrn::config::AddTypedSerialPort;
 using vyrn::config::ConfigFromModuleValues;
 using vyrn::config::CurrentTypedSerialPorts;
@@ -73,6 +72,8 @@ using vyrn::config::ThresholdTable;
 using vyrn::config::ModuleParameter;
 using vyrn::config::ParameterById;
 using vyrn::config::ParameterUnit;
+using vyrn::config::ValueFromWire;
+using vyrn::config::WireIndex;
 using vyrn::config::ParameterUse;
 using vyrn::config::kDelayMaxSeconds;
 using vyrn::config::kDelayMinSeconds;
@@ -919,14 +920,21 @@ QString CKeltoVyrnToolDlg::verifyApplied(const VerifyResult& verified, ApplyStat
     if (verified.outcome == VerifyOutcome::Matched)
         return {};
     const ParameterWrite& w = *verified.stoppedAt;
-    if (w.id == vyrn::device::protocol::PARAM_MAX_RANGE_IDX)
-        return WindowText::rangeReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
-    if (w.id == vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM)
-        return WindowText::delayReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
-    const int gate = static_cast<int>(w.value & 0xFFFF);
-    const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
-    return WindowText::gateReadsBack(gate, span.lower, span.upper, UnpackGateThreshold(w.value),
-                                     UnpackGateThreshold(verified.readBack));
+    // Every write of an apply comes from a row of the table.
+    const ModuleParameter* p = ParameterById(w.id);
+    const std::int32_t written = ValueFromWire(*p, w.value);
+    const std::int32_t read = ValueFromWire(*p, verified.readBack);
+    switch (p->unit) {
+    case ParameterUnit::RangeIndex: return WindowText::rangeReadsBack(written, read);
+    case ParameterUnit::Frames: return WindowText::delayReadsBack(written, read);
+    case ParameterUnit::Threshold: {
+        const int gate = WireIndex(*p, w.value);
+        const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
+        return WindowText::gateReadsBack(gate, span.lower, span.upper, written, read);
+    }
+    case ParameterUnit::BitsPerSecond: break;
+    }
+    return WindowText::valueReadsBack(*p, written * p->shownScale, read * p->shownScale);
 }
 
 void CKeltoVyrnToolDlg::ExportSettings()

@@ -118,6 +118,11 @@ QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames)
 {
     return dialogText("The delay reads back as %1 frames, not %2 as written.").arg(readFrames).arg(writtenFrames);
 }
+QString valueReadsBack(const ModuleParameter& parameter, double written, double read)
+{
+    return dialogText("%1 reads back as %2 %4, not %3 %4 as written.")
+        .arg(ParameterLabel(parameter)).arg(read).arg(written).arg(QString::fromUtf8(parameter.shownUnit));
+}
 QString readBackFailed(const QString& cause)
 {
     return dialogText("The module took the values, but reading them back failed: %1").arg(cause);

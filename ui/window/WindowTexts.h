@@ -91,6 +91,8 @@ QString verified();
 QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read);
 QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex);
 QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames);
+// A value of another row, in the unit a person reads it in.
+QString valueReadsBack(const config::ModuleParameter& parameter, double written, double read);
 QString readBackFailed(const QString& cause);
 // Reading back the staged values failed, before the module took them.
 QString stagedReadBackFailed(const QString& cause);
