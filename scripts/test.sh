@@ -43,9 +43,9 @@ echo "== rooms (every include points down)"
 bash scripts/include-graph.sh
 
 echo "== build ($build)"
-# Tests and benchmarks named: a build folder made by run.sh has them off.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
+# The preset names tests and benchmarks: a build folder made by run.sh has them off.
+# Warnings are errors here (CMakePresets.json), not in a user's own build.
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 echo "== tests (while the Windows build compiles)"
@@ -60,10 +60,9 @@ echo "== windows (cross-built, under Wine)"
 bash scripts/test-windows.sh
 
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
-# Line tables only (-g1): all a sanitizer's report needs (file and line of every frame),
-# at a fifth to a third less compile time.
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON -DVYRN_BUILD_BENCH=OFF >/dev/null
+# The preset keeps line tables only (-g1): all a sanitizer's report needs (file and line
+# of every frame), at a fifth to a third less compile time.
+cmake --preset asan -B "$asan" >/dev/null
 cmake --build "$asan" -j"$jobs"
 # The tools tests run the programs of this build: make sure they are the checked ones.
 for program in "$asan/tools/vyrnctl/vyrnctl" "$asan/tools/vyrnsim/vyrnsim"; do
