@@ -186,7 +186,7 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         const ProcessResult single = apply({alone.port()}, c.apply);
         EXPECT_EQ(single.exitCode, c.status) << single.err;
         std::vector<std::string> json = c.apply;
-        json.push_back("--json");
+        json.emplace_back("--json");
         const Simulators sim(c.simulator);
         const ProcessResult r = apply({sim.port()}, json);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
