@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Sets up what is missing, builds everything and runs every test: first the whole
-# program, then the Qt-free libraries, vyrnsim and vyrnctl again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then each fuzz target of fuzz/ for a bounded time
-# (VYRN_FUZZ_SECONDS, 30 by default; 0 skips them). Exits nonzero on any failure,
-# sanitizer report or fuzz finding. The Linux tests run while the Windows build compiles,
-# and the sanitizer tests while the fuzz targets compile.
+# Sets up what is missing, checks the format of the C++ sources, builds everything and runs
+# every test: first the whole program, then the Qt-free libraries, vyrnsim and vyrnctl
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target of
+# fuzz/ for a bounded time (VYRN_FUZZ_SECONDS, 30 by default; 0 skips them). Exits nonzero
+# on any failure, sanitizer report or fuzz finding; VYRN_TIDY=1 adds clang-tidy. The Linux
+# tests run while the Windows build compiles, and the sanitizer tests while the fuzz
+# targets compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +40,9 @@ finish_background() { # title log: waits for it, shows its output, stops on its 
     [[ $status -eq 0 ]] || { echo "$1 failed (exit $status)" >&2; exit 1; }
 }
 
+echo "== format (.clang-format)"
+bash scripts/format-check.sh
+
 echo "== rooms (every include points down)"
 bash scripts/include-graph.sh
 
@@ -47,6 +51,11 @@ echo "== build ($build)"
 # Warnings are errors here (CMakePresets.json), not in a user's own build.
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
+# clang-tidy over the build takes some twelve minutes on two cores: only when asked.
+if [[ -n ${VYRN_TIDY:-} ]]; then
+    echo "== tidy ($build)"
+    bash scripts/tidy.sh -j "$jobs" "$build"
+fi
 
 echo "== tests (while the Windows build compiles)"
 QT_QPA_PLATFORM=offscreen in_background "$build/test-output.log" \
