@@ -3,6 +3,7 @@
 
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "app/QuitOnSignal.h"
 #include "resources/AppIcon.h"
 #include "support/SerialPortNames.h"

@@ -2,7 +2,7 @@
 #include "config/ExportSettings.h"
 
 #include "files/XmlParser.h"
-#include "support/KeltoCommon.h"
+#include "support/NarrowString.h"
 
 namespace vyrn::config {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/RadarConfig.h"
 
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/SettingsFile.h"
 
-#include "config/StrictXml.h"
+#include "files/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
@@ -11,6 +11,9 @@
 
 namespace vyrn::config {
 
+using files::CheckStrictXml;
+using files::StrictXmlLimits;
+using files::StrictXmlResult;
 using files::XMLLoadStatus;
 using files::XMLNode;
 using files::XMLParser;
@@ -20,6 +23,12 @@ using support::ReadRegularFile;
 using support::Trimmed;
 
 namespace {
+
+// The export writes some 200 bytes; anything near this is no settings file, and is refused
+// before it is parsed.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024; // 1 MiB, as the refusal says
+// Setting holds MAX_RANGE_IDX, INACTIVE_FRAME_NUM and threshold.
+constexpr std::size_t kMaxAttributes = 3;
 
 // A whole decimal number and nothing else; none otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view s)
@@ -124,14 +133,22 @@ bool readThresholds(const XMLNode& setting, GateRow& row, std::string& error)
 SettingsReadResult ParseSettingsText(std::string_view text)
 {
     SettingsReadResult result;
+    if (text.size() > kMaxSettingsBytes) {
+        result.error =
+            "a file of " + std::to_string(text.size()) + " bytes, more than the 1 MiB a settings file may have";
+        return result;
+    }
     XMLParser document;
     if (const XMLLoadStatus loaded = document.Load(text.data(), text.size()); !loaded.complete) {
-        result.error = "not a whole XML document: " + loaded.description + " at byte "
+        result.error = (loaded.tooDeep ? "" : "not a whole XML document: ") + loaded.description + " at byte "
                        + std::to_string(loaded.offset);
         return result;
     }
-    if (const StrictXmlResult strict = CheckStrictXml(text); !strict.ok) {
-        result.error = "not well-formed XML: " + strict.problem + " at byte " + std::to_string(strict.offset);
+    StrictXmlLimits limits;
+    limits.attributesPerElement = kMaxAttributes;
+    if (const StrictXmlResult strict = CheckStrictXml(text, limits); !strict.ok) {
+        result.error = (strict.overLimit ? "" : "not well-formed XML: ") + strict.problem + " at byte "
+                       + std::to_string(strict.offset);
         return result;
     }
     const XMLNode setting = document.Root().FindChild("Setting");

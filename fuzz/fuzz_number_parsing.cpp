@@ -3,7 +3,7 @@
 // strtoll and strtod on the texts both should accept: an optional sign, digits, for a
 // double an optional point and exponent, white space around. Any other text is refused.
 // The list reader is held against a model that splits the list by hand.
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
 
 #include <bit>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "files/XmlParser.h"
 #include "config/ExportSettings.h"
 #include "config/RadarConfig.h"
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
 
 #include <cstdio>
 #include <cstdlib>

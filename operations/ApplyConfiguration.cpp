@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ApplyConfiguration.h"
 
-#include "config/AppConfigRecord.h"
-#include "files/AppConfigFile.h"
-
 #include <algorithm>
 
 using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
@@ -13,12 +10,8 @@ using vyrn::device::protocol::kGateCount;
 
 namespace vyrn::ops {
 
-using config::ComputeDeviceSettings;
 using config::DeviceSettings;
 using config::PackGateThreshold;
-using config::RadarConfig;
-using config::SaveAppConfig;
-using files::AppConfigDocument;
 
 using namespace device::protocol;
 
@@ -34,27 +27,18 @@ std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
     return plan;
 }
 
-ApplyResult ApplyConfiguration(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
-                               const ApplyObserver& observer)
-{
-    const bool saved = SaveAppConfig(storeIn, config);
-    ApplyResult result = WriteModuleValues(ComputeDeviceSettings(config), handle, observer);
-    result.configSaved = saved;
-    return result;
-}
-
 namespace {
 
-ApplyResult failWith(ApplyResult result, ApplyFailure failure, RadarDeviceHandle handle)
+WriteResult failWith(WriteResult result, WriteFailure failure, RadarDeviceHandle handle)
 {
-    result.outcome = ApplyOutcome::Failed;
+    result.outcome = WriteOutcome::Failed;
     result.failure = failure;
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     return result;
 }
 
 // The writes one at a time, each taken at once: what a module before protocol 3 knows.
-ApplyResult writeOneByOne(ApplyResult result, const std::vector<ParameterWrite>& plan, std::size_t from,
+WriteResult writeOneByOne(WriteResult result, const std::vector<ParameterWrite>& plan, std::size_t from,
                           RadarDeviceHandle handle, const ApplyObserver& observer)
 {
     for (std::size_t i = from; i < plan.size(); ++i) {
@@ -67,7 +51,7 @@ ApplyResult writeOneByOne(ApplyResult result, const std::vector<ParameterWrite>&
             observer(write, accepted);
         if (!accepted) {
             result.refused = write;
-            result = failWith(std::move(result), ApplyFailure::Partial, handle);
+            result = failWith(std::move(result), WriteFailure::Partial, handle);
             break;
         }
         result.written.push_back(write);
@@ -75,17 +59,17 @@ ApplyResult writeOneByOne(ApplyResult result, const std::vector<ParameterWrite>&
     // Part of the apply: a module left in command mode neither detects nor reports, and one
     // that went away before leaving it may not hold the values. A write's failure, when
     // there was one, stays the cause.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == ApplyOutcome::Succeeded)
-        result = failWith(std::move(result), ApplyFailure::Partial, handle);
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == WriteOutcome::Succeeded)
+        result = failWith(std::move(result), WriteFailure::Partial, handle);
     return result;
 }
 
 // Drops what was staged. A module that is gone, or does not confirm, drops it when it is
 // powered again; until then it may stay in configuration mode.
-ApplyResult discardStaged(ApplyResult result, RadarDeviceHandle handle)
+WriteResult discardStaged(WriteResult result, RadarDeviceHandle handle)
 {
-    result.outcome = ApplyOutcome::Failed;
-    result.failure = ApplyFailure::NothingChanged;
+    result.outcome = WriteOutcome::Failed;
+    result.failure = WriteFailure::NothingChanged;
     result.written.clear();
     result.configModeLeft = Kelto_Interface_RadarDevice_IsConnected(handle)
                             && Kelto_Interface_RadarDevice_AbortCmdMode(handle);
@@ -94,25 +78,25 @@ ApplyResult discardStaged(ApplyResult result, RadarDeviceHandle handle)
 
 } // namespace
 
-ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer)
 {
     return WriteModuleValues(settings, handle, observer, {});
 }
 
-ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer, const StagedCheck& beforeTaking)
 {
-    ApplyResult result;
+    WriteResult result;
     if (!Kelto_Interface_RadarDevice_IsConnected(handle)) {
-        result.outcome = ApplyOutcome::NotConnected;
+        result.outcome = WriteOutcome::NotConnected;
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
     const std::vector<ParameterWrite> plan = PlanParameterWrites(settings);
     // Its result is not examined: a module that missed it refuses the first write.
     Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
-    result.outcome = ApplyOutcome::Succeeded;
+    result.outcome = WriteOutcome::Succeeded;
     if (!Kelto_Interface_RadarDevice_UsesBatches(handle))
         return writeOneByOne(std::move(result), plan, 0, handle, observer);
 
@@ -145,7 +129,7 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
             if (observer)
                 observer(plan[from + went], false);
             result.refused = plan[from + went];
-            result = failWith(std::move(result), ApplyFailure::Partial, handle);
+            result = failWith(std::move(result), WriteFailure::Partial, handle);
             Kelto_Interface_RadarDevice_StopCmdMode(handle);
             return result;
         }
@@ -169,7 +153,7 @@ ApplyResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         return discardStaged(std::move(result), handle);
     // Taking the staged copy is one step on the module: unconfirmed, it holds one of the two.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle))
-        return failWith(std::move(result), ApplyFailure::OldOrNew, handle);
+        return failWith(std::move(result), WriteFailure::OldOrNew, handle);
     return result;
 }
 

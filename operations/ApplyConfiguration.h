@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Applying a configuration to the module: the sequence the window and vyrnctl share.
+// Writing values to the module: the plan of writes and the sequence that sends them, the
+// lower-level piece under ApplyAndVerify.
 #pragma once
 
 #include "config/RadarConfig.h"
@@ -10,10 +11,6 @@
 #include <optional>
 #include <vector>
 
-namespace vyrn::files {
-class AppConfigDocument;
-}
-
 namespace vyrn::ops {
 
 struct ParameterWrite
@@ -23,10 +20,11 @@ struct ParameterWrite
     bool operator==(const ParameterWrite&) const = default;
 };
 
-enum class ApplyOutcome { Succeeded, Failed, NotConnected };
+enum class WriteOutcome { Succeeded, Failed, NotConnected };
 
-// What a failed apply left on the module.
-enum class ApplyFailure {
+// What a failed sequence of writes left on the module (ApplyAndVerify tells it to callers as
+// its ApplyState).
+enum class WriteFailure {
     None,            // it succeeded, or nothing was sent
     Partial,         // the module takes each write at once (protocol 1 and 2): those in
                      // `written` took effect, the others did not
@@ -37,10 +35,9 @@ enum class ApplyFailure {
 };
 
 
-struct ApplyResult
+struct WriteResult
 {
-    ApplyOutcome outcome = ApplyOutcome::NotConnected;
-    bool configSaved = false;                 // appConfig.xml was written
+    WriteOutcome outcome = WriteOutcome::NotConnected;
     std::vector<ParameterWrite> written;      // the module took these, in order (OldOrNew: staged
                                               // them, taken or not)
     std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence;
@@ -48,7 +45,7 @@ struct ApplyResult
                                               // module did not confirm leaving command mode
                                               // (error ConfigModeNotLeft) or went away first
     RadarDeviceError error;                   // the device library's cause of that failure
-    ApplyFailure failure = ApplyFailure::None;
+    WriteFailure failure = WriteFailure::None;
     bool configModeLeft = true;               // false when discarding the staged writes was not
                                               // confirmed: the module may stay in configuration
                                               // mode until it is powered again
@@ -68,19 +65,13 @@ std::vector<ParameterWrite> PlanParameterWrites(const config::DeviceSettings& se
 // A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
 // the command mode ends; any failure before that discards them (ABORT_CONFIG), so the result
 // is Succeeded or one of NothingChanged and OldOrNew. Others get the eighteen single writes.
-ApplyResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 
 // Asked on a batch module once every write is staged, before the module takes them: false
 // discards them (the apply fails with NothingChanged, its error left to the check to tell).
 using StagedCheck = std::function<bool()>;
-ApplyResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer, const StagedCheck& beforeTaking);
-
-// Stores `config` in `storeIn` (appConfig.xml; configSaved tells whether it was written),
-// then, when the module is connected, writes its values as WriteModuleValues does. The
-// record is stored first, whether or not a module answers. Shows nothing.
-ApplyResult ApplyConfiguration(const config::RadarConfig& config, files::AppConfigDocument& storeIn, RadarDeviceHandle handle,
-                               const ApplyObserver& observer = {});
 
 } // namespace vyrn::ops

@@ -59,14 +59,17 @@ private:
     std::vector<pthread_t> m_threads;
 };
 
-ModuleOutcome outcomeOf(VerifyOutcome verify)
+ModuleOutcome outcomeOf(const ApplyOutcome& apply)
 {
-    switch (verify) {
-    case VerifyOutcome::Matched: return ModuleOutcome::Succeeded;
-    case VerifyOutcome::Differs: return ModuleOutcome::VerifyDiffers;
-    case VerifyOutcome::Failed: break;
+    switch (apply.stop) {
+    case ApplyStop::None: return apply.succeeded() ? ModuleOutcome::Succeeded : ModuleOutcome::WriteFailed;
+    case ApplyStop::ReadBackDiffers: return ModuleOutcome::VerifyDiffers;
+    case ApplyStop::ReadBackFailed: return ModuleOutcome::VerifyFailed;
+    case ApplyStop::WriteFailed:
+    case ApplyStop::StagingFailed:
+    case ApplyStop::LeavingFailed: break;
     }
-    return ModuleOutcome::VerifyFailed;
+    return ModuleOutcome::WriteFailed;
 }
 
 } // namespace
@@ -96,23 +99,10 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             result.writes.push_back({w, accepted});
             step();
         };
-        const ApplyVerifyResult done = job.verify
-                                           ? WriteAndVerifyModuleValues(job.settings, connection.handle(), written,
-                                                                        [&](const ParameterWrite&) { step(); })
-                                           : ApplyVerifyResult{WriteModuleValues(job.settings, connection.handle(), written),
-                                                               std::nullopt};
-        result.verify = done.verify;
-        result.failure = done.apply.failure;
-        result.configModeLeft = done.apply.configModeLeft;
-        if (done.verify && done.verify->outcome != VerifyOutcome::Matched) {
-            result.outcome = outcomeOf(done.verify->outcome);
-            result.error = done.verify->error;
-        } else if (done.apply.outcome != ApplyOutcome::Succeeded) {
-            result.outcome = ModuleOutcome::WriteFailed;
-            result.error = done.apply.error;
-        } else {
-            result.outcome = ModuleOutcome::Succeeded;
-        }
+        result.apply = ApplyAndVerify(job.settings, connection.handle(), ApplyChecks{job.verify}, written,
+                                      [&](const ParameterWrite&) { step(); });
+        result.outcome = outcomeOf(result.apply);
+        result.error = result.apply.error;
     }
     result.retries = connection.retries();
     result.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)

@@ -5,8 +5,7 @@
 #include "config/RadarConfig.h"
 #include "device/DeviceError.h"
 #include "device/RadarDevice.h"
-#include "operations/ApplyConfiguration.h"
-#include "operations/ReadBack.h"
+#include "operations/ApplyAndVerify.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,10 +42,9 @@ struct ModuleResult
     ModuleOutcome outcome = ModuleOutcome::NotOpened;
     std::optional<RadarModuleIdentity> identity;  // what it said when the port opened
     std::vector<WriteAttempt> writes;   // in the order they were sent
-    std::optional<VerifyResult> verify; // none when not asked for or not reached
+    ApplyOutcome apply;                 // what the apply left on the module (NotConnected when
+                                        // the port did not open)
     RadarDeviceError error;             // the cause, when it failed
-    ApplyFailure failure = ApplyFailure::None;  // what a failed apply left on the module
-    bool configModeLeft = true;         // false when discarding staged writes was not confirmed
     std::int64_t durationMs = 0;
     std::int32_t retries = 0;           // requests sent again, their answer lost or damaged
 };

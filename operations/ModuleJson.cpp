@@ -57,9 +57,9 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     ordered["serial_number"] = r.identity ? orNull(r.identity->serialNumber) : none;
     ordered["outcome"] = outcomeName(r.outcome);
     ordered["writes"] = writes;
-    ordered["verify"] = verifyJson(r.verify);
+    ordered["verify"] = verifyJson(r.apply.verify);
     // What a failed apply left on the module: a script tells a discarded apply from a partial one.
-    const char* failure = status == 0 ? nullptr : failureName(r.failure);
+    const char* failure = status == 0 ? nullptr : failureName(r.apply.state);
     ordered["failure"] = failure ? nlohmann::ordered_json(failure) : none;
     ordered["exit_status"] = status;
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));

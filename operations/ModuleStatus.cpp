@@ -40,30 +40,34 @@ std::string describeWrite(const ParameterWrite& w)
     return text;
 }
 
-const char* failureName(ApplyFailure failure)
+const char* failureName(ApplyState state)
 {
-    switch (failure) {
-    case ApplyFailure::None: break;
-    case ApplyFailure::Partial: return "partial";
-    case ApplyFailure::NothingChanged: return "nothing_changed";
-    case ApplyFailure::OldOrNew: return "old_or_new";
+    switch (state) {
+    case ApplyState::Verified:
+    case ApplyState::Applied:
+    case ApplyState::NotConnected: break;
+    case ApplyState::Partial: return "partial";
+    case ApplyState::NothingChanged: return "nothing_changed";
+    case ApplyState::OldOrNew: return "old_or_new";
     }
     return nullptr;
 }
 
-std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect, bool writeFailed)
+std::string failureNote(ApplyState state, bool configModeLeft, std::size_t tookEffect, bool writeFailed)
 {
-    switch (failure) {
-    case ApplyFailure::None: break;
-    case ApplyFailure::Partial:
+    switch (state) {
+    case ApplyState::Verified:
+    case ApplyState::Applied:
+    case ApplyState::NotConnected: break;
+    case ApplyState::Partial:
         if (!writeFailed)
             return {};
         return "; " + std::to_string(tookEffect) + (tookEffect == 1 ? " write" : " writes") + " took effect";
-    case ApplyFailure::NothingChanged:
+    case ApplyState::NothingChanged:
         return configModeLeft ? "; nothing was changed on the module"
                               : "; nothing was changed on the module (it may stay in configuration mode until "
                                 "powered again)";
-    case ApplyFailure::OldOrNew:
+    case ApplyState::OldOrNew:
         return "; the module holds its old or its new configuration, complete: read it back to see which";
     }
     return {};
@@ -87,26 +91,26 @@ std::string causeOf(const ModuleResult& r)
         !r.writes.empty() && !r.writes.back().accepted ? std::optional(r.writes.back().write) : std::nullopt;
     switch (r.outcome) {
     case ModuleOutcome::Succeeded:
-        return std::to_string(r.writes.size()) + " writes" + (r.verify ? ", verified" : "");
+        return std::to_string(r.writes.size()) + " writes" + (r.apply.state == ApplyState::Verified ? ", verified" : "");
     case ModuleOutcome::NotOpened:
         return r.error.message;
     case ModuleOutcome::WriteFailed:
         if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
             return r.error.message;  // says what failed itself
-        if (!refused && r.failure == ApplyFailure::NothingChanged)
+        if (!refused && r.apply.state == ApplyState::NothingChanged)
             return "staging the writes: " + r.error.message;
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
                + r.error.message;
     case ModuleOutcome::VerifyDiffers: {
         char back[16];
-        std::snprintf(back, sizeof back, "0x%08X", r.verify->readBack);
-        return describeWrite(*r.verify->stoppedAt) + " reads back as " + back;
+        std::snprintf(back, sizeof back, "0x%08X", r.apply.verify->readBack);
+        return describeWrite(*r.apply.verify->stoppedAt) + " reads back as " + back;
     }
     case ModuleOutcome::VerifyFailed:
         if (r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
             return r.error.message;
-        return (r.verify && r.verify->stoppedAt ? "reading back " + describeWrite(*r.verify->stoppedAt)
-                                                : std::string("verify"))
+        return (r.apply.verify && r.apply.verify->stoppedAt ? "reading back " + describeWrite(*r.apply.verify->stoppedAt)
+                                                            : std::string("verify"))
                + ": " + r.error.message;
     }
     return r.error.message;
@@ -120,8 +124,7 @@ std::string resultCause(const ModuleResult& r)
     for (const WriteAttempt& w : r.writes)
         tookEffect += w.accepted ? 1 : 0;
     const bool writeFailed = !r.writes.empty() && !r.writes.back().accepted;
-    return causeOf(r) + failureNote(r.outcome == ModuleOutcome::Succeeded ? ApplyFailure::None : r.failure,
-                                    r.configModeLeft, tookEffect, writeFailed);
+    return causeOf(r) + failureNote(r.apply.state, r.apply.configModeLeft, tookEffect, writeFailed);
 }
 
 std::string resultLine(const ModuleResult& r)

@@ -33,12 +33,12 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code);
 // "parameter 4 = 0x03E80002 (gate 2, threshold 1000)"
 std::string describeWrite(const ParameterWrite& write);
 // What a failed apply left on the module, for a script: "nothing_changed", "partial",
-// "old_or_new"; null for None.
-const char* failureName(ApplyFailure failure);
+// "old_or_new"; null for the states that need no word (every value taken, nothing sent).
+const char* failureName(ApplyState state);
 // The words that follow a failed apply's cause: "; nothing was changed on the module", ...;
-// empty for None. `tookEffect`: the writes a Partial failure left in effect, told only when
-// one of them failed (`writeFailed`): else only leaving command mode did.
-std::string failureNote(ApplyFailure failure, bool configModeLeft, std::size_t tookEffect, bool writeFailed);
+// empty for the states above. `tookEffect`: the writes a Partial apply left in effect, told
+// only when one of them failed (`writeFailed`): else only leaving command mode did.
+std::string failureNote(ApplyState state, bool configModeLeft, std::size_t tookEffect, bool writeFailed);
 // The exit status of one module's result.
 int moduleStatus(const ModuleResult& result);
 // What happened, in a few words: the writes, or why it failed.

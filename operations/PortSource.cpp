@@ -11,11 +11,7 @@ namespace vyrn::ops {
 
 std::string PortPath(const std::string& name)
 {
-#ifdef _WIN32
-    return vyrn::device::serial::portPathForName(name);  // COMn opens as \\.\COMn
-#else
-    return !name.empty() && name.front() == '/' ? name : "/dev/" + name;
-#endif
+    return vyrn::device::serial::portPathForName(name);
 }
 
 std::vector<std::string> PortRound::names() const

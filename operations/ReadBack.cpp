@@ -124,24 +124,10 @@ VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterW
     return result;
 }
 
-ApplyVerifyResult WriteAndVerifyModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
-                                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+VerifyResult VerifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+                                      const VerifyObserver& observer)
 {
-    ApplyVerifyResult result;
-    if (Kelto_Interface_RadarDevice_UsesBatches(handle)) {
-        result.apply = WriteModuleValues(settings, handle, applyObserver, [&] {
-            result.verify = compareWrites(handle, PlanParameterWrites(settings), verifyObserver);
-            return result.verify->outcome == VerifyOutcome::Matched;
-        });
-        if (result.apply.outcome == ApplyOutcome::Failed && result.verify
-            && result.verify->outcome != VerifyOutcome::Matched && !result.apply.error)
-            result.apply.error = result.verify->error;
-        return result;
-    }
-    result.apply = WriteModuleValues(settings, handle, applyObserver);
-    if (result.apply.outcome == ApplyOutcome::Succeeded)
-        result.verify = VerifyWrites(handle, result.apply.written, verifyObserver);
-    return result;
+    return compareWrites(handle, writes, observer);
 }
 
 } // namespace vyrn::ops

@@ -48,18 +48,9 @@ using VerifyObserver = std::function<void(const ParameterWrite& write)>;
 VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer = {});
 
-struct ApplyVerifyResult
-{
-    ApplyResult apply;
-    std::optional<VerifyResult> verify;  // none when the writes failed before it
-};
-
-// Writes `settings` and reads them back. On a module that takes batches it is one command
-// mode (ENTER, two SET_PARAMS, two GET_PARAMS, EXIT), and a read-back that differs or fails
-// discards the writes: the module keeps its configuration from before (apply failure
-// NothingChanged). Elsewhere it is WriteModuleValues, then VerifyWrites when that succeeded.
-ApplyVerifyResult WriteAndVerifyModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
-                                             const ApplyObserver& applyObserver = {},
-                                             const VerifyObserver& verifyObserver = {});
+// The same comparison inside a configuration mode the caller holds: on a module that stages its
+// writes, the staged copy before it is taken. Enters and leaves nothing.
+VerifyResult VerifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+                                      const VerifyObserver& observer = {});
 
 } // namespace vyrn::ops

@@ -138,6 +138,10 @@
         <translation>模块已接受数值，但读回失败：%1</translation>
     </message>
     <message>
+        <source>Reading the values back failed: %1</source>
+        <translation>读回数值失败：%1</translation>
+    </message>
+    <message>
         <source>The module holds other values than the boxes.</source>
         <translation>模块中的数值与窗口中的不同。</translation>
     </message>

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The Windows package, from the Windows build (build-win, with the window: needs
-# VYRN_WINDOWS_SDK): a zip and an NSIS installer in build-win/, both holding vyrntool.exe,
-# vyrnctl.exe, the Qt DLLs and plugins the window loads (found by following each file's
-# imports: Debian has no windeployqt for mingw), Qt's Chinese texts and a README.
+# The Windows package, from the Windows build (VYRN_WINDOWS_BUILD_DIR, default build-win,
+# relative to the checkout or absolute; with the window: needs VYRN_WINDOWS_SDK): a zip and
+# an NSIS installer in that folder, both holding vyrntool.exe, vyrnctl.exe, the Qt DLLs and
+# plugins the window loads (found by following each file's imports: Debian has no
+# windeployqt for mingw), Qt's Chinese texts and a README.
 #   --install-check  then installs it silently under Wine, per user and for all users,
 #                    runs the installed vyrnctl.exe --version, uninstalls and checks that
 #                    nothing it installed is left (in a Wine prefix of its own)
@@ -20,6 +21,8 @@ esac
 sdk=$(cd "$VYRN_WINDOWS_SDK" && pwd)
 export VYRN_WINDOWS_SDK=$sdk
 win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
+# Relative to the checkout, or absolute.
+[[ $win == /* ]] || win=$PWD/$win
 export VYRN_WINDOWS_DEPS=${VYRN_WINDOWS_DEPS:-$PWD/build-win-deps}
 
 bash scripts/windows-deps.sh "$VYRN_WINDOWS_DEPS" >/dev/null
@@ -28,7 +31,7 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_6
 cmake --build "$win" --target vyrntool vyrnctl
 version=$(dpkg-parsechangelog -S Version | sed 's/[-+~].*//')
 name=vyrntool-$version-windows-x64
-stage=$PWD/$win/package/$name
+stage=$win/package/$name
 rm -rf "$win/package"
 mkdir -p "$stage"
 
@@ -61,13 +64,13 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 sed 's/$/\r/' dist/windows/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 
-zip_file=$PWD/$win/$name.zip
+zip_file=$win/$name.zip
 rm -f "$zip_file"
 (cd "$win/package" && zip -q -r -X "$zip_file" "$name")
 echo "== built $zip_file"
 
 # The installer: one line per file, to install and to remove again.
-lists=$PWD/$win/package/nsis
+lists=$win/package/nsis
 mkdir -p "$lists"
 : >"$lists/files.nsh"
 : >"$lists/unfiles.nsh"
@@ -89,7 +92,7 @@ printf 'SetOutPath "$INSTDIR"\n' >>"$lists/files.nsh"
 while IFS= read -r dir; do
     [[ -n $dir ]] && printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}" >>"$lists/unfiles.nsh"
 done < <(for d in "${dirs[@]}"; do echo "$d"; [[ $d == */* ]] && dirname "$d"; done | sort -u -r)
-setup=$PWD/$win/$name-setup.exe
+setup=$win/$name-setup.exe
 makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DFILES="$lists/files.nsh" -DUNFILES="$lists/unfiles.nsh" \
     dist/windows/vyrntool.nsi
 echo "== built $setup"
@@ -97,7 +100,7 @@ echo "== built $setup"
 $install_check || exit 0
 
 echo "== install check under Wine"
-export WINEPREFIX=$PWD/$win/wine-install WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$win/wine-install WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"

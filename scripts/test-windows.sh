@@ -22,6 +22,8 @@ started=$(date +%s)
 jobs=$(nproc)
 build=${VYRN_BUILD_DIR:-build}
 win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
+# Relative to the checkout, or absolute.
+[[ $win == /* ]] || win=$PWD/$win
 export VYRN_WINDOWS_DEPS=${VYRN_WINDOWS_DEPS:-$PWD/build-win-deps}
 if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
     VYRN_WINDOWS_SDK=$(cd "$VYRN_WINDOWS_SDK" && pwd)
@@ -45,8 +47,8 @@ fi
 
 # A prefix of our own; wineserver's own output (megabytes when a simulator's terminal
 # closes under it) goes nowhere.
-export WINEPREFIX=$PWD/$win/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-links=$PWD/$win/com-links
+export WINEPREFIX=$win/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+links=$win/com-links
 mkdir -p "$WINEPREFIX" "$links"
 wineserver -k 2>/dev/null || true
 wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -82,8 +84,8 @@ simulator=
 echo "== windows: vyrnctl.exe against the simulator ($build, label windows)"
 cmake --build "$build" --target tools_vyrnctl_wine_test >/dev/null
 # With Qt, every program of the build lands in its top folder (Qt's set-up on Windows).
-vyrnctl=$PWD/$win/tools/vyrnctl/vyrnctl.exe
-[[ -f $vyrnctl ]] || vyrnctl=$PWD/$win/vyrnctl.exe
+vyrnctl=$win/tools/vyrnctl/vyrnctl.exe
+[[ -f $vyrnctl ]] || vyrnctl=$win/vyrnctl.exe
 VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links \
     ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
 if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then

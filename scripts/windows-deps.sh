@@ -6,12 +6,15 @@
 #   gtest/          GoogleTest from Debian's googletest sources (/usr/src/googletest)
 #   pugixml/        pugixml: the Windows SDK's copy when VYRN_WINDOWS_SDK names one, else
 #                   built from Debian's pugixml source package (apt-get source, through a
-#                   private source list: the system's sources are not touched)
+#                   private source list on the machine's own mirror: the system's sources
+#                   are not touched)
 #   nlohmann-json/  nlohmann-json's headers in a folder of their own, so /usr/include never
 #                   lands on the mingw include path
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian-sources.sh
+source "$here/scripts/debian-sources.sh"
 out=${1:-$here/build-win-deps}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -38,9 +41,9 @@ if [[ ! -f $out/pugixml/lib/cmake/pugixml/pugixml-config.cmake ]]; then
     else
         echo "== windows deps: pugixml from Debian's source package"
         version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
-        mkdir -p "$work/apt/lists/partial" "$work/pugixml-src"
-        echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
-        aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+        mkdir -p "$work/pugixml-src"
+        debian_sources_private / "$work/apt"
+        aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
                 -o Dir::State::Lists="$work/apt/lists")
         apt-get "${aptopt[@]}" update -qq
         (cd "$work/pugixml-src" && apt-get "${aptopt[@]}" source --download-only -qq "pugixml=$version")

@@ -9,8 +9,10 @@
 # OUT_DIR defaults to $VYRN_WINDOWS_SDK, else ~/.cache/vyrntool/windows-sdk. A finished SDK
 # is left alone (delete the folder to build it again). Point the build at it with
 # VYRN_WINDOWS_SDK=OUT_DIR. The system's package sources are not touched: the source packages
-# come through a private list made from the system's own Debian entries.
+# come through a private list on the machine's own mirror.
 set -euo pipefail
+# shellcheck source=scripts/debian-sources.sh
+source "$(cd "$(dirname "$0")" && pwd)/debian-sources.sh"
 
 out=${1:-${VYRN_WINDOWS_SDK:-${XDG_CACHE_HOME:-$HOME/.cache}/vyrntool/windows-sdk}}
 if [[ -f "$out/.complete" ]]; then
@@ -28,17 +30,9 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends g++-mingw-w64-x86-64-posix qt6-base-dev \
     qt6-tools-dev-tools qt6-l10n-tools cmake ninja-build xz-utils dpkg-dev >/dev/null
 
-# A deb-src twin of every Debian entry the system already uses.
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-shopt -s nullglob
-for f in /etc/apt/sources.list.d/*.sources; do
-    sed -n '/^Types:.*\bdeb\b/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'
-    echo
-done >"$work/apt/parts/debian.sources"
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f "$f" ]] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f"
-done >"$work/apt/sources.list"
-aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/parts"
+mkdir -p "$work/src"
+debian_sources_private / "$work/apt"
+aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
         -o Dir::State::Lists="$work/apt/lists")
 apt-get "${aptopt[@]}" update -qq
 (cd "$work/src" && apt-get "${aptopt[@]}" source --download-only qt6-base=6.4.2+dfsg-10 pugixml=1.13-0.2)

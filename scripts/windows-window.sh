@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 
 build=${VYRN_BUILD_DIR:-build}
 win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
+# Relative to the checkout, or absolute.
+[[ $win == /* ]] || win=$PWD/$win
 out=${1:-$win/shots/windows-apply.png}
 # Where the controls are in the window, in pixels from its top left corner, with Wine's
 # default fonts at 96 dpi.
@@ -51,7 +53,7 @@ if [[ -z $package || ! -f $package/vyrntool.exe ]]; then
     echo "no packaged vyrntool.exe in $win/package: run scripts/test-windows.sh with VYRN_WINDOWS_SDK" >&2
     exit 2
 fi
-export WINEPREFIX=${WINEPREFIX:-$PWD/$win/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${WINEPREFIX:-$win/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [[ -d $WINEPREFIX/dosdevices ]] || { echo "no Wine prefix in $WINEPREFIX: run scripts/test-windows.sh" >&2; exit 2; }
 mkdir -p "$(dirname "$out")"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")

@@ -4,9 +4,8 @@
 // each protocol version behind a USB adapter's latency timer.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "operations/ApplyAndVerify.h"
 #include "operations/ModuleConnection.h"
-#include "operations/ReadBack.h"
 #include "device/Protocol.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
@@ -28,9 +27,10 @@ using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
+using vyrn::ops::ApplyState;
 using vyrn::ops::ModuleConnection;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
@@ -78,10 +78,10 @@ void BM_ApplyAt256000(benchmark::State& state)
     for (auto _ : state) {
         firstSent = {};
         const auto begin = Clock::now();
-        const ApplyResult result = ApplyConfiguration(config, file, connection.handle());
+        const ApplyOutcome result = ApplyAndVerify(config, file, connection.handle(), ApplyChecks{});
         measured += std::chrono::duration<double>(Clock::now() - begin).count();
         onLine += std::chrono::duration<double>(lastReceived - firstSent).count();
-        if (result.outcome != ApplyOutcome::Succeeded)
+        if (!result.succeeded())
             state.SkipWithError("apply failed");
     }
     const double iterations = static_cast<double>(state.iterations());
@@ -123,10 +123,9 @@ struct LatencyModule
     double applyWithVerify(const DeviceSettings& settings)
     {
         const auto begin = std::chrono::steady_clock::now();
-        const ApplyVerifyResult done = WriteAndVerifyModuleValues(settings, connection.handle());
+        const ApplyOutcome done = ApplyAndVerify(settings, connection.handle(), ApplyChecks{true});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const bool ok = done.apply.outcome == ApplyOutcome::Succeeded && done.verify
-                        && done.verify->outcome == VerifyOutcome::Matched;
+        const bool ok = done.succeeded() && done.state == ApplyState::Verified;
         return ok ? seconds : -1;
     }
     std::unique_ptr<ModuleSimulator> simulator;

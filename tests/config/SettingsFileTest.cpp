@@ -129,6 +129,52 @@ TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
     }
 }
 
+// Refused at once, each with its reason: a file no export makes and no module needs.
+TEST(SettingsFile, RefusesWhatIsBeyondAnySettingsFile)
+{
+    const std::string values = "MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"";
+    const auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const auto withAttributes = [&values](int count) {
+        std::string text = "<Setting " + values;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"\"";
+        return text + "/>";
+    };
+    const std::string manyAttributes = withAttributes(200000);
+    const std::string open = "<Setting " + values + ">";
+    struct Case { const char* name; std::string text; std::string error; };
+    const Case cases[] = {
+        {"nested 65 levels", open + repeated("<a>", 64) + repeated("</a>", 64) + "</Setting>",
+         "elements nested more than 64 levels deep at byte " + std::to_string(open.size() + 63 * 3)},
+        {"nested 80000 levels", open + repeated("<a>", 80000) + repeated("</a>", 80000) + "</Setting>",
+         "elements nested more than 64 levels deep at byte " + std::to_string(open.size() + 63 * 3)},
+        {"a fourth attribute", "<Setting " + values + " note=\"\"/>", "an element with more than 3 attributes at byte 0"},
+        {"in an element inside", open + "<Other a='1' b='2' c='3' d='4'/></Setting>",
+         "an element with more than 3 attributes at byte " + std::to_string(open.size())},
+        {"50000 attributes", withAttributes(50000), "an element with more than 3 attributes at byte 0"},
+        {"200000 attributes", manyAttributes, "a file of " + std::to_string(manyAttributes.size())
+                                                  + " bytes, more than the 1 MiB a settings file may have"},
+        {"1 MiB and a byte", "<Setting " + values + "/>" + std::string(1024 * 1024 - 119, ' '),
+         "a file of 1048577 bytes, more than the 1 MiB a settings file may have"},
+    };
+    for (const Case& c : cases) {
+        const SettingsReadResult read = ParseSettingsText(c.text);
+        EXPECT_FALSE(read.settings) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+    // Up to the bounds, the values are read.
+    std::string deepest = open + repeated("<a>", 63) + repeated("</a>", 63) + "</Setting>";
+    deepest += std::string(1024 * 1024 - deepest.size(), ' ');
+    const SettingsReadResult read = ParseSettingsText(deepest);
+    ASSERT_TRUE(read.settings) << read.error;
+    EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
+}
+
 TEST(SettingsFile, TakesTheWellFormedXmlAroundTheValues)
 {
     const std::string values = "MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM='17' threshold=\"" + kSixteen + "\"";

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "operations/ApplyAndVerify.h"
 #include "device/PortAccess.h"
+#include "device/Protocol.h"
 #include "device/SerialPort.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
@@ -15,15 +16,17 @@
 #include <fstream>
 #include <future>
 #include <grp.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
+using vyrn::ops::ApplyState;
 using vyrn::sim::SimulatedIdentity;
 using vyrn::sim::SimulatorFlood;
 using vyrn::sim::SimulatorOptions;
@@ -41,9 +44,9 @@ constexpr milliseconds noHang(milliseconds budget)
     return std::max(2 * budget, budget + milliseconds(1000));
 }
 
-std::int32_t setParameter(RadarDeviceHandle h, std::uint16_t id, std::uint32_t value)
+std::int32_t setParameter(RadarDeviceHandle h, std::uint16_t id, std::uint32_t value, std::int32_t timeoutMs = 2000)
 {
-    return Kelto_Interface_RadarDevice_Protocol_SetParameter(h, 7, 1, &id, &value, 2000);
+    return Kelto_Interface_RadarDevice_Protocol_SetParameter(h, 7, 1, &id, &value, timeoutMs);
 }
 
 // How long `call` took; a call that never returns ends the test program instead of hanging it.
@@ -66,14 +69,33 @@ protected:
     TempFolder m_temporary;
     const fs::path m_dir = m_temporary.path;
     AppConfigDocument m_settings{m_dir / "appConfig.xml"};
+
+    // The simulator's count of `command` requests once it has read `expected` of them (the
+    // last send may still be on the line when the call returns), or after ten seconds.
+    int received(std::uint16_t command, int expected)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (simulator().requestsReceived(command) < expected && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        return simulator().requestsReceived(command);
+    }
 };
 
 } // namespace
 
 TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBudget)
 {
-    for (const SimulatorFlood flood : {SimulatorFlood::Noise, SimulatorFlood::Reports}) {
-        SCOPED_TRACE(flood == SimulatorFlood::Noise ? "noise" : "reports");
+    using vyrn::device::protocol::CMD_EXIT_CONFIG;
+    using vyrn::device::protocol::CMD_SET_PARAM;
+    // A quiet line first, as the measure of what each call takes on this machine now; under
+    // a flood a call makes no more sends than its budget and takes no longer than on the
+    // quiet line, with room. A call that waits for the flood to pause never returns.
+    constexpr std::int32_t writeTimeoutMs = 500;
+    struct Times { milliseconds open, write, stop; };
+    std::optional<Times> quiet;
+    const auto room = [](milliseconds onQuiet) { return (2 * onQuiet + milliseconds(1000)).count(); };
+    for (const SimulatorFlood flood : {SimulatorFlood::None, SimulatorFlood::Noise, SimulatorFlood::Reports}) {
+        SCOPED_TRACE(flood == SimulatorFlood::None ? "quiet" : flood == SimulatorFlood::Noise ? "noise" : "reports");
         SimulatorOptions options;
         options.flood = flood;
         options.answerLimit = 3;  // IDENTIFY, ENTER_CONFIG and one write; then silence
@@ -81,22 +103,33 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
         startSimulator(options);
 
         bool ok = false;
-        EXPECT_LT(timed([&] { ok = openDefault(); }), noHang(milliseconds(300)));
+        Times t{};
+        t.open = timed([&] { ok = openDefault(); });
         ASSERT_TRUE(ok) << lastError().message;
         EXPECT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150)) << lastError().message;
         EXPECT_TRUE(setParameter(m_handle, 3, 40)) << lastError().message;
         EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);
 
         // The module says nothing more, the line goes on: each call ends at its budget of
-        // three sends.
-        const milliseconds write = timed([&] { ok = setParameter(m_handle, 3, 41); });
+        // three sends, each given its whole timeout.
+        const int writesBefore = simulator().requestsReceived(CMD_SET_PARAM);
+        t.write = timed([&] { ok = setParameter(m_handle, 3, 41, writeTimeoutMs); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
-        EXPECT_GE(write, milliseconds(3 * 2000));
-        EXPECT_LT(write, noHang(milliseconds(3 * 2000)));
-        EXPECT_LT(timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); }), noHang(milliseconds(3 * 150)));
+        EXPECT_EQ(received(CMD_SET_PARAM, writesBefore + 3), writesBefore + 3);
+        EXPECT_GE(t.write, milliseconds(3 * writeTimeoutMs));
+        t.stop = timed([&] { Kelto_Interface_RadarDevice_StopCmdMode(m_handle); });
         EXPECT_EQ(lastError().code, RadarDeviceErrorCode::ConfigModeNotLeft);
+        EXPECT_EQ(received(CMD_EXIT_CONFIG, 3), 3);
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+
+        if (!quiet) {
+            quiet = t;
+            continue;
+        }
+        EXPECT_LT(t.open.count(), room(quiet->open));
+        EXPECT_LT(t.write.count(), room(quiet->write));
+        EXPECT_LT(t.stop.count(), room(quiet->stop));
     }
 }
 
@@ -148,8 +181,8 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     options.slowWrite = 1;
     startSimulator(options);
     ASSERT_TRUE(openDefault());
-    const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
-    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
+    const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+    EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
     EXPECT_EQ(result.written.size(), 18u);
     EXPECT_FALSE(simulator().inConfigMode());
 }
@@ -165,8 +198,8 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         options.identity.protocolVersion = 2;  // the eighteen single writes
         startSimulator(options);
         ASSERT_TRUE(openDefault());
-        const ApplyResult result = ApplyConfiguration(RadarConfig{}, m_settings, m_handle);
-        EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
+        const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+        EXPECT_EQ(result.state, ApplyState::Partial);  // failed, the writes taken one by one
         EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
         EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;
         EXPECT_EQ(result.written.size(), c.written);

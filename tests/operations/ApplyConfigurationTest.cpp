@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
-#include "operations/ReadBack.h"
+#include "operations/ApplyAndVerify.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -20,9 +19,11 @@ using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyConfiguration;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
+using vyrn::ops::ApplyState;
+using vyrn::ops::ApplyStop;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::PlanParameterWrites;
 using vyrn::ops::ReadBackResult;
@@ -68,11 +69,11 @@ protected:
     {
         LoadAppConfig(m_settings, m_config);
     }
-    ApplyResult connectAndApply(SimulatorOptions options = {})
+    ApplyOutcome connectAndApply(SimulatorOptions options = {})
     {
         startSimulator(std::move(options));
         EXPECT_TRUE(openDefault()) << lastError().message;
-        return ApplyConfiguration(m_config, m_settings, m_handle);
+        return ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
     }
 
     TempFolder m_temporary;
@@ -88,10 +89,10 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     std::vector<std::pair<ParameterWrite, bool>> observed;
     startSimulator(takingEachWrite());
     ASSERT_TRUE(openDefault());
-    const ApplyResult result = ApplyConfiguration(m_config, m_settings, m_handle, [&](const ParameterWrite& w, bool ok) {
+    const ApplyOutcome result = ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{}, [&](const ParameterWrite& w, bool ok) {
         observed.emplace_back(w, ok);
     });
-    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
+    EXPECT_EQ(result.state, ApplyState::Applied);
     EXPECT_EQ(result.written, kDefaultWrites);
     EXPECT_EQ(recorded(simulator()), kDefaultWrites);
     EXPECT_EQ(observed.size(), 18u);
@@ -106,9 +107,9 @@ TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheCommandMode)
 {
     SimulatorOptions options = takingEachWrite();
     options.refuseWrite = 5;  // the third gate
-    const ApplyResult result = connectAndApply(options);
-    EXPECT_EQ(result.failure, ApplyFailure::Partial);
-    EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
+    const ApplyOutcome result = connectAndApply(options);
+    EXPECT_EQ(result.state, ApplyState::Partial);
+    EXPECT_EQ(result.stop, ApplyStop::WriteFailed);
     const std::vector<ParameterWrite> firstFour(kDefaultWrites.begin(), kDefaultWrites.begin() + 4);
     EXPECT_EQ(result.written, firstFour);
     EXPECT_EQ(recorded(simulator()), firstFour);
@@ -131,8 +132,8 @@ TEST_F(ApplyConfigurationTest, ANegativeRangeIndexOrDelayIsLeftOut)
         EXPECT_EQ(plan[1].id, c.firstIds[1]);
         EXPECT_EQ(plan.back(), (ParameterWrite{4, 0x0122000Fu}));
     }
-    const ApplyResult result = connectAndApply();
-    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
+    const ApplyOutcome result = connectAndApply();
+    EXPECT_EQ(result.state, ApplyState::Applied);
     EXPECT_EQ(recorded(simulator()).size(), 16u);
     EXPECT_EQ(simulator().values().MAX_RANGE_IDX, 2);  // untouched power-up value
 }
@@ -141,8 +142,8 @@ TEST_F(ApplyConfigurationTest, WithoutAConnectionStoresTheFileAndWritesNothing)
 {
     startSimulator();
     m_config.InactiveTime = 9;
-    const ApplyResult result = ApplyConfiguration(m_config, m_settings, m_handle);
-    EXPECT_EQ(result.outcome, ApplyOutcome::NotConnected);
+    const ApplyOutcome result = ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
+    EXPECT_EQ(result.state, ApplyState::NotConnected);
     EXPECT_TRUE(result.written.empty());
     EXPECT_TRUE(result.configSaved);
     EXPECT_EQ(simulator().framesReceived(), 0);
@@ -155,8 +156,8 @@ TEST_F(ApplyConfigurationTest, NoiseAndReportsBetweenAnswersDoNotDisturbIt)
 {
     SimulatorOptions options;
     options.noise = true;
-    const ApplyResult result = connectAndApply(options);
-    EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded);
+    const ApplyOutcome result = connectAndApply(options);
+    EXPECT_EQ(result.state, ApplyState::Applied);
     EXPECT_EQ(recorded(simulator()), kDefaultWrites);
 }
 
@@ -174,8 +175,8 @@ TEST_F(ApplyConfigurationTest, ALostOrDamagedAnswerIsSentAgainAndTheApplyPasses)
         SimulatorOptions options = takingEachWrite();
         options.dropAnswer = c.drop;
         options.badCrcAnswer = c.damage;
-        const ApplyResult result = connectAndApply(options);
-        EXPECT_EQ(result.outcome, ApplyOutcome::Succeeded) << result.error.message;
+        const ApplyOutcome result = connectAndApply(options);
+        EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
         EXPECT_EQ(result.written, kDefaultWrites);
         EXPECT_EQ(recorded(simulator()), c.taken);
         EXPECT_EQ(Kelto_Interface_RadarDevice_GetRetryCount(m_handle), 1);
@@ -188,8 +189,8 @@ TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingCommandModeFailsT
 {
     SimulatorOptions options;
     options.ignoreExit = true;
-    const ApplyResult result = connectAndApply(options);
-    EXPECT_EQ(result.outcome, ApplyOutcome::Failed);
+    const ApplyOutcome result = connectAndApply(options);
+    EXPECT_EQ(result.stop, ApplyStop::LeavingFailed);
     EXPECT_EQ(result.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
     EXPECT_EQ(result.error.message, "the module did not leave configuration mode; power it again");
     EXPECT_EQ(result.written, kDefaultWrites);

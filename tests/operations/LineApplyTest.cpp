@@ -73,8 +73,8 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
     for (const ModuleResult* ok : {&results[0], &results[3]}) {
         EXPECT_EQ(ok->outcome, ModuleOutcome::Succeeded) << ok->error.message;
         EXPECT_EQ(ok->writes.size(), 18u);
-        ASSERT_TRUE(ok->verify);
-        EXPECT_EQ(ok->verify->outcome, VerifyOutcome::Matched);
+        ASSERT_TRUE(ok->apply.verify);
+        EXPECT_EQ(ok->apply.verify->outcome, VerifyOutcome::Matched);
     }
     EXPECT_EQ(good1->writes().size(), 18u);
     EXPECT_EQ(good2->writes().size(), 18u);
@@ -85,7 +85,7 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
     ASSERT_EQ(refused.writes.size(), 5u);
     EXPECT_FALSE(refused.writes.back().accepted);
     EXPECT_EQ(refused.writes.back().write, (ParameterWrite{4, 0x03E80002u}));
-    EXPECT_FALSE(refused.verify);
+    EXPECT_FALSE(refused.apply.verify);
     EXPECT_EQ(refuses5th->writes().size(), 4u);
     EXPECT_FALSE(refuses5th->inConfigMode());
 

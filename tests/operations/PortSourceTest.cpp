@@ -46,6 +46,21 @@ TEST(PortSource, GivenNamesComeFirstEachPathOnceAndAbsentWhenNeitherThereNorList
     ::close(master);
 }
 
+// A name leads where the device library opens it, so the window, vyrnctl and the station
+// compare and open the same path: only a bare name is looked up in /dev.
+TEST(PortSource, APortPathIsThePathTheDeviceLibraryOpens)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/serial/by-id/usb-Kelto-if00", "/dev/serial/by-id/usb-Kelto-if00"},
+        {"links/com1", "links/com1"},
+        {"./pty", "./pty"},
+        {"", ""},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(vyrn::ops::PortPath(name), path) << name;
+}
+
 TEST(PortSource, AFolderListsItsEntriesSortedAndAMissingOneNothing)
 {
     TempFolder temporary;

@@ -15,6 +15,7 @@ SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
     o.paceBitsPerSecond = options.paceBitsPerSecond;
     o.writeDelayMs = options.writeDelayMs;
     o.latencyMs = options.latencyMs;
+    o.misreadGate = options.misreadGate;
     if (options.protocolVersion != 0)
         o.identity.protocolVersion = options.protocolVersion;
     if (options.serialNumber != 0)
@@ -28,6 +29,11 @@ SimulatedModule::~SimulatedModule() = default;
 const std::string& SimulatedModule::devicePath() const
 {
     return m_simulator->devicePath();
+}
+
+vyrn::config::DeviceSettings SimulatedModule::values() const
+{
+    return m_simulator->values();
 }
 
 std::vector<std::pair<std::uint16_t, std::uint32_t>> SimulatedModule::writes() const

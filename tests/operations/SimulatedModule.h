@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "config/RadarConfig.h"
+
 #include <gtest/gtest.h>
 
 namespace vyrn::sim { class ModuleSimulator; }
@@ -23,6 +25,7 @@ struct SimulatedModuleOptions
     int writeDelayMs = 0;       // think this long before answering each parameter write
     std::uint16_t protocolVersion = 0;  // 0: the simulator's own (the newest)
     int latencyMs = 0;          // hold the answers as a USB adapter's latency timer does
+    int misreadGate = -1;       // reading this gate's threshold back gives another value
 };
 
 class SimulatedModule
@@ -33,6 +36,8 @@ public:
     bool started() const { return m_started; }
     const std::string& error() const { return m_error; }
     const std::string& devicePath() const;
+    // The configuration the module holds (not one it has only staged).
+    vyrn::config::DeviceSettings values() const;
     // The writes the module took, as (id, value).
     std::vector<std::pair<std::uint16_t, std::uint32_t>> writes() const;
     bool inConfigMode() const;

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Applies to a module that stages its writes (protocol 3) and what each kind of failure
 // leaves on it; the request counts keep the older modules' exchanges as they were.
-#include "operations/ApplyConfiguration.h"
-#include "operations/ReadBack.h"
+#include "operations/ApplyAndVerify.h"
 #include "tests/device/SimulatorFixture.h"
 
 using namespace vyrn::config;
 using namespace vyrn::device::protocol;
-using namespace vyrn::files;
 using namespace vyrn::ops;
 using namespace vyrn::sim;
 
@@ -81,16 +79,13 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         start(version(c.protocol));
         int seen = 0;
         int verified = 0;
-        const ApplyVerifyResult done =
-            c.verify ? WriteAndVerifyModuleValues(newSettings(), m_handle, [&](const ParameterWrite&, bool) { ++seen; },
-                                                  [&](const ParameterWrite&) { ++verified; })
-                     : ApplyVerifyResult{WriteModuleValues(newSettings(), m_handle,
-                                                           [&](const ParameterWrite&, bool) { ++seen; }),
-                                         std::nullopt};
-        EXPECT_EQ(done.apply.outcome, ApplyOutcome::Succeeded) << done.apply.error.message;
-        EXPECT_EQ(done.apply.failure, ApplyFailure::None);
-        EXPECT_EQ(done.apply.staged, c.protocol == 3);
-        EXPECT_EQ(done.apply.written, PlanParameterWrites(newSettings()));
+        const ApplyOutcome done =
+            ApplyAndVerify(newSettings(), m_handle, ApplyChecks{c.verify}, [&](const ParameterWrite&, bool) { ++seen; },
+                           [&](const ParameterWrite&) { ++verified; });
+        EXPECT_TRUE(done.succeeded()) << done.error.message;
+        EXPECT_EQ(done.state, c.verify ? ApplyState::Verified : ApplyState::Applied);
+        EXPECT_EQ(done.staged, c.protocol == 3);
+        EXPECT_EQ(done.written, PlanParameterWrites(newSettings()));
         EXPECT_EQ(seen, 18);
         EXPECT_EQ(verified, c.verify ? 18 : 0);
         if (c.verify) {
@@ -126,10 +121,10 @@ TEST_F(StagedApplyTest, ARefusedBatchIsDiscardedAndNothingChanges)
         options.refuseWrite = refuse;
         start(options);
         std::vector<std::pair<ParameterWrite, bool>> seen;
-        const ApplyResult r = WriteModuleValues(newSettings(), m_handle,
-                                                [&](const ParameterWrite& w, bool ok) { seen.emplace_back(w, ok); });
-        EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
-        EXPECT_EQ(r.failure, ApplyFailure::NothingChanged);
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{},
+                                              [&](const ParameterWrite& w, bool ok) { seen.emplace_back(w, ok); });
+        EXPECT_EQ(r.stop, ApplyStop::WriteFailed);
+        EXPECT_EQ(r.state, ApplyState::NothingChanged);
         EXPECT_TRUE(r.configModeLeft);
         EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
         ASSERT_TRUE(r.refused);
@@ -153,18 +148,18 @@ TEST_F(StagedApplyTest, AReadBackThatDiffersDiscardsTheStagedWrites)
         SimulatorOptions options = version(protocol);
         options.misreadGate = 3;
         start(options);
-        const ApplyVerifyResult done = WriteAndVerifyModuleValues(newSettings(), m_handle);
+        const ApplyOutcome done = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        EXPECT_EQ(done.stop, ApplyStop::ReadBackDiffers);
         ASSERT_TRUE(done.verify);
         EXPECT_EQ(done.verify->outcome, VerifyOutcome::Differs);
         ASSERT_TRUE(done.verify->stoppedAt);
         EXPECT_EQ(done.verify->stoppedAt->value & 0xFFFF, 3u);
         if (protocol == 3) {
-            EXPECT_EQ(done.apply.outcome, ApplyOutcome::Failed);
-            EXPECT_EQ(done.apply.failure, ApplyFailure::NothingChanged);
+            EXPECT_EQ(done.state, ApplyState::NothingChanged);
             EXPECT_EQ(simulator().values(), m_before);
             EXPECT_EQ(requests().abort, 1);
         } else {
-            EXPECT_EQ(done.apply.outcome, ApplyOutcome::Succeeded);
+            EXPECT_EQ(done.state, ApplyState::Applied);
             EXPECT_EQ(simulator().values(), newSettings());
         }
         EXPECT_FALSE(simulator().inConfigMode());
@@ -178,9 +173,9 @@ TEST_F(StagedApplyTest, AModuleLostWhileStagingKeepsItsOldConfiguration)
     SimulatorOptions options = version(3);
     options.vanishAfterFrames = 3;  // IDENTIFY, ENTER_CONFIG, the first SET_PARAMS
     start(options);
-    const ApplyResult r = WriteModuleValues(newSettings(), m_handle);
-    EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
-    EXPECT_EQ(r.failure, ApplyFailure::NothingChanged);
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    EXPECT_EQ(r.stop, ApplyStop::StagingFailed);
+    EXPECT_EQ(r.state, ApplyState::NothingChanged);
     EXPECT_FALSE(r.configModeLeft);
     EXPECT_FALSE(r.refused);  // no entry was refused: the line failed
     EXPECT_TRUE(r.written.empty());
@@ -194,9 +189,9 @@ TEST_F(StagedApplyTest, AnUnconfirmedExitLeavesTheOldOrTheNewConfigurationWhole)
     SimulatorOptions options = version(3);
     options.ignoreExit = true;
     start(options);
-    const ApplyResult r = WriteModuleValues(newSettings(), m_handle);
-    EXPECT_EQ(r.outcome, ApplyOutcome::Failed);
-    EXPECT_EQ(r.failure, ApplyFailure::OldOrNew);
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    EXPECT_EQ(r.stop, ApplyStop::LeavingFailed);
+    EXPECT_EQ(r.state, ApplyState::OldOrNew);
     EXPECT_EQ(r.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
     EXPECT_EQ(requests().abort, 0);
     simulator().powerCycle();
@@ -216,20 +211,42 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
         options.refuseWrite = refuse;
         start(options);
         int seen = 0;
-        const ApplyResult r = WriteModuleValues(newSettings(), m_handle, [&](const ParameterWrite&, bool) { ++seen; });
+        const ApplyOutcome r =
+            ApplyAndVerify(newSettings(), m_handle, ApplyChecks{}, [&](const ParameterWrite&, bool) { ++seen; });
         EXPECT_FALSE(r.staged);
         if (refuse == 0) {
-            EXPECT_EQ(r.outcome, ApplyOutcome::Succeeded) << r.error.message;
+            EXPECT_EQ(r.state, ApplyState::Applied) << r.error.message;
             EXPECT_EQ(simulator().values(), newSettings());
             EXPECT_EQ(seen, 18);
         } else {
-            EXPECT_EQ(r.failure, ApplyFailure::Partial);
+            EXPECT_EQ(r.state, ApplyState::Partial);
             EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + refuse - 1));
             ASSERT_TRUE(r.refused);
             EXPECT_EQ(*r.refused, plan[static_cast<std::size_t>(refuse - 1)]);
             EXPECT_EQ(seen, refuse);
         }
         EXPECT_EQ(requests().setParams, 1);  // asked once, never again on this connection
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+// Such a module took each write at once, so verifying reads them back afterwards, one by one,
+// as on the older modules: a value that differs is found, and nothing passes unread.
+TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingleWrites)
+{
+    for (const int misread : {-1, 3}) {
+        SCOPED_TRACE("misread gate " + std::to_string(misread));
+        SimulatorOptions options = version(3);
+        options.noBatches = true;
+        options.misreadGate = misread;
+        start(options);
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        ASSERT_TRUE(r.verify);
+        EXPECT_EQ(r.state, misread < 0 ? ApplyState::Verified : ApplyState::Applied);
+        EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
+        EXPECT_EQ(requests().getParam, misread < 0 ? 18 : 6);  // up to the gate that differs
+        EXPECT_EQ(simulator().values(), newSettings());
         EXPECT_FALSE(simulator().inConfigMode());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }

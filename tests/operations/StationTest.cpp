@@ -2,6 +2,7 @@
 // The station against simulators on pseudo-terminals; the test waits on the station's own
 // turns (its hooks), never on the clock.
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleStatus.h"
 #include "operations/Station.h"
 #include "tests/common/TempFolder.h"
 #include "tests/operations/SimulatedModule.h"
@@ -19,7 +20,10 @@
 #include <unistd.h>
 
 using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
+using vyrn::ops::ApplyState;
+using vyrn::ops::ConfigureModule;
 using vyrn::ops::LineJob;
 using vyrn::ops::ModuleConnection;
 using vyrn::ops::ModuleOutcome;
@@ -29,6 +33,7 @@ using vyrn::ops::PortRound;
 using vyrn::ops::PortSource;
 using vyrn::ops::RunStation;
 using vyrn::ops::StationHooks;
+using vyrn::ops::resultCause;
 
 namespace {
 
@@ -53,7 +58,9 @@ SimulatedModuleOptions silent()
 class StationRun
 {
 public:
-    explicit StationRun(std::vector<std::string> ports, bool verify = true) : m_ports(std::move(ports))
+    explicit StationRun(std::vector<std::string> ports, bool verify = true,
+                        DeviceSettings settings = ComputeDeviceSettings(RadarConfig{}))
+        : m_ports(std::move(ports))
     {
         m_source.setGivenPorts([this] {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,7 +82,7 @@ public:
         };
         hooks.stopRequested = [this] { return m_stop.load(); };
         LineJob job;
-        job.settings = ComputeDeviceSettings(RadarConfig{});
+        job.settings = settings;
         job.verify = verify;
         m_thread = std::thread([this, hooks, job] { RunStation(job, m_source, hooks, 50ms); });
     }
@@ -342,4 +349,36 @@ TEST_F(StationTest, AModuleThatAppearsIsServedWhileASlowOneIsStillBeingWritten)
     EXPECT_LT(slowModule->writes().size(), 18u);
     ASSERT_TRUE(station.waitForResults(2));
     EXPECT_EQ(station.results()[1].port, slowModule->devicePath());
+}
+
+// A module that stages its writes and reads one back wrong keeps its old configuration, on the
+// line and at the station alike: the read-back comes before the writes are taken.
+TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndAtTheStation)
+{
+    DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
+    settings.INACTIVE_FRAME_NUM = 67;  // the module holds 17
+    SimulatedModuleOptions misreading;
+    misreading.misreadGate = 6;
+    for (const bool atStation : {false, true}) {
+        SCOPED_TRACE(atStation ? "station" : "line");
+        auto module = startedSimulator(misreading);
+        ModuleResult result;
+        if (atStation) {
+            StationRun station({module->devicePath()}, true, settings);
+            ASSERT_TRUE(station.waitForResults(1));
+            result = station.results()[0];
+        } else {
+            LineJob job;
+            job.settings = settings;
+            job.verify = true;
+            result = ConfigureModule(module->devicePath(), job);
+        }
+        EXPECT_EQ(result.outcome, ModuleOutcome::VerifyDiffers);
+        EXPECT_EQ(result.apply.state, ApplyState::NothingChanged);
+        const std::string cause = resultCause(result);
+        EXPECT_EQ(cause.find("parameter 4 = 0x02260006 (gate 6, threshold 550) reads back as 0x02270006"), 0u) << cause;
+        EXPECT_TRUE(cause.ends_with("; nothing was changed on the module")) << cause;
+        EXPECT_EQ(module->values().INACTIVE_FRAME_NUM, 17);
+        EXPECT_FALSE(module->inConfigMode());
+    }
 }

@@ -200,3 +200,25 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         EXPECT_NE(single.err.find(c.words), std::string::npos) << single.err;
     }
 }
+
+// A 20 s delay (67 frames) applied with --verify to a module that stages its writes and reads
+// gate 3 back wrong: one port alone and in --json, the module keeps the 17 frames it held.
+TEST_F(VyrnctlLineFaultsTest, AReadBackThatDiffersLeavesAStagingModuleWithItsOldConfiguration)
+{
+    writeAll(m_dir / "appConfig.xml", "<AppConfig InactiveTime=\"20\"/>");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "one port");
+        const Simulators sim({"--misread-gate", "3"});
+        std::vector<std::string> more = {"--verify"};
+        if (json)
+            more.push_back("--json");
+        const ProcessResult r = apply({sim.port()}, more);
+        EXPECT_EQ(r.exitCode, 8) << r.err;
+        EXPECT_NE((json ? r.out : r.err).find("reads back as 0x02590003; nothing was changed on the module"),
+                  std::string::npos)
+            << r.out << r.err;
+        const ProcessResult read = runProcess({VYRNCTL_PATH, "read", "--port", sim.port()});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_NE(read.out.find("frame count: 17\n"), std::string::npos) << read.out;
+    }
+}

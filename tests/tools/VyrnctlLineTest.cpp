@@ -2,11 +2,13 @@
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
+#include "tools/vyrnsim/ModuleRack.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -280,21 +282,31 @@ namespace {
 
 std::vector<json> logRecords(const std::string& path)
 {
+    // One read: the station may be rewriting the log between two.
+    const std::string text = fileText(path);
     std::vector<json> records;
-    for (const std::string& line : lines(fileText(path)))
+    for (const std::string& line : lines(text))
         records.push_back(json::parse(line, nullptr, false));  // discarded when not whole
-    if (!fileText(path).empty() && fileText(path).back() != '\n')
+    if (!text.empty() && text.back() != '\n')
         records.pop_back();  // being written
     return records;
+}
+
+std::size_t wholeRecords(const std::string& path)
+{
+    const std::vector<json> records = logRecords(path);
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const json& r) { return !r.is_discarded(); }));
 }
 
 // Waits until the log holds `count` lines, for ten seconds at most.
 std::size_t waitForRecords(const std::string& path, std::size_t count)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (logRecords(path).size() < count && std::chrono::steady_clock::now() < deadline)
+    std::size_t seen = 0;
+    while ((seen = wholeRecords(path)) < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    return logRecords(path).size();
+    return seen;
 }
 
 // Waits until the file holds `text`, for ten seconds at most.

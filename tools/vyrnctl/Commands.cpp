@@ -5,10 +5,11 @@
 #include "device/Protocol.h"
 #include "config/SensitivityLevels.h"
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "files/AppConfigPlace.h"
+#include "operations/ApplyAndVerify.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 #include "operations/ModuleStatus.h"
 #include "support/System.h"
@@ -21,9 +22,11 @@
 #include <cstdio>
 #include <string>
 
-using vyrn::ops::ApplyFailure;
-using vyrn::ops::ApplyVerifyResult;
-using vyrn::ops::WriteAndVerifyModuleValues;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyState;
+using vyrn::ops::ApplyStop;
 
 using vyrn::device::protocol::kGateCount;
 
@@ -39,9 +42,6 @@ using files::AppConfigDocument;
 using files::AppConfigFolderProblem;
 using files::DefaultAppConfigPath;
 using files::IsInstalledCopy;
-using ops::ApplyConfiguration;
-using ops::ApplyOutcome;
-using ops::ApplyResult;
 using ops::EXIT_FILE_NOT_WRITTEN;
 using ops::EXIT_OK;
 using ops::EXIT_VERIFY_MISMATCH;
@@ -52,7 +52,6 @@ using ops::ReadBackResult;
 using ops::ReadModuleValues;
 using ops::VerifyOutcome;
 using ops::VerifyResult;
-using ops::VerifyWrites;
 using ops::describeWrite;
 using ops::exitCodeFor;
 using support::FileStatus;
@@ -152,31 +151,22 @@ int runApply(const Options& o)
         std::fflush(stdout);
     };
     const auto verified = [](const ParameterWrite& w) { std::printf("verified %s\n", describeWrite(w).c_str()); };
-    ApplyVerifyResult done;
-    if (o.verify) {
-        // On a module that takes batches the read-back happens before the values take
-        // effect, in the same command mode; elsewhere after them, as its own.
-        const bool saved = SaveAppConfig(*file, applied);
-        done = WriteAndVerifyModuleValues(ComputeDeviceSettings(applied), connection.handle(), written, verified);
-        done.apply.configSaved = saved;
-    } else {
-        done.apply = ApplyConfiguration(applied, *file, connection.handle(), written);
-    }
-    const ApplyResult& result = done.apply;
+    const ApplyOutcome done =
+        ApplyAndVerify(applied, *file, connection.handle(), ApplyChecks{o.verify}, written, verified);
     const std::string note =
-        failureNote(result.failure, result.configModeLeft, result.written.size(), result.refused.has_value());
-    if (result.outcome == ApplyOutcome::NotConnected)
-        return failDevice(result.error);
-    if (done.verify && done.verify->outcome != VerifyOutcome::Matched)
-        return verifyFailed(*done.verify, note);
-    if (result.outcome == ApplyOutcome::Failed)
-        return failDevice(result.error,
-                          result.refused                                      ? "writing " + describeWrite(*result.refused)
-                          : result.failure == ApplyFailure::NothingChanged ? std::string("staging the writes")
-                                                                           : std::string("leaving command mode"),
-                          note);
-    std::printf("applied: %zu writes\n", result.written.size());
-    if (!result.configSaved)
+        failureNote(done.state, done.configModeLeft, done.written.size(), done.refused.has_value());
+    if (done.state == ApplyState::NotConnected)
+        return failDevice(done.error);
+    switch (done.stop) {
+    case ApplyStop::None: break;
+    case ApplyStop::ReadBackDiffers:
+    case ApplyStop::ReadBackFailed: return verifyFailed(*done.verify, note);
+    case ApplyStop::WriteFailed: return failDevice(done.error, "writing " + describeWrite(*done.refused), note);
+    case ApplyStop::StagingFailed: return failDevice(done.error, "staging the writes", note);
+    case ApplyStop::LeavingFailed: return failDevice(done.error, "leaving command mode", note);
+    }
+    std::printf("applied: %zu writes\n", done.written.size());
+    if (!done.configSaved)
         return failFile(file->path(), file->writeStatus());
     return EXIT_OK;
 }

@@ -6,6 +6,7 @@
 // --config) connects to a simulated module in which a person walks in, opens the live
 // window and takes it after that many seconds.
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/live/LiveView.h"

@@ -82,7 +82,7 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.serial = entry.serial;
     t.repeated = entry.repeated;
     t.error = r.error;
-    t.failure = r.failure;
+    t.failure = r.apply.state;
     t.cause = !entry.logged ? FailCause::NotLogged : FailCauseOf(r);
     t.detail = entry.logged ? resultCause(r) : entry.cause;
     t.done = t.total;

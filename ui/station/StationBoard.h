@@ -28,7 +28,7 @@ struct StationTile
     std::optional<std::uint32_t> serial;
     FailCause cause = FailCause::None;
     RadarDeviceError error;  // for NotOpened
-    ops::ApplyFailure failure = ops::ApplyFailure::None;  // what a failed apply left on the module
+    ops::ApplyState failure = ops::ApplyState::NotConnected;  // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
 };
@@ -42,7 +42,7 @@ struct StationRow
     std::string detail;
     FailCause cause = FailCause::None;
     RadarDeviceError error;
-    ops::ApplyFailure failure = ops::ApplyFailure::None;
+    ops::ApplyState failure = ops::ApplyState::NotConnected;
 };
 
 class StationBoard

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/station/StationTexts.h"
 
-#include "ui/window/DeviceErrorText.h"
+#include "ui/messages/DeviceErrorText.h"
 
 #include <QCoreApplication>
 
@@ -73,13 +73,15 @@ QString serial(std::optional<std::uint32_t> serial)
 namespace {
 
 // What a module that stages its writes was left with; the older ones keep today's words.
-QString effect(ops::ApplyFailure failure)
+QString effect(ops::ApplyState state)
 {
-    switch (failure) {
-    case ops::ApplyFailure::NothingChanged: return tr("Nothing was changed on the module.");
-    case ops::ApplyFailure::OldOrNew: return tr("It holds its old or its new configuration, whole.");
-    case ops::ApplyFailure::None:
-    case ops::ApplyFailure::Partial: break;
+    switch (state) {
+    case ops::ApplyState::NothingChanged: return tr("Nothing was changed on the module.");
+    case ops::ApplyState::OldOrNew: return tr("It holds its old or its new configuration, whole.");
+    case ops::ApplyState::Verified:
+    case ops::ApplyState::Applied:
+    case ops::ApplyState::NotConnected:
+    case ops::ApplyState::Partial: break;
     }
     return {};
 }

@@ -5,18 +5,20 @@
 #include "config/SensitivityLevels.h"
 #include "device/Protocol.h"
 #include "files/AppConfigFile.h"
-#include "operations/ApplyConfiguration.h"
+#include "files/AppConfigPlace.h"
+#include "operations/ApplyAndVerify.h"
 #include "operations/ExportRecord.h"
 #include "operations/ReadBack.h"
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "support/System.h"
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
-#include "ui/window/DeviceErrorText.h"
 #include "ui/window/LabelledLists.h"
 #include "ui/window/PortWatcher.h"
 #include "ui/window/WindowLogic.h"
@@ -74,16 +76,16 @@ using vyrn::config::kPresetCount;
 using vyrn::device::protocol::kGateCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::IsInstalledCopy;
-using vyrn::ops::ApplyConfiguration;
-using vyrn::ops::ApplyFailure;
+using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::ApplyChecks;
+using vyrn::ops::ApplyOutcome;
+using vyrn::ops::ApplyState;
+using vyrn::ops::ApplyStop;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::ReadBackResult;
 using vyrn::ops::ReadModuleValues;
 using vyrn::ops::VerifyOutcome;
 using vyrn::ops::VerifyResult;
-using vyrn::ops::VerifyWrites;
-using vyrn::ops::ApplyOutcome;
-using vyrn::ops::ApplyResult;
 using vyrn::ops::ExportRecord;
 using vyrn::ops::FoundPort;
 using vyrn::ops::ModuleConnection;
@@ -191,6 +193,9 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     arrangeControls();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
+    // Last, so that the system's list, gathered on a thread since start-up, has the longest
+    // time to arrive.
+    RefreshPorts();
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -433,7 +438,6 @@ void CKeltoVyrnToolDlg::initialise()
     for (CDigitalEdit* box : boxes)
         box->m_nValueType = DV_UINT32;
 
-    RefreshPorts();
     LoadAppConfig(m_settings, m_config);
     // The controls show what Apply and Export will use.
     m_config = ConfigAsApplied(m_config);
@@ -727,13 +731,15 @@ void CKeltoVyrnToolDlg::ToggleConnection()
 namespace {
 
 // What a failed apply left on the module, in the user's words.
-QString failureText(const ApplyResult& result)
+QString failureText(const ApplyOutcome& result)
 {
-    switch (result.failure) {
-    case ApplyFailure::None: break;
-    case ApplyFailure::NothingChanged: return WindowText::nothingChanged(result.configModeLeft);
-    case ApplyFailure::OldOrNew: return WindowText::oldOrNewConfiguration();
-    case ApplyFailure::Partial:
+    switch (result.state) {
+    case ApplyState::Verified:
+    case ApplyState::Applied:
+    case ApplyState::NotConnected: break;
+    case ApplyState::NothingChanged: return WindowText::nothingChanged(result.configModeLeft);
+    case ApplyState::OldOrNew: return WindowText::oldOrNewConfiguration();
+    case ApplyState::Partial:
         // Without a refused write only leaving command mode failed, and the values are in
         // place; a first write that failed changed nothing the error does not say.
         return result.refused && !result.written.empty()
@@ -750,10 +756,10 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     if (!finishEntries())
         return;
     ReadControlsIntoConfig();
-    ApplyResult result;
+    ApplyOutcome result;
     {
         BusyCursor busy;
-        result = ApplyConfiguration(m_config, m_settings, m_connection.handle());
+        result = ApplyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
     }
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
@@ -764,9 +770,13 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     const auto withUnsaved = [&unsaved](const QString& detail) {
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
     };
+    const auto withEffect = [&result](QString detail) {
+        const QString effect = failureText(result);
+        return effect.isEmpty() ? detail : detail + QLatin1Char('\n') + effect;
+    };
     // A module lost before or during the writes: one message, with the cause.
     const bool lost = m_connected && !m_connection.isConnected();
-    if (lost && result.outcome == ApplyOutcome::NotConnected) {
+    if (lost && result.state == ApplyState::NotConnected) {
         noticeLostModule(unsaved);
         return;
     }
@@ -776,28 +786,30 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     }
     if (m_liveWindow && m_connection.isConnected())
         m_liveWindow->refreshThresholds();
-    switch (result.outcome) {
-    case ApplyOutcome::NotConnected:
+    if (result.state == ApplyState::NotConnected) {
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED, unsaved);
-        break;
-    case ApplyOutcome::Succeeded:
-        if (const QString differs = verifyApplied(result.written); !differs.isEmpty())
-            showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED, withUnsaved(differs));
-        else if (unsaved.isEmpty())
+        return;
+    }
+    switch (result.stop) {
+    case ApplyStop::None:
+        if (unsaved.isEmpty())
             showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED, WindowText::verified());
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
                         WindowText::verified() + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(PathText(m_settings.path())),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
-    case ApplyOutcome::Failed: {
-        QString detail = DeviceErrorText(result.error, m_openedPort, m_openedSpeed);
-        const QString effect = failureText(result);
-        if (!effect.isEmpty())
-            detail += QLatin1Char('\n') + effect;
-        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED, withUnsaved(detail));
+    case ApplyStop::ReadBackDiffers:
+    case ApplyStop::ReadBackFailed:
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
+                    withUnsaved(withEffect(verifyApplied(*result.verify, result.state))));
         break;
-    }
+    case ApplyStop::WriteFailed:
+    case ApplyStop::StagingFailed:
+    case ApplyStop::LeavingFailed:
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
+                    withUnsaved(withEffect(DeviceErrorText(result.error, m_openedPort, m_openedSpeed))));
+        break;
     }
 }
 
@@ -864,12 +876,15 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     SyncPresetButtons();
 }
 
-// Reads back every write of an apply that succeeded: empty when all match, else what differs.
-QString CKeltoVyrnToolDlg::verifyApplied(const std::vector<ParameterWrite>& written) const
+// What the read-back of an apply found: empty when all match, else what differs or why it
+// could not be read. `left` tells whether the module took the values before they were read.
+QString CKeltoVyrnToolDlg::verifyApplied(const VerifyResult& verified, ApplyState left) const
 {
-    const VerifyResult verified = VerifyWrites(m_connection.handle(), written);
-    if (verified.outcome == VerifyOutcome::Failed)
-        return WindowText::readBackFailed(DeviceErrorText(verified.error, m_openedPort, m_openedSpeed));
+    if (verified.outcome == VerifyOutcome::Failed) {
+        const QString cause = DeviceErrorText(verified.error, m_openedPort, m_openedSpeed);
+        return left == ApplyState::NothingChanged ? WindowText::stagedReadBackFailed(cause)
+                                                  : WindowText::readBackFailed(cause);
+    }
     if (verified.outcome == VerifyOutcome::Matched)
         return {};
     const ParameterWrite& w = *verified.stoppedAt;

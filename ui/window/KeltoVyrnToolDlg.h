@@ -5,6 +5,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/RadarDevice.h"
+#include "operations/ApplyAndVerify.h"
 #include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
@@ -133,7 +134,7 @@ private:
     void fillPortList(const std::vector<vyrn::ops::FoundPort>& ports);
     QString chosenPortPath() const;
     void offerModuleValues();
-    QString verifyApplied(const std::vector<vyrn::ops::ParameterWrite>& written) const;
+    QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
 
     vyrn::files::AppConfigDocument& m_settings;
     vyrn::config::RadarConfig m_config;

@@ -107,6 +107,10 @@ QString readBackFailed(const QString& cause)
 {
     return dialogText("The module took the values, but reading them back failed: %1").arg(cause);
 }
+QString stagedReadBackFailed(const QString& cause)
+{
+    return dialogText("Reading the values back failed: %1").arg(cause);
+}
 QString moduleDiffers() { return dialogText("The module holds other values than the boxes."); }
 QString rangeDiffers(double module, double boxes)
 {

@@ -84,6 +84,8 @@ QString gateReadsBack(int gate, double lower, double upper, std::int32_t written
 QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex);
 QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames);
 QString readBackFailed(const QString& cause);
+// Reading back the staged values failed, before the module took them.
+QString stagedReadBackFailed(const QString& cause);
 // At Connect, when the module holds other values than the boxes would apply.
 QString moduleDiffers();
 QString rangeDiffers(double module, double boxes);

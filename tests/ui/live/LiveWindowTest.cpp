@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -35,6 +34,8 @@
 #include <QToolTip>
 #include <QLineEdit>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -606,10 +607,21 @@ protected:
         options.identity.protocolVersion = static_cast<std::uint16_t>(protocol);
         return options;
     }
-    // Saved beside the test for a person to look at.
+    // For a person to look at: kept in the folder VYRN_TEST_PICTURES names, else saved
+    // into a temporary folder that goes with the test, never into the working folder.
     static void keepPicture(QWidget* widget, const char* name)
     {
-        EXPECT_TRUE(widget->grab().save(QDir::current().filePath(QString::fromLatin1(name))));
+        std::optional<TempFolder> temporary;
+        std::filesystem::path folder;
+        if (const char* keep = std::getenv("VYRN_TEST_PICTURES"); keep && *keep) {
+            folder = keep;
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            EXPECT_FALSE(error) << folder << ": " << error.message();
+        } else {
+            folder = temporary.emplace().path;
+        }
+        EXPECT_TRUE(widget->grab().save(QString::fromStdString((folder / name).string()))) << folder / name;
     }
 };
 

@@ -8,7 +8,7 @@
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/digitaledit/DigitalEdit.h"
-#include "ui/window/DeviceErrorText.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 #include "ui/window/LabelledLists.h"
@@ -438,19 +438,50 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
     EXPECT_EQ(messages[0].detail, "Verified: the module reads back every value written.");
     close();
 
-    messages.clear();
-    SimulatorOptions misreading;
-    misreading.misreadGate = 6;
-    QuestionAnswer keep("&Keep the boxes");  // Connect already sees gate 6 differ
-    openWithModule(misreading);
-    EXPECT_TRUE(keep.detail.startsWith("Gate 6 (4.50–5.25 m): threshold 551 on the module, 550 in the boxes"))
-        << keep.detail.toStdString();
+    // The boxes hold a 20 s delay (67 frames), the module 17 frames. A module that stages its
+    // writes is read back before it takes them and keeps its old configuration; an older one
+    // took each value at once and holds the new delay.
+    struct Case { std::uint16_t protocol; std::int32_t heldFrames; const char* ending; };
+    for (const Case& c : {Case{3, 17, "\nNothing was changed on the module: it keeps its configuration from before."},
+                          Case{2, 67, ", not 550 as written."}}) {
+        SCOPED_TRACE("version " + std::to_string(c.protocol));
+        messages.clear();
+        SimulatorOptions misreading;
+        misreading.misreadGate = 6;
+        misreading.identity.protocolVersion = c.protocol;
+        QuestionAnswer keep("&Keep the boxes");  // Connect already sees gate 6 differ
+        openWithModule(misreading, " InactiveTime=\"20\"");
+        EXPECT_NE(keep.detail.indexOf("Gate 6 (4.50–5.25 m): threshold 551 on the module, 550 in the boxes"), -1)
+            << keep.detail.toStdString();
+        click(IDC_APPLY);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Configuration Failed");
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(messages[0].detail.startsWith("Gate 6 (4.50–5.25 m) reads back threshold ")) << messages[0].detail.toStdString();
+        EXPECT_TRUE(messages[0].detail.endsWith(QString::fromUtf8(c.ending))) << messages[0].detail.toStdString();
+        EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, c.heldFrames);
+        EXPECT_FALSE(simulator->inConfigMode());
+        close();
+    }
+}
+
+// The module goes away once the writes are staged: reading them back fails before it took
+// them, and the message says so rather than that it took the values.
+TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNothingChanged)
+{
+    SimulatorOptions falling;
+    falling.vanishAfterFrames = 8;  // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
+    QuestionAnswer keep("&Keep the boxes");
+    openWithModule(falling, " InactiveTime=\"20\"");
     click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Failed");
-    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(messages[0].detail.startsWith("Gate 6 (4.50–5.25 m) reads back threshold ")) << messages[0].detail.toStdString();
-    EXPECT_TRUE(messages[0].detail.endsWith(", not 550 as written.")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.startsWith("Reading the values back failed: ")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.endsWith("Nothing was changed on the module: it keeps its configuration from "
+                                            "before, but it may stay in configuration mode until it is powered again."))
+        << messages[0].detail.toStdString();
+    simulator->powerCycle();
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 17);
 }
 
 TEST_F(ConnectedWindowTest, ATypedPortIsUsedKeptAndStoredInItsOwnAttribute)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/SafeFile.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 
 #include <cctype>
 #include <ctime>

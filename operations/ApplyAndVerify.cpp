@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "operations/ApplyAndVerify.h"
+
+#include "config/AppConfigRecord.h"
+#include "files/AppConfigFile.h"
+
+namespace vyrn::ops {
+
+using config::ComputeDeviceSettings;
+using config::DeviceSettings;
+using config::RadarConfig;
+using config::SaveAppConfig;
+using files::AppConfigDocument;
+
+namespace {
+
+ApplyState stateAfter(const WriteResult& w)
+{
+    switch (w.outcome) {
+    case WriteOutcome::NotConnected: return ApplyState::NotConnected;
+    case WriteOutcome::Succeeded: return ApplyState::Applied;
+    case WriteOutcome::Failed: break;
+    }
+    switch (w.failure) {
+    case WriteFailure::Partial: return ApplyState::Partial;
+    case WriteFailure::NothingChanged: return ApplyState::NothingChanged;
+    case WriteFailure::OldOrNew: return ApplyState::OldOrNew;
+    case WriteFailure::None: break;
+    }
+    return ApplyState::Applied;
+}
+
+ApplyOutcome outcomeOf(WriteResult w, std::optional<VerifyResult> verify)
+{
+    ApplyOutcome o;
+    o.state = stateAfter(w);
+    o.written = std::move(w.written);
+    o.refused = w.refused;
+    o.error = w.error;
+    o.configModeLeft = w.configModeLeft;
+    o.staged = w.staged;
+    o.verify = std::move(verify);
+    if (o.verify && o.verify->outcome != VerifyOutcome::Matched) {
+        o.stop = o.verify->outcome == VerifyOutcome::Differs ? ApplyStop::ReadBackDiffers : ApplyStop::ReadBackFailed;
+        o.error = o.verify->error;
+    } else if (w.outcome == WriteOutcome::Failed) {
+        o.stop = o.refused                                    ? ApplyStop::WriteFailed
+                 : w.failure == WriteFailure::NothingChanged ? ApplyStop::StagingFailed
+                                                              : ApplyStop::LeavingFailed;
+    } else if (o.verify) {
+        o.state = ApplyState::Verified;
+    }
+    return o;
+}
+
+} // namespace
+
+ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+                            const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+{
+    std::optional<VerifyResult> verify;
+    if (checks.verify && Kelto_Interface_RadarDevice_UsesBatches(handle)) {
+        // Read while the values are still staged: a value that differs is then never taken.
+        const WriteResult written = WriteModuleValues(settings, handle, applyObserver, [&] {
+            verify = VerifyWritesInConfigMode(handle, PlanParameterWrites(settings), verifyObserver);
+            return verify->outcome == VerifyOutcome::Matched;
+        });
+        // A module that turned out not to know batches took each write at once, with nothing
+        // staged to check: it is read back afterwards, as the older ones are.
+        if (!verify && written.outcome == WriteOutcome::Succeeded)
+            verify = VerifyWrites(handle, written.written, verifyObserver);
+        return outcomeOf(written, std::move(verify));
+    }
+    const WriteResult written = WriteModuleValues(settings, handle, applyObserver);
+    if (checks.verify && written.outcome == WriteOutcome::Succeeded)
+        verify = VerifyWrites(handle, written.written, verifyObserver);
+    return outcomeOf(written, std::move(verify));
+}
+
+ApplyOutcome ApplyAndVerify(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
+                            ApplyChecks checks, const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+{
+    const bool saved = SaveAppConfig(storeIn, config);
+    ApplyOutcome outcome = ApplyAndVerify(ComputeDeviceSettings(config), handle, checks, applyObserver, verifyObserver);
+    outcome.configSaved = saved;
+    return outcome;
+}
+
+} // namespace vyrn::ops
