@@ -211,7 +211,7 @@ TEST_F(VyrnctlLineFaultsTest, AReadBackThatDiffersLeavesAStagingModuleWithItsOld
         const Simulators sim({"--misread-gate", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
-            more.push_back("--json");
+            more.emplace_back("--json");
         const ProcessResult r = apply({sim.port()}, more);
         EXPECT_EQ(r.exitCode, 8) << r.err;
         EXPECT_NE((json ? r.out : r.err).find("reads back as 0x02590003; nothing was changed on the module"),
