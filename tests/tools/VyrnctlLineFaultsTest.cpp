@@ -188,7 +188,7 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         const ProcessResult single = apply({alone.port()}, c.apply);
         EXPECT_EQ(single.exitCode, c.status) << single.err;
         std::vector<std::string> json = c.apply;
-        json.push_back("--json");
+        json.emplace_back("--json");
         const Simulators sim(c.simulator);
         const ProcessResult r = apply({sim.port()}, json);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
@@ -213,7 +213,7 @@ TEST_F(VyrnctlLineFaultsTest, AReadBackThatDiffersLeavesAStagingModuleWithItsOld
         const Simulators sim({"--misread-gate", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
-            more.push_back("--json");
+            more.emplace_back("--json");
         const ProcessResult r = apply({sim.port()}, more);
         EXPECT_EQ(r.exitCode, 8) << r.err;
         EXPECT_NE((json ? r.out : r.err).find("reads back as 0x02590003; nothing was changed on the module"),

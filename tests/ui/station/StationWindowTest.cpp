@@ -74,7 +74,7 @@ protected:
         toolVersion.erase(toolVersion.find_last_not_of('\n') + 1);
     }
 
-    ModuleSimulator& simulator(SimulatorOptions options, const char* link)
+    ModuleSimulator& simulator(const SimulatorOptions& options, const char* link)
     {
         simulators.push_back(std::make_unique<ModuleSimulator>(options));
         std::string error;

@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, ClosingStoresTheConfiguration)
 class ConnectedWindowTest : public MainWindowTest
 {
 protected:
-    void openWithModule(SimulatorOptions options = {}, const std::string& attributes = {}, bool quiet = true)
+    void openWithModule(const SimulatorOptions& options = {}, const std::string& attributes = {}, bool quiet = true)
     {
         startModule(options);
         open("<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"" + attributes + "/>");
@@ -375,7 +375,7 @@ protected:
             ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
         }
     }
-    void startModule(SimulatorOptions options = {})
+    void startModule(const SimulatorOptions& options = {})
     {
         simulator = std::make_unique<ModuleSimulator>(options);
         std::string error;

@@ -21,7 +21,7 @@ TEST(PollingPortWatcher, SignalsOnceForEachChangeOfTheList)
     QTRY_VERIFY(asked >= 4);
     EXPECT_EQ(changed.count(), 0);
 
-    ports.push_back("COM7");  // an adapter plugged in
+    ports.emplace_back("COM7");  // an adapter plugged in
     ASSERT_TRUE(changed.wait(5000));
     const int afterPlug = asked;
     QTRY_VERIFY(asked >= afterPlug + 3);
