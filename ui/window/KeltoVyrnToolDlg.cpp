@@ -203,13 +203,17 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     arrangeControls();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
-    // Last, so that the system's list, gathered on a thread since start-up, has the longest
-    // time to arrive.
-    RefreshPorts();
+    // The system's list can take a while (Qt asks udev about every tty): the window is shown
+    // with the ports known without it, and the rest follows once it has come (showEvent).
+    fillPortList(m_ports.knownPorts());
+    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 {
+    // Its thread posts to this window: it must be done before the window goes.
+    if (m_systemListing.valid())
+        m_systemListing.wait();
     // The live view uses the handle: it goes first.
     delete m_liveWindow.data();
     m_connection.close();
@@ -613,6 +617,13 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CKeltoVyrnToolDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_portListComplete && !m_systemListing.valid())
+        listSystemPortsInBackground();
+}
+
 // ---- connection, apply, export ---------------------------------------------------------
 
 void CKeltoVyrnToolDlg::RefreshPorts()
@@ -620,6 +631,37 @@ void CKeltoVyrnToolDlg::RefreshPorts()
     noticeLostModule();
     fillPortList(m_ports.gather().ports);
     m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    notePortListComplete();
+}
+
+// The lister runs on the thread; the round, which reads the application file and the
+// window's own lists, runs on the window's thread when the answer comes.
+void CKeltoVyrnToolDlg::listSystemPortsInBackground()
+{
+    m_systemListing = std::async(std::launch::async, [this, lister = m_ports.systemPorts()] {
+        std::vector<std::string> names = lister ? lister() : std::vector<std::string>{};
+        QMetaObject::invokeMethod(
+            this, [this, names = std::move(names)] { takeSystemPorts(names); }, Qt::QueuedConnection);
+    });
+}
+
+void CKeltoVyrnToolDlg::takeSystemPorts(const std::vector<std::string>& names)
+{
+    if (m_portListComplete)
+        return;  // a Refresh or a watcher's round has asked the system since, and is newer
+    if (m_connected) {
+        m_portsChangedWhileConnected = true;  // as a watcher's round: at the disconnect
+        return;
+    }
+    followPortRound(m_ports.gather(names).ports);
+}
+
+void CKeltoVyrnToolDlg::notePortListComplete()
+{
+    if (m_portListComplete)
+        return;
+    m_portListComplete = true;
+    emit portListCompleted();
 }
 
 void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
@@ -653,13 +695,28 @@ void CKeltoVyrnToolDlg::FollowPortChanges()
         return;
     }
     m_portsChangedWhileConnected = false;
-    const std::vector<FoundPort> ports = m_ports.gather().ports;
-    if (ports == m_shownPorts)
-        return; // most changes in /dev are not serial ports: leave the list (and an open popup) alone
-    const QVariant selected = m_portList->currentData(kPortPathRole);
-    fillPortList(ports);
-    const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
-    m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
+    followPortRound(m_ports.gather().ports);
+}
+
+void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
+{
+    if (ports != m_shownPorts) { // most changes in /dev are not serial ports: leave the list (and an open popup) alone
+        const QVariant selected = m_portList->currentData(kPortPathRole);
+        // A path being typed is the user's: the new list does not take it away.
+        QLineEdit* edit = m_portList->lineEdit();
+        const int index = m_portList->currentIndex();
+        const bool typing = index < 0 ? !edit->text().isEmpty() : edit->text() != m_portList->itemText(index);
+        const QString typed = edit->text();
+        const int cursor = edit->cursorPosition();
+        fillPortList(ports);
+        const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
+        m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
+        if (typing) {
+            edit->setText(typed);
+            edit->setCursorPosition(cursor);
+        }
+    }
+    notePortListComplete();
 }
 
 void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
@@ -724,7 +781,8 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         // Kept for the next start only once a module answered there: a typo is not remembered.
         if (opened && typedPath.find_first_of(";,") == std::string::npos)
             AddTypedSerialPort(m_settings, typedPath);
-        std::vector<FoundPort> ports = m_ports.gather().ports;
+        // Before the system's list has come, Connect does not wait for it: it follows.
+        std::vector<FoundPort> ports = m_portListComplete ? m_ports.gather().ports : m_ports.knownPorts();
         // A port a module answered on is there, whatever the system's list says (a Windows
         // port its driver does not register).
         for (FoundPort& port : ports)

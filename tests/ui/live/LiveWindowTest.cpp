@@ -573,6 +573,7 @@ protected:
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
         EXPECT_FALSE(control(IDC_LIVE)->isEnabled());  // Live… needs a module
         auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
