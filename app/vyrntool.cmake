@@ -2,10 +2,10 @@
 # The program itself.
 add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h Arguments.h)
 if(WIN32)
-    target_sources(vyrn_app PRIVATE QuitOnSignalWin32.cpp ArgumentsWin32.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalWindows.cpp ArgumentsWindows.cpp)
     target_link_libraries(vyrn_app PRIVATE shell32)
 else()
-    target_sources(vyrn_app PRIVATE QuitOnSignal.cpp Arguments.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalPosix.cpp ArgumentsPosix.cpp)
 endif()
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)

@@ -2,7 +2,8 @@
 #include "config/AppConfigRecord.h"
 
 #include "files/AppConfigFile.h"
-#include "support/KeltoCommon.h"
+#include "support/NarrowString.h"
+#include "support/NumberParsing.h"
 #include "support/SafeFile.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ const char* AppConfigLanguage(const AppConfigDocument& file)
 std::string ReadAppConfigLanguage(const std::filesystem::path& path)
 {
     std::string bytes;
-    if (!support::ReadRegularFile(path, bytes).ok())
+    if (!support::ReadRegularFile(path, bytes, files::kMaxAppConfigBytes).ok())
         return {};
     XMLParser document;
     document.Load(bytes.data(), bytes.size());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // A serial port: exclusive, raw 8N1 without flow control, any speed, and waits bounded by
-// monotonic deadlines. POSIX termios (SerialPort.cpp) or a Win32 handle (SerialPortWin32.cpp).
+// monotonic deadlines. POSIX termios (SerialPortPosix.cpp) or a Win32 handle (SerialPortWindows.cpp).
 #pragma once
 
 #include "device/DeviceError.h"

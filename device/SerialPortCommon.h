@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Inside the device room only: what SerialPort.cpp and SerialPortWin32.cpp share.
+// Inside the device room only: what SerialPortPosix.cpp and SerialPortWindows.cpp share.
 #pragma once
 
 #include "device/DeviceError.h"

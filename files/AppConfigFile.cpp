@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "files/AppConfigFile.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace vyrn::files {
 
@@ -28,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFileName = "appConfig.xml";
 constexpr const char* kRootElement = "AppConfig";
-// The folder in the user's configuration folder, named after the program.
-constexpr const char* kStateFolderName = "vyrntool";
-// Installed beside the programs by dist/linux; its presence marks PREFIX/bin.
-constexpr const char* kDesktopEntry = "share/applications/com.kelto.VyrnTool.desktop";
 
 bool isMissing(const FileStatus& status)
 {
@@ -76,7 +66,7 @@ struct DiskDocument
 DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 {
     DiskDocument disk;
-    disk.read = ReadRegularFile(path, disk.bytes);
+    disk.read = ReadRegularFile(path, disk.bytes, kMaxAppConfigBytes);
     if (isMissing(disk.read))
         disk.read = {};
     if (disk.read.ok() && !isBlank(disk.bytes))
@@ -87,69 +77,6 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 }
 
 } // namespace
-
-#ifndef _WIN32 // AppConfigPlaceWin32.cpp
-bool IsInstallPrefixBin(const fs::path& folder)
-{
-    if (folder.filename() != "bin")
-        return false;
-    std::error_code error;
-    return fs::is_regular_file(folder.parent_path() / kDesktopEntry, error);
-}
-
-#endif
-
-bool IsInstalledCopy(const ProgramPlace& place)
-{
-    return place.underInstallPrefix || !place.folderWritable;
-}
-
-#ifndef _WIN32 // AppConfigPlaceWin32.cpp
-fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
-{
-    if (!IsInstalledCopy(place))
-        return CombinePathNameW(place.folder, kFileName);
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rule says.
-    fs::path base;
-    if (!user.xdgConfigHome.empty() && fs::path(user.xdgConfigHome).is_absolute())
-        base = user.xdgConfigHome;
-    else
-        base = fs::path(user.home) / ".config";
-    return base / kStateFolderName / kFileName;
-}
-
-ProgramPlace CurrentProgramPlace()
-{
-    ProgramPlace place;
-    place.folder = GetProgramPathW();
-    place.folderWritable = !place.folder.empty() && ::access(place.folder.c_str(), W_OK) == 0;
-    place.underInstallPrefix = IsInstallPrefixBin(place.folder);
-    return place;
-}
-
-UserFolders CurrentUserFolders()
-{
-    UserFolders user;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"))
-        user.xdgConfigHome = xdg;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        user.home = home;
-    else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        user.home = entry->pw_dir;
-    return user;
-}
-
-#endif
-
-bool IsInstalledCopy()
-{
-    return IsInstalledCopy(CurrentProgramPlace());
-}
-
-fs::path DefaultAppConfigPath()
-{
-    return AppConfigPathFor(CurrentProgramPlace(), CurrentUserFolders());
-}
 
 XMLNode AppConfigElement(XMLParser& document, bool add)
 {
@@ -205,6 +132,15 @@ XMLNode AppConfigDocument::root() const
 
 bool AppConfigDocument::write(const XMLParser& document)
 {
+    // Indentation makes a save larger than what it read: a file the next start would not
+    // read is not written.
+    const std::string text = document.ToText();
+    if (text.size() > kMaxAppConfigBytes) {
+        DbgOutputA(DBG_ERROR, "%s: not saved: it would be %zu bytes, more than the %zu that are read",
+                   PathText(m_path).c_str(), text.size(), kMaxAppConfigBytes);
+        m_writeStatus = {EFBIG};
+        return false;
+    }
     if (m_backupPending) {
         fs::path backup = m_path;
         backup += ".bak";
@@ -214,7 +150,8 @@ bool AppConfigDocument::write(const XMLParser& document)
         m_backupPending = false;
         m_unparsedOriginal.clear();
     }
-    return document.Save(m_path, &m_writeStatus);
+    m_writeStatus = ReplaceFileSafely(m_path, text);
+    return m_writeStatus.ok();
 }
 
 bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& change)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// appConfig.xml as a document: where it lives, how it is read and written. What its
-// attributes mean is the configuration's business (config/AppConfigRecord.h).
+// appConfig.xml as a document: how it is read and written (where it lives:
+// files/AppConfigPlace.h). What its attributes mean is the configuration's business
+// (config/AppConfigRecord.h).
 #pragma once
 
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,33 +15,10 @@
 
 namespace vyrn::files {
 
-// Where the program runs from, as far as deciding where its state lives.
-struct ProgramPlace
-{
-    std::filesystem::path folder;   // the executable's folder
-    bool folderWritable = true;     // by the user running it
-    bool underInstallPrefix = false; // PREFIX/bin with the desktop entry in PREFIX/share
-};
-// The user's folders from the environment (empty when unset).
-struct UserFolders
-{
-    std::string xdgConfigHome;
-    std::string home;
-};
-
-// A portable copy keeps its files beside the executable; an installed one cannot, and
-// keeps them in the user's configuration folder.
-bool IsInstalledCopy(const ProgramPlace& place);
-// appConfig.xml for that place: beside the executable, or
-// $XDG_CONFIG_HOME/vyrntool (else ~/.config/vyrntool) in an installed copy.
-std::filesystem::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user);
-// PREFIX/bin of an install: a folder named bin whose PREFIX holds the desktop entry.
-bool IsInstallPrefixBin(const std::filesystem::path& folder);
-
-ProgramPlace CurrentProgramPlace();
-UserFolders CurrentUserFolders();
-bool IsInstalledCopy();
-std::filesystem::path DefaultAppConfigPath();
+// The largest appConfig.xml read: a file of some 2 KB (ten threshold rows, the port lists,
+// a user's comments) hundreds of times over, still read and written in milliseconds. A
+// larger one is not read, so it is never written over (EFBIG).
+constexpr std::size_t kMaxAppConfigBytes = 1024 * 1024;
 
 // What keeps the file's folder from holding it, found at the open: `path` is the
 // folder, or the file that stands where a folder of the path should be; `status` is

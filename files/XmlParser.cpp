@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "files/XmlParser.h"
 
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
 #include "support/SafeFile.h"
 
 #include <cinttypes>
@@ -46,6 +46,48 @@ struct StringWriter : pugi::xml_writer
     std::string text;
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
+
+// The first element, in document order, nested deeper than kMaxElementDepth.
+struct DepthWalker : pugi::xml_tree_walker
+{
+    pugi::xml_node tooDeep;
+    bool for_each(pugi::xml_node& node) override
+    {
+        // depth() counts from 0 for the root element.
+        if (node.type() == pugi::node_element && depth() >= kMaxElementDepth) {
+            tooDeep = node;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Removes `node` with everything in it, innermost first: pugixml frees a subtree by
+// recursion, which a deep one would take beyond the stack.
+void removeTree(pugi::xml_node node)
+{
+    pugi::xml_node current = node;
+    while (true) {
+        while (pugi::xml_node child = current.first_child())
+            current = child;
+        pugi::xml_node parent = current.parent();
+        const bool done = current == node;
+        parent.remove_child(current);
+        if (done)
+            return;
+        current = parent;
+    }
+}
+
+// Leaves the document as a buffer cut just before `node` would have.
+void removeFromHereOn(pugi::xml_node node)
+{
+    for (pugi::xml_node level = node; level.type() != pugi::node_document; level = level.parent()) {
+        while (pugi::xml_node next = level.next_sibling())
+            removeTree(next);
+    }
+    removeTree(node);
+}
 
 } // namespace
 
@@ -120,6 +162,16 @@ XMLLoadStatus XMLParser::Load(const void* data, std::size_t size, Keep keep)
     status.complete = static_cast<bool>(result);
     status.description = result.description();
     status.offset = result.offset;
+    DepthWalker walker;
+    m_document->traverse(walker);
+    if (walker.tooDeep) {
+        const std::ptrdiff_t name = walker.tooDeep.offset_debug();
+        status.complete = false;
+        status.tooDeep = true;
+        status.description = "elements nested more than " + std::to_string(kMaxElementDepth) + " levels deep";
+        status.offset = name > 0 ? name - 1 : 0; // its '<'
+        removeFromHereOn(walker.tooDeep);
+    }
     return status;
 }
 

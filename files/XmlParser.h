@@ -42,10 +42,15 @@ private:
     pugi::xml_node_struct* m_node = nullptr;
 };
 
+// How deep elements may nest: the program's files are flat, and every level costs a save a
+// line's indentation more, for each line below it.
+constexpr int kMaxElementDepth = 64;
+
 struct XMLLoadStatus
 {
     bool complete = true;       // the whole buffer parsed
-    std::string description;    // pugixml's words for what stopped it
+    bool tooDeep = false;       // stopped at an element nested deeper than kMaxElementDepth
+    std::string description;    // pugixml's words for what stopped it, or the depth's
     std::ptrdiff_t offset = 0;  // where it stopped
 };
 
@@ -64,7 +69,8 @@ public:
         HandWritten,   // comments and CDATA sections too, so that writing back keeps them
     };
     // Replaces the document by the parse of the buffer (copied). What was read before a
-    // syntax error stays in the document.
+    // syntax error stays in the document; so does what comes before an element nested
+    // deeper than kMaxElementDepth, as if the buffer ended there.
     XMLLoadStatus Load(const void* data, std::size_t size, Keep keep = Keep::Values);
     // Writes the document to `path` with ReplaceFileSafely: never a half-written file, never
     // over something that is not a regular file or that the user may not write. False on

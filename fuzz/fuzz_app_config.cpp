@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // appConfig.xml as anyone may have edited it: open, load, save, then open, load and
 // save again. After the first save the values read and the bytes written no longer
-// change; a file that did not parse to the end is kept whole beside it as ".bak".
+// change; a file that did not parse to the end is kept whole beside it as ".bak"; a save
+// writes no more than a fixed multiple of what was read.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "files/XmlParser.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@ using vyrn::config::SaveAppConfig;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::XMLParser;
+using vyrn::files::kMaxElementDepth;
 
 namespace fs = std::filesystem;
 
@@ -109,7 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RadarConfig first = openAndLoad(file, document);
     for (std::int32_t level : first.SensitivityLevel)
         check(level >= 0 && level < kLevelCount, "a sensitivity level outside the table");
-    check(SaveAppConfig(*document, first), "first save failed");
+    if (!SaveAppConfig(*document, first)) {
+        // Only a save larger than the program reads back is not written.
+        check(document->writeStatus().error == EFBIG, "first save failed");
+        check(readAll(file) == std::string(reinterpret_cast<const char*>(data), size), "a save not written changed the file");
+        return 0;
+    }
     const std::string firstBytes = readAll(file);
     if (blank)
         check(!fs::exists(backup), "a backup of a blank file");
@@ -118,6 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a file that did not parse was not kept whole");
     else
         check(!fs::exists(backup), "a backup of a file that parsed");
+
+    // Each byte read may become a line indented to the deepest level, opened and closed;
+    // beyond that a save grew faster than the file (a deep tree indented on every line).
+    check(firstBytes.size() <= (2 * kMaxElementDepth + 8) * size + 1024, "the save grew faster than the file");
 
     const bool backupKept = fs::exists(backup);
     const std::string backupBytes = readAll(backup);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Inside the operations room only: the steps of the station's log and lock that differ
-// between StationLog.cpp (POSIX) and StationLogWin32.cpp, and the pieces StationLogCommon.cpp
+// between StationLogPosix.cpp and StationLogWindows.cpp, and the pieces StationLogCommon.cpp
 // shares between them.
 #pragma once
 

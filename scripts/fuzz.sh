@@ -10,7 +10,9 @@
 # to $build/fuzz-corpus/<name>/, which later runs take up again (--fresh starts it empty),
 # so the committed corpus is never rewritten. A crash, leak, sanitizer report or hang
 # stops that target, leaves the reproducer in $build/fuzz-findings/<name>/ and makes the
-# script exit nonzero. Replay one with: $build/fuzz/fuzz_<name> <file>
+# script exit nonzero; an input that takes more than a second counts as a hang (every
+# reader is meant to take time in step with its input). Replay one with:
+# $build/fuzz/fuzz_<name> <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +27,7 @@ while [[ $# -gt 0 ]]; do
     -j) parallel=$2; shift 2 ;;
     --fresh) fresh=1; shift ;;
     --build-only) build_only=1; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("${1#fuzz_}"); shift ;;
     esac
 done
@@ -35,8 +37,7 @@ build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 echo "== fuzz build ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DVYRN_FUZZ=ON -DVYRN_WITH_QT=OFF -DVYRN_BUILD_TESTS=OFF -DVYRN_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
 [[ $build_only -eq 1 ]] && exit 0
 
@@ -50,7 +51,7 @@ run_one() {
     [[ -f fuzz/fuzz_$name.dict ]] && dict=(-dict="fuzz/fuzz_$name.dict")
     local status=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
         "$corpus" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
     local stats execs

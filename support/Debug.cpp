@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

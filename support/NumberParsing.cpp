@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/KeltoCommon.h"
+#include "support/NumberParsing.h"
+
 #include "support/Text.h"
 
 #include <charconv>

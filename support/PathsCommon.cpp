@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// What Paths.cpp and PathsWin32.cpp share: only the executable's folder differs.
-#include "support/KeltoCommon.h"
+// What PathsPosix.cpp and PathsWindows.cpp share: only the executable's folder differs.
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 
 #include <algorithm>

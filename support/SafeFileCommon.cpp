@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// What SafeFile.cpp and SafeFileWin32.cpp share: the words of a status, and the calls a test
+// What SafeFilePosix.cpp and SafeFileWindows.cpp share: the words of a status, and the calls a test
 // may swap.
 #include "support/SafeFile.h"
 

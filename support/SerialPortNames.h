@@ -2,7 +2,7 @@
 // The computer's serial ports, named as the system names them (ttyUSB0, ttyACM0, ...).
 #pragma once
 
-#include "support/KeltoCommon.h"
+#include "support/Containers.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ int EnumSerialPortNameW(CPtrListCtrl& list);
 void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
-// The system's list itself, asked now (SystemPortList.cpp, SystemPortListWin32.cpp).
+// The system's list itself, asked now (SystemPortListPosix.cpp, SystemPortListWindows.cpp).
 std::vector<std::wstring> ListSystemPorts();
 
 namespace vyrn::support {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Small calls that differ between Linux (System.cpp) and Windows (SystemWin32.cpp).
+// Small calls that differ between Linux (SystemPosix.cpp) and Windows (SystemWindows.cpp).
 #pragma once
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // RegionFromImage against Qt's own mask-to-region path (QRegion from a QBitmap of the
 // same key mask) on the same images. Prints the ratio of the two at the end.
-#include "support/KeltoCommon.h"
+#include "support/Bitmap.h"
 #include "ui/balloon/BalloonPainter.h"
 #include "ui/balloon/RegionFromImage.h"
 

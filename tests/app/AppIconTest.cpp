@@ -3,10 +3,13 @@
 // The program's own application object, so the icon is the one the program sets.
 #include "app/KeltoVyrnToolApp.h"
 #include "files/AppConfigFile.h"
+#include "resources/AppIcon.h"
 #include "tests/common/TempFolder.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
+#include <QDirIterator>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,40 @@ TEST(AppIcon, EverySizeOfTheProgramsIconIsTheDrawingRenderedAtThatSize)
         SCOPED_TRACE(size);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
         EXPECT_EQ(difference(iconImage(icon, size), renderedDrawing(size)), 0);
+    }
+}
+
+// The program's icon reads its files only when first asked; whatever is asked, it answers
+// as an icon that Qt filled from the same files at once.
+TEST(AppIcon, AnswersAsTheIconQtFillsFromTheSameFiles)
+{
+    QIcon eager;
+    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext())
+        eager.addFile(sizes.next() + QStringLiteral("/vyrntool.png"));
+    const QIcon icon = VyrnAppIcon();
+    EXPECT_EQ(icon.availableSizes(), eager.availableSizes());
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+        for (int size : {16, 20, 48, 100, 700}) {
+            for (qreal scale : {1.0, 1.5, 2.0}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", size " << size << ", scale " << scale);
+                const QPixmap ours = icon.pixmap(QSize(size, size), scale, mode);
+                const QPixmap theirs = eager.pixmap(QSize(size, size), scale, mode);
+                EXPECT_EQ(ours.devicePixelRatio(), theirs.devicePixelRatio());
+                EXPECT_EQ(difference(ours.toImage(), theirs.toImage()), 0);
+                EXPECT_EQ(icon.actualSize(QSize(size, size), mode), eager.actualSize(QSize(size, size), mode));
+                // Painted on a double-resolution surface, off centre in a wider rectangle.
+                QImage canvas[2];
+                for (int i = 0; i < 2; ++i) {
+                    canvas[i] = QImage(QSize(size + 9, size) * 2, QImage::Format_ARGB32_Premultiplied);
+                    canvas[i].setDevicePixelRatio(2.0);
+                    canvas[i].fill(Qt::transparent);
+                    QPainter painter(&canvas[i]);
+                    (i == 0 ? icon : eager).paint(&painter, QRect(0, 0, size + 9, size), Qt::AlignRight, mode);
+                }
+                EXPECT_EQ(difference(canvas[0], canvas[1]), 0);
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/KeltoVyrnToolApp.h"
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "tests/common/TempFolder.h"
 #include "ui/language/InterfaceTexts.h"
 

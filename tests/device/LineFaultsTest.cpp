@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyAndVerify.h"
 #include "device/PortAccess.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
 using vyrn::ops::ApplyAndVerify;
@@ -183,7 +185,7 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     ASSERT_TRUE(openDefault());
     const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
     EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
-    EXPECT_EQ(result.written.size(), 18u);
+    EXPECT_EQ(result.written.size(), kApplyWriteCount);
     EXPECT_FALSE(simulator().inConfigMode());
 }
 
@@ -207,7 +209,7 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         {"entering, single writes", 2, 1, ApplyState::NothingChanged, 0, true, 0},
         {"first write", 2, 2, ApplyState::Unknown, 0, false, 1},
         {"fourth write", 2, 5, ApplyState::Unknown, 3, false, 1},
-        {"leaving", 2, 20, ApplyState::Partial, 18, false, 0},
+        {"leaving", 2, 2 + static_cast<int>(kApplyWriteCount), ApplyState::Partial, kApplyWriteCount, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);

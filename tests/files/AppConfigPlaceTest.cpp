@@ -3,6 +3,7 @@
 // an installed one. The facts that decide are given, so both copies run the same code.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 
 #include "tests/common/TempFolder.h"
 

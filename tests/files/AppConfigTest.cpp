@@ -170,6 +170,70 @@ TEST_F(AppConfigFile, CutBeforeAppConfigIsBackedUpBeforeTheRewriteAtOpen)
     EXPECT_EQ(readAll(file), "<?xml version=\"1.0\"?>\n<Other />\n<AppCon />\n<AppConfig />\n");
 }
 
+// 2000 levels of hand-written nesting once made the next save write 4 MB: a level too deep
+// is where the file stops being read, as at a cut.
+TEST_F(AppConfigFile, NestingTooDeepIsReadAsACutThere)
+{
+    std::string deep = "<AppConfig InactiveTime=\"42\">";
+    for (int i = 0; i < 2000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 2000; ++i)
+        deep += "</a>";
+    deep += "</AppConfig>\n";
+    writeAll(file, deep);
+    RadarConfig config = openAndLoad();
+    EXPECT_EQ(config.InactiveTime, 42);
+    EXPECT_EQ(readAll(file), deep);
+
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), deep);
+    std::string expected = "<?xml version=\"1.0\"?>\n"
+                           "<AppConfig\n"
+                           "\tInactiveTime=\"42\"\n"
+                           "\tBaudRate=\"256000\"\n"
+                           "\tDetectMaxRange=\"2.250000\"\n"
+                           "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \">\n";
+    for (std::size_t level = 1; level < 63; ++level)
+        expected += std::string(level, '\t') + "<a>\n";
+    expected += std::string(63, '\t') + "<a />\n";
+    for (std::size_t level = 62; level >= 1; --level)
+        expected += std::string(level, '\t') + "</a>\n";
+    expected += "</AppConfig>\n";
+    EXPECT_EQ(readAll(file), expected);
+}
+
+// A file far larger than any the program writes is not read, so it is never written over;
+// nor is a save written that the next start would not read.
+TEST_F(AppConfigFile, FilesOverOneMebibyteAreNeitherReadNorWritten)
+{
+    const std::string prefix = "<AppConfig InactiveTime=\"42\" Note=\"";
+    const std::string large = prefix + std::string(1024 * 1024 - prefix.size() - 3, 'x') + "\"/>" + "\n";
+    writeAll(file, large);
+    RadarConfig config = openAndLoad();
+    EXPECT_EQ(settings->readStatus().error, EFBIG);
+    EXPECT_EQ(config.InactiveTime, 5);
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(settings->writeStatus().error, EFBIG);
+    EXPECT_EQ(readAll(file), large);
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+
+    // One byte less is read.
+    writeAll(file, large.substr(0, large.size() - 1));
+    EXPECT_EQ(openAndLoad().InactiveTime, 42);
+
+    // 200000 empty elements, 800 KB, would be saved a line each, indented.
+    std::string many = "<AppConfig InactiveTime=\"42\">";
+    for (int i = 0; i < 200000; ++i)
+        many += "<a/>";
+    many += "</AppConfig>";
+    writeAll(file, many);
+    config = openAndLoad();
+    EXPECT_EQ(config.InactiveTime, 42);
+    EXPECT_FALSE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(settings->writeStatus().error, EFBIG);
+    EXPECT_EQ(readAll(file), many);
+}
+
 TEST_F(AppConfigFile, FolderThatRefusesWritesLeavesNoFileAndRetriesLater)
 {
     const auto blocked = folder / "blocked";

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 using vyrn::files::XMLLoadStatus;
+using vyrn::files::kMaxElementDepth;
 using vyrn::files::XMLNode;
 using vyrn::files::XMLParser;
 
@@ -59,6 +61,53 @@ TEST(XmlParser, ParseErrorReportsWhereAndKeepsWhatWasRead)
     EXPECT_FALSE(status.complete);
     EXPECT_EQ(status.offset, 14); // the element name that never started
     EXPECT_FALSE(parser.Root().FindChild("a").FindChild("b").IsNull());
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Every level indents each line below it once more on a save, so a deep tree would write
+// far more than it read: the parse ends where an element too deep starts, as at a cut.
+TEST(XmlParser, ElementsNestedTooDeepEndTheParseWhereTheyStart)
+{
+    // <R x="1"> then <a> down to level 64, the 65th level with a sibling, and more after it.
+    const std::string head = "<R x=\"1\"><b/>" + repeated("<a>", 63);
+    const std::string text = head + "<c y=\"2\"><d/></c><e/>" + repeated("</a>", 63) + "<f/></R><g/>";
+    XMLParser parser;
+    const XMLLoadStatus status = parser.Load(text.data(), text.size());
+    EXPECT_FALSE(status.complete);
+    EXPECT_TRUE(status.tooDeep);
+    EXPECT_EQ(status.description, "elements nested more than 64 levels deep");
+    EXPECT_EQ(status.offset, static_cast<std::ptrdiff_t>(head.size()));
+
+    std::string expected = "<?xml version=\"1.0\"?>\n<R\n\tx=\"1\">\n\t<b />\n";
+    for (int level = 1; level < 63; ++level)
+        expected += std::string(static_cast<std::size_t>(level), '\t') + "<a>\n";
+    expected += std::string(63, '\t') + "<a />\n";
+    for (int level = 62; level >= 1; --level)
+        expected += std::string(static_cast<std::size_t>(level), '\t') + "</a>\n";
+    expected += "</R>\n";
+    EXPECT_EQ(parser.ToText(), expected);
+
+    // As deep as allowed: read whole.
+    const std::string deepest = repeated("<a>", kMaxElementDepth) + repeated("</a>", kMaxElementDepth);
+    EXPECT_TRUE(parser.Load(deepest.data(), deepest.size()).complete);
+}
+
+// Cutting a tree deeper than the stack would hold, were it freed one level per call.
+TEST(XmlParser, AVeryDeepTreeIsCutWithoutRunningOutOfStack)
+{
+    const std::string text = "<AppConfig v=\"1\">" + repeated("<a>", 200000) + repeated("</a>", 200000) + "</AppConfig>";
+    XMLParser parser;
+    const XMLLoadStatus status = parser.Load(text.data(), text.size());
+    EXPECT_TRUE(status.tooDeep);
+    EXPECT_EQ(status.offset, static_cast<std::ptrdiff_t>(std::strlen("<AppConfig v=\"1\">") + 63 * 3));
+    EXPECT_STREQ(parser.Root().FindChild("appconfig").GetAttribute("v"), "1");
 }
 
 TEST(XmlParser, LineEndsAndEntitiesAreDecoded)

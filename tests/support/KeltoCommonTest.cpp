@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/KeltoCommon.h"
+#include "support/Bitmap.h"
+#include "support/Containers.h"
+#include "support/FileVersion.h"
+#include "support/NarrowString.h"
+#include "support/NumberParsing.h"
+#include "support/Paths.h"
 #include "support/System.h"
 #include "tests/common/TempFolder.h"
 

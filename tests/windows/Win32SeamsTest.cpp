@@ -2,10 +2,11 @@
 // The Win32 side of each platform seam, run under Wine here and on Windows as it is.
 #include "device/RadarDevice.h"
 #include "device/SerialPort.h"
-#include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 #include "operations/StationLog.h"
 #include "support/ComPortNumber.h"
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
+#include "support/Paths.h"
 #include "support/SafeFile.h"
 #include "tests/common/TempFolder.h"
 #include "tests/windows/WineDetect.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // What vyrnctl asks of the system it runs on: signals or console events, terminals, the
-// command line. Console.cpp for Linux, ConsoleWin32.cpp for Windows.
+// command line. ConsolePosix.cpp for Linux, ConsoleWindows.cpp for Windows.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
+#include "tools/vyrnsim/ModuleRack.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "support/SafeFile.h"
 #include "support/StandardStreams.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/balloon/BalloonPainter.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Bitmap.h"
 #include "ui/balloon/RegionFromImage.h"
 
 #include <QFontMetrics>

@@ -3,7 +3,8 @@
 // with one lock. The paths that empty it run on the window's thread and take no lock.
 #pragma once
 
-#include "support/KeltoCommon.h"
+#include "support/Containers.h"
+#include "support/Lock.h"
 #include "ui/balloon/BalloonItem.h"
 
 #include <cstdint>

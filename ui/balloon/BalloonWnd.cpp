@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/balloon/BalloonWnd.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Bitmap.h"
+#include "support/Debug.h"
 #include "ui/balloon/BalloonPainter.h"
 #include "ui/balloon/BalloonPopup.h"
 #include "ui/balloon/BalloonStateMachine.h"

@@ -3,7 +3,9 @@
 // the module's threshold and the one Apply would write, and the last minute. What changes
 // only with the size, the scale or the range (grid, labels, shading) is drawn once into a
 // picture of its own. A frame marks only the parts it changed, and however fast frames
-// come, the view paints at most once per refresh of the screen.
+// come, the view paints at most once per refresh of the screen. One file per part:
+// LiveView.cpp the frame, LiveViewLayout, LiveViewBackground, LiveViewReadout, LiveViewBars,
+// LiveViewHistory, LiveViewTips, LiveViewInput (focus, keys, dragging), LiveViewAccessible.
 #pragma once
 
 #include "ui/live/LiveModel.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/station/StationTexts.h"
 
-#include "ui/window/DeviceErrorText.h"
+#include "ui/messages/DeviceErrorText.h"
 
 #include <QCoreApplication>
 

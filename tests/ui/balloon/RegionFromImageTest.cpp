@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/KeltoCommon.h"
+#include "support/Bitmap.h"
 #include "ui/balloon/BalloonPainter.h"
 #include "ui/balloon/RegionFromImage.h"
 

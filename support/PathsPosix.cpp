@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
+
+#include "support/Debug.h"
 
 #include <cstdio>
 #include <system_error>

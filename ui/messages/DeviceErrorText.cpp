@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/window/DeviceErrorText.h"
+#include "ui/messages/DeviceErrorText.h"
 
 #include "device/PortAccess.h"
 

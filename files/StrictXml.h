@@ -6,23 +6,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace vyrn::config {
+namespace vyrn::files {
 
 struct StrictXmlResult
 {
     bool ok = true;
+    bool overLimit = false;  // well-formed as far as checked, but beyond a limit given
     std::string problem;     // what is wrong, in words without bytes from the file
     std::size_t offset = 0;  // where, in bytes from the start
+};
+
+// What a file of a known format can hold at most; refused beyond it.
+struct StrictXmlLimits
+{
+    std::size_t attributesPerElement = SIZE_MAX;
 };
 
 // Checks a UTF-8 document (an optional byte-order mark, an optional declaration naming
 // UTF-8) against XML 1.0's rules of well-formedness, and beyond them refuses what a
 // flat values file has no use for and a non-validating reader would read differently:
 // a document type declaration, names outside ASCII, attribute names repeated in another
-// letter case (names are matched without regard to case).
-StrictXmlResult CheckStrictXml(std::string_view text);
+// letter case (names are matched without regard to case). Time grows with the text's
+// length and no faster.
+StrictXmlResult CheckStrictXml(std::string_view text, const StrictXmlLimits& limits = {});
 
-} // namespace vyrn::config
+} // namespace vyrn::files

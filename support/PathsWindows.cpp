@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The executable's folder from the loader, by its wide name.
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
+
+#include "support/Debug.h"
 #include "support/WideText.h"
 
 #include <windows.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// The Windows form of SafeFile.cpp: wide paths throughout, a temporary made with
+// The Windows form of SafeFilePosix.cpp: wide paths throughout, a temporary made with
 // CREATE_NEW and held without sharing until it is moved over the file (so a running save's
 // temporary cannot be taken for a stray one), FlushFileBuffers before the move, and
 // MoveFileExW with MOVEFILE_WRITE_THROUGH. A read-only file, or one the user's rights do not
 // let him write, stays as it is.
 #include "support/SafeFile.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Debug.h"
 #include "support/System.h"
 #include "support/WideText.h"
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "config/StrictXml.h"
+#include "files/StrictXml.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
-
-namespace vyrn::config {
+namespace vyrn::files {
 
 namespace {
 
@@ -50,7 +51,7 @@ bool isXmlChar(std::uint32_t c)
 class Checker
 {
 public:
-    explicit Checker(std::string_view text) : m_s(text) {}
+    Checker(std::string_view text, const StrictXmlLimits& limits) : m_s(text), m_limits(limits) {}
 
     StrictXmlResult run()
     {
@@ -60,9 +61,9 @@ public:
     }
 
 private:
-    bool fail(const char* problem, std::size_t at)
+    bool fail(std::string problem, std::size_t at)
     {
-        m_result = {false, problem, at};
+        m_result = {false, false, std::move(problem), at};
         return false;
     }
     bool at(std::string_view word) const { return m_s.substr(m_pos, word.size()) == word; }
@@ -318,10 +319,11 @@ private:
     // After '<': the name, the attributes, then '>' or "/>". `empty` tells which.
     bool startTag(std::string_view* tag, bool* empty)
     {
-        ++m_pos;
+        const std::size_t start = m_pos++;
         if (!name(tag))
             return false;
-        std::vector<std::string_view> seen;
+        // Lower-cased, so that a repeat is found in one look however many there are.
+        std::unordered_set<std::string> seen;
         while (true) {
             const bool spaced = skipSpace();
             if (at("/>") || at(">")) {
@@ -335,10 +337,17 @@ private:
             std::string_view attribute;
             if (!name(&attribute))
                 return false;
-            for (const std::string_view other : seen)
-                if (equalNoCase(other, attribute))
-                    return fail("an attribute given twice", where);
-            seen.push_back(attribute);
+            std::string key(attribute);
+            for (char& c : key)
+                c = lower(c);
+            if (!seen.insert(std::move(key)).second)
+                return fail("an attribute given twice", where);
+            if (seen.size() > m_limits.attributesPerElement) {
+                fail("an element with more than " + std::to_string(m_limits.attributesPerElement) + " attributes",
+                     start);
+                m_result.overLimit = true;
+                return false;
+            }
             skipSpace();
             if (peek() != '=')
                 return fail("'=' expected after an attribute name", m_pos);
@@ -413,15 +422,16 @@ private:
     }
 
     std::string_view m_s;
+    StrictXmlLimits m_limits;
     std::size_t m_pos = 0;
     StrictXmlResult m_result;
 };
 
 } // namespace
 
-StrictXmlResult CheckStrictXml(std::string_view text)
+StrictXmlResult CheckStrictXml(std::string_view text, const StrictXmlLimits& limits)
 {
-    return Checker(text).run();
+    return Checker(text, limits).run();
 }
 
-} // namespace vyrn::config
+} // namespace vyrn::files

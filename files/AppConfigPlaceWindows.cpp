@@ -2,9 +2,9 @@
 // Where a Windows copy keeps appConfig.xml: a portable copy (unzipped anywhere the user may
 // write) beside vyrntool.exe; an installed one, in Program Files or per user, in
 // %APPDATA%\vyrntool. The installer's uninstaller beside the programs marks an install.
-#include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
 
-#include "support/KeltoCommon.h"
+#include "support/Paths.h"
 #include "support/System.h"
 #include "support/WideText.h"
 

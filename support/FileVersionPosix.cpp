@@ -2,26 +2,32 @@
 // The file version lives in the executable's ".vyrn_version" section, which the build
 // fills with the project version; reading the file (not the running process) means the
 // same call tells the version of any of the project's executables.
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
 
+#include <cstdio>
 #include <cstring>
 #include <elf.h>
-#include <fstream>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr const char* kVersionSection = ".vyrn_version";
 constexpr std::size_t kMaxVersionLength = 259;
 
-bool readAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size)
+// A C stream: a C++ one would set up the standard library's locale for the one read, which
+// costs start-up more than the read itself.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+bool readAt(std::FILE* in, std::uint64_t offset, void* out, std::size_t size)
 {
-    in.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(size)));
+    return ::fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, in) == size;
 }
 
 std::string readSection(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    const File opened(std::fopen(file.c_str(), "rbe"), &std::fclose);
+    std::FILE* in = opened.get();
     Elf64_Ehdr header{};
     if (!in || !readAt(in, 0, &header, sizeof header))
         return {};

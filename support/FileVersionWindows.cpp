@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The file version of a Windows executable: its VERSIONINFO resource, which the build
 // fills with the project version (vyrn_stamp_version), the same text Explorer shows.
-#include "support/KeltoCommon.h"
+#include "support/FileVersion.h"
 
 #include <vector>
 #include <windows.h>

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: Apache-2.0
+// The last minute: presence as runs in its lane, the strongest gate against its threshold as
+// a line, and the axes of both.
+#include "ui/live/LiveView.h"
+
+#include "ui/live/LiveTexts.h"
+#include "ui/live/LiveViewPaint.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+
+namespace vyrn::ui {
+
+using config::kFrameSeconds;
+using livepaint::kBar;
+using livepaint::kDimText;
+using livepaint::kPresent;
+using livepaint::kThreshold;
+using livepaint::RatioY;
+
+void LiveView::drawHistory(QPainter& painter, const Layout& l) const
+{
+    const auto& history = m_model.history();
+    if (history.empty())
+        return;
+    const double now = history.back().time;
+    const QRect& lane = l.presenceLane;
+    auto xOf = [&](double t) { return lane.left() + (1.0 - (now - t) / kLiveHistorySeconds) * lane.width(); };
+
+    // Presence as runs, one rectangle each.
+    for (std::size_t i = 0; i < history.size();) {
+        if (!history[i].present) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < history.size() && history[j + 1].present)
+            ++j;
+        const double end = j + 1 < history.size() ? history[j + 1].time : now + kFrameSeconds;
+        const double x = std::max<double>(xOf(history[i].time), lane.left());
+        painter.fillRect(QRectF(x, lane.top(), std::min<double>(xOf(end), lane.right() + 1) - x, lane.height()), kPresent);
+        i = j + 1;
+    }
+
+    if (!m_model.engineeringAvailable())
+        return;
+    // Two pixels thick as two one-pixel lines: a wider pen would go through the stroker,
+    // which costs more than the rest of the frame together.
+    QPolygon line;
+    line.reserve(static_cast<int>(history.size()));
+    auto draw = [&] {
+        painter.drawPolyline(line);
+        line.translate(0, 1);
+        painter.drawPolyline(line);
+        line.clear();
+    };
+    painter.setPen(QPen(kBar, 1));
+    for (const HistoryPoint& point : history) {
+        if (point.strongestGate < 0 || point.ratio <= 0) {
+            draw();
+            continue;
+        }
+        line << QPoint(static_cast<int>(std::lround(xOf(point.time))),
+                       static_cast<int>(std::lround(RatioY(l.strengthLane, point.ratio))));
+    }
+    draw();
+}
+
+void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
+{
+    const QFontMetrics metrics(font());
+    const QRect& lane = l.strengthLane;
+    // Time: ten-second marks from a minute ago to now, under the lanes.
+    painter.setPen(kDimText);
+    const int axisTop = lane.bottom() + 2;
+    for (int s = static_cast<int>(kLiveHistorySeconds); s >= 0; s -= 10) {
+        const double x = lane.left() + (1.0 - s / kLiveHistorySeconds) * lane.width();
+        const QString text = s == 0 ? LiveText::now() : LiveText::secondsAgo(s);
+        const int width = metrics.horizontalAdvance(text) + 4;
+        // The ends stay over the lane: the first starts at its start, the last ends at its end.
+        const double left = std::clamp<double>(x - width / 2.0, lane.left(), lane.right() + 1 - width);
+        painter.drawText(QRectF(left, axisTop, width, metrics.height()), Qt::AlignCenter, text);
+    }
+    if (!m_model.engineeringAvailable())
+        return;
+    // The ratio: decades from a hundredth to a hundred times the threshold, every other one
+    // where the lane is too low for all five.
+    const double decade = lane.height() / 4.0;
+    const int step = decade >= metrics.height() ? 1 : 2;
+    static const char* const kRatios[] = {"×0.01", "×0.1", "×1", "×10", "×100"};
+    for (int power = -2; power <= 2; power += step) {
+        const double y = RatioY(lane, std::pow(10.0, power));
+        const QString text = QString::fromUtf8(kRatios[power + 2]);
+        painter.drawText(QRectF(lane.left() - metrics.horizontalAdvance(QStringLiteral("×0.01")) - 8, y - metrics.height() / 2.0,
+                                metrics.horizontalAdvance(QStringLiteral("×0.01")) + 4, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    // The dashed line's own name, just above it.
+    painter.setPen(kThreshold);
+    const double threshold = RatioY(lane, 1);
+    painter.drawText(QRectF(lane.left() + 4, threshold - metrics.height() - 1, lane.width() / 2.0, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignBottom, LiveText::thresholdLine());
+}
+
+} // namespace vyrn::ui
