@@ -243,9 +243,11 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
     const Simulators wrong({"--no-batches", "--misread-gate", "3"}, 2);
     const ProcessResult r = apply({wrong.port(0), wrong.port(1)}, {"--verify"});
     EXPECT_EQ(r.exitCode, 8) << r.err;
-    for (const std::string& line : lines(r.out))
-        if (line.rfind("FAIL", 0) == 0)
+    for (const std::string& line : lines(r.out)) {
+        if (line.rfind("FAIL", 0) == 0) {
             EXPECT_NE(line.find("reads back as 0x02590003; " + words), std::string::npos) << line;
+        }
+    }
 }
 
 // A 20 s delay (67 frames) applied with --verify to a module that stages its writes and reads

@@ -763,7 +763,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
 {
     const std::string log = (m_dir / "line.jsonl").string();
     const std::string err = (m_dir / "station.err").string();
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     SimulatorOptions slow;
     slow.slowWrite = 2;  // the second batch waits 20 s
     slow.writeDelayMs = 20000;
