@@ -19,6 +19,7 @@ enum class RadarDeviceErrorCode {
     IoError,           // any other system error
     ConfigModeNotLeft, // the module did not confirm leaving configuration mode: it may
                        // stay there, neither detecting nor reporting, until powered again
+    Interrupted,       // the caller asked the handle to stop (Kelto_Interface_RadarDevice_SetStop)
 };
 
 struct RadarDeviceError
@@ -27,6 +28,10 @@ struct RadarDeviceError
     int systemError = 0;     // errno behind it, 0 when none
     int moduleStatus = 0;    // the module's status code when Refused
     std::string message;     // one line for the user, without a final full stop
+    bool requestSent = false;  // the request went out whole: the module may have acted on it,
+                               // though its answer never came
+    bool answeredResend = false;  // Refused: the answer was to a resend, so an earlier send, its
+                                  // answer lost, may have been acted on (before a power cut)
 
     explicit operator bool() const { return code != RadarDeviceErrorCode::None; }
 };

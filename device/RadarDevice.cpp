@@ -7,6 +7,7 @@
 #include "device/SerialPort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,13 @@ struct RadarDevice
     RadarModuleIdentity identity;  // valid while connected
     std::int32_t retries = 0;      // requests sent again since the port was opened
     // Whether this connection sends batches: a version-3 module, until it answers one
-    // "unknown command"; from then on single writes, for the rest of the connection.
+    // "unknown command"; from then on single writes (or reads), for the rest of the connection.
     bool batches = false;
+    bool batchReads = false;
+    std::uint16_t refusedBatch = 0;  // the batch command a version-3 module did not know,
+                                     // SET_PARAMS once it was that one
+    const std::atomic<bool>* stop = nullptr;
+    bool answeredResend = false;  // the last answer came to a resend of a request that went out
 };
 
 namespace {
@@ -81,10 +87,12 @@ const char* statusText(int status)
 
 std::int32_t refused(RadarDevice& d, const std::string& what, int status)
 {
-    return fail(d, RadarDeviceErrorCode::Refused,
-                "the module refused " + what + " (status " + std::to_string(status) + ": "
-                    + statusText(status) + ")",
-                status);
+    fail(d, RadarDeviceErrorCode::Refused,
+         "the module refused " + what + " (status " + std::to_string(status) + ": " + statusText(status) + ")",
+         status);
+    d.lastError.requestSent = true;
+    d.lastError.answeredResend = d.answeredResend;
+    return 0;
 }
 
 void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector<std::uint8_t>& bytes)
@@ -93,7 +101,16 @@ void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector
         d.trace(direction, bytes.data(), bytes.size());
 }
 
-enum class Wait { Answered, TimedOut, Damaged, Lost };
+enum class Wait { Answered, TimedOut, Damaged, Lost, Stopped };
+
+// How soon a wait notices that the caller asked to stop.
+constexpr auto kStopSlice = std::chrono::milliseconds(50);
+
+// Leaving configuration mode is what a stop is for: those requests still go out.
+bool stopAsked(const RadarDevice& d, std::uint16_t command)
+{
+    return d.stop && d.stop->load() && command != CMD_EXIT_CONFIG && command != CMD_ABORT_CONFIG;
+}
 
 // A frame that failed its CRC but whose header says it is the answer awaited: the module
 // did answer, so waiting out the rest of the attempt would only lose time.
@@ -155,6 +172,20 @@ Wait awaitResponse(RadarDevice& d, std::uint8_t sequence, std::uint16_t command,
     }
 }
 
+// awaitResponse in slices, so that a stop asked meanwhile ends the wait soon.
+Wait awaitOrStop(RadarDevice& d, std::uint8_t sequence, std::uint16_t command, std::size_t payloadSize,
+                 Clock::time_point deadline, Frame* response)
+{
+    for (;;) {
+        const auto slice = d.stop ? std::min(deadline, Clock::now() + kStopSlice) : deadline;
+        const Wait w = awaitResponse(d, sequence, command, payloadSize, slice, response);
+        if (w != Wait::TimedOut || Clock::now() >= deadline)
+            return w;
+        if (stopAsked(d, command))
+            return Wait::Stopped;
+    }
+}
+
 // One request, sent up to max(`attempts`, kMinSends) times, each send waiting up to
 // `timeoutMs` for its answer; a damaged answer is sent again at once. Only the answer to
 // the latest send is taken. The module's answer, or nothing with lastError set.
@@ -168,7 +199,15 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
     }
     const int sends = std::max(attempts, kMinSends);
     bool damaged = false;
+    bool sentWhole = false;
+    const auto stopped = [&] {
+        fail(d, RadarDeviceErrorCode::Interrupted, "interrupted");
+        d.lastError.requestSent = sentWhole;
+        return std::nullopt;
+    };
     for (int attempt = 0; attempt < sends; ++attempt) {
+        if (stopAsked(d, command))
+            return stopped();
         Frame request{0, ++d.sequence, command, payload};
         const auto bytes = encodeFrame(request);
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -179,22 +218,27 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         IoStatus sent = d.port.write(bytes.data(), bytes.size(), deadline);
         if (sent == IoStatus::Gone || sent == IoStatus::Failed) {
             markGone(d);
+            d.lastError.requestSent = sentWhole;
             return std::nullopt;
         }
         if (sent == IoStatus::TimedOut)
             continue;
+        const bool resend = sentWhole;  // an earlier send went out and its answer was lost
+        sentWhole = true;
         Frame response;
-        switch (awaitResponse(d, request.sequence, command, answerSize, deadline, &response)) {
-        case Wait::Answered: return response;
+        switch (awaitOrStop(d, request.sequence, command, answerSize, deadline, &response)) {
+        case Wait::Answered: d.answeredResend = resend; return response;
         case Wait::TimedOut: damaged = false; break;
         case Wait::Damaged: damaged = true; break;
-        case Wait::Lost: markGone(d); return std::nullopt;
+        case Wait::Lost: markGone(d); d.lastError.requestSent = true; return std::nullopt;
+        case Wait::Stopped: return stopped();
         }
     }
     const std::string sent = " (sent " + std::to_string(sends) + " times)";
     fail(d, RadarDeviceErrorCode::NoAnswer,
          damaged ? "the module's answers on " + d.port.path() + " arrive damaged" + sent
                  : "the module does not answer on " + d.port.path() + sent);
+    d.lastError.requestSent = sentWhole;
     return std::nullopt;
 }
 
@@ -238,6 +282,8 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
             d.identity.serialNumber = getU32(p + 8);
         d.connected = true;
         d.batches = d.identity.protocolVersion >= kFirstBatchVersion;
+        d.batchReads = d.batches;
+        d.refusedBatch = 0;
         return 1;
     }
     if (answer)
@@ -292,13 +338,18 @@ std::int32_t readOne(RadarDevice& d, std::uint16_t id, std::uint16_t index, std:
     return 1;
 }
 
-// A module that does not know batches says so once; the connection then writes and reads
-// one value at a time, without asking again.
-bool batchUnknown(RadarDevice& d, std::uint16_t status)
+// A module that does not know a batch command says so once; the connection then writes (or
+// reads) one value at a time, without asking again. A module that takes SET_PARAMS but not
+// GET_PARAMS still stages its writes.
+bool batchUnknown(RadarDevice& d, std::uint16_t command, std::uint16_t status)
 {
     if (status != STATUS_UNKNOWN_COMMAND)
         return false;
-    d.batches = false;
+    if (command == CMD_SET_PARAMS)
+        d.batches = false;
+    d.batchReads = false;
+    if (d.refusedBatch == 0 || command == CMD_SET_PARAMS)
+        d.refusedBatch = command;
     return true;
 }
 
@@ -377,6 +428,14 @@ std::int32_t leaveConfigMode(RadarDeviceHandle handle, std::uint16_t command, co
     if (!handle)
         return 0;
     const RadarDeviceErrorCode code = handle->lastError.code;
+    // Refused at its first send as out of configuration mode, it has left it already.
+    if (code == RadarDeviceErrorCode::Refused && handle->lastError.moduleStatus == STATUS_NOT_IN_CONFIG
+        && !handle->lastError.answeredResend) {
+        fail(*handle, RadarDeviceErrorCode::Refused,
+             "the module was no longer in configuration mode (powered off and on?)", STATUS_NOT_IN_CONFIG);
+        handle->lastError.requestSent = true;
+        return 0;
+    }
     if (code == RadarDeviceErrorCode::NoAnswer || code == RadarDeviceErrorCode::Refused) {
         const int status = handle->lastError.moduleStatus;
         fail(*handle, RadarDeviceErrorCode::ConfigModeNotLeft,
@@ -569,7 +628,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameters(RadarDeviceHandl
         const SetParamsAnswer a = *DecodeSetParamsAnswer(answer->payload);
         if (a.status == STATUS_OK)
             return 1;
-        if (!batchUnknown(*handle, a.status)) {
+        if (!batchUnknown(*handle, CMD_SET_PARAMS, a.status)) {
             const std::int32_t entry = a.refusedEntry < count ? a.refusedEntry : 0;
             refused(*handle, "the batch of " + std::to_string(count) + " parameters at parameter "
                                  + std::to_string(parameterIds[entry]), a.status);
@@ -598,7 +657,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandl
                     "a batch reads 1 to " + std::to_string(kMaxGetBatch) + " parameters");
     if (!handle->connected)
         return failNotConnected(*handle);
-    if (handle->batches) {
+    if (handle->batchReads) {
         std::vector<BatchEntry> entries;
         for (std::int32_t i = 0; i < count; ++i)
             entries.push_back({parameterIds[i], indexes[i]});
@@ -611,7 +670,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandl
             std::copy(a.values.begin(), a.values.end(), values);
             return 1;
         }
-        if (!batchUnknown(*handle, a.status))
+        if (!batchUnknown(*handle, CMD_GET_PARAMS, a.status))
             return refused(*handle, "to read a batch of " + std::to_string(count) + " parameters", a.status);
     }
     // Into a copy, so that a read cut short leaves the caller's values as they were.
@@ -636,4 +695,15 @@ std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle)
 std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle)
 {
     return handle && handle->connected && handle->batches ? 1 : 0;
+}
+
+std::uint16_t Kelto_Interface_RadarDevice_RefusedBatchCommand(RadarDeviceHandle handle)
+{
+    return handle ? handle->refusedBatch : 0;
+}
+
+void Kelto_Interface_RadarDevice_SetStop(RadarDeviceHandle handle, const std::atomic<bool>* stop)
+{
+    if (handle)
+        handle->stop = stop;
 }

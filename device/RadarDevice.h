@@ -13,6 +13,7 @@
 #include "device/DeviceError.h"
 #include "device/Report.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,12 +95,24 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandl
 // StartCmdMode and takes them all together at StopCmdMode, or none at AbortCmdMode or at a
 // loss of power. Zero on a module that takes each write at once.
 std::int32_t Kelto_Interface_RadarDevice_UsesBatches(RadarDeviceHandle handle);
+// The batch command that a module announcing protocol version 3 answered "unknown command"
+// since the port was opened: SET_PARAMS once it refused that one (its writes are then taken
+// one by one), else GET_PARAMS; 0 when it refused none.
+std::uint16_t Kelto_Interface_RadarDevice_RefusedBatchCommand(RadarDeviceHandle handle);
+// From when `*stop` turns true, requests fail as Interrupted without being sent, and one
+// waiting for its answer stops waiting within 50 ms (requestSent tells whether it went out).
+// StopCmdMode and AbortCmdMode are still sent, with their own budget: leaving configuration
+// mode is what stopping needs. `stop` may be set from another thread; null: never stop. The
+// pointer is kept until it is set again.
+void Kelto_Interface_RadarDevice_SetStop(RadarDeviceHandle handle, const std::atomic<bool>* stop);
 // Discards what the module staged since StartCmdMode and leaves command mode (ABORT_CONFIG):
 // up to 3 tries of 150 ms; ConfigModeNotLeft when unconfirmed, as StopCmdMode. Only for a
 // connection that UsesBatches; otherwise InvalidArgument and nothing is sent.
 std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle);
 // Leaves command mode: up to 3 tries of 150 ms. When the module does not confirm it (no
-// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode.
+// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode;
+// but a module that answers the first send it is not in configuration mode (status 1) has
+// left it already, without taking anything staged (Refused).
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);
 // Closes the port when open and releases the handle; null is accepted.
 std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle);

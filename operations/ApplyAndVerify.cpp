@@ -25,6 +25,7 @@ ApplyState stateAfter(const WriteResult& w)
     case WriteFailure::Partial: return ApplyState::Partial;
     case WriteFailure::NothingChanged: return ApplyState::NothingChanged;
     case WriteFailure::OldOrNew: return ApplyState::OldOrNew;
+    case WriteFailure::Unknown: return ApplyState::Unknown;
     case WriteFailure::None: break;
     }
     return ApplyState::Applied;
@@ -36,6 +37,7 @@ ApplyOutcome outcomeOf(WriteResult w, std::optional<VerifyResult> verify)
     o.state = stateAfter(w);
     o.written = std::move(w.written);
     o.refused = w.refused;
+    o.unknown = std::move(w.unknown);
     o.error = w.error;
     o.configModeLeft = w.configModeLeft;
     o.staged = w.staged;
@@ -44,18 +46,44 @@ ApplyOutcome outcomeOf(WriteResult w, std::optional<VerifyResult> verify)
         o.stop = o.verify->outcome == VerifyOutcome::Differs ? ApplyStop::ReadBackDiffers : ApplyStop::ReadBackFailed;
         o.error = o.verify->error;
     } else if (w.outcome == WriteOutcome::Failed) {
-        o.stop = o.refused                                    ? ApplyStop::WriteFailed
-                 : w.failure == WriteFailure::NothingChanged ? ApplyStop::StagingFailed
-                                                              : ApplyStop::LeavingFailed;
+        o.stop = o.refused || !o.unknown.empty() ? ApplyStop::WriteFailed
+                 : w.leavingFailed                ? ApplyStop::LeavingFailed
+                                                  : ApplyStop::StagingFailed;
     } else if (o.verify) {
         o.state = ApplyState::Verified;
     }
     return o;
 }
 
-} // namespace
+// What the module's answers said of it that its announced version did not.
+std::optional<VersionContradiction> contradictionOn(RadarDeviceHandle handle)
+{
+    const std::uint16_t refused = Kelto_Interface_RadarDevice_RefusedBatchCommand(handle);
+    if (refused == 0)
+        return std::nullopt;
+    // Only a module that announced batches is asked for them; the line may be gone by now.
+    RadarModuleIdentity identity{device::protocol::kFirstBatchVersion, 0, std::nullopt};
+    Kelto_Interface_RadarDevice_GetIdentity(handle, &identity);
+    return VersionContradiction{identity.protocolVersion, refused};
+}
 
-ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+// The stop is the caller's for this apply only: the handle may serve other calls after it.
+class StopForApply
+{
+public:
+    StopForApply(RadarDeviceHandle handle, const std::atomic<bool>* stop) : m_handle(handle)
+    {
+        Kelto_Interface_RadarDevice_SetStop(m_handle, stop);
+    }
+    ~StopForApply() { Kelto_Interface_RadarDevice_SetStop(m_handle, nullptr); }
+    StopForApply(const StopForApply&) = delete;
+    StopForApply& operator=(const StopForApply&) = delete;
+
+private:
+    RadarDeviceHandle m_handle;
+};
+
+ApplyOutcome applyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     std::optional<VerifyResult> verify;
@@ -75,6 +103,17 @@ ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle ha
     if (checks.verify && written.outcome == WriteOutcome::Succeeded)
         verify = VerifyWrites(handle, written.written, verifyObserver);
     return outcomeOf(written, std::move(verify));
+}
+
+} // namespace
+
+ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+                            const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+{
+    const StopForApply stop(handle, checks.stop);
+    ApplyOutcome outcome = applyAndVerify(settings, handle, checks, applyObserver, verifyObserver);
+    outcome.contradiction = contradictionOn(handle);
+    return outcome;
 }
 
 ApplyOutcome ApplyAndVerify(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,

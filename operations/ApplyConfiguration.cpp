@@ -34,6 +34,39 @@ WriteResult failWith(WriteResult result, WriteFailure failure, RadarDeviceHandle
     return result;
 }
 
+// A single write that failed on a module that takes each write at once: one sent whose
+// answer never came may have taken effect, and so may one refused only when sent again (a
+// power cut between the sends); one refused at once, or never sent, did not.
+WriteResult failedSingleWrite(WriteResult result, const ParameterWrite& write, RadarDeviceHandle handle)
+{
+    result = failWith(std::move(result), WriteFailure::Partial, handle);
+    const bool refused = result.error.code == RadarDeviceErrorCode::Refused;
+    if (result.error.requestSent && (!refused || result.error.answeredResend)) {
+        result.unknown.push_back(write);
+        result.failure = WriteFailure::Unknown;
+    } else {
+        result.refused = write;
+        if (result.written.empty())
+            result.failure = WriteFailure::NothingChanged;
+    }
+    return result;
+}
+
+// After single writes: part of the apply, as a module left in command mode neither detects
+// nor reports, and one that went away before leaving it may not hold the values. A write's
+// failure, when there was one, stays the cause.
+WriteResult leaveAfterSingleWrites(WriteResult result, RadarDeviceHandle handle)
+{
+    if (Kelto_Interface_RadarDevice_StopCmdMode(handle))
+        return result;
+    result.configModeLeft = false;
+    if (result.outcome == WriteOutcome::Succeeded) {
+        result = failWith(std::move(result), WriteFailure::Partial, handle);
+        result.leavingFailed = true;
+    }
+    return result;
+}
+
 // The writes one at a time, each taken at once: what a module before protocol 3 knows.
 WriteResult writeOneByOne(WriteResult result, const std::vector<ParameterWrite>& plan, std::size_t from,
                           RadarDeviceHandle handle, const ApplyObserver& observer)
@@ -47,18 +80,12 @@ WriteResult writeOneByOne(WriteResult result, const std::vector<ParameterWrite>&
         if (observer)
             observer(write, accepted);
         if (!accepted) {
-            result.refused = write;
-            result = failWith(std::move(result), WriteFailure::Partial, handle);
+            result = failedSingleWrite(std::move(result), write, handle);
             break;
         }
         result.written.push_back(write);
     }
-    // Part of the apply: a module left in command mode neither detects nor reports, and one
-    // that went away before leaving it may not hold the values. A write's failure, when
-    // there was one, stays the cause.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == WriteOutcome::Succeeded)
-        result = failWith(std::move(result), WriteFailure::Partial, handle);
-    return result;
+    return leaveAfterSingleWrites(std::move(result), handle);
 }
 
 // Drops what was staged. A module that is gone, or does not confirm, drops it when it is
@@ -91,10 +118,13 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         return result;
     }
     const std::vector<ParameterWrite> plan = PlanParameterWrites(settings);
+    // Asked before entering: a line lost on the way in must not make a staging module look
+    // like one that takes each write at once.
+    const bool batches = Kelto_Interface_RadarDevice_UsesBatches(handle) != 0;
     // Its result is not examined: a module that missed it refuses the first write.
     Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
     result.outcome = WriteOutcome::Succeeded;
-    if (!Kelto_Interface_RadarDevice_UsesBatches(handle))
+    if (!batches)
         return writeOneByOne(std::move(result), plan, 0, handle, observer);
 
     result.staged = true;
@@ -112,8 +142,9 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
                                &failedEntry, kWriteTimeoutMs)
                            != 0;
         // A module that called itself version 3 but does not know batches got this batch as
-        // single writes, each taken at once, and gets the rest the same way.
-        if (Kelto_Interface_RadarDevice_IsConnected(handle) && !Kelto_Interface_RadarDevice_UsesBatches(handle)) {
+        // single writes, each taken at once, and gets the rest the same way. The handle
+        // tells, even when the line went during those writes.
+        if (Kelto_Interface_RadarDevice_RefusedBatchCommand(handle) == CMD_SET_PARAMS) {
             result.staged = false;
             const std::size_t went = taken ? count : static_cast<std::size_t>(failedEntry);
             for (std::size_t i = from; i < from + went; ++i) {
@@ -125,10 +156,8 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
                 return writeOneByOne(std::move(result), plan, from + count, handle, observer);
             if (observer)
                 observer(plan[from + went], false);
-            result.refused = plan[from + went];
-            result = failWith(std::move(result), WriteFailure::Partial, handle);
-            Kelto_Interface_RadarDevice_StopCmdMode(handle);
-            return result;
+            result = failedSingleWrite(std::move(result), plan[from + went], handle);
+            return leaveAfterSingleWrites(std::move(result), handle);
         }
         if (!taken) {
             result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
@@ -149,8 +178,16 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
     if (beforeTaking && !beforeTaking())
         return discardStaged(std::move(result), handle);
     // Taking the staged copy is one step on the module: unconfirmed, it holds one of the two.
-    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle))
-        return failWith(std::move(result), WriteFailure::OldOrNew, handle);
+    if (!Kelto_Interface_RadarDevice_StopCmdMode(handle)) {
+        result = failWith(std::move(result), WriteFailure::OldOrNew, handle);
+        result.leavingFailed = true;
+        // Out of configuration mode already (a power cut since entering it): the staged copy
+        // is lost and nothing was taken.
+        if (result.error.code == RadarDeviceErrorCode::Refused) {
+            result.failure = WriteFailure::NothingChanged;
+            result.written.clear();
+        }
+    }
     return result;
 }
 

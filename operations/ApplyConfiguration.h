@@ -32,6 +32,9 @@ enum class WriteFailure {
                      // its configuration from before, complete
     OldOrNew,        // everything was staged but taking it was not confirmed: the module holds
                      // its configuration from before or the new one, complete, never a mix
+    Unknown,         // the module takes each write at once and the answer to one in `unknown`
+                     // never came: those in `written` took effect, that one may have, the
+                     // others did not
 };
 
 
@@ -40,16 +43,21 @@ struct WriteResult
     WriteOutcome outcome = WriteOutcome::NotConnected;
     std::vector<ParameterWrite> written;      // the module took these, in order (OldOrNew: staged
                                               // them, taken or not)
-    std::optional<ParameterWrite> refused;    // the write that failed and ended the sequence;
-                                              // none when every write went through but the
-                                              // module did not confirm leaving command mode
-                                              // (error ConfigModeNotLeft) or went away first
+    std::optional<ParameterWrite> refused;    // the write that ended the sequence without taking
+                                              // effect: the module refused it, or it never
+                                              // reached the module; none when every write went
+                                              // through but the module did not confirm leaving
+                                              // command mode (error ConfigModeNotLeft) or went
+                                              // away first
+    std::vector<ParameterWrite> unknown;      // sent, but their answer never came (Unknown)
     RadarDeviceError error;                   // the device library's cause of that failure
     WriteFailure failure = WriteFailure::None;
-    bool configModeLeft = true;               // false when discarding the staged writes was not
-                                              // confirmed: the module may stay in configuration
-                                              // mode until it is powered again
+    bool configModeLeft = true;               // false when leaving configuration mode after a
+                                              // failure (discarding the staged writes, or after
+                                              // single writes) was not confirmed: the module may
+                                              // stay there until it is powered again
     bool staged = false;                      // the writes went in batches, staged until the end
+    bool leavingFailed = false;               // every write went through; leaving did not
 };
 
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.
@@ -60,7 +68,8 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 std::vector<ParameterWrite> PlanParameterWrites(const config::DeviceSettings& settings);
 
 // Writes `settings` inside one command mode of a connected module, stopping at the first
-// write the module refuses. Leaving the command mode is part of it: a module that does not
+// write the module refuses or leaves unanswered. A failure before any write took effect is
+// NothingChanged. Leaving the command mode is part of it: a module that does not
 // confirm it, or is gone by then, makes it fail as well. Touches no file.
 // A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
 // the command mode ends; any failure before that discards them (ABORT_CONFIG), so the result

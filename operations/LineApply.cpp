@@ -99,7 +99,7 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             result.writes.push_back({w, accepted});
             step();
         };
-        result.apply = ApplyAndVerify(job.settings, connection.handle(), ApplyChecks{job.verify}, written,
+        result.apply = ApplyAndVerify(job.settings, connection.handle(), ApplyChecks{job.verify, job.stop}, written,
                                       [&](const ParameterWrite&) { step(); });
         result.outcome = outcomeOf(result.apply);
         result.error = result.apply.error;

@@ -7,6 +7,7 @@
 #include "device/RadarDevice.h"
 #include "operations/ApplyAndVerify.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ struct LineJob
     config::DeviceSettings settings;
     std::int32_t baud = device::protocol::kDefaultSpeed;
     bool verify = false;
+    const std::atomic<bool>* stop = nullptr;  // as ApplyChecks::stop, for every port at once
 };
 
 enum class ModuleOutcome {

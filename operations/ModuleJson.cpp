@@ -40,6 +40,19 @@ nlohmann::ordered_json verifyJson(const std::optional<VerifyResult>& verify)
     return v;
 }
 
+nlohmann::ordered_json writeJson(const ParameterWrite& w)
+{
+    return {{"id", w.id}, {"value", w.value}};
+}
+
+nlohmann::ordered_json writesJson(const std::vector<ParameterWrite>& writes)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ParameterWrite& w : writes)
+        list.push_back(writeJson(w));
+    return list;
+}
+
 } // namespace
 
 nlohmann::ordered_json moduleJson(const ModuleResult& r)
@@ -61,6 +74,13 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     // What a failed apply left on the module: a script tells a discarded apply from a partial one.
     const char* failure = status == 0 ? nullptr : failureName(r.apply.state);
     ordered["failure"] = failure ? nlohmann::ordered_json(failure) : none;
+    // The writes by what became of them: in effect (staged, for old_or_new), not taken (refused
+    // or never sent), sent without an answer.
+    ordered["written"] = writesJson(r.apply.written);
+    ordered["refused"] = r.apply.refused ? writeJson(*r.apply.refused) : none;
+    ordered["unknown"] = writesJson(r.apply.unknown);
+    ordered["contradiction"] =
+        r.apply.contradiction ? nlohmann::ordered_json(contradictionText(*r.apply.contradiction)) : none;
     ordered["exit_status"] = status;
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
     ordered["duration_ms"] = r.durationMs;

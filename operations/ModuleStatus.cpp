@@ -24,6 +24,7 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code)
     case RadarDeviceErrorCode::DeviceGone:
     case RadarDeviceErrorCode::IoError: return EXIT_PORT_FAILED;
     case RadarDeviceErrorCode::ConfigModeNotLeft: return EXIT_STILL_IN_CONFIG;
+    case RadarDeviceErrorCode::Interrupted: return EXIT_INTERRUPTED;
     }
     return EXIT_FAILURE_OTHER;
 }
@@ -51,28 +52,52 @@ const char* failureName(ApplyState state)
     case ApplyState::Partial: return "partial";
     case ApplyState::NothingChanged: return "nothing_changed";
     case ApplyState::OldOrNew: return "old_or_new";
+    case ApplyState::Unknown: return "unknown";
     }
     return nullptr;
 }
 
-std::string failureNote(ApplyState state, bool configModeLeft, std::size_t tookEffect, bool writeFailed)
+namespace {
+
+std::string writesTookEffect(std::size_t count)
 {
-    switch (state) {
+    return std::to_string(count) + (count == 1 ? " write" : " writes") + " took effect";
+}
+
+const char* stillInConfigMode(bool configModeLeft)
+{
+    return configModeLeft ? "" : " (it may stay in configuration mode until powered again)";
+}
+
+} // namespace
+
+std::string failureNote(const ApplyOutcome& o)
+{
+    switch (o.state) {
     case ApplyState::Verified:
     case ApplyState::Applied:
     case ApplyState::NotConnected: break;
     case ApplyState::Partial:
-        if (!writeFailed)
+        if (!o.refused)
             return {};
-        return "; " + std::to_string(tookEffect) + (tookEffect == 1 ? " write" : " writes") + " took effect";
+        return "; " + writesTookEffect(o.written.size());
+    case ApplyState::Unknown:
+        return "; " + writesTookEffect(o.written.size()) + ", " + std::to_string(o.unknown.size())
+               + " unknown (its answer never came: it may have taken effect too)" + stillInConfigMode(o.configModeLeft);
     case ApplyState::NothingChanged:
-        return configModeLeft ? "; nothing was changed on the module"
-                              : "; nothing was changed on the module (it may stay in configuration mode until "
-                                "powered again)";
+        return std::string("; nothing was changed on the module") + stillInConfigMode(o.configModeLeft);
     case ApplyState::OldOrNew:
         return "; the module holds its old or its new configuration, complete: read it back to see which";
     }
     return {};
+}
+
+std::string contradictionText(const VersionContradiction& c)
+{
+    const char* command = c.refusedCommand == device::protocol::CMD_SET_PARAMS   ? "SET_PARAMS"
+                          : c.refusedCommand == device::protocol::CMD_GET_PARAMS ? "GET_PARAMS"
+                                                                                 : "a batch command";
+    return "module claims version " + std::to_string(c.claimedVersion) + " but refused " + command;
 }
 
 int moduleStatus(const ModuleResult& r)
@@ -99,7 +124,7 @@ std::string causeOf(const ModuleResult& r)
     case ModuleOutcome::WriteFailed:
         if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
             return r.error.message;  // says what failed itself
-        if (!refused && r.apply.state == ApplyState::NothingChanged)
+        if (!refused && r.apply.stop == ApplyStop::StagingFailed)
             return "staging the writes: " + r.error.message;
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
                + r.error.message;
@@ -122,11 +147,8 @@ std::string causeOf(const ModuleResult& r)
 
 std::string resultCause(const ModuleResult& r)
 {
-    std::size_t tookEffect = 0;
-    for (const WriteAttempt& w : r.writes)
-        tookEffect += w.accepted ? 1 : 0;
-    const bool writeFailed = !r.writes.empty() && !r.writes.back().accepted;
-    return causeOf(r) + failureNote(r.apply.state, r.apply.configModeLeft, tookEffect, writeFailed);
+    const std::string cause = r.outcome == ModuleOutcome::NotOpened ? causeOf(r) : causeOf(r) + failureNote(r.apply);
+    return r.apply.contradiction ? cause + "; " + contradictionText(*r.apply.contradiction) : cause;
 }
 
 std::string resultLine(const ModuleResult& r)

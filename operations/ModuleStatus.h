@@ -26,6 +26,7 @@ enum ExitCode {
     EXIT_BAD_SETTINGS = 12,   // the Setting.xml given cannot be read or holds a value the module refuses
     EXIT_FIELD_NOT_EMPTY = 13,  // calibrate: somebody was in the field while measuring; nothing stored
     EXIT_STILL_IN_CONFIG = 14,  // the module did not confirm leaving configuration mode
+    EXIT_INTERRUPTED = 130,     // a second interrupt ended the apply (128 + SIGINT, as a shell says)
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);
@@ -33,12 +34,15 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code);
 // "parameter 4 = 0x03E80002 (gate 2, threshold 1000)"
 std::string describeWrite(const ParameterWrite& write);
 // What a failed apply left on the module, for a script: "nothing_changed", "partial",
-// "old_or_new"; null for the states that need no word (every value taken, nothing sent).
+// "old_or_new", "unknown"; null for the states that need no word (every value taken, nothing
+// sent).
 const char* failureName(ApplyState state);
 // The words that follow a failed apply's cause: "; nothing was changed on the module", ...;
-// empty for the states above. `tookEffect`: the writes a Partial apply left in effect, told
-// only when one of them failed (`writeFailed`): else only leaving command mode did.
-std::string failureNote(ApplyState state, bool configModeLeft, std::size_t tookEffect, bool writeFailed);
+// empty for the states above. A Partial apply tells the writes it left in effect only when
+// one of them failed: else only leaving command mode did.
+std::string failureNote(const ApplyOutcome& outcome);
+// "module claims version 3 but refused SET_PARAMS"
+std::string contradictionText(const VersionContradiction& contradiction);
 // The exit status of one module's result.
 int moduleStatus(const ModuleResult& result);
 // What happened, in a few words: the writes, or why it failed.

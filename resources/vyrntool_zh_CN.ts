@@ -106,6 +106,14 @@
         <translation>模块已立即接受前 %1 个参数; 其余参数保持原样。</translation>
     </message>
     <message>
+        <source>The module took the first %1 values at once; whether it took the next one is not known (its answer never came); the others are as they were before.</source>
+        <translation>模块已立即接受前 %1 个参数; 下一个参数是否生效未知 (未收到其应答); 其余参数保持原样。</translation>
+    </message>
+    <message>
+        <source>The module claims protocol version %1 but refused %2: it was written one value at a time.</source>
+        <translation>模块声称协议版本 %1, 却拒绝了 %2: 已逐个写入参数。</translation>
+    </message>
+    <message>
         <source>The module holds either its configuration from before or the new one, complete; connect again to read which.</source>
         <translation>模块保存的是完整的原配置或完整的新配置; 请重新连接以读取是哪一个。</translation>
     </message>
@@ -314,6 +322,10 @@ then log out and in again: the membership counts from a new login</source>
     <message>
         <source>The module did not leave configuration mode; power it again</source>
         <translation>模块未退出配置模式, 请重新给模块上电</translation>
+    </message>
+    <message>
+        <source>Interrupted</source>
+        <translation>已中断</translation>
     </message>
 </context>
 <context>
@@ -778,6 +790,10 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>It holds its old or its new configuration, whole.</source>
         <translation>它保存的是完整的原配置或完整的新配置。</translation>
+    </message>
+    <message>
+        <source>Whether its last write took effect is not known.</source>
+        <translation>最后一次写入是否生效未知。</translation>
     </message>
     <message>
         <source>The module stopped answering while it was written.</source>

@@ -189,24 +189,43 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     EXPECT_FALSE(simulator().inConfigMode());
 }
 
+// What a lost line leaves is told by what reached the module: nothing written is nothing
+// changed, and a write whose answer never came is unknown, not counted as taken.
 TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone)
 {
-    struct Case { const char* when; int vanishAfter; std::size_t written; bool refused; };
-    // 1: answers IDENTIFY, closes on ENTER_CONFIG; then closes on EXIT_CONFIG after every write.
-    const int leaving = 2 + static_cast<int>(kApplyWriteCount);
-    for (const Case c : {Case{"entering", 1, 0, true}, Case{"leaving", leaving, kApplyWriteCount, false}}) {
+    struct Case
+    {
+        const char* when;
+        std::uint16_t protocol;
+        int vanishAfter;  // requests served: IDENTIFY, ENTER_CONFIG, then the writes
+        ApplyState state;
+        std::size_t written;
+        bool refused;
+        std::size_t unknown;
+    };
+    const Case cases[] = {
+        {"entering, staged", 3, 1, ApplyState::NothingChanged, 0, false, 0},
+        {"first batch, staged", 3, 2, ApplyState::NothingChanged, 0, false, 0},
+        {"entering, single writes", 2, 1, ApplyState::NothingChanged, 0, true, 0},
+        {"first write", 2, 2, ApplyState::Unknown, 0, false, 1},
+        {"fourth write", 2, 5, ApplyState::Unknown, 3, false, 1},
+        {"leaving", 2, 2 + static_cast<int>(kApplyWriteCount), ApplyState::Partial, kApplyWriteCount, false, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;
-        options.identity.protocolVersion = 2;  // the eighteen single writes
+        options.identity.protocolVersion = c.protocol;
         startSimulator(options);
         ASSERT_TRUE(openDefault());
         const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
-        EXPECT_EQ(result.state, ApplyState::Partial);  // failed, the writes taken one by one
+        EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
         EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;
         EXPECT_EQ(result.written.size(), c.written);
         EXPECT_EQ(result.refused.has_value(), c.refused);
+        EXPECT_EQ(result.unknown.size(), c.unknown);
+        EXPECT_FALSE(result.configModeLeft);
         EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
     }
 }

@@ -16,6 +16,7 @@ SimulatedModule::SimulatedModule(SimulatedModuleOptions options)
     o.writeDelayMs = options.writeDelayMs;
     o.latencyMs = options.latencyMs;
     o.misreadGate = options.misreadGate;
+    o.noBatches = options.noBatches;
     if (options.protocolVersion != 0)
         o.identity.protocolVersion = options.protocolVersion;
     if (options.serialNumber != 0)

@@ -5,6 +5,9 @@
 #include "operations/ApplyAndVerify.h"
 #include "tests/device/SimulatorFixture.h"
 
+#include <atomic>
+#include <chrono>
+
 using namespace vyrn::config;
 using namespace vyrn::device::protocol;
 using namespace vyrn::ops;
@@ -250,6 +253,154 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingl
         EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
         EXPECT_EQ(requests().getParam, misread < 0 ? kWrites : 6);  // up to the gate that differs
         EXPECT_EQ(simulator().values(), newSettings());
+        EXPECT_FALSE(simulator().inConfigMode());
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+// The module's answers contradict the version it announced: the outcome names the batch
+// command it refused, on the apply that found it and on those after it.
+TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsNamedInTheOutcome)
+{
+    SimulatorOptions options = version(3);
+    options.noBatches = true;
+    start(options);
+    for (int apply = 0; apply < 2; ++apply) {
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        EXPECT_EQ(r.state, ApplyState::Verified);
+        ASSERT_TRUE(r.contradiction);
+        EXPECT_EQ(r.contradiction->claimedVersion, 3);
+        EXPECT_EQ(r.contradiction->refusedCommand, CMD_SET_PARAMS);
+    }
+    const ApplyOutcome plain = [&] {
+        SimulatorOptions honest = version(3);
+        start(honest);
+        return ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+    }();
+    EXPECT_FALSE(plain.contradiction);
+}
+
+// A module that takes SET_PARAMS but not GET_PARAMS still stages: read back one by one, a
+// value that differs is discarded with ABORT_CONFIG, not taken.
+TEST_F(StagedApplyTest, AModuleThatRefusesOnlyTheBatchReadStillDiscardsWhatDiffers)
+{
+    SimulatorOptions options = version(3);
+    options.misreadGate = 3;
+    options.noBatchReads = true;
+    start(options);
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+    EXPECT_EQ(r.stop, ApplyStop::ReadBackDiffers);
+    EXPECT_EQ(r.state, ApplyState::NothingChanged);
+    EXPECT_TRUE(r.configModeLeft);
+    EXPECT_EQ(requests().abort, 1);
+    EXPECT_EQ(simulator().values(), m_before);
+    ASSERT_TRUE(r.contradiction);
+    EXPECT_EQ(r.contradiction->refusedCommand, CMD_GET_PARAMS);
+}
+
+// A stop between two requests: what is staged is discarded, single writes end where they
+// are and configuration mode is left; the module holds what the outcome says.
+TEST_F(StagedApplyTest, AStopEndsTheApplyAndLeavesConfigurationMode)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    for (const std::uint16_t protocol : {3, 2}) {
+        SCOPED_TRACE("protocol " + std::to_string(protocol));
+        start(version(protocol));
+        std::atomic<bool> stop{false};
+        int seen = 0;
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true, &stop},
+                                              [&](const ParameterWrite&, bool accepted) {
+                                                  if (accepted && ++seen == 3)
+                                                      stop = true;
+                                              });
+        EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Interrupted);
+        EXPECT_FALSE(simulator().inConfigMode());
+        EXPECT_TRUE(r.configModeLeft);
+        if (protocol == 3) {
+            EXPECT_EQ(r.state, ApplyState::NothingChanged);
+            EXPECT_EQ(requests().setParams, 1);
+            EXPECT_EQ(requests().abort, 1);
+            EXPECT_EQ(simulator().values(), m_before);
+        } else {
+            EXPECT_EQ(r.state, ApplyState::Partial);
+            EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + 3));
+            ASSERT_TRUE(r.refused);  // never sent
+            EXPECT_EQ(*r.refused, plan[3]);
+            EXPECT_EQ(requests().setParam, 3);
+            EXPECT_EQ(requests().exit, 1);
+            EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, newSettings().INACTIVE_FRAME_NUM);
+            EXPECT_EQ(simulator().values().threshold[15], m_before.threshold[15]);
+        }
+        Kelto_Interface_RadarDevice_Serial_Close(m_handle);
+    }
+}
+
+// A stop while a write waits for an answer that would take 20 s ends the wait: the write
+// went out, so whether it took effect is unknown.
+TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    SimulatorOptions options = version(2);
+    options.slowWrite = 4;
+    options.writeDelayMs = 20000;
+    start(options);
+    std::atomic<bool> stop{false};
+    int writesSent = 0;
+    Kelto_Interface_RadarDevice_SetTraceCallback(
+        m_handle, [&](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
+            if (direction == RadarTraceDirection::Sent && size > 5 && bytes[4] == CMD_SET_PARAM && ++writesSent == 4)
+                stop = true;
+        });
+    const auto begin = std::chrono::steady_clock::now();
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{false, &stop});
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));  // the bound is the behaviour
+    EXPECT_EQ(r.state, ApplyState::Unknown);
+    EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Interrupted);
+    EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + 3));
+    EXPECT_EQ(r.unknown, std::vector<ParameterWrite>{plan[3]});
+    EXPECT_FALSE(r.refused);
+}
+
+// A write whose answer was lost is sent again; a power cut in between makes the module refuse
+// the resend ("not in configuration mode") though it took the first send: unknown, not refused.
+TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
+{
+    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    SimulatorOptions options = version(2);
+    options.dropAnswer = 4;  // IDENTIFY, ENTER_CONFIG, the range, then the delay's answer
+    start(options);
+    Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection direction, const std::uint8_t*,
+                                                               std::size_t) {
+        if (direction == RadarTraceDirection::Resent)
+            simulator().powerCycle();
+    });
+    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    EXPECT_EQ(r.state, ApplyState::Unknown);
+    EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
+    EXPECT_EQ(r.written, std::vector<ParameterWrite>{plan[0]});
+    EXPECT_EQ(r.unknown, std::vector<ParameterWrite>{plan[1]});
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);  // its first send took effect
+}
+
+// Powered off and on after the last batch or read, before EXIT_CONFIG: the module lost what
+// it staged and says it is not in configuration mode; that is nothing changed, not a pass.
+TEST_F(StagedApplyTest, APowerCutJustBeforeLeavingIsNothingChanged)
+{
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verify" : "no verify");
+        start(version(3));
+        Kelto_Interface_RadarDevice_SetTraceCallback(
+            m_handle, [&](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
+                if (direction == RadarTraceDirection::Sent && size > 5 && bytes[4] == CMD_EXIT_CONFIG)
+                    simulator().powerCycle();
+            });
+        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{verify});
+        EXPECT_EQ(r.stop, ApplyStop::LeavingFailed);
+        EXPECT_EQ(r.state, ApplyState::NothingChanged) << r.error.message;
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
+        EXPECT_EQ(simulator().values(), m_before);
         EXPECT_FALSE(simulator().inConfigMode());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }

@@ -3,6 +3,7 @@
 // turns (its hooks), never on the clock.
 #include "config/ModuleParameters.h"
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleJson.h"
 #include "operations/ModuleStatus.h"
 #include "operations/Station.h"
 #include "tests/common/TempFolder.h"
@@ -35,6 +36,7 @@ using vyrn::ops::PortRound;
 using vyrn::ops::PortSource;
 using vyrn::ops::RunStation;
 using vyrn::ops::StationHooks;
+using vyrn::ops::moduleJson;
 using vyrn::ops::resultCause;
 
 namespace {
@@ -382,5 +384,33 @@ TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndA
         EXPECT_TRUE(cause.ends_with("; nothing was changed on the module")) << cause;
         EXPECT_EQ(module->values().INACTIVE_FRAME_NUM, 17);
         EXPECT_FALSE(module->inConfigMode());
+    }
+}
+
+// A module whose answers contradict its version passes only once read back, on the line and
+// at the station, and its record and words say so.
+TEST_F(StationTest, AModuleThatContradictsItsVersionIsReadBackAndNamedInItsRecord)
+{
+    SimulatedModuleOptions lying;
+    lying.noBatches = true;
+    const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
+    for (const bool atStation : {false, true}) {
+        SCOPED_TRACE(atStation ? "station" : "line");
+        auto module = startedSimulator(lying);
+        ModuleResult result;
+        if (atStation) {
+            StationRun station({module->devicePath()}, true, settings);
+            ASSERT_TRUE(station.waitForResults(1));
+            result = station.results()[0];
+        } else {
+            LineJob job;
+            job.settings = settings;
+            job.verify = true;
+            result = ConfigureModule(module->devicePath(), job);
+        }
+        EXPECT_EQ(result.outcome, ModuleOutcome::Succeeded);
+        EXPECT_EQ(result.apply.state, ApplyState::Verified);
+        EXPECT_EQ(resultCause(result), "18 writes, verified; module claims version 3 but refused SET_PARAMS");
+        EXPECT_EQ(moduleJson(result)["contradiction"], "module claims version 3 but refused SET_PARAMS");
     }
 }

@@ -2,6 +2,7 @@
 #include "tests/tools/Process.h"
 #include "tests/common/TempFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -97,6 +98,22 @@ int stopProcess(RunningProcess& process, int signal)
     if (process.pid <= 0)
         return -1;
     kill(process.pid, signal);
+    const int code = waitExit(process.pid);
+    close(process.out);
+    process.pid = -1;
+    return code;
+}
+
+int waitProcess(RunningProcess& process, std::string* out)
+{
+    if (process.pid <= 0)
+        return -1;
+    char buffer[4096];
+    for (ssize_t n; (n = read(process.out, buffer, sizeof buffer)) != 0;)
+        if (n > 0 && out)
+            out->append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EINTR)
+            break;
     const int code = waitExit(process.pid);
     close(process.out);
     process.pid = -1;

@@ -32,3 +32,5 @@ RunningProcess startProcess(const std::vector<std::string>& args);
 std::string readLine(const RunningProcess& process);
 // Sends `signal` and waits for the end; the exit code, -1 when it did not exit normally.
 int stopProcess(RunningProcess& process, int signal);
+// Reads its standard output to the end and waits for it to exit, sending nothing.
+int waitProcess(RunningProcess& process, std::string* out = nullptr);

@@ -174,14 +174,23 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         int status;
         const char* failure;
         const char* words;
+        std::size_t written;  // in --json, by what became of them
+        bool refused;
+        std::size_t unknown;
     };
     const std::string oldOrNew = "; the module holds its old or its new configuration, complete: read it back to see which";
-    for (const Case& c : {Case{{"--refuse-write", "5"}, {}, 7, "nothing_changed", "; nothing was changed on the module"},
+    // --vanish-after 4: IDENTIFY, ENTER_CONFIG and two writes are answered; the third is sent
+    // and the line goes.
+    for (const Case& c : {Case{{"--refuse-write", "5"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
                           Case{{"--misread-gate", "3"}, {"--verify"}, 8, "nothing_changed",
-                               "reads back as 0x02590003; nothing was changed on the module"},
-                          Case{{"--ignore-exit"}, {}, 14, "old_or_new", oldOrNew.c_str()},
-                          Case{{"--refuse-write", "5", "--protocol", "2"}, {}, 7, "partial", "; 4 writes took effect"},
-                          Case{{}, {}, 0, nullptr, nullptr}}) {
+                               "reads back as 0x02590003; nothing was changed on the module", 0, false, 0},
+                          Case{{"--ignore-exit"}, {}, 14, "old_or_new", oldOrNew.c_str(), 18, false, 0},
+                          Case{{"--refuse-write", "5", "--protocol", "2"}, {}, 7, "partial", "; 4 writes took effect", 4, true, 0},
+                          Case{{"--refuse-write", "1", "--protocol", "2"}, {}, 7, "nothing_changed",
+                               "; nothing was changed on the module", 0, true, 0},
+                          Case{{"--vanish-after", "4", "--protocol", "2"}, {}, 10, "unknown",
+                               "; 2 writes took effect, 1 unknown (its answer never came", 2, false, 1},
+                          Case{{}, {}, 0, nullptr, nullptr, 18, false, 0}}) {
         SCOPED_TRACE(c.simulator.empty() ? "passes" : c.simulator[0]);
         // One port alone, and the same in --json, each on a fresh module (faults count on).
         const Simulators alone(c.simulator);
@@ -193,6 +202,10 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         const ProcessResult r = apply({sim.port()}, json);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
         const nlohmann::json m = nlohmann::json::parse(r.out);
+        EXPECT_EQ(m["written"].size(), c.written) << r.out;
+        EXPECT_EQ(!m["refused"].is_null(), c.refused) << r.out;
+        EXPECT_EQ(m["unknown"].size(), c.unknown) << r.out;
+        EXPECT_TRUE(m["contradiction"].is_null()) << r.out;
         if (!c.failure) {
             EXPECT_TRUE(m["failure"].is_null()) << r.out;
             continue;
@@ -200,6 +213,40 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         EXPECT_EQ(m["failure"], c.failure) << r.out;
         EXPECT_NE(m["error"].get<std::string>().find(c.words), std::string::npos) << m["error"];
         EXPECT_NE(single.err.find(c.words), std::string::npos) << single.err;
+    }
+}
+
+// A module that says version 3 but refuses the batches is written one value at a time and
+// read back all the same; every form of the result names the contradiction.
+TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
+{
+    const std::string words = "module claims version 3 but refused SET_PARAMS";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "one port");
+        const Simulators alone({"--no-batches"});
+        std::vector<std::string> more = {"--verify"};
+        if (json)
+            more.push_back("--json");
+        const ProcessResult r = apply({alone.port()}, more);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (json) {
+            const nlohmann::json m = nlohmann::json::parse(r.out);
+            EXPECT_EQ(m["contradiction"], words) << r.out;
+            EXPECT_EQ(m["verify"]["result"], "matched") << r.out;
+            EXPECT_EQ(m["written"].size(), 18u) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("applied: 18 writes; " + words + "\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("verified parameter 4"), std::string::npos) << r.out;
+        }
+    }
+    // A value that differs is found on such a module as on any other.
+    const Simulators wrong({"--no-batches", "--misread-gate", "3"}, 2);
+    const ProcessResult r = apply({wrong.port(0), wrong.port(1)}, {"--verify"});
+    EXPECT_EQ(r.exitCode, 8) << r.err;
+    for (const std::string& line : lines(r.out)) {
+        if (line.rfind("FAIL", 0) == 0) {
+            EXPECT_NE(line.find("reads back as 0x02590003; " + words), std::string::npos) << line;
+        }
     }
 }
 

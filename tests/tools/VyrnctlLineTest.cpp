@@ -542,7 +542,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
 }
 
 // Ctrl-C in the middle of the writes: the module must not be left in command mode.
-TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
+TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModule)
 {
     SimulatorOptions slow;
     slow.writeDelayMs = 60;  // 18 writes: about a second
@@ -564,21 +564,50 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
         EXPECT_FALSE(module.inConfigMode()) << fromSettings;
     }
 
-    SimulatorOptions slower;
-    slower.writeDelayMs = 300;
-    ModuleSimulator& module = simulator(slower);
-    const std::string err = (m_dir / "apply.err").string();
-    RunningProcess run = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err + "\"", VYRNCTL_PATH, "apply",
-                                       "--settings", settings, "--port", module.devicePath()});
-    ASSERT_GT(run.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (module.writes().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    kill(run.pid, SIGINT);
-    // The notice comes once the first interrupt is taken; two signals at once would count as one.
-    ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
-    EXPECT_EQ(stopProcess(run, SIGINT), -1);  // ended by the signal
-    EXPECT_LT(module.writes().size(), kApplyWriteCount);
+}
+
+// A second Ctrl-C ends the module in progress within a second: a module that stages its
+// writes discards them (ABORT_CONFIG), an older one leaves configuration mode where it is
+// (EXIT_CONFIG); each says what it holds, and the status is 130.
+TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheModulesInProgressAndSaysWhatEachHolds)
+{
+    const std::string settings = write("Setting.xml", "<?xml version=\"1.0\"?>\n<Setting MAX_RANGE_IDX=\"3\" "
+                                                      "INACTIVE_FRAME_NUM=\"40\" threshold=\"50000, 5000, 1100, 700, "
+                                                      "650, 640, 630, 520, 480, 470, 460, 450, 440, 430, 420, 410, \" />\n");
+    struct Case { std::uint16_t protocol; const char* words; };
+    for (const Case c : {Case{3, "nothing was changed on the module"}, Case{2, "1 write took effect, 1 unknown"}}) {
+        SCOPED_TRACE("protocol " + std::to_string(c.protocol));
+        SimulatorOptions slow;
+        slow.identity.protocolVersion = c.protocol;
+        slow.slowWrite = 2;          // the second batch, or the second single write, waits 20 s
+        slow.writeDelayMs = 20000;
+        ModuleSimulator& module = simulator(slow);
+        const vyrn::config::DeviceSettings before = module.values();
+        const std::string err = (m_dir / ("apply" + std::to_string(c.protocol) + ".err")).string();
+        RunningProcess run = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err + "\"", VYRNCTL_PATH,
+                                           "apply", "--settings", settings, "--port", module.devicePath()});
+        ASSERT_GT(run.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (module.writes().size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        kill(run.pid, SIGINT);
+        // The notice comes once the first interrupt is taken; two signals at once would count as one.
+        ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
+        const auto second = std::chrono::steady_clock::now();
+        kill(run.pid, SIGINT);
+        std::string out;
+        EXPECT_EQ(waitProcess(run, &out), 130) << fileText(err);
+        EXPECT_LT(std::chrono::steady_clock::now() - second, 5s);  // the bound is the behaviour; the write waits 20 s
+        EXPECT_FALSE(module.inConfigMode());
+        EXPECT_NE(out.find("FAIL " + module.devicePath() + ": "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.words), std::string::npos) << out;
+        EXPECT_NE(out.find("(exit 130"), std::string::npos) << out;
+        EXPECT_NE(fileText(err).find("interrupted again"), std::string::npos) << fileText(err);
+        if (c.protocol == 3)
+            EXPECT_EQ(module.values(), before);
+        else
+            EXPECT_EQ(module.values().MAX_RANGE_IDX, 3);  // the first write took effect
+    }
 }
 
 // A crash or a full disk cut the last record short: it goes to a side file, and every line
@@ -726,4 +755,35 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
                                           "--expect", "1"});
     EXPECT_EQ(enough.exitCode, 6);  // the silent one still failed
     EXPECT_EQ(vyrnctl({"apply", "--port", "a", "--expect", "1"}).exitCode, 2);
+}
+
+// At the station too: a second Ctrl-C ends the module being written, logs it with what it
+// holds, and the station exits with 130.
+TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
+{
+    const std::string log = (m_dir / "line.jsonl").string();
+    const std::string err = (m_dir / "station.err").string();
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
+    SimulatorOptions slow;
+    slow.slowWrite = 2;  // the second batch waits 20 s
+    slow.writeDelayMs = 20000;
+    ModuleSimulator& module = simulator(slow);
+    RunningProcess station = startStation({"--settings", settings, "--log", log, "--port", module.devicePath()}, err);
+    ASSERT_GT(station.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (module.writes().size() < 10 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    kill(station.pid, SIGINT);
+    ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
+    kill(station.pid, SIGINT);
+    std::string out;
+    EXPECT_EQ(waitProcess(station, &out), 130) << fileText(err);
+    EXPECT_FALSE(module.inConfigMode());
+    EXPECT_NE(out.find("FAIL " + module.devicePath()), std::string::npos) << out;
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 1u) << fileText(log);
+    EXPECT_EQ(records[0]["result"], "FAIL");
+    EXPECT_EQ(records[0]["exit_status"], 130);
+    EXPECT_EQ(records[0]["failure"], "nothing_changed");
+    EXPECT_NE(records[0]["error"].get<std::string>().find("interrupted"), std::string::npos) << records[0];
 }

@@ -41,6 +41,7 @@ using files::AppConfigFolderProblem;
 using files::DefaultAppConfigPath;
 using files::IsInstalledCopy;
 using ops::EXIT_FILE_NOT_WRITTEN;
+using ops::EXIT_INTERRUPTED;
 using ops::EXIT_OK;
 using ops::EXIT_VERIFY_MISMATCH;
 using ops::ExportRecord;
@@ -50,6 +51,7 @@ using ops::ReadBackResult;
 using ops::ReadModuleValues;
 using ops::VerifyOutcome;
 using ops::VerifyResult;
+using ops::contradictionText;
 using ops::describeWrite;
 using ops::exitCodeFor;
 using support::FileStatus;
@@ -135,7 +137,7 @@ int runApply(const Options& o)
     const RadarConfig applied = ConfigAsApplied(config);
     noteUncalibratedLevels(applied);
 
-    const FinishBeforeInterrupting finishFirst;
+    const FinishBeforeInterrupting finishFirst({}, FinishBeforeInterrupting::Second::StopsNow);
     ModuleConnection connection;
     if (!openModule(connection, o, applied.BaudRate)) {
         // As the window's Apply: the configuration is stored whether or not a module answers.
@@ -149,24 +151,28 @@ int runApply(const Options& o)
         std::fflush(stdout);
     };
     const auto verified = [](const ParameterWrite& w) { std::printf("verified %s\n", describeWrite(w).c_str()); };
-    const ApplyOutcome done =
-        ApplyAndVerify(applied, *file, connection.handle(), ApplyChecks{o.verify}, written, verified);
-    const std::string note =
-        failureNote(done.state, done.configModeLeft, done.written.size(), done.refused.has_value());
+    const ApplyOutcome done = ApplyAndVerify(applied, *file, connection.handle(),
+                                             ApplyChecks{o.verify, finishFirst.stopNow()}, written, verified);
+    // Stopped at once, it has said what the module holds; the status says it was interrupted.
+    const auto interrupted = [&](int status) { return finishFirst.stopNow()->load() ? EXIT_INTERRUPTED : status; };
+    const std::string contradiction = done.contradiction ? "; " + contradictionText(*done.contradiction) : "";
+    const std::string note = failureNote(done) + contradiction;
     if (done.state == ApplyState::NotConnected)
         return failDevice(done.error);
     switch (done.stop) {
     case ApplyStop::None: break;
     case ApplyStop::ReadBackDiffers:
-    case ApplyStop::ReadBackFailed: return verifyFailed(*done.verify, note);
-    case ApplyStop::WriteFailed: return failDevice(done.error, "writing " + describeWrite(*done.refused), note);
-    case ApplyStop::StagingFailed: return failDevice(done.error, "staging the writes", note);
-    case ApplyStop::LeavingFailed: return failDevice(done.error, "leaving command mode", note);
+    case ApplyStop::ReadBackFailed: return interrupted(verifyFailed(*done.verify, note));
+    case ApplyStop::WriteFailed:
+        return interrupted(failDevice(
+            done.error, "writing " + describeWrite(done.refused ? *done.refused : done.unknown.front()), note));
+    case ApplyStop::StagingFailed: return interrupted(failDevice(done.error, "staging the writes", note));
+    case ApplyStop::LeavingFailed: return interrupted(failDevice(done.error, "leaving command mode", note));
     }
-    std::printf("applied: %zu writes\n", done.written.size());
+    std::printf("applied: %zu writes%s\n", done.written.size(), contradiction.c_str());
     if (!done.configSaved)
-        return failFile(file->path(), file->writeStatus());
-    return EXIT_OK;
+        return interrupted(failFile(file->path(), file->writeStatus()));
+    return interrupted(EXIT_OK);
 }
 
 int runRead(const Options& o)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Ctrl-C and Ctrl-Break on Windows arrive on a thread of their own (SetConsoleCtrlHandler),
 // where printing is safe. The first marks the program interrupted; the next is left to the
-// system, which ends the program.
+// system, which ends the program, unless the owner ends its modules itself (StopsNow): then
+// the second sets stopNow and the third is the system's.
 #include "tools/vyrnctl/Interrupts.h"
 
 #include <atomic>
@@ -14,8 +15,11 @@ namespace vyrn::ctl {
 namespace {
 
 const char kNotice[] = "vyrnctl: finishing the modules in progress (interrupt again to stop at once)";
+const char kStopNotice[] = "vyrnctl: interrupted again: ending the modules in progress now";
 
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_secondStops{false};
+std::atomic<bool> g_stopNow{false};
 std::mutex g_sayMutex;
 FinishBeforeInterrupting::Say g_say;
 
@@ -23,20 +27,25 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;  // closing the console or logging off: the system decides
-    if (g_interrupted.exchange(true))
-        return FALSE;
+    const char* notice = kNotice;
+    if (g_interrupted.exchange(true)) {
+        if (!g_secondStops || g_stopNow.exchange(true))
+            return FALSE;
+        notice = kStopNotice;
+    }
     const std::lock_guard<std::mutex> lock(g_sayMutex);
     if (g_say)
-        g_say(kNotice);
+        g_say(notice);
     else
-        std::fprintf(stderr, "%s\n", kNotice);
+        std::fprintf(stderr, "%s\n", notice);
     return TRUE;
 }
 
 } // namespace
 
-FinishBeforeInterrupting::FinishBeforeInterrupting(Say say)
+FinishBeforeInterrupting::FinishBeforeInterrupting(Say say, Second second)
 {
+    g_secondStops = second == Second::StopsNow;
     {
         const std::lock_guard<std::mutex> lock(g_sayMutex);
         g_say = std::move(say);
@@ -53,6 +62,11 @@ FinishBeforeInterrupting::~FinishBeforeInterrupting()
 bool FinishBeforeInterrupting::interrupted() const
 {
     return g_interrupted;
+}
+
+const std::atomic<bool>* FinishBeforeInterrupting::stopNow() const
+{
+    return &g_stopNow;
 }
 
 } // namespace vyrn::ctl

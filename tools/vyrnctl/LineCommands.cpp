@@ -46,6 +46,7 @@ using ops::ConfigureModules;
 using ops::EXIT_BAD_SETTINGS;
 using ops::EXIT_FAILURE_OTHER;
 using ops::EXIT_FILE_NOT_WRITTEN;
+using ops::EXIT_INTERRUPTED;
 using ops::EXIT_NO_ANSWER;
 using ops::EXIT_OK;
 using ops::LineJob;
@@ -156,7 +157,9 @@ int runLineApply(const Options& o)
     ports = devices.ports;
 
     ProgressDisplay progress(o.all, static_cast<int>(ports.size()));
-    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
+    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
+                                               FinishBeforeInterrupting::Second::StopsNow);
+    job.stop = finishFirst.stopNow();
     std::vector<int> statuses;
     std::vector<std::string> failed;
     int answered = 0;
@@ -194,6 +197,9 @@ int runLineApply(const Options& o)
     std::fprintf(o.json ? stderr : stdout, "%s\n", summary.c_str());
     if (tooFew)
         statuses.push_back(EXIT_NO_ANSWER);
+    // Each module in progress has said what it holds.
+    if (job.stop->load())
+        return EXIT_INTERRUPTED;
     const int worst = mostSevere(statuses);
     return worst != EXIT_OK ? worst : fileStatus;
 }
@@ -243,7 +249,9 @@ int runStation(const Options& o)
     catchStationSignals(onHangUp);
 
     ProgressDisplay progress(false, 0);
-    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
+    const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
+                                               FinishBeforeInterrupting::Second::StopsNow);
+    job.stop = finishFirst.stopNow();
     int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0;
     std::atomic<bool> logFailed{false};
 
@@ -304,7 +312,9 @@ int runStation(const Options& o)
     if (silentPorts > 0)
         summary += ", silent ports: " + std::to_string(silentPorts);
     std::fprintf(stderr, "%s\n", summary.c_str());
-    return logFailed ? EXIT_FILE_NOT_WRITTEN : EXIT_OK;
+    if (logFailed)
+        return EXIT_FILE_NOT_WRITTEN;
+    return job.stop->load() ? EXIT_INTERRUPTED : EXIT_OK;
 }
 
 } // namespace vyrn::ctl

@@ -178,6 +178,12 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             putU16(out, STATUS_BAD_LENGTH);
             break;
         }
+        // Out of configuration mode (powered off and on since ENTER_CONFIG) a staging module
+        // has nothing staged to take: an OK would say it took it.
+        if (request.command == CMD_EXIT_CONFIG && staging() && !m_inConfig) {
+            putU16(out, STATUS_NOT_IN_CONFIG);
+            break;
+        }
         // Each ENTER_CONFIG stages a fresh copy: what a host that went away left staged is
         // never taken by the next host's EXIT_CONFIG. Sent again after a lost answer, it
         // comes before any write, and a second EXIT or ABORT finds nothing to do.
@@ -206,7 +212,7 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             putU16(out, STATUS_UNKNOWN_COMMAND);
         break;
     case CMD_GET_PARAMS:
-        if (batches)
+        if (batches && !m_faults.noBatchReads)
             out = getParams(request.payload);
         else
             putU16(out, STATUS_UNKNOWN_COMMAND);

@@ -44,6 +44,7 @@ struct ModuleFaults
     bool ignoreExit = false;   // EXIT_CONFIG gets no answer and the module stays in configuration mode
     int misreadGate = -1;      // GET_PARAM of this gate's threshold answers another value; -1 none
     bool noBatches = false;    // a version-3 module that answers the batch commands "unknown command"
+    bool noBatchReads = false; // the same for GET_PARAMS alone
 };
 
 class ModuleModel

@@ -43,7 +43,8 @@ std::vector<std::uint8_t> reportFrame()
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
     : m_options(std::move(options)),
-      m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches},
+      m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
+                          m_options.noBatchReads},
               m_options.identity, m_options.scene),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {

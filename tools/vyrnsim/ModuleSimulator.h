@@ -37,6 +37,7 @@ struct SimulatorOptions
     bool ignoreExit = false;      // leave EXIT_CONFIG unanswered and stay in configuration mode
     int misreadGate = -1;         // reading gate G's threshold back gives another value; -1 none
     bool noBatches = false;       // say version 3 but answer the batch commands "unknown command"
+    bool noBatchReads = false;    // the same for GET_PARAMS alone
     bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
     int latencyMs = 0;            // hold the module's bytes as a USB adapter's latency timer does; 0 none

@@ -51,6 +51,8 @@ const char kUsage[] =
     "  --drop-answer N    never send the N-th answer (from 1), once\n"
     "  --ignore-exit      leave EXIT_CONFIG unanswered and stay in configuration mode\n"
     "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value\n"
+    "  --no-batches       say version 3 but answer SET_PARAMS and GET_PARAMS \"unknown\n"
+    "                     command\" (the writes are still staged until EXIT_CONFIG)\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
     "  --latency MS       hold the module's bytes as a USB adapter does: until MS\n"
@@ -130,6 +132,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--ignore-exit") {
             options.ignoreExit = true;
+            continue;
+        }
+        if (arg == "--no-batches") {
+            options.noBatches = true;
             continue;
         }
         if (arg == "--empty") {

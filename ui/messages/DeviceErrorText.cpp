@@ -59,6 +59,8 @@ QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int 
         return tr("The serial port %1 failed").arg(port);
     case RadarDeviceErrorCode::ConfigModeNotLeft:
         return tr("The module did not leave configuration mode; power it again");
+    case RadarDeviceErrorCode::Interrupted:
+        return tr("Interrupted");
     }
     return QString::fromStdString(error.message);
 }

@@ -78,6 +78,7 @@ QString effect(ops::ApplyState state)
     switch (state) {
     case ops::ApplyState::NothingChanged: return tr("Nothing was changed on the module.");
     case ops::ApplyState::OldOrNew: return tr("It holds its old or its new configuration, whole.");
+    case ops::ApplyState::Unknown: return tr("Whether its last write took effect is not known.");
     case ops::ApplyState::Verified:
     case ops::ApplyState::Applied:
     case ops::ApplyState::NotConnected:

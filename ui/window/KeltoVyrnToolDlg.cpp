@@ -817,8 +817,20 @@ QString failureText(const ApplyOutcome& result)
         return result.refused && !result.written.empty()
                    ? WindowText::someWritesTookEffect(static_cast<int>(result.written.size()))
                    : QString();
+    case ApplyState::Unknown: return WindowText::oneWriteUnknown(static_cast<int>(result.written.size()));
     }
     return {};
+}
+
+// A module whose answers contradict the version it announced, whatever the apply gave.
+QString contradictionText(const ApplyOutcome& result)
+{
+    if (!result.contradiction)
+        return {};
+    const QString command = result.contradiction->refusedCommand == vyrn::device::protocol::CMD_SET_PARAMS
+                                ? QStringLiteral("SET_PARAMS")
+                                : QStringLiteral("GET_PARAMS");
+    return WindowText::versionContradiction(result.contradiction->claimedVersion, command);
 }
 
 } // namespace
@@ -842,9 +854,11 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     const auto withUnsaved = [&unsaved](const QString& detail) {
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
     };
-    const auto withEffect = [&result](QString detail) {
-        const QString effect = failureText(result);
-        return effect.isEmpty() ? detail : detail + QLatin1Char('\n') + effect;
+    const auto withLine = [](const QString& text, const QString& line) {
+        return line.isEmpty() ? text : text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+    };
+    const auto withEffect = [&result, &withLine](const QString& detail) {
+        return withLine(withLine(detail, failureText(result)), contradictionText(result));
     };
     // A module lost before or during the writes: one message, with the cause.
     const bool lost = m_connected && !m_connection.isConnected();
@@ -865,10 +879,11 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     switch (result.stop) {
     case ApplyStop::None:
         if (unsaved.isEmpty())
-            showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED, WindowText::verified());
+            showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
+                        withLine(WindowText::verified(), contradictionText(result)));
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        WindowText::verified() + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(PathText(m_settings.path())),
+                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(PathText(m_settings.path())),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyStop::ReadBackDiffers:

@@ -94,6 +94,18 @@ QString someWritesTookEffect(int tookEffect)
     return dialogText("The module took the first %1 values at once; the others are as they were before.")
         .arg(tookEffect);
 }
+QString oneWriteUnknown(int tookEffect)
+{
+    return dialogText("The module took the first %1 values at once; whether it took the next one is not known "
+                      "(its answer never came); the others are as they were before.")
+        .arg(tookEffect);
+}
+QString versionContradiction(int claimedVersion, const QString& refusedCommand)
+{
+    return dialogText("The module claims protocol version %1 but refused %2: it was written one value at a time.")
+        .arg(claimedVersion)
+        .arg(refusedCommand);
+}
 QString oldOrNewConfiguration()
 {
     return dialogText("The module holds either its configuration from before or the new one, complete; "

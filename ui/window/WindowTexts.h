@@ -81,6 +81,8 @@ QString fileNotSaved(const QString& path, const QString& cause);
 // What a failed apply left on the module.
 QString nothingChanged(bool configModeLeft);
 QString someWritesTookEffect(int tookEffect);
+QString oneWriteUnknown(int tookEffect);
+QString versionContradiction(int claimedVersion, const QString& refusedCommand);
 QString oldOrNewConfiguration();
 QString cannotWrite(const QString& path, const QString& cause);
 // A successful Export where the user chose the file.

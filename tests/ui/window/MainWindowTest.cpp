@@ -471,6 +471,23 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
     }
 }
 
+// A module that says version 3 but refuses the batches (already at Connect's read) is
+// written one value at a time and read back; the message names the contradiction.
+TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
+{
+    SimulatorOptions lying;
+    lying.noBatches = true;
+    openWithModule(lying);
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(messages[0].detail, "Verified: the module reads back every value written.\n"
+                                  "The module claims protocol version 3 but refused SET_PARAMS: it was written one "
+                                  "value at a time.");
+    EXPECT_GE(simulator->requestsReceived(vyrn::device::protocol::CMD_GET_PARAM), 18);
+    close();
+}
+
 // The module goes away once the writes are staged: reading them back fails before it took
 // them, and the message says so rather than that it took the values.
 TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNothingChanged)
