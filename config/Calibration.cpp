@@ -38,7 +38,7 @@ CalibrationProposal ProposeThresholds(const GateMaxima& maxima)
         // Rounding may tie neighbours on a narrow span: lift each one above the next.
         for (int row = last - 1; row >= 0; --row) {
             auto& value = column[static_cast<std::size_t>(row)];
-            value = std::max(value, column[static_cast<std::size_t>(row + 1)] + 1);
+            value = std::max(value, column[static_cast<std::size_t>(row) + 1] + 1);
         }
         for (int row = 0; row <= last; ++row)
             proposal.rows[static_cast<std::size_t>(row)][gi] = column[static_cast<std::size_t>(row)];

@@ -38,7 +38,7 @@ public:
             (*owned)();  // no thread to be had: served in turn rather than not at all
             return;
         }
-        owned.release();
+        static_cast<void>(owned.release());  // the thread owns it now
         m_threads.push_back(thread);
     }
     void joinAll()

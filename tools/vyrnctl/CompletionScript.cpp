@@ -70,11 +70,11 @@ std::vector<std::string> valueCases()
     }
     std::vector<std::string> lines;
     for (const std::string& action : actions) {
-        lines.push_back(join(names[action], " | ") + ")");
+        lines.emplace_back(join(names[action], " | ") + ")");
         if (!action.empty())
-            lines.push_back("    " + action);
-        lines.push_back("    return");
-        lines.push_back("    ;;");
+            lines.emplace_back("    " + action);
+        lines.emplace_back("    return");
+        lines.emplace_back("    ;;");
     }
     return lines;
 }
@@ -83,7 +83,7 @@ std::string commandPattern()
 {
     std::vector<std::string> words;
     for (const CommandSpec& c : commandTable())
-        words.push_back(std::string(c.word));
+        words.emplace_back(c.word);
     return join(words, " | ");
 }
 
@@ -91,16 +91,16 @@ std::vector<std::string> commandOptions()
 {
     std::vector<std::string> top;
     for (const CommandSpec& c : commandTable())
-        top.push_back(std::string(c.word));
+        top.emplace_back(c.word);
     for (const OptionSpec& s : optionTable())
         if (s.commands.empty())
-            top.push_back(std::string(s.name));
+            top.emplace_back(s.name);
     std::vector<std::string> lines = {"\"\") options=\"" + join(top, " ") + "\" ;;"};
     for (const CommandSpec& c : commandTable()) {
         std::vector<std::string> offered;
         for (const OptionSpec& s : optionTable())
             if (s.commands.without(s.unlisted).has(c.command))
-                offered.push_back(std::string(s.name));
+                offered.emplace_back(s.name);
         lines.push_back(std::string(c.word) + ") options=\"" + join(offered, " ") + "\" ;;");
     }
     return lines;

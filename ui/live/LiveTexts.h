@@ -4,9 +4,7 @@
 
 #include <QString>
 
-namespace vyrn::ui {
-
-namespace LiveText {
+namespace vyrn::ui::LiveText {
 QString caption();
 QString liveButton();          // the main window's button that opens the view
 QString present();
@@ -84,6 +82,4 @@ QString secondsAgo(int seconds);
 QString now();
 QString pause();
 QString resume();
-}
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::LiveText

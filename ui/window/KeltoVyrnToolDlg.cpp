@@ -286,7 +286,7 @@ void CKeltoVyrnToolDlg::buildControls()
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     // The end of a long path tells ports apart: the box shows it rather than the start.
     connect(m_portList, &QComboBox::currentIndexChanged, m_portList,
-            [list = m_portList] { list->lineEdit()->setCursorPosition(list->lineEdit()->text().size()); });
+            [list = m_portList] { list->lineEdit()->setCursorPosition(static_cast<int>(list->lineEdit()->text().size())); });
     // Long paths (udev links, pseudo-terminals) show whole in the open list and the tip.
     connect(m_portList, &QComboBox::currentTextChanged, m_portList, &QWidget::setToolTip);
     m_refresh = new QPushButton(WindowText::refresh(), this);
