@@ -444,10 +444,12 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
     EXPECT_NE(fileText(err).find("modules: 1, passed: 1, failed: 0\n"), std::string::npos) << fileText(err);
 }
 
-// A full disk: the module's line says its record is lost, and the station stops.
+// A full disk: the module's line leads with its record lost, the log keeps no part of it,
+// and the station stops.
 TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
 {
-    const std::string log = write("station.log", std::string(1023, 'x') + "\n");  // two blocks: full
+    const std::string whole = std::string(999, 'x') + "\n";  // the record's first bytes still fit
+    const std::string log = write("station.log", whole);
     const std::string err = (m_dir / "station.err").string();
     ModuleSimulator& module = simulator(withSerial(401));
     RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
@@ -455,10 +457,9 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
                                           err, 2);
     ASSERT_GT(station.pid, 0);
     const std::string line = readLine(station);
-    EXPECT_EQ(line.rfind("PASS " + module.devicePath() + ": serial 401, 18 writes (", 0), 0u) << line;
-    EXPECT_NE(line.find("; NOT LOGGED: cannot write the log " + log + ": File too large (stopping)"),
-              std::string::npos)
-        << line;
+    EXPECT_EQ(line.rfind("NOT LOGGED " + module.devicePath() + ": serial 401, 18 writes (", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("; cannot write the log " + log + ": File too large (stopping)")) << line;
+    EXPECT_EQ(line.find("PASS"), std::string::npos) << line;
     int status = 0;
     waitpid(station.pid, &status, 0);
     close(station.out);
@@ -466,7 +467,26 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
     EXPECT_EQ(WEXITSTATUS(status), 9);
     EXPECT_NE(fileText(err).find("modules: 1, passed: 0, failed: 0, not logged: 1\n"), std::string::npos)
         << fileText(err);
-    EXPECT_EQ(fileText(log).size(), 1024u);
+    EXPECT_EQ(fileText(log), whole);
+
+    // Started again on the full disk, with a last line cut short that its side file cannot
+    // take: it says so, configures nothing and makes no file.
+    const std::string cut = "{\"time\":\"" + std::string(700, 't');
+    write("station.log", whole + cut);
+    ModuleSimulator& next = simulator(withSerial(402));
+    RunningProcess again = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+                                         "--port", next.devicePath()},
+                                        err, 1);
+    ASSERT_GT(again.pid, 0);
+    waitpid(again.pid, &status, 0);
+    close(again.out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_EQ(fileText(err), "vyrnctl: cannot open the log " + log + ": its last line was cut short and cannot be moved to "
+                                 + log + ".torn: File too large (the log was left as it was)\n");
+    EXPECT_EQ(fileText(log), whole + cut);
+    EXPECT_FALSE(fs::exists(log + ".torn"));
+    EXPECT_TRUE(next.writes().empty());
 }
 
 // logrotate moves the log away (or someone deletes it): the next record goes to the path.

@@ -232,15 +232,19 @@ int runStation(const Options& o)
     case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
     case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
     }
+    // A file size limit makes a write fail (and is said) rather than end the station, from
+    // the move of a cut last line on; a hang-up after a rotation opens the log's path again
+    // rather than ending it.
+    catchStationSignals(onHangUp);
     StationRecorder log(trace);
     std::filesystem::path torn;
     if (FileStatus opened; !log.open(PathFromUtf8(o.logPath), &opened, &torn))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
+        return fail(EXIT_FILE_NOT_WRITTEN,
+                    torn.empty() ? "cannot open the log " + o.logPath + ": " + opened.cause()
+                                 : "cannot open the log " + o.logPath + ": its last line was cut short and cannot be moved to "
+                                       + PathText(torn) + ": " + opened.cause() + " (the log was left as it was)");
     if (!torn.empty())
         std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", PathText(torn).c_str());
-    // A file size limit makes a write fail (and is said) rather than end the station; a
-    // hang-up after a rotation opens the log's path again rather than ending it.
-    catchStationSignals(onHangUp);
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
@@ -268,13 +272,15 @@ int runStation(const Options& o)
         followHangUp();
         const StationEntry entry = log.module(r);
         noteWritten(entry);
+        // The line's first word is the verdict: a module the log does not hold is no pass.
         const std::string head = std::string(entry.pass ? "PASS " : "FAIL ") + r.port + ": ";
-        std::string line = head + "serial " + (entry.serial ? std::to_string(*entry.serial) : std::string("none"))
+        const std::string verdict = entry.logged ? head : "NOT LOGGED " + r.port + ": ";
+        std::string line = verdict + "serial " + (entry.serial ? std::to_string(*entry.serial) : std::string("none"))
                            + ", " + resultLine(r).substr(head.size());
         if (entry.repeated)
             line += "; this serial number was configured before in this run";
         if (!entry.logged) {
-            line += "; NOT LOGGED: " + entry.cause + " (stopping)";
+            line += "; " + entry.cause + " (stopping)";
             ++notLogged;
         } else {
             (entry.pass ? passed : failedCount)++;
@@ -285,9 +291,10 @@ int runStation(const Options& o)
         followHangUp();
         const StationEntry entry = log.silent(port);
         noteWritten(entry);
-        ++silentPorts;
-        progress.print(stdout, "NO ANSWER " + port + ": the port is there but no module answers on it"
-                                   + (entry.logged ? std::string() : "; NOT LOGGED: " + entry.cause + " (stopping)"));
+        (entry.logged ? silentPorts : notLogged)++;
+        progress.print(stdout, (entry.logged ? "NO ANSWER " : "NOT LOGGED ") + port
+                                   + ": the port is there but no module answers on it"
+                                   + (entry.logged ? std::string() : "; " + entry.cause + " (stopping)"));
     };
     hooks.portProblem = [&](const std::string& port, const RadarDeviceError& error) {
         progress.print(stderr, "vyrnctl: " + port + ": " + error.message);

@@ -14,10 +14,11 @@
 
 namespace vyrn::ui {
 
-enum class TileState { Waiting, Working, Pass, Fail, NoAnswer };
+// NotLogged: the record could not be written; whatever the module holds, it is no pass.
+enum class TileState { Waiting, Working, Pass, Fail, NoAnswer, NotLogged };
 
 // Why a module failed, as the window words it; `detail` keeps the exact technical cause.
-enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete, NotLogged };
+enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete };
 
 struct StationTile
 {
@@ -31,6 +32,7 @@ struct StationTile
     ops::ApplyState failure = ops::ApplyState::NotConnected;  // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
+    bool silentPort = false;  // NotLogged: the record was of a port on which nothing answered
 };
 
 struct StationRow
@@ -43,6 +45,7 @@ struct StationRow
     FailCause cause = FailCause::None;
     RadarDeviceError error;
     ops::ApplyState failure = ops::ApplyState::NotConnected;
+    bool silentPort = false;
 };
 
 class StationBoard
@@ -65,6 +68,7 @@ public:
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
     int noAnswer() const { return m_noAnswer; }
+    int notLogged() const { return m_notLogged; }  // counted apart from passed and failed
     int inProgress() const;
 
 private:
@@ -76,6 +80,7 @@ private:
     int m_passed = 0;
     int m_failed = 0;
     int m_noAnswer = 0;
+    int m_notLogged = 0;
 };
 
 FailCause FailCauseOf(const ops::ModuleResult& result);

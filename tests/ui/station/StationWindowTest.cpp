@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 using vyrn::files::AppConfigDocument;
 using vyrn::sim::ModuleSimulator;
@@ -339,4 +341,48 @@ TEST_F(StationWindowTest, StartIsKaiShiInChinese)
     StationWindow window(QString::fromStdString(toolVersion));
     EXPECT_EQ(button(&window, "stationStart")->text(), QStringLiteral("开始"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VyrnM1生产工位"));
+}
+
+// A full disk (a file size limit here, for root and a user alike): the module's tile and
+// record line lead with NOT LOGGED in the colour of a failure, counted apart, and the log
+// keeps no part of the record.
+TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
+{
+    SimulatorOptions options;
+    options.identity.serialNumber = 404;
+    simulator(options, "a");
+    const std::string whole = std::string(999, 'x') + "\n";
+    std::ofstream(log, std::ios::binary) << whole;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(window.board().notLogged(), 1);
+    EXPECT_EQ(window.board().passed(), 0);
+    EXPECT_EQ(window.board().failed(), 0);
+    EXPECT_EQ(label(&window, "stationNotLogged"), "Not logged: 1");
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("stationNotLogged"))->isVisibleTo(&window));
+    EXPECT_EQ(tileName(&window, fixture / "a"),
+              QString::fromStdString((fixture / "a").string())
+                  + ": NOT LOGGED, Serial number 404 The result could not be written to the log. "
+                    "The module took the configuration.");
+    QWidget* tile = window.findChild<QWidget*>(QStringLiteral("stationTile:")
+                                               + QString::fromStdString((fixture / "a").string()));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->palette().color(QPalette::Window), QColor(0xb3, 0x26, 0x1e));  // a FAIL tile's
+    const QString row = window.findChild<QListWidget*>(QStringLiteral("stationRecords"))->item(0)->text();
+    EXPECT_TRUE(row.contains(QStringLiteral("  NOT LOGGED  "))) << row.toStdString();
+    EXPECT_EQ(window.statusText(), "Stopped: a result could not be written to the log.");
+    EXPECT_EQ(fileText(log.string()), whole);
 }
