@@ -31,6 +31,12 @@ struct StationHooks
     std::function<void(const std::string& port, const RadarDeviceError& error)> portProblem;
     // Each look at a module already configured; lets a test wait for the station's turns.
     std::function<void(const std::string& port, PortCheck check)> checked;
+    // Asked of each module found when the station starts, before it is configured: whether
+    // the log's last record of its serial number is a PASS with these settings (a restart
+    // with modules still in the fixture). Such a module that reads back the job's values is
+    // `stillPassed` instead: no writes, no record.
+    std::function<bool(std::uint32_t serial)> passedBefore;
+    std::function<void(const ModuleResult& result)> stillPassed;
     // Steps of the modules in progress; these calls may overlap.
     ModuleProgress progress;
     // Asked often from every thread; true ends the station once the modules in progress

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace vyrn::ops {
@@ -28,6 +29,29 @@ std::string hex32(std::uint32_t value)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
+}
+
+// Each serial number's last record in the log: whether it is a PASS with the settings of
+// `sha256`. A line that is no record of ours (or not whole) is passed over.
+std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, const std::string& sha256)
+{
+    std::map<std::uint32_t, bool> last;
+    std::string text;
+    if (!support::ReadRegularFile(logPath, text, std::numeric_limits<std::size_t>::max()).ok())
+        return last;
+    for (const std::string& line : ReadLogLines(text)) {
+        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+        if (!record.is_object())
+            continue;
+        const auto serial = record.find("serial_number");
+        if (serial == record.end() || !serial->is_number_unsigned())
+            continue;
+        const auto result = record.find("result");
+        const auto hash = record.find("settings_sha256");
+        last[serial->get<std::uint32_t>()] = result != record.end() && *result == "PASS" && hash != record.end()
+                                             && *hash == sha256;
+    }
+    return last;
 }
 
 } // namespace
@@ -76,7 +100,21 @@ StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std
 bool StationRecorder::open(const std::filesystem::path& logPath, FileStatus* status, std::filesystem::path* tornTail)
 {
     m_logPath = logPath;
-    return m_log.open(logPath, status, tornTail);
+    if (!m_log.open(logPath, status, tornTail))
+        return false;
+    m_logged = LastResults(logPath, m_trace.settingsSha256);
+    return true;
+}
+
+bool StationRecorder::passedBefore(std::uint32_t serial) const
+{
+    const auto it = m_logged.find(serial);
+    return it != m_logged.end() && it->second;
+}
+
+void StationRecorder::stillPassed(std::uint32_t serial)
+{
+    ++m_serials[serial];
 }
 
 StationEntry StationRecorder::write(std::string record, StationEntry entry)

@@ -63,6 +63,12 @@ public:
               std::filesystem::path* tornTail = nullptr);
     StationEntry module(const ModuleResult& result);
     StationEntry silent(const std::string& port);
+    // Whether the last record of `serial` in the log as it was opened is a PASS with this
+    // run's settings (the same SHA-256): a module still in the fixture after a restart.
+    // Safe from any thread once open.
+    bool passedBefore(std::uint32_t serial) const;
+    // Such a module, found holding those values: seen in this run, no record written.
+    void stillPassed(std::uint32_t serial);
     // The next record opens the log's path again (a rotation).
     void reopenBeforeNextAppend() { m_log.reopenBeforeNextAppend(); }
 
@@ -77,6 +83,7 @@ private:
     std::filesystem::path m_logPath;
     StationLog m_log;
     std::map<std::uint32_t, int> m_serials;  // serial number seen: times it passed in this run
+    std::map<std::uint32_t, bool> m_logged;  // serial number: its last record before this run passed with these settings
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };

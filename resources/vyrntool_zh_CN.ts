@@ -708,6 +708,14 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>未记录：%1</translation>
     </message>
     <message>
+        <source>Passed before: %1</source>
+        <translation>此前已通过：%1</translation>
+    </message>
+    <message>
+        <source>Passed before with these settings; not configured again.</source>
+        <translation>此前已以这些设置通过；未再次配置。</translation>
+    </message>
+    <message>
         <source>Last records</source>
         <translation>最近记录</translation>
     </message>

@@ -15,7 +15,9 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <map>
 #include <regex>
+#include <set>
 #include <signal.h>
 #include <sstream>
 #include <thread>
@@ -735,4 +737,68 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
                                           "--expect", "1"});
     EXPECT_EQ(enough.exitCode, 6);  // the silent one still failed
     EXPECT_EQ(vyrnctl({"apply", "--port", "a", "--expect", "1"}).exitCode, 2);
+}
+
+// Restarted with modules left in the fixture: one whose last record passed with these
+// settings, and which still holds them, is shown as passed without a write or a record;
+// one changed since, one that failed, and any with other settings are configured.
+TEST_F(VyrnctlLineTest, AStationRestartedOverModulesThatPassedWritesNoSecondRecord)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string log = (m_dir / "station.log").string();
+    const std::string err = (m_dir / "station.err").string();
+    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    ModuleSimulator& kept = simulator(withSerial(601));
+    ModuleSimulator& changed = simulator(withSerial(602));
+    SimulatorOptions refusing = withSerial(603);
+    refusing.refuseWrite = 5;  // its fifth write since it started: the first run only
+    ModuleSimulator& failed = simulator(refusing);
+    fs::create_symlink(kept.devicePath(), ports / "a");
+    fs::create_symlink(changed.devicePath(), ports / "b");
+    fs::create_symlink(failed.devicePath(), ports / "c");
+    const std::vector<std::string> args = {"--settings", settings, "--verify", "--log", log, "--ports-dir",
+                                           ports.string()};
+    RunningProcess first = startStation(args, err);
+    for (int i = 0; i < 3; ++i)
+        readLine(first);
+    EXPECT_EQ(stopProcess(first, SIGINT), 0);
+    ASSERT_EQ(logRecords(log).size(), 3u) << fileText(log);
+    // b is given another delay by hand meanwhile.
+    const std::string other = write("Other.xml", std::regex_replace(kDefaultsSetting, std::regex("\"17\""), "\"20\""));
+    ASSERT_EQ(vyrnctl({"apply", "--settings", other, "--port", changed.devicePath()}).exitCode, 0);
+    const std::size_t keptWrites = kept.writes().size();
+
+    RunningProcess second = startStation(args, err);
+    std::map<std::string, std::string> printed;
+    for (int i = 0; i < 3; ++i) {
+        const std::string line = readLine(second);
+        printed[line.substr(line.find(' ') + 1, line.find(':') - line.find(' ') - 1)] = line;
+    }
+    EXPECT_EQ(stopProcess(second, SIGINT), 0);
+    EXPECT_EQ(printed[(ports / "a").string()],
+              "PASS " + (ports / "a").string()
+                  + ": serial 601, passed before with these settings and reads them back; not configured again, "
+                    "no new record");
+    EXPECT_EQ(printed[(ports / "b").string()].rfind("PASS " + (ports / "b").string() + ": serial 602, 18 writes", 0),
+              0u);
+    EXPECT_EQ(printed[(ports / "c").string()].rfind("PASS " + (ports / "c").string() + ": serial 603, 18 writes", 0),
+              0u);
+    EXPECT_EQ(kept.writes().size(), keptWrites);
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 5u) << fileText(log);
+    std::multiset<unsigned> serials;
+    for (std::size_t i = 3; i < records.size(); ++i)
+        serials.insert(records[i]["serial_number"].get<unsigned>());
+    EXPECT_EQ(serials, (std::multiset<unsigned>{602, 603}));
+    EXPECT_NE(fileText(err).find("modules: 3, passed: 2, failed: 0, passed before: 1\n"), std::string::npos)
+        << fileText(err);
+
+    // Other settings: nothing passed with them, so each module is configured.
+    std::ofstream(settings, std::ios::app) << "\n";
+    RunningProcess third = startStation(args, err);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(readLine(third).find(", 18 writes"), std::string::npos);
+    EXPECT_EQ(stopProcess(third, SIGINT), 0);
+    EXPECT_EQ(logRecords(log).size(), 8u);
 }

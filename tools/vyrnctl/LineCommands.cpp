@@ -248,7 +248,7 @@ int runStation(const Options& o)
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); });
-    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0;
+    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0, passedBefore = 0;
     std::atomic<bool> logFailed{false};
 
     // Before each record: a hang-up asks for the log's path to be opened again.
@@ -287,6 +287,15 @@ int runStation(const Options& o)
         }
         progress.finished(r.port, stdout, line);
     };
+    hooks.passedBefore = [&](std::uint32_t serial) { return log.passedBefore(serial); };
+    hooks.stillPassed = [&](const ModuleResult& r) {
+        log.stillPassed(*ops::SerialNumberOf(r));
+        ++passedBefore;
+        progress.finished(r.port, stdout,
+                          "PASS " + r.port + ": serial " + std::to_string(*ops::SerialNumberOf(r))
+                              + ", passed before with these settings and reads them back; not configured again, "
+                                "no new record");
+    };
     hooks.silent = [&](const std::string& port) {
         followHangUp();
         const StationEntry entry = log.silent(port);
@@ -306,6 +315,8 @@ int runStation(const Options& o)
     RunStation(job, ports, hooks);
     std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(log.modules())
                           + ", passed: " + std::to_string(passed) + ", failed: " + std::to_string(failedCount);
+    if (passedBefore > 0)
+        summary += ", passed before: " + std::to_string(passedBefore);
     if (notLogged > 0)
         summary += ", not logged: " + std::to_string(notLogged);
     if (silentPorts > 0)

@@ -86,6 +86,7 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.cause = FailCauseOf(r);
     t.detail = entry.logged ? resultCause(r) : entry.cause;
     t.silentPort = false;
+    t.passedBefore = false;
     t.done = t.total;
     // A record not written is neither a pass nor a failure, as vyrnctl counts it: the station stops.
     (!entry.logged ? m_notLogged : entry.pass ? m_passed : m_failed)++;
@@ -101,6 +102,18 @@ void StationBoard::silent(const std::string& port, const StationEntry& entry, co
     (entry.logged ? m_noAnswer : m_notLogged)++;
     addRow(StationRow{time, port, t.state, std::nullopt, t.detail, FailCause::None, {}, ops::ApplyState::NotConnected,
                       true});
+}
+
+void StationBoard::stillPassed(const ModuleResult& r, const std::string& time)
+{
+    StationTile& t = tile(r.port);
+    t = freshTile(r.port, TileState::Pass);
+    t.serial = ops::SerialNumberOf(r);
+    t.passedBefore = true;
+    t.detail = "passed before with these settings and reads them back; not configured again";
+    ++m_passedBefore;
+    addRow(StationRow{time, r.port, TileState::Pass, t.serial, t.detail, FailCause::None, {},
+                      ops::ApplyState::NotConnected, false, true});
 }
 
 void StationBoard::checked(const std::string& port, PortCheck check)

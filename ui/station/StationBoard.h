@@ -33,6 +33,7 @@ struct StationTile
     std::string detail;
     bool repeated = false;
     bool silentPort = false;  // NotLogged: the record was of a port on which nothing answered
+    bool passedBefore = false;  // Pass: it passed before a restart, and was not configured again
 };
 
 struct StationRow
@@ -46,6 +47,7 @@ struct StationRow
     RadarDeviceError error;
     ops::ApplyState failure = ops::ApplyState::NotConnected;
     bool silentPort = false;
+    bool passedBefore = false;
 };
 
 class StationBoard
@@ -59,6 +61,8 @@ public:
     void progress(const std::string& port, int done, int total);
     void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
     void silent(const std::string& port, const ops::StationEntry& entry, const std::string& time);
+    // A module found at the start that passed before with these settings and still holds them.
+    void stillPassed(const ops::ModuleResult& result, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays
     // in the last records.
     void checked(const std::string& port, ops::PortCheck check);
@@ -69,6 +73,7 @@ public:
     int failed() const { return m_failed; }
     int noAnswer() const { return m_noAnswer; }
     int notLogged() const { return m_notLogged; }  // counted apart from passed and failed
+    int passedBefore() const { return m_passedBefore; }  // counted apart: they have no record of this run
     int inProgress() const;
 
 private:
@@ -81,6 +86,7 @@ private:
     int m_failed = 0;
     int m_noAnswer = 0;
     int m_notLogged = 0;
+    int m_passedBefore = 0;
 };
 
 FailCause FailCauseOf(const ops::ModuleResult& result);

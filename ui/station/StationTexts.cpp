@@ -56,6 +56,8 @@ QString passed(int n) { return tr("Passed: %1").arg(n); }
 QString failed(int n) { return tr("Failed: %1").arg(n); }
 QString noAnswer(int n) { return tr("No answer: %1").arg(n); }
 QString notLogged(int n) { return tr("Not logged: %1").arg(n); }
+QString passedBefore(int n) { return tr("Passed before: %1").arg(n); }
+QString passedBeforeNote() { return tr("Passed before with these settings; not configured again."); }
 QString lastRecords() { return tr("Last records"); }
 QString state(TileState state)
 {

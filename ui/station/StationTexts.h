@@ -40,6 +40,8 @@ QString passed(int n);
 QString failed(int n);
 QString noAnswer(int n);
 QString notLogged(int n);
+QString passedBefore(int n);
+QString passedBeforeNote();
 QString lastRecords();
 QString state(TileState state);
 QString tileName(const QString& port, const QString& state, const QString& detail);

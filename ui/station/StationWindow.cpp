@@ -143,6 +143,8 @@ public:
             cause = StationText::silentPort();
         else if (tile.state == TileState::Working)
             cause = StationText::working(tile.done, tile.total);
+        else if (tile.passedBefore)
+            cause = StationText::passedBeforeNote();
         if (tile.repeated)
             cause = cause.isEmpty() ? StationText::repeated() : cause + QLatin1Char(' ') + StationText::repeated();
         m_serial->setText(serial);
@@ -275,10 +277,12 @@ void StationWindow::buildControls()
     m_failed = new QLabel(this);
     m_noAnswer = new QLabel(this);
     m_notLogged = new QLabel(this);
+    m_passedBefore = new QLabel(this);
     auto* counters = new QHBoxLayout;
-    const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer", "stationNotLogged"};
+    const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer", "stationNotLogged",
+                                  "stationPassedBefore"};
     int i = 0;
-    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged}) {
+    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore}) {
         counter->setObjectName(QLatin1String(counterNames[i++]));
         QFont big = counter->font();
         big.setBold(true);
@@ -481,6 +485,11 @@ void StationWindow::start()
                 QApplication::beep();
         });
     };
+    r.hooks.passedBefore = [&r](std::uint32_t serial) { return r.recorder.passedBefore(serial); };
+    r.hooks.stillPassed = [this, &r](const ModuleResult& result) {
+        r.recorder.stillPassed(*ops::SerialNumberOf(result));
+        post([this, result, time = localTime()] { m_board.stillPassed(result, time.toStdString()); });
+    };
     r.hooks.silent = [this, &r](const std::string& port) {
         const StationEntry entry = r.recorder.silent(port);
         post([this, port, entry, time = localTime()] {
@@ -567,6 +576,8 @@ void StationWindow::showBoard()
     // Shown once there is one: it stops the station, and is read in the colour of a failure.
     m_notLogged->setText(StationText::notLogged(m_board.notLogged()));
     m_notLogged->setVisible(m_board.notLogged() > 0);
+    m_passedBefore->setText(StationText::passedBefore(m_board.passedBefore()));
+    m_passedBefore->setVisible(m_board.passedBefore() > 0);
     QPalette alarm = m_notLogged->palette();
     alarm.setColor(QPalette::WindowText, coloursOf(TileState::NotLogged, QApplication::palette()).background);
     m_notLogged->setPalette(alarm);
@@ -616,6 +627,8 @@ void StationWindow::showBoard()
             text += QLatin1String("  ") + StationText::cause(failed, device::protocol::kDefaultSpeed);
         } else if (row.result == TileState::NoAnswer) {
             text += QLatin1String("  ") + StationText::silentPort();
+        } else if (row.passedBefore) {
+            text += QLatin1String("  ") + StationText::passedBeforeNote();
         }
         if (static_cast<int>(i) < m_rows->count())
             m_rows->item(static_cast<int>(i))->setText(text);

@@ -99,6 +99,7 @@ private:
     QLabel* m_failed = nullptr;
     QLabel* m_noAnswer = nullptr;
     QLabel* m_notLogged = nullptr;
+    QLabel* m_passedBefore = nullptr;
     QWidget* m_tileArea = nullptr;
     QGridLayout* m_tileGrid = nullptr;
     QLabel* m_noPorts = nullptr;

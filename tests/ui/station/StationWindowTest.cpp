@@ -386,3 +386,30 @@ TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
     EXPECT_EQ(window.statusText(), "Stopped: a result could not be written to the log.");
     EXPECT_EQ(fileText(log.string()), whole);
 }
+
+// Started again with the module still in the fixture: it passed with these settings and
+// holds them, so it is shown as passed, neither written nor logged again.
+TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithoutANewRecord)
+{
+    SimulatorOptions options;
+    options.identity.serialNumber = 505;
+    ModuleSimulator& module = simulator(options, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    for (int run = 0; run < 2; ++run) {
+        QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+        ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(window.board().passed() + window.board().passedBefore() == 1, kLong);
+        QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    }
+    EXPECT_EQ(window.board().passedBefore(), 1);
+    EXPECT_EQ(window.board().passed(), 0);
+    EXPECT_EQ(label(&window, "stationPassedBefore"), "Passed before: 1");
+    EXPECT_EQ(tileName(&window, fixture / "a"), QString::fromStdString((fixture / "a").string())
+                                                    + ": PASS, Serial number 505 Passed before with these "
+                                                      "settings; not configured again.");
+    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(records(log).size(), 1u);
+}
