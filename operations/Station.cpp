@@ -175,9 +175,29 @@ private:
         return PortCheck::Gone;
     }
 
+    // The device behind the name is this station's alone while it serves it.
+    bool claimed()
+    {
+        if (m_claim || !m_shared.hooks.claim)
+            return true;
+        std::string message;
+        m_claim = m_shared.hooks.claim(m_port, &message);
+        if (!m_claim) {
+            RadarDeviceError error;
+            error.code = RadarDeviceErrorCode::InUse;
+            error.message = message;
+            problem(error);
+        }
+        return m_claim != nullptr;
+    }
+
     void run()
     {
         while (!over()) {
+            if (!claimed()) {
+                pause();
+                continue;
+            }
             if (!m_configured) {
                 configure();
                 pause();
@@ -201,6 +221,7 @@ private:
     bool m_silentReported = false;
     std::optional<std::uint32_t> m_serial;
     std::string m_lastProblem;
+    std::shared_ptr<void> m_claim;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_leaving = false;

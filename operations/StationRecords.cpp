@@ -61,21 +61,64 @@ std::string StationHostName()
     return HostName();
 }
 
-StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
-                                 const std::vector<std::string>& ports,
-                                 std::vector<std::unique_ptr<StationLock>>& locks, std::string* message)
+StationLock::Result StationClaims::take(const std::filesystem::path& file, const std::string& what,
+                                        std::shared_ptr<StationLock>* taken, std::string* message)
 {
-    const auto take = [&](const std::filesystem::path& file, const std::string& what) {
-        auto lock = std::make_unique<StationLock>();
-        std::string holder;
-        FileStatus status;
-        const StationLock::Result result = lock->take(file, &holder, &status);
-        if (result == StationLock::Result::Taken)
-            locks.push_back(std::move(lock));
-        else if (result == StationLock::Result::Held)
-            *message = what + " is in use by another station (" + holder + "); stop it first";
-        else
-            *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
+    auto lock = std::make_shared<StationLock>();
+    std::string holder;
+    FileStatus status;
+    const StationLock::Result result = lock->take(file, &holder, &status);
+    if (result == StationLock::Result::Taken)
+        *taken = std::move(lock);
+    else if (result == StationLock::Result::Held)
+        *message = what + " is in use by another station (" + holder + ")";
+    else
+        *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
+    return result;
+}
+
+namespace {
+
+// One file per device in the system's lock folder, whichever name leads to it.
+std::filesystem::path deviceLockFile(const PortIdentity& id)
+{
+    return PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id.device) + "-" + std::to_string(id.inode));
+}
+
+} // namespace
+
+StationLock::Result StationClaims::device(const std::string& port, std::shared_ptr<StationLock>* claimed,
+                                          std::string* message)
+{
+    const std::optional<PortIdentity> id = IdentifyPort(port);
+    if (!id)
+        return StationLock::Result::Taken;
+    const std::filesystem::path file = deviceLockFile(*id);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if ((*claimed = m_devices[file].lock()))
+        return StationLock::Result::Taken;  // this station's own, under another name or from the start
+    const StationLock::Result result = take(file, "the port " + port, claimed, message);
+    if (result == StationLock::Result::Taken)
+        m_devices[file] = *claimed;
+    return result;
+}
+
+std::shared_ptr<void> StationClaims::claimDevice(const std::string& port, std::string* message)
+{
+    std::shared_ptr<StationLock> claimed;
+    if (device(port, &claimed, message) != StationLock::Result::Taken)
+        return nullptr;
+    if (!claimed)
+        return std::make_shared<bool>(false);  // nothing there yet to claim
+    return claimed;
+}
+
+StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
+                                         const std::vector<std::string>& ports, std::string* message)
+{
+    const auto refused = [&](StationLock::Result result) {
+        if (result == StationLock::Result::Held)
+            *message += "; stop it first";
         return result;
     };
     std::error_code ec;
@@ -83,17 +126,27 @@ StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std
     if (ec)
         log = logPath;
     log += ".lock";
-    if (const auto result = take(log, "the log " + PathText(logPath)); result != StationLock::Result::Taken)
-        return result;
-    if (!portsDir.empty())
-        return take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir));
-    for (const std::string& port : ports)
-        if (const std::optional<PortIdentity> id = IdentifyPort(port))
-            if (const auto result = take(PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id->device) + "-"
-                                                             + std::to_string(id->inode)),
-                                         "the port " + port);
-                result != StationLock::Result::Taken)
-                return result;
+    std::shared_ptr<StationLock> taken;
+    if (const auto result = take(log, "the log " + PathText(logPath), &taken, message);
+        result != StationLock::Result::Taken)
+        return refused(result);
+    m_held.push_back(std::move(taken));
+    std::vector<std::string> names = ports;
+    if (!portsDir.empty()) {
+        if (const auto result = take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir),
+                                     &taken, message);
+            result != StationLock::Result::Taken)
+            return refused(result);
+        m_held.push_back(std::move(taken));
+        for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec))
+            names.push_back(PathText(entry.path()));
+    }
+    for (const std::string& port : names) {
+        if (const auto result = device(port, &taken, message); result != StationLock::Result::Taken)
+            return refused(result);
+        if (taken)
+            m_held.push_back(std::move(taken));
+    }
     return StationLock::Result::Taken;
 }
 

@@ -535,7 +535,14 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
     const std::string holder = "another station (pid " + std::to_string(first.pid) + " on host ";
     fs::create_symlink(log, m_dir / "log-link");
     fs::create_symlink(ports, m_dir / "ports-link");
+    // The same module through other names: its terminal, a folder of links of its own.
+    const fs::path otherLinks = m_dir / "other-links";
+    fs::create_directories(otherLinks);
+    fs::create_symlink(module.devicePath(), otherLinks / "same-module");
     const std::vector<std::vector<std::string>> seconds = {
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--port", module.devicePath()},
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir",
+         otherLinks.string()},
         {"station", "--settings", settings, "--log", log, "--ports-dir", (m_dir / "other").string()},
         {"station", "--settings", settings, "--log", (m_dir / "log-link").string(), "--port", "x"},
         {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir", ports.string()},
@@ -547,6 +554,20 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(" is in use by " + holder), std::string::npos) << r.err;
     }
+    // A station that finds the module under a name of its own later leaves it alone too.
+    const fs::path laterLinks = m_dir / "later-links";
+    fs::create_directories(laterLinks);
+    const std::string laterErr = (m_dir / "later.err").string();
+    RunningProcess later = startStation({"--settings", settings, "--log", (m_dir / "later.log").string(),
+                                         "--ports-dir", laterLinks.string()},
+                                        laterErr);
+    ASSERT_TRUE(waitForText(laterErr, "station waiting for modules"));
+    fs::create_symlink(module.devicePath(), laterLinks / "same-module");
+    EXPECT_TRUE(waitForText(laterErr, "vyrnctl: " + (laterLinks / "same-module").string() + ": the port "
+                                          + (laterLinks / "same-module").string() + " is in use by " + holder))
+        << fileText(laterErr);
+    EXPECT_EQ(stopProcess(later, SIGINT), 0);
+    EXPECT_TRUE(logRecords((m_dir / "later.log").string()).empty());
     EXPECT_EQ(stopProcess(first, SIGINT), 0);
     EXPECT_EQ(logRecords(log).size(), 1u);
     EXPECT_EQ(module.writes().size(), 18u);

@@ -41,7 +41,6 @@ using config::RadarConfig;
 using config::SaveAppConfig;
 using config::SettingsReadResult;
 using files::AppConfigDocument;
-using ops::ClaimStation;
 using ops::ConfigureModules;
 using ops::EXIT_BAD_SETTINGS;
 using ops::EXIT_FAILURE_OTHER;
@@ -225,9 +224,9 @@ int runStation(const Options& o)
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
 
-    std::vector<std::unique_ptr<StationLock>> locks;
+    ops::StationClaims claims;
     std::string claimed;
-    switch (ClaimStation(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, locks, &claimed)) {
+    switch (claims.claim(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, &claimed)) {
     case StationLock::Result::Taken: break;
     case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
     case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
@@ -287,6 +286,7 @@ int runStation(const Options& o)
         }
         progress.finished(r.port, stdout, line);
     };
+    hooks.claim = [&](const std::string& port, std::string* message) { return claims.claimDevice(port, message); };
     hooks.passedBefore = [&](std::uint32_t serial) { return log.passedBefore(serial); };
     hooks.stillPassed = [&](const ModuleResult& r) {
         log.stillPassed(*ops::SerialNumberOf(r));

@@ -36,7 +36,6 @@ namespace vyrn::ui {
 
 using config::ParseSettingsText;
 using config::SettingsReadResult;
-using ops::ClaimStation;
 using ops::LineJob;
 using ops::ModuleResult;
 using ops::PortCheck;
@@ -181,7 +180,7 @@ struct StationWindow::Run
     explicit Run(StationTrace trace) : recorder(std::move(trace)) {}
     LineJob job;
     PortSource ports;
-    std::vector<std::unique_ptr<StationLock>> locks;
+    ops::StationClaims claims;
     StationRecorder recorder;
     StationHooks hooks;
 };
@@ -452,7 +451,7 @@ void StationWindow::start()
     const std::filesystem::path logPath = PathFromUtf8(c.logPath.toStdString());
     const std::filesystem::path portsDir = PathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
-    if (ClaimStation(logPath, portsDir, ports, run->locks, &claimed) != StationLock::Result::Taken) {
+    if (run->claims.claim(logPath, portsDir, ports, &claimed) != StationLock::Result::Taken) {
         setStatus(QString::fromStdString(claimed), true);
         return;
     }
@@ -484,6 +483,9 @@ void StationWindow::start()
             if (!entry.pass || !entry.logged)
                 QApplication::beep();
         });
+    };
+    r.hooks.claim = [&r](const std::string& port, std::string* message) {
+        return r.claims.claimDevice(port, message);
     };
     r.hooks.passedBefore = [&r](std::uint32_t serial) { return r.recorder.passedBefore(serial); };
     r.hooks.stillPassed = [this, &r](const ModuleResult& result) {
