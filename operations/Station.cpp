@@ -126,6 +126,8 @@ private:
         m_answered = true;
         m_configured = true;
         m_serial = serial;
+        connection.close();
+        remember();
         m_shared.report([&] { hooks.stillPassed(result); });
         return true;
     }
@@ -140,6 +142,7 @@ private:
             m_answered = true;
             m_configured = true;
             m_serial = SerialNumberOf(result);
+            remember();
             if (m_shared.hooks.configured)
                 m_shared.report([&] { m_shared.hooks.configured(result); });
             return;
@@ -156,16 +159,31 @@ private:
             problem(result.error);
     }
 
+    // What the port led to when its module was configured, to know it again.
+    void remember()
+    {
+        m_device = IdentifyPort(m_port);
+        m_watch.watch(m_port);
+    }
+
     PortCheck look()
     {
+        // The device configured hung up, or the name leads to another one: whatever answers
+        // now is a new module, however fast it took the old one's place.
+        const std::optional<PortIdentity> now = IdentifyPort(m_port);
+        const bool newDevice = m_watch.hungUp() || (now && m_device && *now != *m_device);
         RadarDeviceError error;
         RadarModuleIdentity said;
         if (ModuleAnswers(m_port, m_shared.job.baud, &error, &said)) {
             m_lastProblem.clear();
+            if (newDevice)
+                return PortCheck::Another;
             // Without a serial number on both sides there is nothing to tell modules apart by.
             return m_serial && said.serialNumber && *m_serial != *said.serialNumber ? PortCheck::Another
                                                                                       : PortCheck::Same;
         }
+        if (newDevice && error.code != RadarDeviceErrorCode::InUse)
+            return PortCheck::Gone;
         if (error.code == RadarDeviceErrorCode::InUse)
             return PortCheck::InUse;
         if (!MeansNoModule(error)) {
@@ -204,8 +222,11 @@ private:
                 continue;
             }
             const PortCheck check = look();
-            if (check == PortCheck::Gone || check == PortCheck::Another)
+            if (check == PortCheck::Gone || check == PortCheck::Another) {
                 m_configured = false;
+                m_watch.stop();
+                m_claim.reset();  // claimed again for what the name leads to now
+            }
             if (m_shared.hooks.checked)
                 m_shared.report([&] { m_shared.hooks.checked(m_port, check); });
             if (check != PortCheck::Another)
@@ -222,6 +243,8 @@ private:
     std::optional<std::uint32_t> m_serial;
     std::string m_lastProblem;
     std::shared_ptr<void> m_claim;
+    std::optional<PortIdentity> m_device;  // what the name led to when its module was configured
+    support::PortHangUpWatch m_watch;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_leaving = false;
