@@ -8,9 +8,11 @@
 #include "support/SafeFile.h"
 #include "support/Text.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 
 namespace vyrn::ops {
@@ -31,25 +33,42 @@ std::string hex32(std::uint32_t value)
     return text;
 }
 
+// Where the value of `key` starts in one of our records: a key's quotes are never inside a
+// string, where every quote is escaped, and the top level's come before the nested ones.
+std::size_t valueOf(std::string_view line, std::string_view key)
+{
+    std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return at;
+    at += key.size();
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    return at;
+}
+
 // Each serial number's last record in the log: whether it is a PASS with the settings of
-// `sha256`. A line that is no record of ours (or not whole) is passed over.
+// `sha256`. Looked up by its keys rather than parsed whole: a year's log is read at the
+// start in well under a second. A line that is no record of ours is passed over.
 std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, const std::string& sha256)
 {
     std::map<std::uint32_t, bool> last;
     std::string text;
     if (!support::ReadRegularFile(logPath, text, std::numeric_limits<std::size_t>::max()).ok())
         return last;
-    for (const std::string& line : ReadLogLines(text)) {
-        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        if (!record.is_object())
+    const std::string passed = "\"PASS\"";
+    const std::string hash = '"' + sha256 + '"';
+    for (std::size_t start = 0, end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t serialAt = valueOf(line, "\"serial_number\":");
+        std::uint32_t serial = 0;
+        if (serialAt == std::string::npos
+            || std::from_chars(line.data() + serialAt, line.data() + line.size(), serial).ec != std::errc())
             continue;
-        const auto serial = record.find("serial_number");
-        if (serial == record.end() || !serial->is_number_unsigned())
-            continue;
-        const auto result = record.find("result");
-        const auto hash = record.find("settings_sha256");
-        last[serial->get<std::uint32_t>()] = result != record.end() && *result == "PASS" && hash != record.end()
-                                             && *hash == sha256;
+        const std::size_t resultAt = valueOf(line, "\"result\":");
+        const std::size_t hashAt = valueOf(line, "\"settings_sha256\":");
+        last[serial] = resultAt != std::string::npos && line.compare(resultAt, passed.size(), passed) == 0
+                       && hashAt != std::string::npos && line.compare(hashAt, hash.size(), hash) == 0;
     }
     return last;
 }
