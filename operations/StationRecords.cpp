@@ -150,21 +150,25 @@ StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, c
         result != StationLock::Result::Taken)
         return refused(result);
     m_held.push_back(std::move(taken));
-    std::vector<std::string> names = ports;
-    if (!portsDir.empty()) {
-        if (const auto result = take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir),
-                                     &taken, message);
-            result != StationLock::Result::Taken)
-            return refused(result);
-        m_held.push_back(std::move(taken));
-        for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec))
-            names.push_back(PathText(entry.path()));
-    }
-    for (const std::string& port : names) {
+    // The ports given are this station's for the whole run.
+    for (const std::string& port : ports) {
         if (const auto result = device(port, &taken, message); result != StationLock::Result::Taken)
             return refused(result);
         if (taken)
             m_held.push_back(std::move(taken));
+    }
+    if (portsDir.empty())
+        return StationLock::Result::Taken;
+    if (const auto result = take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir), &taken,
+                                 message);
+        result != StationLock::Result::Taken)
+        return refused(result);
+    m_held.push_back(std::move(taken));
+    // The folder's modules only while they are in it: each is claimed again as it is served,
+    // and given up when it leaves, for the station it is taken to next.
+    for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec)) {
+        if (const auto result = device(PathText(entry.path()), &taken, message); result != StationLock::Result::Taken)
+            return refused(result);
     }
     return StationLock::Result::Taken;
 }

@@ -43,12 +43,13 @@ class StationClaims
 {
 public:
     // At the start: the log, the folder, and the devices the given ports or the folder's
-    // entries lead to now. Otherwise `message` says what is held and by whom (Held) or why a
+    // entries lead to now (a given port's for the whole run, a folder entry's only while it
+    // is served). Otherwise `message` says what is held and by whom (Held) or why a
     // lock file cannot be made (Failed), and nothing may be touched.
     StationLock::Result claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
                               const std::vector<std::string>& ports, std::string* message);
-    // The device `port` leads to now, claimed while the result lives (the claims of the start
-    // are held for the whole run); empty, with `message` naming the holder, when another
+    // The device `port` leads to now, claimed while the result lives (a given port's for the
+    // whole run); empty, with `message` naming the holder, when another
     // station has it. A name that leads nowhere yet is no claim, and is not refused. Safe
     // from any thread.
     std::shared_ptr<void> claimDevice(const std::string& port, std::string* message);
@@ -60,7 +61,7 @@ private:
     StationLock::Result device(const std::string& port, std::shared_ptr<StationLock>* claimed, std::string* message);
 
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<StationLock>> m_held;  // the log, the folder, the devices at the start
+    std::vector<std::shared_ptr<StationLock>> m_held;  // the log, the folder, the ports given
     std::map<std::filesystem::path, std::weak_ptr<StationLock>> m_devices;
 };
 
