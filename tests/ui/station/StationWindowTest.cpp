@@ -413,3 +413,28 @@ TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithou
     EXPECT_EQ(module.writes().size(), 18u);
     EXPECT_EQ(records(log).size(), 1u);
 }
+
+// The same module through a folder of links of its own is refused too: the claim is on the device.
+TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused)
+{
+    ModuleSimulator& module = simulator(SimulatorOptions{}, "a");
+    const fs::path others = folder.path / "others";
+    fs::create_directories(others);
+    fs::create_symlink(module.devicePath(), others / "same");
+    StationWindow one(QString::fromStdString(toolVersion)), two(QString::fromStdString(toolVersion));
+    one.setChoice(choice());
+    StationChoice c = choice();
+    c.portsDir = QString::fromStdString(others.string());
+    c.logPath = QString::fromStdString((folder.path / "two.jsonl").string());
+    two.setChoice(c);
+    QTest::mouseClick(button(&one, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(one.board().passed() == 1, kLong);
+    QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(two.running());
+    EXPECT_TRUE(two.statusText().startsWith("the port " + QString::fromStdString((others / "same").string())
+                                            + " is in use by another station (pid "))
+        << two.statusText().toStdString();
+    QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
+    EXPECT_EQ(module.writes().size(), 18u);
+}
