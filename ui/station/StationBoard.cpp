@@ -104,6 +104,15 @@ void StationBoard::silent(const std::string& port, const StationEntry& entry, co
                       true});
 }
 
+void StationBoard::portProblem(const std::string& port, const RadarDeviceError& error)
+{
+    StationTile& t = tile(port);
+    if (t.state != TileState::Waiting)
+        return;
+    t.error = error;
+    t.detail = error.message;
+}
+
 void StationBoard::stillPassed(const ModuleResult& r, const std::string& time)
 {
     StationTile& t = tile(r.port);

@@ -61,6 +61,9 @@ public:
     void progress(const std::string& port, int done, int total);
     void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
     void silent(const std::string& port, const ops::StationEntry& entry, const std::string& time);
+    // A port that cannot be used (another program or station holds it): said on its tile
+    // while it waits.
+    void portProblem(const std::string& port, const RadarDeviceError& error);
     // A module found at the start that passed before with these settings and still holds them.
     void stillPassed(const ops::ModuleResult& result, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays

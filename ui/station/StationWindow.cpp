@@ -10,6 +10,7 @@
 #include "support/SerialPortNames.h"
 #include "support/Sha256.h"
 #include "support/System.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
 
 #include <QApplication>
@@ -144,6 +145,8 @@ public:
             cause = StationText::working(tile.done, tile.total);
         else if (tile.passedBefore)
             cause = StationText::passedBeforeNote();
+        else if (tile.state == TileState::Waiting && tile.error)
+            cause = DeviceErrorText(tile.error, port, speed);
         if (tile.repeated)
             cause = cause.isEmpty() ? StationText::repeated() : cause + QLatin1Char(' ') + StationText::repeated();
         m_serial->setText(serial);
@@ -483,6 +486,9 @@ void StationWindow::start()
             if (!entry.pass || !entry.logged)
                 QApplication::beep();
         });
+    };
+    r.hooks.portProblem = [this](const std::string& port, const RadarDeviceError& error) {
+        post([this, port, error] { m_board.portProblem(port, error); });
     };
     r.hooks.claim = [&r](const std::string& port, std::string* message) {
         return r.claims.claimDevice(port, message);

@@ -434,7 +434,20 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     EXPECT_TRUE(two.statusText().startsWith("the port " + QString::fromStdString((others / "same").string())
                                             + " is in use by another station (pid "))
         << two.statusText().toStdString();
+
+    // Found there only later: its tile says it is held, and the module is left alone.
+    fs::remove(others / "same");
+    QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(two.running()) << two.statusText().toStdString();
+    fs::create_symlink(module.devicePath(), others / "same");
+    const QString same = QString::fromStdString((others / "same").string());
+    QTRY_COMPARE_WITH_TIMEOUT(tileName(&two, others / "same"), same + ": Waiting, " + same
+                                                                   + " is in use by another program",
+                              kLong);
+    QTest::mouseClick(button(&two, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!two.running(), kLong);
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
     EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
 }
