@@ -200,6 +200,8 @@ private:
             return true;
         std::string message;
         m_claim = m_shared.hooks.claim(m_port, &message);
+        if (!m_claim && message.empty())
+            return true;  // nothing there to claim yet; asked again next time
         if (!m_claim) {
             RadarDeviceError error;
             error.code = RadarDeviceErrorCode::InUse;

@@ -34,7 +34,8 @@ struct StationHooks
     std::function<void(const std::string& port, PortCheck check)> checked;
     // Claims the device a port leads to before the port is served, held while the result
     // lives; empty when another station has it (`message` says which), and the port is then
-    // said once through `portProblem` and asked again each round.
+    // said once through `portProblem` and asked again each round. Empty with no message: the
+    // name leads nowhere now, nothing to claim.
     std::function<std::shared_ptr<void>(const std::string& port, std::string* message)> claim;
     // Asked of each module found when the station starts, before it is configured: whether
     // the log's last record of its serial number is a PASS with these settings (a restart

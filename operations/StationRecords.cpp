@@ -125,10 +125,8 @@ StationLock::Result StationClaims::device(const std::string& port, std::shared_p
 std::shared_ptr<void> StationClaims::claimDevice(const std::string& port, std::string* message)
 {
     std::shared_ptr<StationLock> claimed;
-    if (device(port, &claimed, message) != StationLock::Result::Taken)
-        return nullptr;
-    if (!claimed)
-        return std::make_shared<bool>(false);  // nothing there yet to claim
+    message->clear();
+    device(port, &claimed, message);
     return claimed;
 }
 

@@ -49,9 +49,9 @@ public:
     StationLock::Result claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
                               const std::vector<std::string>& ports, std::string* message);
     // The device `port` leads to now, claimed while the result lives (a given port's for the
-    // whole run); empty, with `message` naming the holder, when another
-    // station has it. A name that leads nowhere yet is no claim, and is not refused. Safe
-    // from any thread.
+    // whole run); empty, with `message` naming the holder, when another station has it.
+    // A name that leads nowhere yet gives nothing to claim: empty, and `message` empty.
+    // Safe from any thread.
     std::shared_ptr<void> claimDevice(const std::string& port, std::string* message);
 
 private:
