@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/Station.h"
 
+#include "operations/ModuleConnection.h"
+#include "operations/ReadBack.h"
 #include "support/PortIdentity.h"
 
 #include <algorithm>
@@ -49,7 +51,8 @@ private:
 class PortWorker
 {
 public:
-    PortWorker(Shared& shared, std::string port) : m_shared(shared), m_port(std::move(port))
+    PortWorker(Shared& shared, std::string port, bool atStart)
+        : m_shared(shared), m_port(std::move(port)), m_atStart(atStart)
     {
         m_thread = std::thread([this] {
             run();
@@ -94,14 +97,52 @@ private:
             m_shared.report([&] { m_shared.hooks.portProblem(m_port, error); });
     }
 
+    // A module there since the station started whose last record passed with these
+    // settings, and which still holds them: it was configured before a restart.
+    bool stillPassed()
+    {
+        const StationHooks& hooks = m_shared.hooks;
+        if (!m_atStart || !hooks.passedBefore || !hooks.stillPassed)
+            return false;
+        const auto begin = std::chrono::steady_clock::now();
+        ModuleConnection connection;
+        if (!connection.open(m_port, m_shared.job.baud))
+            return false;  // configure() says why
+        m_atStart = false;
+        ModuleResult result;
+        result.port = m_port;
+        result.identity = connection.identity();
+        const std::optional<std::uint32_t> serial = SerialNumberOf(result);
+        if (!serial || !hooks.passedBefore(*serial))
+            return false;
+        const ReadBackResult read = ReadModuleValues(connection.handle());
+        if (!read.ok || !(read.values == m_shared.job.settings))
+            return false;
+        result.outcome = ModuleOutcome::Succeeded;
+        result.retries = connection.retries();
+        result.durationMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+        m_lastProblem.clear();
+        m_answered = true;
+        m_configured = true;
+        m_serial = serial;
+        connection.close();
+        remember();
+        m_shared.report([&] { hooks.stillPassed(result); });
+        return true;
+    }
+
     void configure()
     {
+        if (stillPassed())
+            return;
         const ModuleResult result = ConfigureModule(m_port, m_shared.job, m_shared.hooks.progress);
         if (result.outcome != ModuleOutcome::NotOpened) {
             m_lastProblem.clear();
             m_answered = true;
             m_configured = true;
             m_serial = SerialNumberOf(result);
+            remember();
             if (m_shared.hooks.configured)
                 m_shared.report([&] { m_shared.hooks.configured(result); });
             return;
@@ -118,16 +159,31 @@ private:
             problem(result.error);
     }
 
+    // What the port led to when its module was configured, to know it again.
+    void remember()
+    {
+        m_device = IdentifyPort(m_port);
+        m_watch.watch(m_port);
+    }
+
     PortCheck look()
     {
+        // The device configured hung up, or the name leads to another one: whatever answers
+        // now is a new module, however fast it took the old one's place.
+        const std::optional<PortIdentity> now = IdentifyPort(m_port);
+        const bool newDevice = m_watch.hungUp() || (now && m_device && *now != *m_device);
         RadarDeviceError error;
         RadarModuleIdentity said;
         if (ModuleAnswers(m_port, m_shared.job.baud, &error, &said)) {
             m_lastProblem.clear();
+            if (newDevice)
+                return PortCheck::Another;
             // Without a serial number on both sides there is nothing to tell modules apart by.
             return m_serial && said.serialNumber && *m_serial != *said.serialNumber ? PortCheck::Another
                                                                                       : PortCheck::Same;
         }
+        if (newDevice && error.code != RadarDeviceErrorCode::InUse)
+            return PortCheck::Gone;
         if (error.code == RadarDeviceErrorCode::InUse)
             return PortCheck::InUse;
         if (!MeansNoModule(error)) {
@@ -137,17 +193,42 @@ private:
         return PortCheck::Gone;
     }
 
+    // The device behind the name is this station's alone while it serves it.
+    bool claimed()
+    {
+        if (m_claim || !m_shared.hooks.claim)
+            return true;
+        std::string message;
+        m_claim = m_shared.hooks.claim(m_port, &message);
+        if (!m_claim && message.empty())
+            return true;  // nothing there to claim yet; asked again next time
+        if (!m_claim) {
+            RadarDeviceError error;
+            error.code = RadarDeviceErrorCode::InUse;
+            error.message = message;
+            problem(error);
+        }
+        return m_claim != nullptr;
+    }
+
     void run()
     {
         while (!over()) {
+            if (!claimed()) {
+                pause();
+                continue;
+            }
             if (!m_configured) {
                 configure();
                 pause();
                 continue;
             }
             const PortCheck check = look();
-            if (check == PortCheck::Gone || check == PortCheck::Another)
+            if (check == PortCheck::Gone || check == PortCheck::Another) {
                 m_configured = false;
+                m_watch.stop();
+                m_claim.reset();  // claimed again for what the name leads to now
+            }
             if (m_shared.hooks.checked)
                 m_shared.report([&] { m_shared.hooks.checked(m_port, check); });
             if (check != PortCheck::Another)
@@ -157,11 +238,15 @@ private:
 
     Shared& m_shared;
     const std::string m_port;
+    bool m_atStart;  // found by the station's first round, and no module answered here since
     bool m_configured = false;
     bool m_answered = false;       // a module answered here since the port appeared
     bool m_silentReported = false;
     std::optional<std::uint32_t> m_serial;
     std::string m_lastProblem;
+    std::shared_ptr<void> m_claim;
+    std::optional<PortIdentity> m_device;  // what the name led to when its module was configured
+    support::PortHangUpWatch m_watch;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_leaving = false;
@@ -199,8 +284,11 @@ void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks
     // Ports that left the list, until their thread ends: a module call there runs out its
     // budget without holding up the scan.
     std::vector<std::unique_ptr<PortWorker>> leaving;
+    bool started = false;
     while (!shared.stopping()) {
         std::erase_if(leaving, [](const auto& worker) { return worker->done(); });
+        const bool firstRound = !started;
+        started = true;
         const std::vector<std::string> keep = portsToServe(ports.gather().names(), workers);
         const std::set<std::string> present(keep.begin(), keep.end());
         for (auto it = workers.begin(); it != workers.end();) {
@@ -216,7 +304,7 @@ void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks
             const bool stillLeaving = std::any_of(leaving.begin(), leaving.end(),
                                                   [&](const auto& worker) { return worker->port() == port; });
             if (!workers.count(port) && !stillLeaving)
-                workers.emplace(port, std::make_unique<PortWorker>(shared, port));
+                workers.emplace(port, std::make_unique<PortWorker>(shared, port, firstRound));
         }
         constexpr std::chrono::milliseconds kSlice{50};
         for (auto left = round; left.count() > 0 && !shared.stopping(); left -= kSlice)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ struct StationHooks
     std::function<void(const std::string& port, const RadarDeviceError& error)> portProblem;
     // Each look at a module already configured; lets a test wait for the station's turns.
     std::function<void(const std::string& port, PortCheck check)> checked;
+    // Claims the device a port leads to before the port is served, held while the result
+    // lives; empty when another station has it (`message` says which), and the port is then
+    // said once through `portProblem` and asked again each round. Empty with no message: the
+    // name leads nowhere now, nothing to claim.
+    std::function<std::shared_ptr<void>(const std::string& port, std::string* message)> claim;
+    // Asked of each module found when the station starts, before it is configured: whether
+    // the log's last record of its serial number is a PASS with these settings (a restart
+    // with modules still in the fixture). Such a module that reads back the job's values is
+    // `stillPassed` instead: no writes, no record.
+    std::function<bool(std::uint32_t serial)> passedBefore;
+    std::function<void(const ModuleResult& result)> stillPassed;
     // Steps of the modules in progress; these calls may overlap.
     ModuleProgress progress;
     // Asked often from every thread; true ends the station once the modules in progress

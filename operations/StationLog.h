@@ -24,10 +24,12 @@ public:
     // Opens `path` for appending, creating it when missing. A last line cut short (a crash,
     // a full disk) is moved to `<path>.torn`, appended there and synced before it is cut
     // from the log, so every line of the log is a whole record; `tornTail` then names that
-    // file, else it is left empty.
+    // file, else it is left empty. When the cut line cannot be moved (a full disk), nothing
+    // changes, the log is not opened and `tornTail` names the side file all the same.
     bool open(const std::filesystem::path& path, support::FileStatus* status = nullptr,
               std::filesystem::path* tornTail = nullptr);
-    // Appends `record` (one line, without its line feed) and syncs it to the disk. When the
+    // Appends `record` (one line, without its line feed) and syncs it to the disk; a record
+    // that cannot be written whole is cut back off, so the log never holds part of one. When the
     // path no longer names the file open (rotated, deleted) or a reopen was asked for, the
     // path is opened again first, created when missing, and `reopened` is set.
     bool append(const std::string& record, support::FileStatus* status = nullptr, bool* reopened = nullptr);

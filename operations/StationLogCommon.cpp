@@ -67,6 +67,8 @@ bool StationLog::open(const std::filesystem::path& path, support::FileStatus* st
     bool moved = false;
     if (!detail::MoveTornTail(fd, side, &moved, &error)) {
         detail::CloseLogFile(fd);
+        if (tornTail)
+            *tornTail = side;  // the cut line stays where it was
         return Failed(status, error);
     }
     if (tornTail)

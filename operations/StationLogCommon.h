@@ -22,10 +22,11 @@ namespace vyrn::ops::detail {
 // on failure.
 int OpenLogForAppending(const std::filesystem::path& path, int* error);
 // Moves the cut line at the end of the open log to `side`: appended there and synced first,
-// so a crash in between leaves it in both places rather than in neither.
+// so a crash in between leaves it in both places rather than in neither. A side file that
+// cannot take it (a full disk) is left as it was, and not made when it was not there.
 bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error);
 // One write for the whole line at the end of the file, on the disk before it returns: a cut
-// can only shorten the last line, never mix two.
+// can only shorten the last line, never mix two. A line that fails is cut back off.
 bool AppendLine(int fd, const std::string& line, int* error);
 void CloseLogFile(int fd);
 // The system's folder for lock files that every user of the machine sees.

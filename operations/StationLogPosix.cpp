@@ -77,13 +77,23 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
         return false;
     }
     tail += '\n';
+    const bool existed = ::access(side.c_str(), F_OK) == 0;
     const int out = ::open(side.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
     if (out < 0) {
         *error = errno;
         return false;
     }
+    struct stat before {};
+    ::fstat(out, &before);
     const bool kept = writeAll(out, tail.data(), tail.size()) && ::fsync(out) == 0;
     *error = errno;
+    if (!kept) {
+        // A full disk: the side file keeps what it held, and is not left behind empty.
+        if (!existed)
+            ::unlink(side.c_str());
+        else if (::ftruncate(out, before.st_size) == 0)
+            ::fsync(out);
+    }
     ::close(out);
     if (!kept)
         return false;
@@ -114,8 +124,17 @@ int OpenLogForAppending(const std::filesystem::path& path, int* error)
 
 bool AppendLine(int fd, const std::string& line, int* error)
 {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        *error = errno;
+        return false;
+    }
     if (!writeAll(fd, line.data(), line.size()) || ::fsync(fd) != 0) {
         *error = errno;
+        // A full disk cuts the line short: cut it back, so the log holds whole records only
+        // and this one is in it wholly or not at all.
+        if (::ftruncate(fd, before.st_size) == 0)
+            ::fsync(fd);
         return false;
     }
     return true;

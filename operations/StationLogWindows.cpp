@@ -99,14 +99,28 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
         return false;
     }
     tail += '\n';
-    const HANDLE out = CreateFileW(side.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE out = CreateFileW(side.wstring().c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         *error = lastErrno();
         return false;
     }
-    const bool kept = writeAll(out, tail.data(), tail.size()) && FlushFileBuffers(out);
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    LARGE_INTEGER before{};
+    GetFileSizeEx(out, &before);
+    LARGE_INTEGER none{};
+    const bool kept = SetFilePointerEx(out, none, nullptr, FILE_END) && writeAll(out, tail.data(), tail.size())
+                      && FlushFileBuffers(out);
     *error = kept ? 0 : lastErrno();
+    if (!kept) {
+        // A full disk: the side file keeps what it held, and is not left behind empty.
+        if (!existed) {
+            FILE_DISPOSITION_INFO gone{TRUE};
+            SetFileInformationByHandle(out, FileDispositionInfo, &gone, sizeof gone);
+        } else if (SetFilePointerEx(out, before, nullptr, FILE_BEGIN) && SetEndOfFile(out)) {
+            FlushFileBuffers(out);
+        }
+    }
     CloseHandle(out);
     if (!kept)
         return false;
@@ -145,10 +159,16 @@ int OpenLogForAppending(const std::filesystem::path& path, int* error)
 bool AppendLine(int fd, const std::string& line, int* error)
 {
     const HANDLE file = handleOf(fd);
-    LARGE_INTEGER end{};
-    if (!SetFilePointerEx(file, end, nullptr, FILE_END) || !writeAll(file, line.data(), line.size())
-        || !FlushFileBuffers(file)) {
+    LARGE_INTEGER end{}, before{};
+    if (!SetFilePointerEx(file, end, &before, FILE_END)) {
         *error = lastErrno();
+        return false;
+    }
+    if (!writeAll(file, line.data(), line.size()) || !FlushFileBuffers(file)) {
+        *error = lastErrno();
+        // A full disk cuts the line short: cut it back, so the log holds whole records only.
+        if (SetFilePointerEx(file, before, nullptr, FILE_BEGIN) && SetEndOfFile(file))
+            FlushFileBuffers(file);
         return false;
     }
     return true;

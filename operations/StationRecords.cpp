@@ -8,8 +8,11 @@
 #include "support/SafeFile.h"
 #include "support/Text.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <string_view>
 #include <unistd.h>
 
 namespace vyrn::ops {
@@ -30,6 +33,46 @@ std::string hex32(std::uint32_t value)
     return text;
 }
 
+// Where the value of `key` starts in one of our records: a key's quotes are never inside a
+// string, where every quote is escaped, and the top level's come before the nested ones.
+std::size_t valueOf(std::string_view line, std::string_view key)
+{
+    std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return at;
+    at += key.size();
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    return at;
+}
+
+// Each serial number's last record in the log: whether it is a PASS with the settings of
+// `sha256`. Looked up by its keys rather than parsed whole: a year's log is read at the
+// start in well under a second. A line that is no record of ours is passed over.
+std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, const std::string& sha256)
+{
+    std::map<std::uint32_t, bool> last;
+    std::string text;
+    if (!support::ReadRegularFile(logPath, text, std::numeric_limits<std::size_t>::max()).ok())
+        return last;
+    const std::string passed = "\"PASS\"";
+    const std::string hash = '"' + sha256 + '"';
+    for (std::size_t start = 0, end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t serialAt = valueOf(line, "\"serial_number\":");
+        std::uint32_t serial = 0;
+        if (serialAt == std::string::npos
+            || std::from_chars(line.data() + serialAt, line.data() + line.size(), serial).ec != std::errc())
+            continue;
+        const std::size_t resultAt = valueOf(line, "\"result\":");
+        const std::size_t hashAt = valueOf(line, "\"settings_sha256\":");
+        last[serial] = resultAt != std::string::npos && line.compare(resultAt, passed.size(), passed) == 0
+                       && hashAt != std::string::npos && line.compare(hashAt, hash.size(), hash) == 0;
+    }
+    return last;
+}
+
 } // namespace
 
 std::string StationHostName()
@@ -37,21 +80,62 @@ std::string StationHostName()
     return HostName();
 }
 
-StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
-                                 const std::vector<std::string>& ports,
-                                 std::vector<std::unique_ptr<StationLock>>& locks, std::string* message)
+StationLock::Result StationClaims::take(const std::filesystem::path& file, const std::string& what,
+                                        std::shared_ptr<StationLock>* taken, std::string* message)
 {
-    const auto take = [&](const std::filesystem::path& file, const std::string& what) {
-        auto lock = std::make_unique<StationLock>();
-        std::string holder;
-        FileStatus status;
-        const StationLock::Result result = lock->take(file, &holder, &status);
-        if (result == StationLock::Result::Taken)
-            locks.push_back(std::move(lock));
-        else if (result == StationLock::Result::Held)
-            *message = what + " is in use by another station (" + holder + "); stop it first";
-        else
-            *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
+    auto lock = std::make_shared<StationLock>();
+    std::string holder;
+    FileStatus status;
+    const StationLock::Result result = lock->take(file, &holder, &status);
+    if (result == StationLock::Result::Taken)
+        *taken = std::move(lock);
+    else if (result == StationLock::Result::Held)
+        *message = what + " is in use by another station (" + holder + ")";
+    else
+        *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
+    return result;
+}
+
+namespace {
+
+// One file per device in the system's lock folder, whichever name leads to it.
+std::filesystem::path deviceLockFile(const PortIdentity& id)
+{
+    return PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id.device) + "-" + std::to_string(id.inode));
+}
+
+} // namespace
+
+StationLock::Result StationClaims::device(const std::string& port, std::shared_ptr<StationLock>* claimed,
+                                          std::string* message)
+{
+    const std::optional<PortIdentity> id = IdentifyPort(port);
+    if (!id)
+        return StationLock::Result::Taken;
+    const std::filesystem::path file = deviceLockFile(*id);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if ((*claimed = m_devices[file].lock()))
+        return StationLock::Result::Taken;  // this station's own, under another name or from the start
+    const StationLock::Result result = take(file, "the port " + port, claimed, message);
+    if (result == StationLock::Result::Taken)
+        m_devices[file] = *claimed;
+    return result;
+}
+
+std::shared_ptr<void> StationClaims::claimDevice(const std::string& port, std::string* message)
+{
+    std::shared_ptr<StationLock> claimed;
+    message->clear();
+    device(port, &claimed, message);
+    return claimed;
+}
+
+StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
+                                         const std::vector<std::string>& ports, std::string* message)
+{
+    const auto refused = [&](StationLock::Result result) {
+        if (result == StationLock::Result::Held)
+            *message += "; stop it first";
         return result;
     };
     std::error_code ec;
@@ -59,24 +143,52 @@ StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std
     if (ec)
         log = logPath;
     log += ".lock";
-    if (const auto result = take(log, "the log " + PathText(logPath)); result != StationLock::Result::Taken)
-        return result;
-    if (!portsDir.empty())
-        return take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir));
-    for (const std::string& port : ports)
-        if (const std::optional<PortIdentity> id = IdentifyPort(port))
-            if (const auto result = take(PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id->device) + "-"
-                                                             + std::to_string(id->inode)),
-                                         "the port " + port);
-                result != StationLock::Result::Taken)
-                return result;
+    std::shared_ptr<StationLock> taken;
+    if (const auto result = take(log, "the log " + PathText(logPath), &taken, message);
+        result != StationLock::Result::Taken)
+        return refused(result);
+    m_held.push_back(std::move(taken));
+    // The ports given are this station's for the whole run.
+    for (const std::string& port : ports) {
+        if (const auto result = device(port, &taken, message); result != StationLock::Result::Taken)
+            return refused(result);
+        if (taken)
+            m_held.push_back(std::move(taken));
+    }
+    if (portsDir.empty())
+        return StationLock::Result::Taken;
+    if (const auto result = take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir), &taken,
+                                 message);
+        result != StationLock::Result::Taken)
+        return refused(result);
+    m_held.push_back(std::move(taken));
+    // The folder's modules only while they are in it: each is claimed again as it is served,
+    // and given up when it leaves, for the station it is taken to next.
+    for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec)) {
+        if (const auto result = device(PathText(entry.path()), &taken, message); result != StationLock::Result::Taken)
+            return refused(result);
+    }
     return StationLock::Result::Taken;
 }
 
 bool StationRecorder::open(const std::filesystem::path& logPath, FileStatus* status, std::filesystem::path* tornTail)
 {
     m_logPath = logPath;
-    return m_log.open(logPath, status, tornTail);
+    if (!m_log.open(logPath, status, tornTail))
+        return false;
+    m_logged = LastResults(logPath, m_trace.settingsSha256);
+    return true;
+}
+
+bool StationRecorder::passedBefore(std::uint32_t serial) const
+{
+    const auto it = m_logged.find(serial);
+    return it != m_logged.end() && it->second;
+}
+
+void StationRecorder::stillPassed(std::uint32_t serial)
+{
+    ++m_serials[serial];
 }
 
 StationEntry StationRecorder::write(std::string record, StationEntry entry)

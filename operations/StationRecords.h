@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,12 +35,35 @@ struct StationTrace
 
 std::string StationHostName();
 
-// The station's claims: its log, and its folder of ports or each port it was given. Taken
-// lands in `locks`; otherwise `message` says what is held and by whom (Held) or why the lock
-// file cannot be made (Failed), and nothing may be touched.
-StationLock::Result ClaimStation(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
-                                 const std::vector<std::string>& ports,
-                                 std::vector<std::unique_ptr<StationLock>>& locks, std::string* message);
+// The station's claims: its log, its folder of ports, and each device it serves, known by
+// the device itself (its number) rather than by the name that leads to it, so that two
+// stations given two names of one module (its /dev name, its by-id link, two folders of
+// links) never both write it.
+class StationClaims
+{
+public:
+    // At the start: the log, the folder, and the devices the given ports or the folder's
+    // entries lead to now (a given port's for the whole run, a folder entry's only while it
+    // is served). Otherwise `message` says what is held and by whom (Held) or why a
+    // lock file cannot be made (Failed), and nothing may be touched.
+    StationLock::Result claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
+                              const std::vector<std::string>& ports, std::string* message);
+    // The device `port` leads to now, claimed while the result lives (a given port's for the
+    // whole run); empty, with `message` naming the holder, when another station has it.
+    // A name that leads nowhere yet gives nothing to claim: empty, and `message` empty.
+    // Safe from any thread.
+    std::shared_ptr<void> claimDevice(const std::string& port, std::string* message);
+
+private:
+    StationLock::Result take(const std::filesystem::path& file, const std::string& what,
+                             std::shared_ptr<StationLock>* taken, std::string* message);
+    // `claimed` stays empty for a name that leads nowhere.
+    StationLock::Result device(const std::string& port, std::shared_ptr<StationLock>* claimed, std::string* message);
+
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<StationLock>> m_held;  // the log, the folder, the ports given
+    std::map<std::filesystem::path, std::weak_ptr<StationLock>> m_devices;
+};
 
 // One line written, or not.
 struct StationEntry
@@ -63,6 +87,12 @@ public:
               std::filesystem::path* tornTail = nullptr);
     StationEntry module(const ModuleResult& result);
     StationEntry silent(const std::string& port);
+    // Whether the last record of `serial` in the log as it was opened is a PASS with this
+    // run's settings (the same SHA-256): a module still in the fixture after a restart.
+    // Safe from any thread once open.
+    bool passedBefore(std::uint32_t serial) const;
+    // Such a module, found holding those values: seen in this run, no record written.
+    void stillPassed(std::uint32_t serial);
     // The next record opens the log's path again (a rotation).
     void reopenBeforeNextAppend() { m_log.reopenBeforeNextAppend(); }
 
@@ -77,6 +107,7 @@ private:
     std::filesystem::path m_logPath;
     StationLog m_log;
     std::map<std::uint32_t, int> m_serials;  // serial number seen: times it passed in this run
+    std::map<std::uint32_t, bool> m_logged;  // serial number: its last record before this run passed with these settings
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };

@@ -736,6 +736,18 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>无应答：%1</translation>
     </message>
     <message>
+        <source>Not logged: %1</source>
+        <translation>未记录：%1</translation>
+    </message>
+    <message>
+        <source>Passed before: %1</source>
+        <translation>此前已通过：%1</translation>
+    </message>
+    <message>
+        <source>Passed before with these settings; not configured again.</source>
+        <translation>此前已以这些设置通过；未再次配置。</translation>
+    </message>
+    <message>
         <source>Last records</source>
         <translation>最近记录</translation>
     </message>
@@ -758,6 +770,10 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>NO ANSWER</source>
         <translation>无应答</translation>
+    </message>
+    <message>
+        <source>NOT LOGGED</source>
+        <translation>未记录</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -814,6 +830,14 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>The result could not be written to the log.</source>
         <translation>结果无法写入日志。</translation>
+    </message>
+    <message>
+        <source>The module took the configuration.</source>
+        <translation>模块已接受配置。</translation>
+    </message>
+    <message>
+        <source>The log %1 cannot be opened: its last line was cut short and cannot be moved to %2: %3. The log was left as it was.</source>
+        <translation>无法打开日志 %1：其最后一行不完整，且无法移至 %2：%3。日志保持原样。</translation>
     </message>
     <message>
         <source>This serial number was configured before in this run.</source>

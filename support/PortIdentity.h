@@ -26,6 +26,27 @@ struct PortIdentity
 // name such as "ttyUSB0" is looked up in /dev, as the port is opened.
 std::optional<PortIdentity> IdentifyPort(const std::string& port);
 
+// Keeps the device a port leads to open, without a lock (others still take it), to tell
+// whether that very device hung up (unplugged) since, even when another one took its name
+// meanwhile. Nothing on Windows, where an open port is a port held.
+class PortHangUpWatch
+{
+public:
+    PortHangUpWatch() = default;
+    ~PortHangUpWatch() { stop(); }
+    PortHangUpWatch(const PortHangUpWatch&) = delete;
+    PortHangUpWatch& operator=(const PortHangUpWatch&) = delete;
+
+    // Watches what `port` leads to now; a port that cannot be opened is not watched.
+    void watch(const std::string& port);
+    void stop();
+    // The watched device hung up; false when nothing is watched.
+    bool hungUp() const;
+
+private:
+    int m_fd = -1;
+};
+
 struct PortsByDevice
 {
     std::vector<std::string> ports;  // the first name of each device, in the order given

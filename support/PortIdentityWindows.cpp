@@ -32,4 +32,13 @@ std::optional<PortIdentity> IdentifyPort(const std::string& port)
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+void PortHangUpWatch::watch(const std::string&) {}
+
+void PortHangUpWatch::stop() {}
+
+bool PortHangUpWatch::hungUp() const
+{
+    return false;
+}
+
 } // namespace vyrn::support

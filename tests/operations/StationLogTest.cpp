@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using vyrn::ops::PortsFolderLockFile;
@@ -128,4 +132,72 @@ TEST_F(StationLogTest, RefusesWhatIsNoRegularFile)
     EXPECT_FALSE(log.append("{}", &status));
     EXPECT_FALSE(log.open(m_dir / "missing" / "station.log", &status));
     EXPECT_EQ(status.error, ENOENT);
+}
+
+namespace {
+
+// Runs `body` in a child that may write no file beyond `bytes` (a full disk, as a file size
+// limit shows it to root and to a user alike); its result becomes the exit status.
+int withFileLimit(rlim_t bytes, const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 ? body() : 125);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A full disk: what could not be written whole leaves no trace in the log, nor in its side
+// file, nor a side file of nothing.
+TEST_F(StationLogTest, AFullDiskLeavesTheLogAndItsSideFileAsTheyWere)
+{
+    const fs::path path = m_dir / "station.log";
+    const fs::path side = m_dir / "station.log.torn";
+    const std::string whole = std::string(999, 'x') + "\n";
+    std::ofstream(path, std::ios::binary) << whole;
+    // The record's first bytes fit below the limit, the rest does not.
+    EXPECT_EQ(withFileLimit(1024, [&] {
+                  StationLog log;
+                  FileStatus status;
+                  if (!log.open(path))
+                      return 1;
+                  if (log.append("{\"n\":1,\"pad\":\"" + std::string(300, 'p') + "\"}", &status))
+                      return 2;
+                  return status.error == EFBIG ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(contents(path), whole);
+
+    // A cut last line that the side file cannot take: nothing moves, nothing is made.
+    const std::string cut = "{\"time\":\"" + std::string(700, 't');
+    for (const bool sideThere : {false, true}) {
+        SCOPED_TRACE(sideThere);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole << cut;
+        fs::remove(side);
+        if (sideThere)
+            std::ofstream(side, std::ios::binary) << "{\"a\n";
+        EXPECT_EQ(withFileLimit(512, [&] {
+                      StationLog log;
+                      FileStatus status;
+                      fs::path torn;
+                      if (log.open(path, &status, &torn))
+                          return 1;
+                      return status.error == EFBIG && torn == side ? 0 : 2;
+                  }),
+                  0);
+        EXPECT_EQ(contents(path), whole + cut);
+        EXPECT_EQ(fs::exists(side), sideThere);
+        if (sideThere) {
+            EXPECT_EQ(contents(side), "{\"a\n");
+        }
+    }
 }

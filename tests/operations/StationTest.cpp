@@ -7,6 +7,7 @@
 #include "operations/ModuleStatus.h"
 #include "operations/Station.h"
 #include "tests/common/TempFolder.h"
+#include "support/PortIdentity.h"
 #include "tests/operations/SimulatedModule.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pty.h>
 #include <thread>
 #include <unistd.h>
 
@@ -229,7 +231,8 @@ TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
 }
 
 // On a fixture the port stays while modules change; a quick hand never lets it fall silent.
-TEST_F(StationTest, AnotherSerialNumberOnAPortThatNeverFellSilentIsANewModule)
+// A name that leads to another device is a new module too, whatever its serial number.
+TEST_F(StationTest, AnotherSerialNumberOrDeviceOnAPortThatNeverFellSilentIsANewModule)
 {
     auto a = startedSimulator(withSerial(1001));
     auto b = startedSimulator(withSerial(1002));
@@ -242,12 +245,34 @@ TEST_F(StationTest, AnotherSerialNumberOnAPortThatNeverFellSilentIsANewModule)
     EXPECT_EQ(station.results()[1].identity->serialNumber, 1002u);
     EXPECT_EQ(b->writes().size(), kApplyWriteCount);
 
-    // Without a new serial number there is nothing to tell the modules apart by.
+    // A twin of b (the same serial number) on another device.
     link("fixture", c->devicePath());
+    ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Another, 1));
+    ASSERT_TRUE(station.waitForResults(3));
+    EXPECT_EQ(station.results()[2].identity->serialNumber, 1002u);
+    EXPECT_EQ(c->writes().size(), kApplyWriteCount);
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Same));
-    EXPECT_EQ(station.results().size(), 2u);
+    EXPECT_EQ(station.results().size(), 3u);
     EXPECT_EQ(a->writes().size(), kApplyWriteCount);
-    EXPECT_TRUE(c->writes().empty());
+    EXPECT_EQ(b->writes().size(), kApplyWriteCount);
+}
+
+// The device a module was configured on hangs up (unplugged): the station sees it even when
+// something has already taken the name again.
+TEST_F(StationTest, ADeviceThatHungUpIsSeenThroughItsOwnDescriptor)
+{
+    int master = -1, terminal = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
+    close(terminal);
+    vyrn::support::PortHangUpWatch watch;
+    EXPECT_FALSE(watch.hungUp());  // nothing watched
+    watch.watch(name);
+    EXPECT_FALSE(watch.hungUp());
+    close(master);
+    EXPECT_TRUE(watch.hungUp());
+    watch.watch((m_dir / "missing").string());
+    EXPECT_FALSE(watch.hungUp());
 }
 
 // Another program (the window, vyrnctl read) holding the port for a while takes nothing

@@ -18,7 +18,9 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <map>
 #include <regex>
+#include <set>
 #include <signal.h>
 #include <sstream>
 #include <thread>
@@ -455,10 +457,12 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
     EXPECT_NE(fileText(err).find("modules: 1, passed: 1, failed: 0\n"), std::string::npos) << fileText(err);
 }
 
-// A full disk: the module's line says its record is lost, and the station stops.
+// A full disk: the module's line leads with its record lost, the log keeps no part of it,
+// and the station stops.
 TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
 {
-    const std::string log = write("station.log", std::string(1023, 'x') + "\n");  // two blocks: full
+    const std::string whole = std::string(999, 'x') + "\n";  // the record's first bytes still fit
+    const std::string log = write("station.log", whole);
     const std::string err = (m_dir / "station.err").string();
     ModuleSimulator& module = simulator(withSerial(401));
     RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
@@ -466,10 +470,9 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
                                           err, 2);
     ASSERT_GT(station.pid, 0);
     const std::string line = readLine(station);
-    EXPECT_EQ(line.rfind("PASS " + module.devicePath() + ": serial 401, " + std::to_string(kApplyWriteCount) + " writes (", 0), 0u) << line;
-    EXPECT_NE(line.find("; NOT LOGGED: cannot write the log " + log + ": File too large (stopping)"),
-              std::string::npos)
-        << line;
+    EXPECT_EQ(line.rfind("NOT LOGGED " + module.devicePath() + ": serial 401, " + std::to_string(kApplyWriteCount) + " writes (", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("; cannot write the log " + log + ": File too large (stopping)")) << line;
+    EXPECT_EQ(line.find("PASS"), std::string::npos) << line;
     int status = 0;
     waitpid(station.pid, &status, 0);
     close(station.out);
@@ -477,7 +480,26 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
     EXPECT_EQ(WEXITSTATUS(status), 9);
     EXPECT_NE(fileText(err).find("modules: 1, passed: 0, failed: 0, not logged: 1\n"), std::string::npos)
         << fileText(err);
-    EXPECT_EQ(fileText(log).size(), 1024u);
+    EXPECT_EQ(fileText(log), whole);
+
+    // Started again on the full disk, with a last line cut short that its side file cannot
+    // take: it says so, configures nothing and makes no file.
+    const std::string cut = "{\"time\":\"" + std::string(700, 't');
+    write("station.log", whole + cut);
+    ModuleSimulator& next = simulator(withSerial(402));
+    RunningProcess again = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
+                                         "--port", next.devicePath()},
+                                        err, 1);
+    ASSERT_GT(again.pid, 0);
+    waitpid(again.pid, &status, 0);
+    close(again.out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_EQ(fileText(err), "vyrnctl: cannot open the log " + log + ": its last line was cut short and cannot be moved to "
+                                 + log + ".torn: File too large (the log was left as it was)\n");
+    EXPECT_EQ(fileText(log), whole + cut);
+    EXPECT_FALSE(fs::exists(log + ".torn"));
+    EXPECT_TRUE(next.writes().empty());
 }
 
 // logrotate moves the log away (or someone deletes it): the next record goes to the path.
@@ -524,7 +546,14 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
     const std::string holder = "another station (pid " + std::to_string(first.pid) + " on host ";
     fs::create_symlink(log, m_dir / "log-link");
     fs::create_symlink(ports, m_dir / "ports-link");
+    // The same module through other names: its terminal, a folder of links of its own.
+    const fs::path otherLinks = m_dir / "other-links";
+    fs::create_directories(otherLinks);
+    fs::create_symlink(module.devicePath(), otherLinks / "same-module");
     const std::vector<std::vector<std::string>> seconds = {
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--port", module.devicePath()},
+        {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir",
+         otherLinks.string()},
         {"station", "--settings", settings, "--log", log, "--ports-dir", (m_dir / "other").string()},
         {"station", "--settings", settings, "--log", (m_dir / "log-link").string(), "--port", "x"},
         {"station", "--settings", settings, "--log", (m_dir / "other.log").string(), "--ports-dir", ports.string()},
@@ -536,6 +565,20 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(" is in use by " + holder), std::string::npos) << r.err;
     }
+    // A station that finds the module under a name of its own later leaves it alone too.
+    const fs::path laterLinks = m_dir / "later-links";
+    fs::create_directories(laterLinks);
+    const std::string laterErr = (m_dir / "later.err").string();
+    RunningProcess later = startStation({"--settings", settings, "--log", (m_dir / "later.log").string(),
+                                         "--ports-dir", laterLinks.string()},
+                                        laterErr);
+    ASSERT_TRUE(waitForText(laterErr, "station waiting for modules"));
+    fs::create_symlink(module.devicePath(), laterLinks / "same-module");
+    EXPECT_TRUE(waitForText(laterErr, "vyrnctl: " + (laterLinks / "same-module").string() + ": the port "
+                                          + (laterLinks / "same-module").string() + " is in use by " + holder))
+        << fileText(laterErr);
+    EXPECT_EQ(stopProcess(later, SIGINT), 0);
+    EXPECT_TRUE(logRecords((m_dir / "later.log").string()).empty());
     EXPECT_EQ(stopProcess(first, SIGINT), 0);
     EXPECT_EQ(logRecords(log).size(), 1u);
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
@@ -786,4 +829,68 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
     EXPECT_EQ(records[0]["exit_status"], 130);
     EXPECT_EQ(records[0]["failure"], "nothing_changed");
     EXPECT_NE(records[0]["error"].get<std::string>().find("interrupted"), std::string::npos) << records[0];
+}
+
+// Restarted with modules left in the fixture: one whose last record passed with these
+// settings, and which still holds them, is shown as passed without a write or a record;
+// one changed since, one that failed, and any with other settings are configured.
+TEST_F(VyrnctlLineTest, AStationRestartedOverModulesThatPassedWritesNoSecondRecord)
+{
+    const fs::path ports = m_dir / "by-id";
+    fs::create_directories(ports);
+    const std::string log = (m_dir / "station.log").string();
+    const std::string err = (m_dir / "station.err").string();
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
+    ModuleSimulator& kept = simulator(withSerial(601));
+    ModuleSimulator& changed = simulator(withSerial(602));
+    SimulatorOptions refusing = withSerial(603);
+    refusing.refuseWrite = 5;  // its fifth write since it started: the first run only
+    ModuleSimulator& failed = simulator(refusing);
+    fs::create_symlink(kept.devicePath(), ports / "a");
+    fs::create_symlink(changed.devicePath(), ports / "b");
+    fs::create_symlink(failed.devicePath(), ports / "c");
+    const std::vector<std::string> args = {"--settings", settings, "--verify", "--log", log, "--ports-dir",
+                                           ports.string()};
+    RunningProcess first = startStation(args, err);
+    for (int i = 0; i < 3; ++i)
+        readLine(first);
+    EXPECT_EQ(stopProcess(first, SIGINT), 0);
+    ASSERT_EQ(logRecords(log).size(), 3u) << fileText(log);
+    // b is given another delay by hand meanwhile.
+    const std::string other = write("Other.xml", std::regex_replace(kDefaultSettingXml, std::regex("\"17\""), "\"20\""));
+    ASSERT_EQ(vyrnctl({"apply", "--settings", other, "--port", changed.devicePath()}).exitCode, 0);
+    const std::size_t keptWrites = kept.writes().size();
+
+    RunningProcess second = startStation(args, err);
+    std::map<std::string, std::string> printed;
+    for (int i = 0; i < 3; ++i) {
+        const std::string line = readLine(second);
+        printed[line.substr(line.find(' ') + 1, line.find(':') - line.find(' ') - 1)] = line;
+    }
+    EXPECT_EQ(stopProcess(second, SIGINT), 0);
+    EXPECT_EQ(printed[(ports / "a").string()],
+              "PASS " + (ports / "a").string()
+                  + ": serial 601, passed before with these settings and reads them back; not configured again, "
+                    "no new record");
+    EXPECT_EQ(printed[(ports / "b").string()].rfind("PASS " + (ports / "b").string() + ": serial 602, 18 writes", 0),
+              0u);
+    EXPECT_EQ(printed[(ports / "c").string()].rfind("PASS " + (ports / "c").string() + ": serial 603, 18 writes", 0),
+              0u);
+    EXPECT_EQ(kept.writes().size(), keptWrites);
+    const std::vector<json> records = logRecords(log);
+    ASSERT_EQ(records.size(), 5u) << fileText(log);
+    std::multiset<unsigned> serials;
+    for (std::size_t i = 3; i < records.size(); ++i)
+        serials.insert(records[i]["serial_number"].get<unsigned>());
+    EXPECT_EQ(serials, (std::multiset<unsigned>{602, 603}));
+    EXPECT_NE(fileText(err).find("modules: 3, passed: 2, failed: 0, passed before: 1\n"), std::string::npos)
+        << fileText(err);
+
+    // Other settings: nothing passed with them, so each module is configured.
+    std::ofstream(settings, std::ios::app) << "\n";
+    RunningProcess third = startStation(args, err);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(readLine(third).find(", 18 writes"), std::string::npos);
+    EXPECT_EQ(stopProcess(third, SIGINT), 0);
+    EXPECT_EQ(logRecords(log).size(), 8u);
 }

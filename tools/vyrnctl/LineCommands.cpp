@@ -41,7 +41,6 @@ using config::RadarConfig;
 using config::SaveAppConfig;
 using config::SettingsReadResult;
 using files::AppConfigDocument;
-using ops::ClaimStation;
 using ops::ConfigureModules;
 using ops::EXIT_BAD_SETTINGS;
 using ops::EXIT_FAILURE_OTHER;
@@ -231,28 +230,32 @@ int runStation(const Options& o)
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
 
-    std::vector<std::unique_ptr<StationLock>> locks;
+    ops::StationClaims claims;
     std::string claimed;
-    switch (ClaimStation(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, locks, &claimed)) {
+    switch (claims.claim(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, &claimed)) {
     case StationLock::Result::Taken: break;
     case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
     case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
     }
+    // A file size limit makes a write fail (and is said) rather than end the station, from
+    // the move of a cut last line on; a hang-up after a rotation opens the log's path again
+    // rather than ending it.
+    catchStationSignals(onHangUp);
     StationRecorder log(trace);
     std::filesystem::path torn;
     if (FileStatus opened; !log.open(PathFromUtf8(o.logPath), &opened, &torn))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot open the log " + o.logPath + ": " + opened.cause());
+        return fail(EXIT_FILE_NOT_WRITTEN,
+                    torn.empty() ? "cannot open the log " + o.logPath + ": " + opened.cause()
+                                 : "cannot open the log " + o.logPath + ": its last line was cut short and cannot be moved to "
+                                       + PathText(torn) + ": " + opened.cause() + " (the log was left as it was)");
     if (!torn.empty())
         std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", PathText(torn).c_str());
-    // A file size limit makes a write fail (and is said) rather than end the station; a
-    // hang-up after a rotation opens the log's path again rather than ending it.
-    catchStationSignals(onHangUp);
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
                                                FinishBeforeInterrupting::Second::StopsNow);
     job.stop = finishFirst.stopNow();
-    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0;
+    int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0, passedBefore = 0;
     std::atomic<bool> logFailed{false};
 
     // Before each record: a hang-up asks for the log's path to be opened again.
@@ -276,26 +279,39 @@ int runStation(const Options& o)
         followHangUp();
         const StationEntry entry = log.module(r);
         noteWritten(entry);
+        // The line's first word is the verdict: a module the log does not hold is no pass.
         const std::string head = std::string(entry.pass ? "PASS " : "FAIL ") + r.port + ": ";
-        std::string line = head + "serial " + (entry.serial ? std::to_string(*entry.serial) : std::string("none"))
+        const std::string verdict = entry.logged ? head : "NOT LOGGED " + r.port + ": ";
+        std::string line = verdict + "serial " + (entry.serial ? std::to_string(*entry.serial) : std::string("none"))
                            + ", " + resultLine(r).substr(head.size());
         if (entry.repeated)
             line += "; this serial number was configured before in this run";
         if (!entry.logged) {
-            line += "; NOT LOGGED: " + entry.cause + " (stopping)";
+            line += "; " + entry.cause + " (stopping)";
             ++notLogged;
         } else {
             (entry.pass ? passed : failedCount)++;
         }
         progress.finished(r.port, stdout, line);
     };
+    hooks.claim = [&](const std::string& port, std::string* message) { return claims.claimDevice(port, message); };
+    hooks.passedBefore = [&](std::uint32_t serial) { return log.passedBefore(serial); };
+    hooks.stillPassed = [&](const ModuleResult& r) {
+        log.stillPassed(*ops::SerialNumberOf(r));
+        ++passedBefore;
+        progress.finished(r.port, stdout,
+                          "PASS " + r.port + ": serial " + std::to_string(*ops::SerialNumberOf(r))
+                              + ", passed before with these settings and reads them back; not configured again, "
+                                "no new record");
+    };
     hooks.silent = [&](const std::string& port) {
         followHangUp();
         const StationEntry entry = log.silent(port);
         noteWritten(entry);
-        ++silentPorts;
-        progress.print(stdout, "NO ANSWER " + port + ": the port is there but no module answers on it"
-                                   + (entry.logged ? std::string() : "; NOT LOGGED: " + entry.cause + " (stopping)"));
+        (entry.logged ? silentPorts : notLogged)++;
+        progress.print(stdout, (entry.logged ? "NO ANSWER " : "NOT LOGGED ") + port
+                                   + ": the port is there but no module answers on it"
+                                   + (entry.logged ? std::string() : "; " + entry.cause + " (stopping)"));
     };
     hooks.portProblem = [&](const std::string& port, const RadarDeviceError& error) {
         progress.print(stderr, "vyrnctl: " + port + ": " + error.message);
@@ -307,6 +323,8 @@ int runStation(const Options& o)
     RunStation(job, ports, hooks);
     std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(log.modules())
                           + ", passed: " + std::to_string(passed) + ", failed: " + std::to_string(failedCount);
+    if (passedBefore > 0)
+        summary += ", passed before: " + std::to_string(passedBefore);
     if (notLogged > 0)
         summary += ", not logged: " + std::to_string(notLogged);
     if (silentPorts > 0)

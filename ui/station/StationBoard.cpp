@@ -78,26 +78,51 @@ void StationBoard::addRow(StationRow row)
 void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, const std::string& time)
 {
     StationTile& t = tile(r.port);
-    t.state = entry.pass && entry.logged ? TileState::Pass : TileState::Fail;
+    t.state = !entry.logged ? TileState::NotLogged : entry.pass ? TileState::Pass : TileState::Fail;
     t.serial = entry.serial;
     t.repeated = entry.repeated;
     t.error = r.error;
     t.failure = r.apply.state;
-    t.cause = !entry.logged ? FailCause::NotLogged : FailCauseOf(r);
+    t.cause = FailCauseOf(r);
     t.detail = entry.logged ? resultCause(r) : entry.cause;
+    t.silentPort = false;
+    t.passedBefore = false;
     t.done = t.total;
-    if (entry.logged)  // a record not written is counted nowhere, as vyrnctl does: the station stops
-        (entry.pass ? m_passed : m_failed)++;
+    // A record not written is neither a pass nor a failure, as vyrnctl counts it: the station stops.
+    (!entry.logged ? m_notLogged : entry.pass ? m_passed : m_failed)++;
     addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error, t.failure});
 }
 
 void StationBoard::silent(const std::string& port, const StationEntry& entry, const std::string& time)
 {
     StationTile& t = tile(port);
-    t = freshTile(port, TileState::NoAnswer);
+    t = freshTile(port, entry.logged ? TileState::NoAnswer : TileState::NotLogged);
     t.detail = entry.logged ? std::string("no answer: the port is there but no module answers on it") : entry.cause;
-    ++m_noAnswer;
-    addRow(StationRow{time, port, TileState::NoAnswer, std::nullopt, t.detail, FailCause::None, {}});
+    t.silentPort = true;
+    (entry.logged ? m_noAnswer : m_notLogged)++;
+    addRow(StationRow{time, port, t.state, std::nullopt, t.detail, FailCause::None, {}, ops::ApplyState::NotConnected,
+                      true});
+}
+
+void StationBoard::portProblem(const std::string& port, const RadarDeviceError& error)
+{
+    StationTile& t = tile(port);
+    if (t.state != TileState::Waiting)
+        return;
+    t.error = error;
+    t.detail = error.message;
+}
+
+void StationBoard::stillPassed(const ModuleResult& r, const std::string& time)
+{
+    StationTile& t = tile(r.port);
+    t = freshTile(r.port, TileState::Pass);
+    t.serial = ops::SerialNumberOf(r);
+    t.passedBefore = true;
+    t.detail = "passed before with these settings and reads them back; not configured again";
+    ++m_passedBefore;
+    addRow(StationRow{time, r.port, TileState::Pass, t.serial, t.detail, FailCause::None, {},
+                      ops::ApplyState::NotConnected, false, true});
 }
 
 void StationBoard::checked(const std::string& port, PortCheck check)
@@ -105,7 +130,7 @@ void StationBoard::checked(const std::string& port, PortCheck check)
     if (check != PortCheck::Gone)
         return;
     StationTile& t = tile(port);
-    if (t.state == TileState::Pass || t.state == TileState::Fail)
+    if (t.state == TileState::Pass || t.state == TileState::Fail || t.state == TileState::NotLogged)
         t = freshTile(port);
 }
 

@@ -14,10 +14,11 @@
 
 namespace vyrn::ui {
 
-enum class TileState { Waiting, Working, Pass, Fail, NoAnswer };
+// NotLogged: the record could not be written; whatever the module holds, it is no pass.
+enum class TileState { Waiting, Working, Pass, Fail, NoAnswer, NotLogged };
 
 // Why a module failed, as the window words it; `detail` keeps the exact technical cause.
-enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete, NotLogged };
+enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete };
 
 struct StationTile
 {
@@ -31,6 +32,8 @@ struct StationTile
     ops::ApplyState failure = ops::ApplyState::NotConnected;  // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
+    bool silentPort = false;  // NotLogged: the record was of a port on which nothing answered
+    bool passedBefore = false;  // Pass: it passed before a restart, and was not configured again
 };
 
 struct StationRow
@@ -43,6 +46,8 @@ struct StationRow
     FailCause cause = FailCause::None;
     RadarDeviceError error;
     ops::ApplyState failure = ops::ApplyState::NotConnected;
+    bool silentPort = false;
+    bool passedBefore = false;
 };
 
 class StationBoard
@@ -56,6 +61,11 @@ public:
     void progress(const std::string& port, int done, int total);
     void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
     void silent(const std::string& port, const ops::StationEntry& entry, const std::string& time);
+    // A port that cannot be used (another program or station holds it): said on its tile
+    // while it waits.
+    void portProblem(const std::string& port, const RadarDeviceError& error);
+    // A module found at the start that passed before with these settings and still holds them.
+    void stillPassed(const ops::ModuleResult& result, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays
     // in the last records.
     void checked(const std::string& port, ops::PortCheck check);
@@ -65,6 +75,8 @@ public:
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
     int noAnswer() const { return m_noAnswer; }
+    int notLogged() const { return m_notLogged; }  // counted apart from passed and failed
+    int passedBefore() const { return m_passedBefore; }  // counted apart: they have no record of this run
     int inProgress() const;
 
 private:
@@ -76,6 +88,8 @@ private:
     int m_passed = 0;
     int m_failed = 0;
     int m_noAnswer = 0;
+    int m_notLogged = 0;
+    int m_passedBefore = 0;
 };
 
 FailCause FailCauseOf(const ops::ModuleResult& result);

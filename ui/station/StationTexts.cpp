@@ -41,6 +41,12 @@ QString logUnopenable(const QString& file, const QString& cause)
     return tr("The log %1 cannot be opened: %2").arg(file, cause);
 }
 QString tornTail(const QString& file) { return tr("The log's last line was cut short; it was moved to %1.").arg(file); }
+QString tornTailStuck(const QString& file, const QString& side, const QString& cause)
+{
+    return tr("The log %1 cannot be opened: its last line was cut short and cannot be moved to %2: %3. "
+              "The log was left as it was.")
+        .arg(file, side, cause);
+}
 QString running() { return tr("Running: plug in the modules."); }
 QString stopped() { return tr("Stopped."); }
 QString stoppedLogFailed() { return tr("Stopped: a result could not be written to the log."); }
@@ -49,6 +55,9 @@ QString pressStart() { return tr("Nothing is configured until you press Start.")
 QString passed(int n) { return tr("Passed: %1").arg(n); }
 QString failed(int n) { return tr("Failed: %1").arg(n); }
 QString noAnswer(int n) { return tr("No answer: %1").arg(n); }
+QString notLogged(int n) { return tr("Not logged: %1").arg(n); }
+QString passedBefore(int n) { return tr("Passed before: %1").arg(n); }
+QString passedBeforeNote() { return tr("Passed before with these settings; not configured again."); }
 QString lastRecords() { return tr("Last records"); }
 QString state(TileState state)
 {
@@ -58,6 +67,7 @@ QString state(TileState state)
     case TileState::Pass: return tr("PASS");
     case TileState::Fail: return tr("FAIL");
     case TileState::NoAnswer: return tr("NO ANSWER");
+    case TileState::NotLogged: return tr("NOT LOGGED");
     }
     return {};
 }
@@ -97,7 +107,6 @@ QString causeAlone(const StationTile& tile, int speed)
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
     case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
     case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");
-    case FailCause::NotLogged: return tr("The result could not be written to the log.");
     }
     return {};
 }
@@ -106,9 +115,17 @@ QString causeAlone(const StationTile& tile, int speed)
 
 QString cause(const StationTile& tile, int speed)
 {
-    const QString words = causeAlone(tile, speed);
-    const QString left = tile.cause == FailCause::NotLogged ? QString() : effect(tile.failure);
-    return left.isEmpty() ? words : words + QLatin1Char(' ') + left;
+    QString words = causeAlone(tile, speed);
+    const QString left = effect(tile.failure);
+    if (!left.isEmpty())
+        words = words.isEmpty() ? left : words + QLatin1Char(' ') + left;
+    if (tile.state != TileState::NotLogged)
+        return words;
+    // What the module holds still matters to whoever takes it out of the fixture.
+    const QString what = tile.silentPort         ? silentPort()
+                         : words.isEmpty()        ? tr("The module took the configuration.")
+                                                  : words;
+    return tr("The result could not be written to the log.") + QLatin1Char(' ') + what;
 }
 QString repeated() { return tr("This serial number was configured before in this run."); }
 QString silentPort() { return tr("The port is there but no module answers on it."); }

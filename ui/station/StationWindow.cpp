@@ -10,6 +10,7 @@
 #include "support/SerialPortNames.h"
 #include "support/Sha256.h"
 #include "support/System.h"
+#include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
 
 #include <QApplication>
@@ -36,7 +37,6 @@ namespace vyrn::ui {
 
 using config::ParseSettingsText;
 using config::SettingsReadResult;
-using ops::ClaimStation;
 using ops::LineJob;
 using ops::ModuleResult;
 using ops::PortCheck;
@@ -72,7 +72,8 @@ TileColours coloursOf(TileState state, const QPalette& palette)
     case TileState::Waiting: return {palette.color(QPalette::Base), palette.color(QPalette::Text)};
     case TileState::Working: return {QColor(0x1f, 0x5f, 0xa8), Qt::white};
     case TileState::Pass: return {QColor(0x1b, 0x7a, 0x3a), Qt::white};
-    case TileState::Fail: return {QColor(0xb3, 0x26, 0x1e), Qt::white};
+    case TileState::Fail:
+    case TileState::NotLogged: return {QColor(0xb3, 0x26, 0x1e), Qt::white};
     case TileState::NoAnswer: return {QColor(0xf2, 0xb1, 0x34), Qt::black};
     }
     return {};
@@ -133,14 +134,19 @@ public:
         m_progress->setRange(0, std::max(tile.total, 1));
         m_progress->setValue(tile.done);
         QString serial, cause;
-        if (tile.state == TileState::Pass || tile.state == TileState::Fail)
+        if (tile.state == TileState::Pass || tile.state == TileState::Fail
+            || (tile.state == TileState::NotLogged && !tile.silentPort))
             serial = StationText::serial(tile.serial);
-        if (tile.state == TileState::Fail)
+        if (tile.state == TileState::Fail || tile.state == TileState::NotLogged)
             cause = StationText::cause(tile, speed);
         else if (tile.state == TileState::NoAnswer)
             cause = StationText::silentPort();
         else if (tile.state == TileState::Working)
             cause = StationText::working(tile.done, tile.total);
+        else if (tile.passedBefore)
+            cause = StationText::passedBeforeNote();
+        else if (tile.state == TileState::Waiting && tile.error)
+            cause = DeviceErrorText(tile.error, port, speed);
         if (tile.repeated)
             cause = cause.isEmpty() ? StationText::repeated() : cause + QLatin1Char(' ') + StationText::repeated();
         m_serial->setText(serial);
@@ -177,7 +183,7 @@ struct StationWindow::Run
     explicit Run(StationTrace trace) : recorder(std::move(trace)) {}
     LineJob job;
     PortSource ports;
-    std::vector<std::unique_ptr<StationLock>> locks;
+    ops::StationClaims claims;
     StationRecorder recorder;
     StationHooks hooks;
 };
@@ -272,10 +278,13 @@ void StationWindow::buildControls()
     m_passed = new QLabel(this);
     m_failed = new QLabel(this);
     m_noAnswer = new QLabel(this);
+    m_notLogged = new QLabel(this);
+    m_passedBefore = new QLabel(this);
     auto* counters = new QHBoxLayout;
-    const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer"};
+    const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer", "stationNotLogged",
+                                  "stationPassedBefore"};
     int i = 0;
-    for (QLabel* counter : {m_passed, m_failed, m_noAnswer}) {
+    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore}) {
         counter->setObjectName(QLatin1String(counterNames[i++]));
         QFont big = counter->font();
         big.setBold(true);
@@ -445,13 +454,16 @@ void StationWindow::start()
     const std::filesystem::path logPath = PathFromUtf8(c.logPath.toStdString());
     const std::filesystem::path portsDir = PathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
-    if (ClaimStation(logPath, portsDir, ports, run->locks, &claimed) != StationLock::Result::Taken) {
+    if (run->claims.claim(logPath, portsDir, ports, &claimed) != StationLock::Result::Taken) {
         setStatus(QString::fromStdString(claimed), true);
         return;
     }
     std::filesystem::path torn;
     if (FileStatus opened; !run->recorder.open(logPath, &opened, &torn)) {
-        setStatus(StationText::logUnopenable(c.logPath, QString::fromStdString(opened.cause())), true);
+        const QString cause = QString::fromStdString(opened.cause());
+        setStatus(torn.empty() ? StationText::logUnopenable(c.logPath, cause)
+                               : StationText::tornTailStuck(c.logPath, QString::fromStdString(PathText(torn)), cause),
+                  true);
         return;
     }
     if (!ports.empty())
@@ -475,9 +487,24 @@ void StationWindow::start()
                 QApplication::beep();
         });
     };
+    r.hooks.portProblem = [this](const std::string& port, const RadarDeviceError& error) {
+        post([this, port, error] { m_board.portProblem(port, error); });
+    };
+    r.hooks.claim = [&r](const std::string& port, std::string* message) {
+        return r.claims.claimDevice(port, message);
+    };
+    r.hooks.passedBefore = [&r](std::uint32_t serial) { return r.recorder.passedBefore(serial); };
+    r.hooks.stillPassed = [this, &r](const ModuleResult& result) {
+        r.recorder.stillPassed(*ops::SerialNumberOf(result));
+        post([this, result, time = localTime()] { m_board.stillPassed(result, time.toStdString()); });
+    };
     r.hooks.silent = [this, &r](const std::string& port) {
         const StationEntry entry = r.recorder.silent(port);
-        post([this, port, entry, time = localTime()] { m_board.silent(port, entry, time.toStdString()); });
+        post([this, port, entry, time = localTime()] {
+            m_board.silent(port, entry, time.toStdString());
+            if (!entry.logged)
+                QApplication::beep();
+        });
     };
     r.hooks.checked = [this](const std::string& port, PortCheck check) {
         if (check == PortCheck::Gone)
@@ -554,6 +581,14 @@ void StationWindow::showBoard()
     m_passed->setText(StationText::passed(m_board.passed()));
     m_failed->setText(StationText::failed(m_board.failed()));
     m_noAnswer->setText(StationText::noAnswer(m_board.noAnswer()));
+    // Shown once there is one: it stops the station, and is read in the colour of a failure.
+    m_notLogged->setText(StationText::notLogged(m_board.notLogged()));
+    m_notLogged->setVisible(m_board.notLogged() > 0);
+    m_passedBefore->setText(StationText::passedBefore(m_board.passedBefore()));
+    m_passedBefore->setVisible(m_board.passedBefore() > 0);
+    QPalette alarm = m_notLogged->palette();
+    alarm.setColor(QPalette::WindowText, coloursOf(TileState::NotLogged, QApplication::palette()).background);
+    m_notLogged->setPalette(alarm);
 
     std::map<std::string, StationTileWidget*> kept;
     const int columns = 3;
@@ -589,15 +624,19 @@ void StationWindow::showBoard()
                        + QLatin1String("  ") + QString::fromStdString(row.port);
         if (row.serial)
             text += QLatin1String("  ") + StationText::serial(row.serial);
-        if (row.result == TileState::Fail) {
+        if (row.result == TileState::Fail || row.result == TileState::NotLogged) {
             StationTile failed;
             failed.port = row.port;
+            failed.state = row.result;
             failed.cause = row.cause;
             failed.error = row.error;
             failed.failure = row.failure;
+            failed.silentPort = row.silentPort;
             text += QLatin1String("  ") + StationText::cause(failed, device::protocol::kDefaultSpeed);
         } else if (row.result == TileState::NoAnswer) {
             text += QLatin1String("  ") + StationText::silentPort();
+        } else if (row.passedBefore) {
+            text += QLatin1String("  ") + StationText::passedBeforeNote();
         }
         if (static_cast<int>(i) < m_rows->count())
             m_rows->item(static_cast<int>(i))->setText(text);

@@ -98,6 +98,8 @@ private:
     QLabel* m_passed = nullptr;
     QLabel* m_failed = nullptr;
     QLabel* m_noAnswer = nullptr;
+    QLabel* m_notLogged = nullptr;
+    QLabel* m_passedBefore = nullptr;
     QWidget* m_tileArea = nullptr;
     QGridLayout* m_tileGrid = nullptr;
     QLabel* m_noPorts = nullptr;

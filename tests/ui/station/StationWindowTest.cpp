@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 using vyrn::config::kApplyWriteCount;
 using vyrn::files::AppConfigDocument;
@@ -339,4 +341,113 @@ TEST_F(StationWindowTest, StartIsKaiShiInChinese)
     StationWindow window(QString::fromStdString(toolVersion));
     EXPECT_EQ(button(&window, "stationStart")->text(), QStringLiteral("开始"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VyrnM1生产工位"));
+}
+
+// A full disk (a file size limit here, for root and a user alike): the module's tile and
+// record line lead with NOT LOGGED in the colour of a failure, counted apart, and the log
+// keeps no part of the record.
+TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
+{
+    SimulatorOptions options;
+    options.identity.serialNumber = 404;
+    simulator(options, "a");
+    const std::string whole = std::string(999, 'x') + "\n";
+    std::ofstream(log, std::ios::binary) << whole;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(window.board().notLogged(), 1);
+    EXPECT_EQ(window.board().passed(), 0);
+    EXPECT_EQ(window.board().failed(), 0);
+    EXPECT_EQ(label(&window, "stationNotLogged"), "Not logged: 1");
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("stationNotLogged"))->isVisibleTo(&window));
+    EXPECT_EQ(tileName(&window, fixture / "a"),
+              QString::fromStdString((fixture / "a").string())
+                  + ": NOT LOGGED, Serial number 404 The result could not be written to the log. "
+                    "The module took the configuration.");
+    QWidget* tile = window.findChild<QWidget*>(QStringLiteral("stationTile:")
+                                               + QString::fromStdString((fixture / "a").string()));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->palette().color(QPalette::Window), QColor(0xb3, 0x26, 0x1e));  // a FAIL tile's
+    const QString row = window.findChild<QListWidget*>(QStringLiteral("stationRecords"))->item(0)->text();
+    EXPECT_TRUE(row.contains(QStringLiteral("  NOT LOGGED  "))) << row.toStdString();
+    EXPECT_EQ(window.statusText(), "Stopped: a result could not be written to the log.");
+    EXPECT_EQ(fileText(log.string()), whole);
+}
+
+// Started again with the module still in the fixture: it passed with these settings and
+// holds them, so it is shown as passed, neither written nor logged again.
+TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithoutANewRecord)
+{
+    SimulatorOptions options;
+    options.identity.serialNumber = 505;
+    ModuleSimulator& module = simulator(options, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    for (int run = 0; run < 2; ++run) {
+        QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+        ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(window.board().passed() + window.board().passedBefore() == 1, kLong);
+        QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    }
+    EXPECT_EQ(window.board().passedBefore(), 1);
+    EXPECT_EQ(window.board().passed(), 0);
+    EXPECT_EQ(label(&window, "stationPassedBefore"), "Passed before: 1");
+    EXPECT_EQ(tileName(&window, fixture / "a"), QString::fromStdString((fixture / "a").string())
+                                                    + ": PASS, Serial number 505 Passed before with these "
+                                                      "settings; not configured again.");
+    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(records(log).size(), 1u);
+}
+
+// The same module through a folder of links of its own is refused too: the claim is on the device.
+TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused)
+{
+    ModuleSimulator& module = simulator(SimulatorOptions{}, "a");
+    const fs::path others = folder.path / "others";
+    fs::create_directories(others);
+    fs::create_symlink(module.devicePath(), others / "same");
+    StationWindow one(QString::fromStdString(toolVersion)), two(QString::fromStdString(toolVersion));
+    one.setChoice(choice());
+    StationChoice c = choice();
+    c.portsDir = QString::fromStdString(others.string());
+    c.logPath = QString::fromStdString((folder.path / "two.jsonl").string());
+    two.setChoice(c);
+    QTest::mouseClick(button(&one, "stationStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(one.board().passed() == 1, kLong);
+    QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(two.running());
+    EXPECT_TRUE(two.statusText().startsWith("the port " + QString::fromStdString((others / "same").string())
+                                            + " is in use by another station (pid "))
+        << two.statusText().toStdString();
+
+    // Found there only later: its tile says it is held, and the module is left alone.
+    fs::remove(others / "same");
+    QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(two.running()) << two.statusText().toStdString();
+    fs::create_symlink(module.devicePath(), others / "same");
+    const QString same = QString::fromStdString((others / "same").string());
+    QTRY_COMPARE_WITH_TIMEOUT(tileName(&two, others / "same"), same + ": Waiting, " + same
+                                                                   + " is in use by another program",
+                              kLong);
+    QTest::mouseClick(button(&two, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!two.running(), kLong);
+    QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
+    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
 }
