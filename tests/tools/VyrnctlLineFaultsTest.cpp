@@ -233,7 +233,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
             const nlohmann::json m = nlohmann::json::parse(r.out);
             EXPECT_EQ(m["contradiction"], words) << r.out;
             EXPECT_EQ(m["verify"]["result"], "matched") << r.out;
-            EXPECT_EQ(m["written"].size(), 18u) << r.out;
+            EXPECT_EQ(m["written"].size(), kApplyWriteCount) << r.out;
         } else {
             EXPECT_NE(r.out.find("applied: 18 writes; " + words + "\n"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find("verified parameter 4"), std::string::npos) << r.out;

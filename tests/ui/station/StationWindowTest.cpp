@@ -410,7 +410,7 @@ TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithou
     EXPECT_EQ(tileName(&window, fixture / "a"), QString::fromStdString((fixture / "a").string())
                                                     + ": PASS, Serial number 505 Passed before with these "
                                                       "settings; not configured again.");
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_EQ(records(log).size(), 1u);
 }
 
@@ -448,6 +448,6 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     QTRY_VERIFY_WITH_TIMEOUT(!two.running(), kLong);
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
 }
