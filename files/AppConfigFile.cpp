@@ -141,10 +141,8 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
         m_document.Load("", 0);
         m_unparsedOriginal = disk.bytes;
         m_backupPending = true;
+        // Each front end says so in its own words (damage()).
         m_damage = {lineAt(disk.bytes, disk.parse.offset), disk.parse.description, keptName(m_path, disk.bytes)};
-        DbgOutputA(DBG_ERROR, "%s: line %d: %s; using the defaults, the file kept as %s at the next save",
-                   PathText(m_path).c_str(), m_damage.line, m_damage.description.c_str(),
-                   PathText(m_damage.keptAs).c_str());
     }
 
     if (AppConfigElement(m_document, false).IsNull()) {
