@@ -94,8 +94,12 @@ void readMaxRange(const XMLNode& root, RadarConfig& config, OutOfRange* notes)
     double value = config.DetectMaxRange;
     if (!readValue(root, "DetectMaxRange", &value, VK_DOUBLE))
         return;
+    // Judged as a save writes it (six decimals), so that a save never moves it out of range.
+    double written = value;
+    const std::string text = FormatFixed(value, 6);
+    DigtalStringToValue(text.c_str(), static_cast<int>(text.size()), &written, VK_DOUBLE);
     const std::vector<double> choices = RangeChoiceValues(config.DetectGateDistance);
-    if (value > choices.front() - kRangeChoiceTolerance && value < choices.back() + kRangeChoiceTolerance) {
+    if (written > choices.front() - kRangeChoiceTolerance && written < choices.back() + kRangeChoiceTolerance) {
         config.DetectMaxRange = value;
         return;
     }

@@ -253,6 +253,14 @@ TEST_F(MainWindowTest, ValuesOutOfRangeAreToldUnderTheButtonsUntilASave)
     // A sound file shows no note.
     open();
     EXPECT_FALSE(control<QLabel>(IDC_FILE_NOTICE)->isVisible());
+    close();
+
+    InterfaceTexts texts;
+    EXPECT_EQ(texts.install("CHS"), "zh-cn");
+    open("<AppConfig InactiveTime=\"0\"/>");
+    EXPECT_EQ(control<QLabel>(IDC_FILE_NOTICE)->text(), file + ": InactiveTime = 0 超出 1 至 76 的范围; 当前使用默认值 5。");
+    close();
+    texts.install("eng");
 }
 
 // A file that does not parse: none of it is used, its line is named, and it stays as it is
