@@ -32,7 +32,7 @@ struct AppConfigValueOutOfRange
     std::string maximum;
     std::string inUse;    // the default, used instead
 };
-// Every value that LoadAppConfig leaves out for its range, in the file's order of keys.
+// Every value that LoadAppConfig leaves out for its range, in the order it reads them.
 std::vector<AppConfigValueOutOfRange> AppConfigValuesOutOfRange(const files::AppConfigDocument& file);
 // "InactiveTime=\"100\" is outside 1 to 76; the default 5 is in use" (list entries: "SensitivityLevel
 // entry 3: 12 is ...").

@@ -176,12 +176,16 @@ bool AppConfigDocument::write(const XMLParser& document)
         m_writeStatus = ReplaceFileSafely(m_damage.keptAs, m_unparsedOriginal);
         if (!m_writeStatus.ok())
             return false; // never replace the only copy of what could not be read
+    }
+    m_writeStatus = ReplaceFileSafely(m_path, text);
+    if (!m_writeStatus.ok())
+        return false; // the damaged file is still there: the next save keeps it again
+    if (m_backupPending) {
         m_backupPending = false;
         m_damage.kept = true;
         m_unparsedOriginal.clear();
     }
-    m_writeStatus = ReplaceFileSafely(m_path, text);
-    return m_writeStatus.ok();
+    return true;
 }
 
 bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& change)
