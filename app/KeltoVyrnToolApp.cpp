@@ -41,7 +41,8 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
 
 void CKeltoVyrnToolApp::PrepareStartup()
 {
-    // The system takes a while to list the serial ports; let it do so while the window is built.
+    // The system takes a while to list the serial ports; started before the application
+    // object, the list reaches the shown window sooner.
     PrefetchSerialPortNames();
 }
 

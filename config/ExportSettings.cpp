@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/ExportSettings.h"
 
+#include "config/ModuleParameters.h"
 #include "files/XmlParser.h"
 #include "support/NarrowString.h"
 
@@ -18,12 +19,18 @@ void buildDocument(const DeviceSettings& settings, XMLParser& document)
     XMLNode setting = root.FindChild("Setting");
     if (setting.IsNull())
         setting = root.AppendChild("Setting");
-    setting.SetAttribute("MAX_RANGE_IDX", static_cast<std::int64_t>(settings.MAX_RANGE_IDX));
-    setting.SetAttribute("INACTIVE_FRAME_NUM", static_cast<std::int64_t>(settings.INACTIVE_FRAME_NUM));
-    CBaseStringA thresholds;
-    for (std::int32_t threshold : settings.threshold)
-        thresholds.AppendFormat("%d, ", threshold);
-    setting.SetAttribute("threshold", thresholds.GetString());
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        if (!p.perGateValue()) {
+            setting.SetAttribute(p.settingsAttribute, static_cast<std::int64_t>(settings.value(p)));
+            continue;
+        }
+        CBaseStringA list;
+        for (int i = 0; i < p.indexCount; ++i)
+            list.AppendFormat("%d, ", settings.value(p, i));
+        setting.SetAttribute(p.settingsAttribute, list.GetString());
+    }
 }
 
 } // namespace

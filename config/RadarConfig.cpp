@@ -104,7 +104,8 @@ int DominantPreset(const RadarConfig& config, int rangeIndex)
 
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config)
 {
-    DeviceSettings settings;
+    // A value the record does not hold keeps its default.
+    DeviceSettings settings = DefaultDeviceSettings();
     const std::int32_t gates = RoundToInt32(config.DetectMaxRange / config.DetectGateDistance);
     settings.MAX_RANGE_IDX = gates > 0 ? gates - 1 : gates;
     settings.INACTIVE_FRAME_NUM = RoundToInt32(static_cast<double>(config.InactiveTime) / kFrameSeconds);
@@ -127,11 +128,6 @@ RadarConfig ConfigAsApplied(const RadarConfig& record)
     for (std::int32_t& level : applied.SensitivityLevel)
         level = ClampLevel(level);
     return applied;
-}
-
-std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
-{
-    return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
 }
 
 std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,

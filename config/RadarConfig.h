@@ -2,6 +2,7 @@
 // The configuration the user edits and its conversion into the values the module takes.
 #pragma once
 
+#include "config/ModuleParameters.h"
 #include "device/Protocol.h"
 
 #include <array>
@@ -15,21 +16,13 @@ using device::protocol::kGateCount;
 using device::protocol::kNoGate;
 inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
 inline constexpr int kPresetCount = 3;        // Low, Middle, High
-inline constexpr int kRangeChoiceCount = 32;  // farthest range: 1..32 gates
-inline constexpr double kFrameSeconds = 0.3;  // the module counts the delay in frames of 0.3 s
+inline constexpr int kRangeChoiceCount = kMaxRangeIndexMax + 1;  // farthest range: 1..32 gates
 inline constexpr std::int32_t kDelayMinSeconds = 1;   // what the delay box accepts
 inline constexpr std::int32_t kDelayMaxSeconds = 76;
 
 enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
 
 using enum device::protocol::Parameter;
-
-using GateRow = std::array<std::int32_t, kGateCount>;
-// The highest gate threshold the module takes: it is sent in the upper 16 bits of a write.
-inline constexpr std::int32_t kThresholdMax = 65535;
-
-inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 550, 550, 450,
-                                                 400,   400,  400,  400, 400, 390, 390, 290};
 
 struct RadarConfig
 {
@@ -54,21 +47,6 @@ struct RadarConfig
         return rows;
     }
 };
-
-// The module's values in its own units: what an apply writes, a read-back reads, Setting.xml
-// holds and the simulated module keeps. Each threshold is whole here; a write carries its low
-// 16 bits packed with the gate index (PackGateThreshold).
-struct DeviceSettings
-{
-    std::int32_t MAX_RANGE_IDX = 0;       // farthest range gate index
-    std::int32_t INACTIVE_FRAME_NUM = 0;  // absence delay, in frames of 0.3 s
-    GateRow threshold{};
-    bool operator==(const DeviceSettings&) const = default;
-};
-
-// The most the module takes of each value.
-inline constexpr std::int32_t kMaxRangeIndexMax = kRangeChoiceCount - 1;
-inline constexpr std::int32_t kInactiveFrameNumMax = 65535;
 
 struct GateSpan
 {
@@ -111,8 +89,5 @@ std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows,
 // range choice of MAX_RANGE_IDX + 1 gates, the delay in whole seconds within 1..76 s, each
 // gate at its own level when that row holds the module's threshold, else at the nearest. `exact` is false when some value had to be moved.
 RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact = nullptr);
-std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
-// The threshold a packed gate value carries (its upper half).
-inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }
 
 } // namespace vyrn::config

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/SettingsFile.h"
 
+#include "config/ModuleParameters.h"
 #include "files/StrictXml.h"
 #include "files/XmlParser.h"
 #include "support/SafeFile.h"
@@ -27,8 +28,13 @@ namespace {
 // The export writes some 200 bytes; anything near this is no settings file, and is refused
 // before it is parsed.
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024; // 1 MiB, as the refusal says
-// Setting holds MAX_RANGE_IDX, INACTIVE_FRAME_NUM and threshold.
-constexpr std::size_t kMaxAttributes = 3;
+// Setting holds one attribute per row of the table, and nothing more.
+constexpr std::size_t kMaxAttributes = [] {
+    std::size_t count = 0;
+    for (const ModuleParameter& p : kModuleParameters)
+        count += p.settingsAttribute != nullptr ? 1 : 0;
+    return count;
+}();
 
 // A whole decimal number and nothing else; none otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view s)
@@ -60,15 +66,15 @@ std::string notWhole(const std::string& what, std::string_view text)
     return what + ": \"" + shown(text) + "\" is not a whole number";
 }
 
-std::string outOfRange(const std::string& what, std::string_view text, std::int64_t max)
+std::string outOfRange(const std::string& what, std::string_view text, const ModuleParameter& p)
 {
-    return what + ": " + shown(text) + " is out of range 0 to " + std::to_string(max);
+    return what + ": " + shown(text) + " is out of range " + std::to_string(p.min) + " to " + std::to_string(p.max);
 }
 
 // One bounded value of the element; sets `error` when it is missing or unusable.
-std::optional<std::int32_t> boundedAttribute(const XMLNode& setting, const char* name, std::int64_t max,
-                                             std::string& error)
+std::optional<std::int32_t> boundedAttribute(const XMLNode& setting, const ModuleParameter& p, std::string& error)
 {
+    const char* name = p.settingsAttribute;
     const char* text = setting.GetAttribute(name);
     if (!text) {
         error = std::string(name) + " is missing";
@@ -79,50 +85,51 @@ std::optional<std::int32_t> boundedAttribute(const XMLNode& setting, const char*
         error = notWhole(name, text);
         return std::nullopt;
     }
-    if (*value < 0 || *value > max) {
-        error = outOfRange(name, text, max);
+    if (*value < p.min || *value > p.max) {
+        error = outOfRange(name, text, p);
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);
 }
 
-// Sixteen values, each followed by a comma as the export writes them; the comma after the
+// A value per gate, each followed by a comma as the export writes them; the comma after the
 // last one may be left out.
-bool readThresholds(const XMLNode& setting, GateRow& row, std::string& error)
+bool readPerGate(const XMLNode& setting, const ModuleParameter& p, DeviceSettings& settings, std::string& error)
 {
-    const char* attribute = setting.GetAttribute("threshold");
+    const char* attribute = setting.GetAttribute(p.settingsAttribute);
     if (!attribute) {
-        error = "threshold is missing";
+        error = std::string(p.settingsAttribute) + " is missing";
         return false;
     }
     std::string_view rest = attribute;
     if (const std::string_view whole = Trimmed(rest); !whole.empty() && whole.back() == ',')
         rest = whole.substr(0, whole.size() - 1);
+    const auto expected = static_cast<std::size_t>(p.indexCount);
     std::size_t count = 0;
     while (true) {
         const std::size_t comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
-        if (count < row.size()) {
+        if (count < expected) {
             const auto value = wholeNumber(item);
-            const std::string gate = "threshold of gate " + std::to_string(count);
+            const std::string gate = std::string(p.settingsAttribute) + " of gate " + std::to_string(count);
             if (!value) {
                 error = notWhole(gate, item);
                 return false;
             }
-            if (*value < 0 || *value > kThresholdMax) {
-                error = outOfRange(gate, item, kThresholdMax);
+            if (*value < p.min || *value > p.max) {
+                error = outOfRange(gate, item, p);
                 return false;
             }
-            row[count] = static_cast<std::int32_t>(*value);
+            settings.setValue(p, static_cast<int>(count), static_cast<std::int32_t>(*value));
         }
         ++count;
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
     }
-    if (count != row.size()) {
-        error = "threshold: " + std::to_string(count) + " values where the module has "
-                + std::to_string(row.size()) + " gates";
+    if (count != expected) {
+        error = std::string(p.settingsAttribute) + ": " + std::to_string(count) + " values where the module has "
+                + std::to_string(expected) + " gates";
         return false;
     }
     return true;
@@ -157,16 +164,18 @@ SettingsReadResult ParseSettingsText(std::string_view text)
         return result;
     }
     DeviceSettings settings;
-    const auto range = boundedAttribute(setting, "MAX_RANGE_IDX", kMaxRangeIndexMax, result.error);
-    if (!range)
-        return result;
-    const auto frames = boundedAttribute(setting, "INACTIVE_FRAME_NUM", kInactiveFrameNumMax, result.error);
-    if (!frames)
-        return result;
-    settings.MAX_RANGE_IDX = *range;
-    settings.INACTIVE_FRAME_NUM = *frames;
-    if (!readThresholds(setting, settings.threshold, result.error))
-        return result;
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        if (p.perGateValue()) {
+            if (!readPerGate(setting, p, settings, result.error))
+                return result;
+        } else if (const auto value = boundedAttribute(setting, p, result.error)) {
+            settings.setValue(p, 0, *value);
+        } else {
+            return result;
+        }
+    }
     result.settings = settings;
     return result;
 }

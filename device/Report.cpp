@@ -17,8 +17,8 @@ std::optional<RadarReport> DecodeReport(const Frame& frame)
         if (frame.payload.size() != kEngineeringReportPayload)
             return std::nullopt;
         report.engineering = true;
-        for (int g = 0; g < kGateCount; ++g)
-            report.energy[static_cast<std::size_t>(g)] = getU16(frame.payload.data() + 2 + 2 * g);
+        for (std::size_t g = 0; g < report.energy.size(); ++g)
+            report.energy[g] = getU16(frame.payload.data() + 2 + 2 * g);
     } else {
         return std::nullopt;
     }

@@ -5,8 +5,10 @@
 // The list reader is held against a model that splits the list by hand.
 #include "support/NumberParsing.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,9 +122,10 @@ Expected referenceDouble(std::string_view text)
     return {Expected::Value, 0, value};
 }
 
+// Bit for bit: -0.0 is not 0.0 here.
 bool sameDouble(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // Checks one reading of `text` whose outcome was `stored` and, when stored, `got`.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Setting.xml from any record: the module's values as given, and the values worked out
 // from any configuration the file or the window can hold. The text always parses whole
-// to one Setting element whose three attributes read back to the same values.
+// to one Setting element whose attributes, one per apply row of the parameter table, read
+// back to the same values.
 #include "files/XmlParser.h"
 #include "config/ExportSettings.h"
 #include "config/RadarConfig.h"
@@ -11,14 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using vyrn::config::ClampLevel;
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DeviceSettings;
-using vyrn::config::GateRow;
+using vyrn::config::ModuleParameter;
+using vyrn::config::ParameterUse;
 using vyrn::config::RadarConfig;
 using vyrn::config::SettingsDocumentText;
 using vyrn::config::kLevelCount;
+using vyrn::config::kModuleParameters;
 using vyrn::device::protocol::kGateCount;
 using vyrn::files::XMLNode;
 using vyrn::files::XMLParser;
@@ -59,19 +63,21 @@ void checkExport(const DeviceSettings& settings)
     check(!setting.IsNull(), "no Setting element", text);
     check(document.ToText() == text, "the export is not written as it reads", text);
 
-    std::int32_t maxRange = 0, inactive = 0;
-    const char* range = setting.GetAttribute("MAX_RANGE_IDX");
-    const char* frames = setting.GetAttribute("INACTIVE_FRAME_NUM");
-    check(range && DigtalStringToValue(range, -1, &maxRange, VK_INT32) && maxRange == settings.MAX_RANGE_IDX,
-          "MAX_RANGE_IDX does not read back", text);
-    check(frames && DigtalStringToValue(frames, -1, &inactive, VK_INT32) && inactive == settings.INACTIVE_FRAME_NUM,
-          "INACTIVE_FRAME_NUM does not read back", text);
-
-    GateRow thresholds{};
-    const char* list = setting.GetAttribute("threshold");
-    check(list && ParseDigitalArrayValue(list, -1, ", ", 2, PARSE_SKIP_EMPTY, VK_INT32, thresholds.data(), kGateCount) == kGateCount &&
-              thresholds == settings.threshold,
-          "threshold does not read back", text);
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        const char* attribute = setting.GetAttribute(p.settingsAttribute);
+        const std::string fault = std::string(p.settingsAttribute) + " does not read back";
+        std::vector<std::int32_t> values(static_cast<std::size_t>(p.indexCount));
+        if (p.perGateValue())
+            check(attribute && ParseDigitalArrayValue(attribute, -1, ", ", 2, PARSE_SKIP_EMPTY, VK_INT32, values.data(),
+                                                      p.indexCount) == p.indexCount,
+                  fault.c_str(), text);
+        else
+            check(attribute && DigtalStringToValue(attribute, -1, values.data(), VK_INT32), fault.c_str(), text);
+        for (int i = 0; i < p.indexCount; ++i)
+            check(values[static_cast<std::size_t>(i)] == settings.value(p, i), fault.c_str(), text);
+    }
 }
 
 } // namespace
@@ -85,10 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data + 1, size - 1};
     if ((data[0] & 1) == 0) {
         DeviceSettings settings;
-        settings.MAX_RANGE_IDX = in.take<std::int32_t>();
-        settings.INACTIVE_FRAME_NUM = in.take<std::int32_t>();
-        for (std::int32_t& threshold : settings.threshold)
-            threshold = in.take<std::int32_t>();
+        for (const ModuleParameter& p : kModuleParameters)
+            for (int i = 0; i < p.indexCount; ++i)
+                settings.setValue(p, i, in.take<std::int32_t>());
         checkExport(settings);
         return 0;
     }

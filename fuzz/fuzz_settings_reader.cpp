@@ -14,12 +14,12 @@
 #include <string>
 
 using vyrn::config::DeviceSettings;
+using vyrn::config::ModuleParameter;
+using vyrn::config::ParameterUse;
 using vyrn::config::ParseSettingsText;
 using vyrn::config::SettingsDocumentText;
 using vyrn::config::SettingsReadResult;
-using vyrn::config::kInactiveFrameNumMax;
-using vyrn::config::kMaxRangeIndexMax;
-using vyrn::config::kThresholdMax;
+using vyrn::config::kModuleParameters;
 
 namespace {
 
@@ -59,14 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(read.error.empty(), "an error beside values", read.error);
     check(expatAccepts(text), "values read from what expat finds not well-formed", text);
     const DeviceSettings& s = *read.settings;
-    check(s.MAX_RANGE_IDX >= 0 && s.MAX_RANGE_IDX <= kMaxRangeIndexMax, "MAX_RANGE_IDX out of range", text);
-    check(s.INACTIVE_FRAME_NUM >= 0 && s.INACTIVE_FRAME_NUM <= kInactiveFrameNumMax, "INACTIVE_FRAME_NUM out of range", text);
-    for (const std::int32_t t : s.threshold)
-        check(t >= 0 && t <= kThresholdMax, "a threshold out of range", text);
+    for (const ModuleParameter& p : kModuleParameters)
+        for (int i = 0; p.use == ParameterUse::Apply && i < p.indexCount; ++i)
+            check(s.value(p, i) >= p.min && s.value(p, i) <= p.max,
+                  (std::string(p.settingsAttribute) + " out of range").c_str(), text);
 
     const SettingsReadResult again = ParseSettingsText(SettingsDocumentText(s));
-    check(again.settings && again.settings->MAX_RANGE_IDX == s.MAX_RANGE_IDX
-              && again.settings->INACTIVE_FRAME_NUM == s.INACTIVE_FRAME_NUM && again.settings->threshold == s.threshold,
-          "the export of what was read does not read back the same", text);
+    check(again.settings && *again.settings == s, "the export of what was read does not read back the same", text);
     return 0;
 }

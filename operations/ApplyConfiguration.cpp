@@ -3,27 +3,24 @@
 
 #include <algorithm>
 
-using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
-using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
-using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
-using vyrn::device::protocol::kGateCount;
-
 namespace vyrn::ops {
 
 using config::DeviceSettings;
-using config::PackGateThreshold;
+using config::ModuleParameter;
+using config::ParameterUse;
 
 using namespace device::protocol;
 
 std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
 {
     std::vector<ParameterWrite> plan;
-    if (settings.MAX_RANGE_IDX >= 0)
-        plan.push_back({PARAM_MAX_RANGE_IDX, static_cast<std::uint32_t>(settings.MAX_RANGE_IDX)});
-    if (settings.INACTIVE_FRAME_NUM >= 0)
-        plan.push_back({PARAM_INACTIVE_FRAME_NUM, static_cast<std::uint32_t>(settings.INACTIVE_FRAME_NUM)});
-    for (int gate = 0; gate < kGateCount; ++gate)
-        plan.push_back({PARAM_GATE_THRESHOLD, PackGateThreshold(gate, settings.threshold[gate])});
+    for (const ModuleParameter& p : config::kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i)
+            if (const auto wire = config::WireValue(p, i, settings.value(p, i)))
+                plan.push_back({p.id, *wire});
+    }
     return plan;
 }
 

@@ -55,8 +55,8 @@ struct WriteResult
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.
 using ApplyObserver = std::function<void(const ParameterWrite& write, bool accepted)>;
 
-// The writes for `settings` in order: range index (left out when negative), delay (likewise),
-// then one packed threshold per gate.
+// The writes for `settings` in the table's order, every index of every apply row: range
+// index (left out when negative), delay (likewise), then one packed threshold per gate.
 std::vector<ParameterWrite> PlanParameterWrites(const config::DeviceSettings& settings);
 
 // Writes `settings` inside one command mode of a connected module, stopping at the first

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ModuleStatus.h"
 
+#include "config/ModuleParameters.h"
+
 #include <cstdio>
 
-using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
-using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
 
 namespace vyrn::ops {
 
@@ -30,13 +30,15 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code)
 
 std::string describeWrite(const ParameterWrite& w)
 {
-    char text[96];
-    if (w.id == PARAM_GATE_THRESHOLD)
-        std::snprintf(text, sizeof text, "parameter 4 = 0x%08X (gate %u, threshold %u)", w.value,
-                      w.value & 0xFFFF, w.value >> 16);
+    char text[128];
+    const config::ModuleParameter* p = config::ParameterById(w.id);
+    if (!p)
+        std::snprintf(text, sizeof text, "parameter %u = %u", w.id, w.value);
+    else if (p->wire == config::WireForm::GatePacked)
+        std::snprintf(text, sizeof text, "parameter %u = 0x%08X (gate %d, %s %d)", w.id, w.value,
+                      config::WireIndex(*p, w.value), p->describedAs, config::ValueFromWire(*p, w.value));
     else
-        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value,
-                      w.id == PARAM_MAX_RANGE_IDX ? "range index" : "delay in frames");
+        std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value, p->describedAs);
     return text;
 }
 

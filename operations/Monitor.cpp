@@ -31,13 +31,23 @@ bool refusedAsUnknown(const RadarDeviceError& error)
 
 } // namespace
 
-const char kRecorderHeader[] = "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,"
-                               "energy_4,energy_5,energy_6,energy_7,energy_8,energy_9,energy_10,"
-                               "energy_11,energy_12,energy_13,energy_14,energy_15,"
-                               "range_index,delay_frames,threshold_0,threshold_1,threshold_2,"
-                               "threshold_3,threshold_4,threshold_5,threshold_6,threshold_7,"
-                               "threshold_8,threshold_9,threshold_10,threshold_11,threshold_12,"
-                               "threshold_13,threshold_14,threshold_15\n";
+namespace {
+
+std::string recorderHeader()
+{
+    std::string header = "time,presence,nearest_gate";
+    for (int g = 0; g < device::protocol::kGateCount; ++g)
+        header += ",energy_" + std::to_string(g);
+    for (const config::ModuleParameter& p : config::kModuleParameters)
+        if (p.use == config::ParameterUse::Apply)
+            for (int i = 0; i < p.indexCount; ++i)
+                header += "," + config::ColumnName(p, i);
+    return header + "\n";
+}
+
+} // namespace
+
+const std::string kRecorderHeader = recorderHeader();
 
 MonitorStart StartMonitor(RadarDeviceHandle handle)
 {
@@ -72,17 +82,14 @@ std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::ti
         if (report.engineering)
             row += std::to_string(energy);
     }
-    if (inForce) {
-        row += ',';
-        row += std::to_string(inForce->MAX_RANGE_IDX);
-        row += ',';
-        row += std::to_string(inForce->INACTIVE_FRAME_NUM);
-        for (std::int32_t threshold : inForce->threshold) {
+    for (const config::ModuleParameter& p : config::kModuleParameters) {
+        if (p.use != config::ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i) {
             row += ',';
-            row += std::to_string(threshold);
+            if (inForce)
+                row += std::to_string(inForce->value(p, i));
         }
-    } else {
-        row.append(2 + std::tuple_size_v<config::GateRow>, ',');
     }
     row += '\n';
     return row;
@@ -109,7 +116,7 @@ bool Recorder::open(const std::filesystem::path& path)
     m_file = OpenFileForWriting(path);
     if (!m_file)
         return failed("cannot create");
-    if (std::fputs(kRecorderHeader, m_file) == EOF || std::fflush(m_file) != 0) {
+    if (std::fputs(kRecorderHeader.c_str(), m_file) == EOF || std::fflush(m_file) != 0) {
         failed("cannot write");
         std::fclose(m_file);
         m_file = nullptr;

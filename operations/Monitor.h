@@ -32,9 +32,10 @@ bool StopMonitor(RadarDeviceHandle handle);
 
 // Writes one CSV row per report, flushed as it goes so that a crash loses at most the
 // frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15,
-// range_index,delay_frames,threshold_0,...,threshold_15.
+// range_index,delay_frames,threshold_0,...,threshold_15 (a column per value of the
+// parameter table's apply rows, named there).
 // time is UTC in ISO 8601 with milliseconds; nearest_gate is empty when no gate detects,
-// the energies are empty for a presence-only report. The last eighteen columns are the
+// the energies are empty for a presence-only report. The parameters' columns are the
 // values the module held when the frame came (as read back), empty while they are not
 // known; they come after the frame's so that readers of the older, shorter rows still
 // find every column where it was.
@@ -72,6 +73,6 @@ private:
 // One CSV row for `report` at `time` under the module's values `inForce`, with its line feed.
 std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
                         const std::optional<config::DeviceSettings>& inForce = std::nullopt);
-extern const char kRecorderHeader[];
+extern const std::string kRecorderHeader;
 
 } // namespace vyrn::ops

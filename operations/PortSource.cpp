@@ -57,20 +57,19 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder)
 
 } // namespace
 
-PortRound PortSource::gather()
+std::vector<FoundPort> PortSource::compose(const std::vector<std::string>& system) const
 {
     const std::vector<std::string> given = m_given ? m_given() : std::vector<std::string>{};
     const std::vector<std::string> folder = m_folder.empty() ? std::vector<std::string>{} : entriesOf(m_folder);
-    const std::vector<std::string> system = m_system ? m_system() : std::vector<std::string>{};
 
-    PortRound round;
+    std::vector<FoundPort> ports;
     std::vector<std::string> paths;
     const auto add = [&](const std::string& name, bool absent) {
         std::string path = PortPath(name);
         if (std::find(paths.begin(), paths.end(), path) != paths.end())
             return;
         paths.push_back(std::move(path));
-        round.ports.push_back({name, absent});
+        ports.push_back({name, absent});
     };
     for (const std::string& name : given) {
         const std::string path = PortPath(name);
@@ -83,7 +82,23 @@ PortRound PortSource::gather()
         add(name, false);
     for (const std::string& name : system)
         add(name, false);
+    return ports;
+}
 
+std::vector<FoundPort> PortSource::knownPorts() const
+{
+    return compose({});
+}
+
+PortRound PortSource::gather()
+{
+    return gather(m_system ? m_system() : std::vector<std::string>{});
+}
+
+PortRound PortSource::gather(const std::vector<std::string>& system)
+{
+    PortRound round;
+    round.ports = compose(system);
     round.number = ++m_rounds;
     for (const RoundHook& hook : m_hooks)
         hook(round);

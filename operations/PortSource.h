@@ -43,6 +43,9 @@ public:
 
     // The system's ports; Qt lists them, so the caller that links it passes the lister.
     void setSystemPorts(NameList lister);
+    // For a caller that asks the system on a thread of its own and brings the answer to
+    // gather(system).
+    const NameList& systemPorts() const { return m_system; }
     // Names given by hand, asked at every round: an edit shows at the next one.
     void setGivenPorts(NameList names);
     // Every entry of `folder` is a port; a missing folder has none (/dev/serial/by-id with
@@ -54,8 +57,15 @@ public:
 
     // One round: asks every source now.
     PortRound gather();
+    // One round with the system's list asked beforehand; the other sources are asked now.
+    PortRound gather(const std::vector<std::string>& system);
+    // What is known without the system's list, which can take a while: the given names
+    // and the folder's entries, a given name absent when nothing is there. Not a round.
+    std::vector<FoundPort> knownPorts() const;
 
 private:
+    std::vector<FoundPort> compose(const std::vector<std::string>& system) const;
+
     NameList m_system;
     NameList m_given;
     std::filesystem::path m_folder;

@@ -3,23 +3,22 @@
 
 #include <algorithm>
 
-using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
-using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
-using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
-using vyrn::device::protocol::kGateCount;
-
 namespace vyrn::ops {
 
 using config::DeviceSettings;
-using config::UnpackGateThreshold;
+using config::ModuleParameter;
+using config::ParameterById;
+using config::ParameterUse;
 
 namespace {
 
 using namespace device::protocol;
 
+// The index GET_PARAM asks for the value a write carries: its gate, for a packed threshold.
 std::uint16_t indexOf(const ParameterWrite& w)
 {
-    return w.id == PARAM_GATE_THRESHOLD ? static_cast<std::uint16_t>(w.value & 0xFFFF) : 0;
+    const ModuleParameter* p = ParameterById(w.id);
+    return p ? static_cast<std::uint16_t>(config::WireIndex(*p, w.value)) : 0;
 }
 
 // Reads `ids`/`indexes` in order, in batches of at most 15 (one GET_PARAM each on a module
@@ -87,21 +86,23 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
-    std::vector<std::uint16_t> ids{PARAM_MAX_RANGE_IDX, PARAM_INACTIVE_FRAME_NUM};
-    std::vector<std::uint16_t> indexes{0, 0};
-    for (int g = 0; g < kGateCount; ++g) {
-        ids.push_back(PARAM_GATE_THRESHOLD);
-        indexes.push_back(static_cast<std::uint16_t>(g));
+    // Every index of every apply row; each answer goes back to the row and index it was asked for.
+    std::vector<const ModuleParameter*> rows;
+    std::vector<std::uint16_t> ids;
+    std::vector<std::uint16_t> indexes;
+    for (const ModuleParameter& p : config::kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i) {
+            rows.push_back(&p);
+            ids.push_back(p.id);
+            indexes.push_back(static_cast<std::uint16_t>(i));
+        }
     }
     std::vector<std::uint32_t> read;
     bool ok = readValues(handle, ids, indexes, read);
-    if (ok) {
-        DeviceSettings& v = result.values;
-        v.MAX_RANGE_IDX = static_cast<std::int32_t>(read[0]);
-        v.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(read[1]);
-        for (int g = 0; g < kGateCount; ++g)
-            v.threshold[static_cast<std::size_t>(g)] = UnpackGateThreshold(read[static_cast<std::size_t>(g) + 2]);
-    }
+    for (std::size_t k = 0; ok && k < read.size(); ++k)
+        result.values.setValue(*rows[k], indexes[k], config::ValueFromWire(*rows[k], read[k]));
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
     // A module left in command mode does not detect: that is a failure too.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && ok) {

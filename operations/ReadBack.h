@@ -21,7 +21,7 @@ struct ReadBackResult
     RadarDeviceError error;  // why it failed, when it did
 };
 
-// Reads parameters 1, 3 and the sixteen gates inside one command mode (two GET_PARAMS on a
+// Reads every value of the table's apply rows inside one command mode (two GET_PARAMS on a
 // module that takes batches) (the module reports
 // nothing meanwhile); a module that does not confirm leaving it fails the read (error
 // ConfigModeNotLeft).

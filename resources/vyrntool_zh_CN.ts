@@ -153,6 +153,10 @@
         <translation>无人延时读回为 %1 帧，而写入的是 %2 帧。</translation>
     </message>
     <message>
+        <source>%1 reads back as %2 %4, not %3 %4 as written.</source>
+        <translation>%1 读回为 %2 %4，而写入的是 %3 %4。</translation>
+    </message>
+    <message>
         <source>The module took the values, but reading them back failed: %1</source>
         <translation>模块已接受数值，但读回失败：%1</translation>
     </message>
@@ -195,6 +199,22 @@
     <message>
         <source>Connected, but the module's values could not be read: %1</source>
         <translation>已连接，但无法读取模块中的数值：%1</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3 on the module, %4 %3 in the boxes</source>
+        <translation>%1：模块中为 %2 %3，窗口中为 %4 %3</translation>
+    </message>
+    <message>
+        <source>The farthest range gate in which the module detects somebody.</source>
+        <translation>模块能探测到人的最远距离门。</translation>
+    </message>
+    <message>
+        <source>How long nobody is detected before the module reports absence.</source>
+        <translation>持续多久探测不到人后，模块上报无人。</translation>
+    </message>
+    <message>
+        <source>A gate detects when its energy is above its threshold; the level picks the threshold from the calibrated rows.</source>
+        <translation>距离门的能量高于其门限时即探测到人；灵敏度级别从校准的门限表中选取门限。</translation>
     </message>
 </context>
 <context>

@@ -37,8 +37,7 @@ build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 echo "== fuzz build ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DVYRN_FUZZ=ON -DVYRN_WITH_QT=OFF -DVYRN_BUILD_TESTS=OFF -DVYRN_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
 [[ $build_only -eq 1 ]] && exit 0
 

@@ -22,7 +22,7 @@ tests=(
     xvfb xauth x11-utils fonts-wqy-microhei imagemagick locales-all
     openbox xdotool
     desktop-file-utils appstream bash-completion lintian debhelper
-    clang libclang-rt-14-dev libexpat1-dev
+    clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip
 )
 case "${1:-}" in

@@ -33,11 +33,9 @@ fi
 echo "== windows: libraries Debian does not package for mingw-w64 ($VYRN_WINDOWS_DEPS)"
 bash scripts/windows-deps.sh "$VYRN_WINDOWS_DEPS"
 echo "== windows: build ($win)"
-# Without debugging sections: with mingw they cost a third of every compile and make the
-# objects the links read some twenty times larger; the package strips them anyway.
-cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64-posix.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-      -DVYRN_BUILD_TESTS=ON >/dev/null
+# The preset leaves out debugging sections: with mingw they cost a third of every compile
+# and make the objects the links read some twenty times larger; the package strips them.
+cmake --preset windows -B "$win" >/dev/null
 cmake --build "$win" -j"$jobs"
 $build_only && exit 0
 if [[ -z ${VYRN_WINDOWS_SDK:-} ]]; then

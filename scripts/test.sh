@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Sets up what is missing, builds everything and runs every test: first the whole
-# program, then the Qt-free libraries, vyrnsim and vyrnctl again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then each fuzz target of fuzz/ for a bounded time
-# (VYRN_FUZZ_SECONDS, 30 by default; 0 skips them). Exits nonzero on any failure,
-# sanitizer report or fuzz finding. The Linux tests run while the Windows build compiles,
-# and the sanitizer tests while the fuzz targets compile.
+# Sets up what is missing, checks the format of the C++ sources, builds everything and runs
+# every test: first the whole program, then the Qt-free libraries, vyrnsim and vyrnctl
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target of
+# fuzz/ for a bounded time (VYRN_FUZZ_SECONDS, 30 by default; 0 skips them). Exits nonzero
+# on any failure, sanitizer report or fuzz finding; VYRN_TIDY=1 adds clang-tidy. The Linux
+# tests run while the Windows build compiles, and the sanitizer tests while the fuzz
+# targets compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,14 +40,22 @@ finish_background() { # title log: waits for it, shows its output, stops on its 
     [[ $status -eq 0 ]] || { echo "$1 failed (exit $status)" >&2; exit 1; }
 }
 
+echo "== format (.clang-format)"
+bash scripts/format-check.sh
+
 echo "== rooms (every include points down)"
 bash scripts/include-graph.sh
 
 echo "== build ($build)"
-# Tests and benchmarks named: a build folder made by run.sh has them off.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVYRN_BUILD_TESTS=ON -DVYRN_WINDOW_TESTS=ON -DVYRN_BUILD_BENCH=ON >/dev/null
+# The preset names tests and benchmarks: a build folder made by run.sh has them off.
+# Warnings are errors here (CMakePresets.json), not in a user's own build.
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
+# clang-tidy over the build takes some twelve minutes on two cores: only when asked.
+if [[ -n ${VYRN_TIDY:-} ]]; then
+    echo "== tidy ($build)"
+    bash scripts/tidy.sh -j "$jobs" "$build"
+fi
 
 echo "== tests (while the Windows build compiles)"
 QT_QPA_PLATFORM=offscreen in_background "$build/test-output.log" \
@@ -60,10 +69,9 @@ echo "== windows (cross-built, under Wine)"
 bash scripts/test-windows.sh
 
 echo "== sanitizer build ($asan: Qt-free libraries, vyrnsim, vyrnctl and their tests)"
-# Line tables only (-g1): all a sanitizer's report needs (file and line of every frame),
-# at a fifth to a third less compile time.
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DVYRN_WITH_QT=OFF -DVYRN_SANITIZE=ON -DVYRN_BUILD_BENCH=OFF >/dev/null
+# The preset keeps line tables only (-g1): all a sanitizer's report needs (file and line
+# of every frame), at a fifth to a third less compile time.
+cmake --preset asan -B "$asan" >/dev/null
 cmake --build "$asan" -j"$jobs"
 # The tools tests run the programs of this build: make sure they are the checked ones.
 for program in "$asan/tools/vyrnctl/vyrnctl" "$asan/tools/vyrnsim/vyrnsim"; do

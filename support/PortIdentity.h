@@ -18,6 +18,7 @@ struct PortIdentity
     std::uint64_t inode = 0;
 
     friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>
     friend auto operator<=>(const PortIdentity&, const PortIdentity&) = default;
 };
 

@@ -29,7 +29,7 @@ struct FileStatus
 };
 
 // A file larger than this is not the tool's: it is refused rather than read into memory.
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = std::size_t{16} * 1024 * 1024;
 
 // The whole of a regular file. Never waits (pipes and devices are refused before they are
 // read) and reads at most `maxBytes` (EFBIG beyond). ENOENT or ENOTDIR: there is no file.

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxLinkHops = 40; // the kernel's own limit
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 
 int openRetrying(SaveSystemCalls& calls, const char* path, int flags, mode_t mode = 0)
@@ -155,7 +155,7 @@ FileStatus writeInPlace(SaveSystemCalls& calls, const fs::path& path, const std:
     int error = 0;
     struct stat st{};
     if (::fstat(fd, &st) != 0)
-        error = errno;
+        error = errno; // NOLINT(bugprone-branch-clone): the same errno, of another call
     else if (!S_ISREG(st.st_mode))
         error = FILE_NOT_REGULAR;
     else if (static_cast<off_t>(text.size()) > st.st_size

@@ -28,7 +28,7 @@ DeviceSettings held(std::int32_t range, std::int32_t delay)
     return values;
 }
 
-GateEnergies energiesAt(std::vector<std::pair<int, std::uint16_t>> set)
+GateEnergies energiesAt(const std::vector<std::pair<int, std::uint16_t>>& set)
 {
     GateEnergies e{};
     for (auto [gate, value] : set)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/ExportSettings.h"
 #include "config/SettingsFile.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,6 @@ using vyrn::device::protocol::kGateCount;
 
 namespace {
 
-const char kDefaultsFile[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
-                             "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
-                             "390, 390, 290, \" />\n";
 
 const GateRow kDefaultRow = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
 
@@ -37,7 +35,7 @@ const std::string kSixteen = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 
 TEST(SettingsFile, ReadsTheExportedDefaults)
 {
-    const SettingsReadResult read = ParseSettingsText(kDefaultsFile);
+    const SettingsReadResult read = ParseSettingsText(kDefaultSettingXml);
     ASSERT_TRUE(read.settings) << read.error;
     EXPECT_EQ(read.settings->MAX_RANGE_IDX, 2);
     EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
@@ -107,7 +105,7 @@ TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
         {"repeated in another case", "<Setting max_range_idx=\"1\" " + values + "/>",
          "not well-formed XML: an attribute given twice at byte 27"},
         {"two root elements", good + "\n<Setting " + values + "/>", "not well-formed XML: a second root element at byte 121"},
-        {"cat a.xml b.xml", std::string(kDefaultsFile) + kDefaultsFile,
+        {"cat a.xml b.xml", std::string(kDefaultSettingXml) + kDefaultSettingXml,
          "not well-formed XML: an XML declaration that is not at the start at byte 176"},
         {"text after the root", good + "\nMAX_RANGE_IDX=31", "not well-formed XML: text after the root element at byte 121"},
         {"NUL by reference", "<Setting MAX_RANGE_IDX=\"&#0;1\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
@@ -191,7 +189,7 @@ TEST(SettingsFile, TakesTheWellFormedXmlAroundTheValues)
 
 TEST(SettingsFile, AFileCutShortIsRefusedWhole)
 {
-    const std::string text = kDefaultsFile;
+    const std::string text = kDefaultSettingXml;
     const SettingsReadResult read = ParseSettingsText(text.substr(0, text.find("INACTIVE_FRAME_NUM") + 24));
     EXPECT_FALSE(read.settings);
     EXPECT_EQ(read.error.rfind("not a whole XML document: ", 0), 0u) << read.error;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Calls keep their budgets whatever the line does, and a lost port stays the cause.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyAndVerify.h"
 #include "device/PortAccess.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
 using vyrn::ops::ApplyAndVerify;
@@ -183,15 +185,16 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     ASSERT_TRUE(openDefault());
     const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
     EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
-    EXPECT_EQ(result.written.size(), 18u);
+    EXPECT_EQ(result.written.size(), kApplyWriteCount);
     EXPECT_FALSE(simulator().inConfigMode());
 }
 
 TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone)
 {
     struct Case { const char* when; int vanishAfter; std::size_t written; bool refused; };
-    // 1: answers IDENTIFY, closes on ENTER_CONFIG; 20: closes on EXIT_CONFIG after 18 writes.
-    for (const Case c : {Case{"entering", 1, 0, true}, Case{"leaving", 20, 18, false}}) {
+    // 1: answers IDENTIFY, closes on ENTER_CONFIG; then closes on EXIT_CONFIG after every write.
+    const int leaving = 2 + static_cast<int>(kApplyWriteCount);
+    for (const Case c : {Case{"entering", 1, 0, true}, Case{"leaving", leaving, kApplyWriteCount, false}}) {
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;

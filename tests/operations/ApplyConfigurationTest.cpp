@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/AppConfigRecord.h"
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ApplyAndVerify.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -37,15 +39,16 @@ using vyrn::sim::WriteRecord;
 
 namespace {
 
+constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
+
 namespace fs = std::filesystem;
 
-// With the defaults: range index 2, 17 frames, the default threshold row packed per gate.
-const std::vector<ParameterWrite> kDefaultWrites = {
-    {1, 2},           {3, 17},          {4, 0xEA600000u}, {4, 0x17700001u}, {4, 0x03E80002u},
-    {4, 0x02580003u}, {4, 0x02260004u}, {4, 0x02260005u}, {4, 0x02260006u}, {4, 0x01C20007u},
-    {4, 0x01900008u}, {4, 0x01900009u}, {4, 0x0190000Au}, {4, 0x0190000Bu}, {4, 0x0190000Cu},
-    {4, 0x0186000Du}, {4, 0x0186000Eu}, {4, 0x0122000Fu},
-};
+const std::vector<ParameterWrite> kDefaultWrites = [] {
+    std::vector<ParameterWrite> writes;
+    for (const auto& [id, value] : kDefaultApplyWrites)
+        writes.push_back({id, value});
+    return writes;
+}();
 
 std::vector<ParameterWrite> recorded(const ModuleSimulator& simulator)
 {
@@ -95,10 +98,10 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     EXPECT_EQ(result.state, ApplyState::Applied);
     EXPECT_EQ(result.written, kDefaultWrites);
     EXPECT_EQ(recorded(simulator()), kDefaultWrites);
-    EXPECT_EQ(observed.size(), 18u);
+    EXPECT_EQ(observed.size(), kApplyWriteCount);
     EXPECT_FALSE(result.refused.has_value());
     EXPECT_FALSE(simulator().inConfigMode());
-    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + 18 + 1);  // identify, enter, writes, exit
+    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + kWrites + 1);  // identify, enter, writes, exit
     EXPECT_TRUE(result.configSaved);
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
 }

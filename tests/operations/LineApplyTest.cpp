@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "config/ModuleParameters.h"
 #include "operations/LineApply.h"
 #include "tests/operations/SimulatedModule.h"
 
@@ -11,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::RadarConfig;
 using vyrn::ops::ConfigureModule;
@@ -72,12 +74,12 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
 
     for (const ModuleResult* ok : {&results[0], &results[3]}) {
         EXPECT_EQ(ok->outcome, ModuleOutcome::Succeeded) << ok->error.message;
-        EXPECT_EQ(ok->writes.size(), 18u);
+        EXPECT_EQ(ok->writes.size(), kApplyWriteCount);
         ASSERT_TRUE(ok->apply.verify);
         EXPECT_EQ(ok->apply.verify->outcome, VerifyOutcome::Matched);
     }
-    EXPECT_EQ(good1->writes().size(), 18u);
-    EXPECT_EQ(good2->writes().size(), 18u);
+    EXPECT_EQ(good1->writes().size(), kApplyWriteCount);
+    EXPECT_EQ(good2->writes().size(), kApplyWriteCount);
 
     const ModuleResult& refused = results[1];
     EXPECT_EQ(refused.outcome, ModuleOutcome::WriteFailed);

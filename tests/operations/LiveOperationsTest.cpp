@@ -6,6 +6,7 @@
 #include "operations/Calibrate.h"
 #include "operations/Monitor.h"
 #include "operations/ReadBack.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -317,12 +318,7 @@ TEST(Recorder, RowsAreLiteral)
     EXPECT_EQ(RecorderRow(RadarReport{false, 1, 0xFF, {}}, time, held),
               "2026-12-16T01:02:03.456Z,1,,,,,,,,,,,,,,,,,,"
               "2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290\n");
-    EXPECT_EQ(std::string(kRecorderHeader),
-              "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,"
-              "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,"
-              "energy_14,energy_15,range_index,delay_frames,threshold_0,threshold_1,threshold_2,"
-              "threshold_3,threshold_4,threshold_5,threshold_6,threshold_7,threshold_8,threshold_9,"
-              "threshold_10,threshold_11,threshold_12,threshold_13,threshold_14,threshold_15\n");
+    EXPECT_EQ(kRecorderHeader, std::string(kRecordingCsvHeader) + "\n");
 
     TempFolder dir;
     Recorder refused;

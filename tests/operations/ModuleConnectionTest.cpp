@@ -116,8 +116,10 @@ TEST(ModuleConnection, MovingHandsThePortOver)
     ModuleConnection a;
     ASSERT_TRUE(a.open(first->devicePath())) << a.error().message;
     ModuleConnection moved(std::move(a));
+    // NOLINTBEGIN(bugprone-use-after-move): what a moved-from connection holds is the test
     EXPECT_FALSE(a.isConnected());  // left closed: nothing of the port stays behind
     EXPECT_FALSE(a.identity());
+    // NOLINTEND(bugprone-use-after-move)
     EXPECT_TRUE(moved.isConnected());
     ASSERT_TRUE(moved.identity());
     EXPECT_EQ(moved.identity()->serialNumber, 1u);

@@ -99,3 +99,26 @@ TEST(PortSource, EachRoundAsksAgainAndCallsTheHooksWithWhatItFound)
     PortSource nothing;  // no source set: an empty round, not a failure
     EXPECT_TRUE(nothing.gather().ports.empty());
 }
+
+// The ports known without the system's list ask neither the system nor count as a round; the
+// system's list asked elsewhere makes the same round gather() would.
+TEST(PortSource, KnownPortsLeaveTheSystemOutAndARoundCanTakeItsListReady)
+{
+    int asked = 0;
+    int rounds = 0;
+    PortSource source;
+    source.setSystemPorts([&] { ++asked; return std::vector<std::string>{"ttyS0", "ttyVYRN7"}; });
+    source.setGivenPorts([] { return std::vector<std::string>{"/dev/ttyVYRN7", "/dev/vyrn-gone"}; });
+    source.addRoundHook([&](const PortRound&) { ++rounds; });
+
+    EXPECT_EQ(source.knownPorts(), found({{"/dev/ttyVYRN7", true}, {"/dev/vyrn-gone", true}}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(rounds, 0);
+
+    const std::vector<std::string> system = source.systemPorts()();
+    const PortRound round = source.gather(system);
+    EXPECT_EQ(round.number, 1u);
+    EXPECT_EQ(round.ports, source.gather().ports);
+    EXPECT_EQ(round.ports, found({{"/dev/ttyVYRN7", false}, {"/dev/vyrn-gone", true}, {"ttyS0", false}}));
+    EXPECT_EQ(rounds, 2);
+}

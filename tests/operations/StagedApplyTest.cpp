@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Applies to a module that stages its writes (protocol 3) and what each kind of failure
 // leaves on it; the request counts keep the older modules' exchanges as they were.
+#include "config/ModuleParameters.h"
 #include "operations/ApplyAndVerify.h"
 #include "tests/device/SimulatorFixture.h"
 
@@ -15,6 +16,8 @@ using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 
 namespace {
+
+constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
 
 using namespace vyrn::device::protocol;
 
@@ -73,8 +76,8 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
 {
     struct Case { std::uint16_t protocol; bool verify; Requests expected; };
     for (const Case& c : {Case{3, false, {1, 0, 2, 0, 0, 1, 0}}, Case{3, true, {1, 0, 2, 0, 2, 1, 0}},
-                          Case{2, false, {1, 18, 0, 0, 0, 1, 0}}, Case{2, true, {2, 18, 0, 18, 0, 2, 0}},
-                          Case{1, true, {2, 18, 0, 18, 0, 2, 0}}}) {
+                          Case{2, false, {1, kWrites, 0, 0, 0, 1, 0}}, Case{2, true, {2, kWrites, 0, kWrites, 0, 2, 0}},
+                          Case{1, true, {2, kWrites, 0, kWrites, 0, 2, 0}}}) {
         SCOPED_TRACE("version " + std::to_string(c.protocol) + (c.verify ? " with verify" : ""));
         start(version(c.protocol));
         int seen = 0;
@@ -86,8 +89,8 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         EXPECT_EQ(done.state, c.verify ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(done.staged, c.protocol == 3);
         EXPECT_EQ(done.written, PlanParameterWrites(newSettings()));
-        EXPECT_EQ(seen, 18);
-        EXPECT_EQ(verified, c.verify ? 18 : 0);
+        EXPECT_EQ(seen, kWrites);
+        EXPECT_EQ(verified, c.verify ? kWrites : 0);
         if (c.verify) {
             EXPECT_EQ(done.verify->outcome, VerifyOutcome::Matched);
         }
@@ -217,7 +220,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
         if (refuse == 0) {
             EXPECT_EQ(r.state, ApplyState::Applied) << r.error.message;
             EXPECT_EQ(simulator().values(), newSettings());
-            EXPECT_EQ(seen, 18);
+            EXPECT_EQ(seen, kWrites);
         } else {
             EXPECT_EQ(r.state, ApplyState::Partial);
             EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + refuse - 1));
@@ -245,7 +248,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingl
         ASSERT_TRUE(r.verify);
         EXPECT_EQ(r.state, misread < 0 ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
-        EXPECT_EQ(requests().getParam, misread < 0 ? 18 : 6);  // up to the gate that differs
+        EXPECT_EQ(requests().getParam, misread < 0 ? kWrites : 6);  // up to the gate that differs
         EXPECT_EQ(simulator().values(), newSettings());
         EXPECT_FALSE(simulator().inConfigMode());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The station against simulators on pseudo-terminals; the test waits on the station's own
 // turns (its hooks), never on the clock.
+#include "config/ModuleParameters.h"
 #include "operations/ModuleConnection.h"
 #include "operations/ModuleStatus.h"
 #include "operations/Station.h"
@@ -19,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
@@ -211,13 +213,13 @@ TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
     ASSERT_TRUE(station.waitForResults(4));
     EXPECT_EQ(station.results()[3].port, fixture);
     EXPECT_EQ(station.results()[3].outcome, ModuleOutcome::Succeeded);
-    EXPECT_EQ(c2->writes().size(), 18u);
+    EXPECT_EQ(c2->writes().size(), kApplyWriteCount);
 
     // Nothing more while every module stays where it is.
     ASSERT_TRUE(station.waitForChecks(a->devicePath(), PortCheck::Same));
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Same));
     EXPECT_EQ(station.results().size(), 4u);
-    EXPECT_EQ(a->writes().size(), 18u);
+    EXPECT_EQ(a->writes().size(), kApplyWriteCount);
     EXPECT_EQ(b->writes().size(), 4u);
     EXPECT_TRUE(station.problems().empty());
     EXPECT_TRUE(station.silentPorts().empty());  // the fixture had answered before it fell silent
@@ -236,13 +238,13 @@ TEST_F(StationTest, AnotherSerialNumberOnAPortThatNeverFellSilentIsANewModule)
     link("fixture", b->devicePath());
     ASSERT_TRUE(station.waitForResults(2));
     EXPECT_EQ(station.results()[1].identity->serialNumber, 1002u);
-    EXPECT_EQ(b->writes().size(), 18u);
+    EXPECT_EQ(b->writes().size(), kApplyWriteCount);
 
     // Without a new serial number there is nothing to tell the modules apart by.
     link("fixture", c->devicePath());
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Same));
     EXPECT_EQ(station.results().size(), 2u);
-    EXPECT_EQ(a->writes().size(), 18u);
+    EXPECT_EQ(a->writes().size(), kApplyWriteCount);
     EXPECT_TRUE(c->writes().empty());
 }
 
@@ -271,7 +273,7 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
         ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Same, 1));
     }
     EXPECT_EQ(station.results().size(), 1u);
-    EXPECT_EQ(a->writes().size(), 18u);
+    EXPECT_EQ(a->writes().size(), kApplyWriteCount);
 
     // Held while the module is swapped: once free, the other serial number is a new module.
     auto b = startedSimulator(withSerial(2002));
@@ -282,8 +284,8 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
     ASSERT_TRUE(station.waitForChecks(fixture, PortCheck::Another, 1));
     ASSERT_TRUE(station.waitForResults(2));
     EXPECT_EQ(station.results()[1].identity->serialNumber, 2002u);
-    EXPECT_EQ(b->writes().size(), 18u);
-    EXPECT_EQ(a->writes().size(), 18u);
+    EXPECT_EQ(b->writes().size(), kApplyWriteCount);
+    EXPECT_EQ(a->writes().size(), kApplyWriteCount);
 }
 
 TEST_F(StationTest, NamesOfOneDeviceAreOneModule)
@@ -296,7 +298,7 @@ TEST_F(StationTest, NamesOfOneDeviceAreOneModule)
     const std::string served = station.results()[0].port;
     ASSERT_TRUE(station.waitForChecks(served, PortCheck::Same));
     EXPECT_EQ(station.results().size(), 1u);
-    EXPECT_EQ(a->writes().size(), 18u);
+    EXPECT_EQ(a->writes().size(), kApplyWriteCount);
     EXPECT_TRUE(station.problems().empty());  // no name of it was found in use by the station itself
 }
 
@@ -346,7 +348,7 @@ TEST_F(StationTest, AModuleThatAppearsIsServedWhileASlowOneIsStillBeingWritten)
     station.setPorts({slowModule->devicePath(), quick->devicePath()});
     ASSERT_TRUE(station.waitForResults(1));
     EXPECT_EQ(station.results()[0].port, quick->devicePath());
-    EXPECT_LT(slowModule->writes().size(), 18u);
+    EXPECT_LT(slowModule->writes().size(), kApplyWriteCount);
     ASSERT_TRUE(station.waitForResults(2));
     EXPECT_EQ(station.results()[1].port, slowModule->devicePath());
 }

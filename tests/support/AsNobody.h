@@ -52,7 +52,7 @@ inline int runAsNobody(const std::function<int()>& body)
 inline std::filesystem::path copyForNobody(const std::filesystem::path& program, const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
-    const fs::path copy = folder / program.filename();
+    fs::path copy = folder / program.filename();
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                               | fs::perms::others_read | fs::perms::others_exec);

@@ -74,7 +74,7 @@ TEST(KillDuringSave, EveryKillLeavesOneWholeDocument)
     MemoryFolder folder;
     const fs::path file = folder / "Setting.xml";
     // One small and one large document, so that kills land in every step of a save.
-    const std::string small = document('1', 200), large = document('2', 256 * 1024);
+    const std::string small = document('1', 200), large = document('2', std::size_t{256} * 1024);
     ASSERT_TRUE(ReplaceFileSafely(file, small).ok());
 
     // Kill after up to three saves' time, so that most children finish a save or two.

@@ -233,7 +233,7 @@ public:
         calls.open = [=, this](const char* p, int f, mode_t m) { return fault("open") ? -1 : real.open(p, f, m); };
         calls.makeTemporary = [=, this](char* pattern) {
             if (noTemporaryFile) {
-                m_log.push_back("temporary");
+                m_log.emplace_back("temporary");
                 errno = EACCES;
                 return -1;
             }
@@ -260,7 +260,7 @@ public:
 private:
     bool fault(const char* kind)
     {
-        m_log.push_back(kind);
+        m_log.emplace_back(kind);
         if (m_injected || m_failing != kind)
             return false;
         ++m_injected;

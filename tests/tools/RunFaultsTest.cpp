@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl and vyrnsim as programs: a closed output, a lost module and ports that are no ports.
+#include "config/ModuleParameters.h"
 #include "device/FrameCodec.h"
 #include "operations/ModuleConnection.h"
 #include "tests/common/TempFolder.h"
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::ops::ModuleConnection;
 using vyrn::sim::EmptyScene;
 using vyrn::sim::ModuleSimulator;
@@ -231,7 +233,7 @@ TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
 {
     struct Case { const char* name; int refuseWrite; std::size_t writes; int code; };
     // 11: every write went through, only the output was lost; 7: the refusal counts first.
-    for (const Case c : {Case{"all taken", 0, 18, 11}, Case{"third gate refused", 5, 4, 7}}) {
+    for (const Case c : {Case{"all taken", 0, kApplyWriteCount, 11}, Case{"third gate refused", 5, 4, 7}}) {
         SCOPED_TRACE(c.name);
         SimulatorOptions options;
         options.refuseWrite = c.refuseWrite;

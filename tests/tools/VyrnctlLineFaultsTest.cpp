@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl against modules whose answers get lost or damaged, that stay in configuration
 // mode or read back wrong, served by the vyrnsim program with its switches.
+#include "config/ModuleParameters.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using vyrn::config::kApplyWriteCount;
 using nlohmann::json;
 
 // A vyrnsim program with the given switches, its terminals and its end.
@@ -68,7 +70,7 @@ TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceA
             ASSERT_EQ(sim.size(), 1u);
             const ProcessResult traced = apply({sim.port()}, {"--trace"});
             EXPECT_EQ(traced.exitCode, 0) << traced.err;
-            EXPECT_NE(traced.out.find("applied: 18 writes"), std::string::npos) << traced.out;
+            EXPECT_NE(traced.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes"), std::string::npos) << traced.out;
             int retried = 0;
             for (const std::string& line : lines(traced.err))
                 if (line.find("(retry: the answer was lost or damaged)") != std::string::npos) {
@@ -85,7 +87,7 @@ TEST_F(VyrnctlLineFaultsTest, ALostOrDamagedAnswerIsSentAgainAndShownInTheTraceA
         const json module = json::parse(r.out);
         EXPECT_EQ(module["outcome"], "succeeded");
         EXPECT_EQ(module["retries"], 1);
-        EXPECT_EQ(module["writes"].size(), 18u);
+        EXPECT_EQ(module["writes"].size(), kApplyWriteCount);
         EXPECT_EQ(module["error"], nullptr);
     }
 }
@@ -119,7 +121,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCause
             EXPECT_EQ(m["outcome"], "write_failed");
             EXPECT_EQ(m["exit_status"], 14);
             EXPECT_EQ(m["error"], kNotLeft);
-            EXPECT_EQ(m["writes"].size(), 18u);
+            EXPECT_EQ(m["writes"].size(), kApplyWriteCount);
             EXPECT_EQ(m["retries"], 2);  // EXIT_CONFIG sent three times
         } else {
             EXPECT_EQ(m["outcome"], "succeeded");
@@ -186,7 +188,7 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         const ProcessResult single = apply({alone.port()}, c.apply);
         EXPECT_EQ(single.exitCode, c.status) << single.err;
         std::vector<std::string> json = c.apply;
-        json.push_back("--json");
+        json.emplace_back("--json");
         const Simulators sim(c.simulator);
         const ProcessResult r = apply({sim.port()}, json);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
@@ -211,7 +213,7 @@ TEST_F(VyrnctlLineFaultsTest, AReadBackThatDiffersLeavesAStagingModuleWithItsOld
         const Simulators sim({"--misread-gate", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
-            more.push_back("--json");
+            more.emplace_back("--json");
         const ProcessResult r = apply({sim.port()}, more);
         EXPECT_EQ(r.exitCode, 8) << r.err;
         EXPECT_NE((json ? r.out : r.err).find("reads back as 0x02590003; nothing was changed on the module"),

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl on the production line: many modules at once, --json, Setting.xml, the station.
+#include "config/ModuleParameters.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleRack.h"
@@ -24,6 +26,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::sim::ModuleRack;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
@@ -78,9 +81,6 @@ protected:
     std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
 };
 
-const char kDefaultsSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
-                                "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
-                                "390, 390, 290, \" />\n";
 
 // What a simulator's write log holds, as [id, value] pairs.
 json loggedWrites(const std::string& path)
@@ -110,7 +110,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
     ModuleSimulator& refuses = logged("b", 5, 2);  // takes the four writes before the refused one
     ModuleSimulator& quiet = silent();
     ModuleSimulator& d = logged("d");
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const ProcessResult r = vyrnctl({"apply", "--settings", settings, "--verify", "--json", "--port", a.devicePath(),
                                      "--port", refuses.devicePath(), "--port", quiet.devicePath(), "--port",
                                      d.devicePath()});
@@ -130,7 +130,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
         EXPECT_EQ(m["exit_status"], 0);
         EXPECT_TRUE(m["error"].is_null());
         EXPECT_EQ(m["verify"]["result"], "matched");
-        EXPECT_EQ(m["writes"].size(), 18u);
+        EXPECT_EQ(m["writes"].size(), kApplyWriteCount);
         EXPECT_EQ(acceptedWrites(m), loggedWrites((m_dir / (std::string(name) + ".writes")).string()));
         EXPECT_EQ(m["writes"][0], json({{"id", 1}, {"value", 2}, {"accepted", true}}));
         EXPECT_TRUE(m["duration_ms"].is_number_integer());
@@ -161,12 +161,12 @@ TEST_F(VyrnctlLineTest, OneResultLinePerPortAndASummaryOrderedBySeverityNotByTim
     ModuleSimulator& good = simulator();
     ModuleSimulator& quiet = silent();
     const std::string missing = (m_dir / "no-such-port").string();
-    const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultsSetting), "--port",
+    const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultSettingXml), "--port",
                                      good.devicePath(), "--port", missing, "--port", quiet.devicePath()});
     EXPECT_EQ(r.exitCode, 6) << r.err;  // the silent module outranks the missing port
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 4u) << r.out;
-    EXPECT_TRUE(std::regex_match(out[0] + out[1], std::regex(".*PASS " + good.devicePath() + ": 18 writes \\(\\d+ ms\\).*")))
+    EXPECT_TRUE(std::regex_match(out[0] + out[1], std::regex(".*PASS " + good.devicePath() + ": " + std::to_string(kApplyWriteCount) + " writes \\(\\d+ ms\\).*")))
         << r.out;
     EXPECT_NE(r.out.find("FAIL " + missing + ": no such serial port: " + missing + " (exit 3, "), std::string::npos);
     EXPECT_EQ(out[2].rfind("FAIL " + quiet.devicePath() + ": the module does not answer", 0), 0u) << out[2];
@@ -188,7 +188,7 @@ TEST_F(VyrnctlLineTest, ARackServedByOneThreadKeepsItsModulesApart)
                                          "--port", rack.module(1).devicePath(), "--port", rack.module(2).devicePath()});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     for (std::size_t i = 0; i < rack.size(); ++i) {
-        EXPECT_EQ(rack.module(i).writes().size(), 18u) << i;
+        EXPECT_EQ(rack.module(i).writes().size(), kApplyWriteCount) << i;
         EXPECT_EQ(rack.module(i).values().MAX_RANGE_IDX, 7) << i;
         EXPECT_EQ(rack.module(i).values().INACTIVE_FRAME_NUM, 40) << i;
         EXPECT_EQ(rack.module(i).values().threshold[9], 0) << i;
@@ -203,7 +203,7 @@ TEST_F(VyrnctlLineTest, ARackServedByOneThreadKeepsItsModulesApart)
                                           rack.module(0).devicePath(), "--port", rack.module(2).devicePath()});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(rack.module(0).writes().size(), 36u);
-    EXPECT_EQ(rack.module(1).writes().size(), 18u);
+    EXPECT_EQ(rack.module(1).writes().size(), kApplyWriteCount);
     EXPECT_EQ(rack.module(2).writes().size(), 36u);
 }
 
@@ -344,7 +344,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     fs::create_directories(ports);
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     RunningProcess station = startStation({"--settings", settings, "--verify", "--log", log, "--ports-dir",
                                            ports.string(), "--operator", "Li Na", "--batch", "B-7"},
                                           err);
@@ -408,7 +408,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     EXPECT_EQ(printed[5].find("configured before"), std::string::npos) << printed[5];
     EXPECT_EQ(records[1]["exit_status"], 7);
     EXPECT_EQ(records[4]["verify"]["result"], "matched");
-    EXPECT_EQ(again.writes().size(), 18u);
+    EXPECT_EQ(again.writes().size(), kApplyWriteCount);
     // Six records of four modules.
     EXPECT_NE(fileText(err).find("station stopped; modules: 4, passed: 5, failed: 1\n"), std::string::npos)
         << fileText(err);
@@ -417,7 +417,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
 // The settings file is named in each record by its SHA-256, the digest sha256sum gives.
 TEST_F(VyrnctlLineTest, StationRecordsNameTheSettingsFileByItsDigest)
 {
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string log = (m_dir / "station.log").string();
     RunningProcess station = startStation({"--settings", settings, "--log", log, "--port",
                                            simulator().devicePath()},
@@ -438,7 +438,7 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
     RunningProcess station =
-        startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log, "--port",
+        startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log, "--port",
                       module.devicePath()},
                      err);
     ASSERT_EQ(waitForRecords(log, 1), 1u);
@@ -451,7 +451,7 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
     }
     EXPECT_EQ(stopProcess(station, SIGINT), 0);
     EXPECT_EQ(logRecords(log).size(), 1u) << fileText(log);
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_NE(fileText(err).find("modules: 1, passed: 1, failed: 0\n"), std::string::npos) << fileText(err);
 }
 
@@ -461,12 +461,12 @@ TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
     const std::string log = write("station.log", std::string(1023, 'x') + "\n");  // two blocks: full
     const std::string err = (m_dir / "station.err").string();
     ModuleSimulator& module = simulator(withSerial(401));
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--port", module.devicePath()},
                                           err, 2);
     ASSERT_GT(station.pid, 0);
     const std::string line = readLine(station);
-    EXPECT_EQ(line.rfind("PASS " + module.devicePath() + ": serial 401, 18 writes (", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("PASS " + module.devicePath() + ": serial 401, " + std::to_string(kApplyWriteCount) + " writes (", 0), 0u) << line;
     EXPECT_NE(line.find("; NOT LOGGED: cannot write the log " + log + ": File too large (stopping)"),
               std::string::npos)
         << line;
@@ -487,7 +487,7 @@ TEST_F(VyrnctlLineTest, StationFollowsALogThatIsRotatedOrRemoved)
     fs::create_directories(ports);
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--ports-dir", ports.string()},
                                           err);
     fs::create_symlink(simulator(withSerial(501)).devicePath(), ports / "a");
@@ -514,7 +514,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
 {
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string log = (m_dir / "station.log").string();
     ModuleSimulator& module = simulator();
     RunningProcess first = startStation({"--settings", settings, "--log", log, "--ports-dir", ports.string()},
@@ -538,7 +538,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
     }
     EXPECT_EQ(stopProcess(first, SIGINT), 0);
     EXPECT_EQ(logRecords(log).size(), 1u);
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
 }
 
 // Ctrl-C in the middle of the writes: the module must not be left in command mode.
@@ -546,7 +546,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
 {
     SimulatorOptions slow;
     slow.writeDelayMs = 60;  // 18 writes: about a second
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string config = write("appConfig.xml", "<AppConfig />");
     for (const bool fromSettings : {true, false}) {
         ModuleSimulator& module = simulator(slow);
@@ -560,7 +560,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
             std::this_thread::sleep_for(5ms);
         ASSERT_GE(module.writes().size(), 2u);
         EXPECT_EQ(stopProcess(run, SIGINT), 0) << fromSettings;
-        EXPECT_EQ(module.writes().size(), 18u) << fromSettings;
+        EXPECT_EQ(module.writes().size(), kApplyWriteCount) << fromSettings;
         EXPECT_FALSE(module.inConfigMode()) << fromSettings;
     }
 
@@ -578,7 +578,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModuleASecondStopsAtOnce)
     // The notice comes once the first interrupt is taken; two signals at once would count as one.
     ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
     EXPECT_EQ(stopProcess(run, SIGINT), -1);  // ended by the signal
-    EXPECT_LT(module.writes().size(), 18u);
+    EXPECT_LT(module.writes().size(), kApplyWriteCount);
 }
 
 // A crash or a full disk cut the last record short: it goes to a side file, and every line
@@ -591,7 +591,7 @@ TEST_F(VyrnctlLineTest, StationMovesALastLineCutShortBesideTheLog)
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
     fs::create_symlink(simulator().devicePath(), ports / "a");
-    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultsSetting), "--log", log,
+    RunningProcess station = startStation({"--settings", write("Setting.xml", kDefaultSettingXml), "--log", log,
                                            "--ports-dir", ports.string()},
                                           err);
     ASSERT_EQ(waitForRecords(log, 2), 2u);
@@ -618,7 +618,7 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     int master = -1, terminal = -1;
     ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     const std::string outPath = (m_dir / "out").string();
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     std::vector<std::string> args = {VYRNCTL_PATH, "apply", "--settings", settings, "--verify", "--baud", "9600",
                                      "--port", a.devicePath(), "--port", b.devicePath()};
     std::vector<char*> argv;
@@ -667,7 +667,7 @@ TEST_F(VyrnctlLineTest, AllCountsASilentPortAsAFailedModuleAndSaysWhyItSkippedOt
 {
     const fs::path ports = m_dir / "by-id";
     fs::create_directories(ports);
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
     ProcessResult none = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
     EXPECT_EQ(none.exitCode, 6);
     EXPECT_EQ(none.err, "vyrnctl: no module answers on any port\n");
@@ -680,12 +680,12 @@ TEST_F(VyrnctlLineTest, AllCountsASilentPortAsAFailedModuleAndSaysWhyItSkippedOt
     EXPECT_EQ(r.exitCode, 6) << r.err;
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 3u) << r.out;
-    EXPECT_EQ(out[0].rfind("PASS " + (ports / "a").string() + ": 18 writes (", 0), 0u) << out[0];
+    EXPECT_EQ(out[0].rfind("PASS " + (ports / "a").string() + ": " + std::to_string(kApplyWriteCount) + " writes (", 0), 0u) << out[0];
     EXPECT_EQ(out[1].rfind("FAIL " + (ports / "b").string() + ": the module does not answer", 0), 0u) << out[1];
     EXPECT_EQ(out[2], "1 of 2 modules configured; failed: " + (ports / "b").string() + " (exit 6)");
     EXPECT_EQ(r.err.rfind("vyrnctl: skipped " + (ports / "c").string() + ": ", 0), 0u) << r.err;
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(good.writes().size(), 18u);
+    EXPECT_EQ(good.writes().size(), kApplyWriteCount);
 }
 
 // The same module under several names (its terminal, a link, a by-id name) is one module:
@@ -697,7 +697,7 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
     fs::create_directories(ports);
     fs::create_symlink(module.devicePath(), ports / "usb-a");
     fs::create_symlink(ports / "usb-a", ports / "usb-a-again");
-    const std::string settings = write("Setting.xml", kDefaultsSetting);
+    const std::string settings = write("Setting.xml", kDefaultSettingXml);
 
     const ProcessResult named = vyrnctl({"apply", "--settings", settings, "--port", module.devicePath(), "--port",
                                          (ports / "usb-a").string(), "--port", module.devicePath()});
@@ -705,7 +705,7 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
     EXPECT_EQ(lines(named.out).back(), "1 of 1 modules configured");
     EXPECT_EQ(named.err, "vyrnctl: " + (ports / "usb-a").string() + " is the same port as " + module.devicePath()
                              + "; configured once\n");
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
 
     const ProcessResult all = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings});
     EXPECT_EQ(all.exitCode, 0) << all.err;

@@ -2,6 +2,7 @@
 // vyrnctl monitor, calibrate and read against version-1 and version-2 modules; vyrnsim's
 // scene switches.
 #include "operations/ModuleConnection.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -157,11 +158,7 @@ TEST_F(VyrnctlLiveTest, MonitorCsvGoesToAFileOrStandardOutputNeverDownALine)
     ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
     const auto lines = linesOf(toOut.out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,energy_6,"
-                        "energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15,"
-                        "range_index,delay_frames,threshold_0,threshold_1,threshold_2,threshold_3,threshold_4,"
-                        "threshold_5,threshold_6,threshold_7,threshold_8,threshold_9,threshold_10,threshold_11,"
-                        "threshold_12,threshold_13,threshold_14,threshold_15");
+    EXPECT_EQ(lines[0], kRecordingCsvHeader);
     // Each frame with the values the module holds: it powers up with the default configuration.
     const std::string inForce = ",2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290";
     for (std::size_t i = 1; i < lines.size(); ++i) {

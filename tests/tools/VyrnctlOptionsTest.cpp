@@ -124,7 +124,9 @@ std::set<std::string> manualPageOptions()
             std::istringstream words(text);
             std::string name, value;
             words >> name >> value;
-            options.insert(value.empty() ? name : name + " " + value);
+            if (!value.empty())
+                name.append(" ").append(value);
+            options.insert(name);
         }
         item = line == ".TP";
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnctl's apply and export take a stored record to the module values the window would
 // apply: the same literal values as the window's tests, for files the window corrects.
+#include "config/ModuleParameters.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::WriteRecord;
 
@@ -84,7 +86,7 @@ TEST_F(VyrnctlSameValuesTest, ApplyWritesWhatTheWindowWould)
         const ProcessResult r = vyrnctl({"apply", "--port", simulator.devicePath(), "--config", writeConfig(c.appConfig)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const std::vector<WriteRecord> writes = simulator.writes();
-        ASSERT_EQ(writes.size(), 18u);
+        ASSERT_EQ(writes.size(), kApplyWriteCount);
         EXPECT_EQ(writes[0].id, 1);
         EXPECT_EQ(writes[0].value, c.rangeIndex);
         EXPECT_EQ(writes[1].id, 3);

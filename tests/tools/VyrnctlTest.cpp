@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "config/ModuleParameters.h"
 #include "operations/ModuleConnection.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
@@ -14,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::ops::ModuleConnection;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
@@ -71,11 +73,11 @@ TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
     const ProcessResult r = apply({"--verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, kUncalibratedNote);
-    EXPECT_EQ(countOf(r.out, "write parameter"), 18u);
+    EXPECT_EQ(countOf(r.out, "write parameter"), kApplyWriteCount);
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("applied: 18 writes\n"), std::string::npos);
-    EXPECT_EQ(countOf(r.out, "verified parameter"), 18u);
-    EXPECT_EQ(m_simulator->writes().size(), 18u);
+    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes\n"), std::string::npos);
+    EXPECT_EQ(countOf(r.out, "verified parameter"), kApplyWriteCount);
+    EXPECT_EQ(m_simulator->writes().size(), kApplyWriteCount);
     EXPECT_EQ(m_simulator->lineSpeed(), 256000);
     EXPECT_TRUE(fs::exists(config()));
 }
@@ -194,7 +196,7 @@ TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 
     const std::string lines = fileText(log.string());
-    EXPECT_EQ(countOf(lines, "\n"), 18u);
+    EXPECT_EQ(countOf(lines, "\n"), kApplyWriteCount);
     EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
     EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
 }

@@ -3,6 +3,7 @@
 // COM port of the Wine prefix at its own simulator's pseudo-terminal. scripts/test-windows.sh
 // prepares the prefix and names Wine, the program and the ports (VYRN_WINE, VYRN_WINE_VYRNCTL,
 // VYRN_WINE_COM_LINKS); without them the tests skip.
+#include "config/ModuleParameters.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <signal.h>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::WriteRecord;
@@ -24,14 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-// The eighteen writes of the default configuration: range index 2, 17 frames of delay, and
-// gate g's threshold in the high half with g in the low half.
-const std::vector<std::pair<std::uint16_t, std::uint32_t>> kDefaultWrites = {
-    {1, 2}, {3, 17},
-    {4, 0xEA600000}, {4, 0x17700001}, {4, 0x03E80002}, {4, 0x02580003}, {4, 0x02260004}, {4, 0x02260005},
-    {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009}, {4, 0x0190000A}, {4, 0x0190000B},
-    {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
 
 // A name outside every ANSI code page: a path made from narrow text cannot spell it.
 const std::string kName = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
@@ -102,11 +96,11 @@ TEST_F(VyrnctlWineTest, ApplyWritesTheEighteenValuesAndVerifiesThem)
     ModuleSimulator& module = simulatorOn(21);
     const ProcessResult r = vyrnctl({"apply", "--port", "COM21", "--config", config(), "--verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("applied: 18 writes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes\n"), std::string::npos) << r.out;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> writes;
     for (const WriteRecord& w : module.writes())
         writes.emplace_back(w.id, w.value);
-    EXPECT_EQ(writes, kDefaultWrites);
+    EXPECT_EQ(writes, kDefaultApplyWrites);
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
     EXPECT_FALSE(module.inConfigMode());
 }
@@ -166,7 +160,7 @@ TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
     ModuleSimulator& module = simulatorOn(27);
     r = vyrnctl({"apply", "--settings", windowsPath(settings), "--json", "--port", "COM27"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(module.writes().size(), 18u) << r.out;
+    ASSERT_EQ(module.writes().size(), kApplyWriteCount) << r.out;
     EXPECT_EQ(module.writes()[0].value, 31u);   // the range index
     EXPECT_EQ(module.writes()[1].value, 253u);  // the frames of delay
 
@@ -177,7 +171,7 @@ TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
     EXPECT_NE(r.err.find("vyrnctl: cannot write " + missing + ": "), std::string::npos) << r.err;
     r = vyrnctl({"apply", "--settings", missing, "--port", "COM27", "--json"});
     EXPECT_NE(r.err.find("vyrnctl: cannot read " + missing + ": "), std::string::npos) << r.err;
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
 }
 
 TEST_F(VyrnctlWineTest, ManyModulesAsJsonFromSettingXml)
@@ -194,10 +188,10 @@ TEST_F(VyrnctlWineTest, ManyModulesAsJsonFromSettingXml)
         const json m = json::parse(line);
         EXPECT_EQ(m["outcome"], "succeeded") << line;
         EXPECT_EQ(m["verify"]["result"], "matched") << line;
-        EXPECT_EQ(m["writes"].size(), 18u);
+        EXPECT_EQ(m["writes"].size(), kApplyWriteCount);
     }
-    EXPECT_EQ(a.writes().size(), 18u);
-    EXPECT_EQ(b.writes().size(), 18u);
+    EXPECT_EQ(a.writes().size(), kApplyWriteCount);
+    EXPECT_EQ(b.writes().size(), kApplyWriteCount);
 }
 
 // The settings and the log under names no ANSI code page holds.

@@ -40,6 +40,8 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // The system's COM ports come after the window is shown.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
     }
 
     template <typename T>

@@ -28,8 +28,6 @@ using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
 using vyrn::ops::ApplyStop;
 
-using vyrn::device::protocol::kGateCount;
-
 namespace vyrn::ctl {
 
 using config::AppConfigValueOutOfRange;
@@ -203,10 +201,14 @@ int runRead(const Options& o)
         std::printf("serial number: %u\n", *identity.serialNumber);
     else
         std::printf("serial number: none (protocol version 1)\n");
-    std::printf("range index: %u\nframe count: %u\n", static_cast<std::uint32_t>(read.values.MAX_RANGE_IDX),
-                static_cast<std::uint32_t>(read.values.INACTIVE_FRAME_NUM));
-    for (int g = 0; g < kGateCount; ++g)
-        std::printf("gate %d threshold: %d\n", g, read.values.threshold[static_cast<std::size_t>(g)]);
+    for (const config::ModuleParameter& p : config::kModuleParameters) {
+        if (p.use != config::ParameterUse::Apply)
+            continue;
+        if (!p.perGateValue())
+            std::printf("%s: %u\n", p.readAs, static_cast<std::uint32_t>(read.values.value(p)));
+        for (int g = 0; p.perGateValue() && g < p.indexCount; ++g)
+            std::printf("gate %d %s: %d\n", g, p.readAs, read.values.value(p, g));
+    }
     return EXIT_OK;
 }
 

@@ -190,7 +190,7 @@ int runMonitor(const Options& o)
         recorder.setInForce(inForce);
     }
     if (csvOut)
-        std::fputs(kRecorderHeader, stdout);
+        std::fputs(kRecorderHeader.c_str(), stdout);
     else if (!o.json)
         printThresholds(*inForce);
     const MonitorStart start = StartMonitor(h);

@@ -8,55 +8,43 @@
 
 #include <algorithm>
 
-using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
-using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
-using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
-using vyrn::device::protocol::kGateCount;
-
 namespace vyrn::sim {
 
-using config::ComputeDeviceSettings;
 using config::DeviceSettings;
 using config::GateEnergies;
-using config::PackGateThreshold;
-using config::RadarConfig;
+using config::ModuleParameter;
+using config::ParameterById;
 using config::Step;
-using config::UnpackGateThreshold;
-using config::kInactiveFrameNumMax;
-using config::kMaxRangeIndexMax;
+using config::ValueFromWire;
+using config::WireIndex;
 
 using namespace device::protocol;
 
 DeviceSettings PowerUpValues()
 {
-    return ComputeDeviceSettings(RadarConfig{});
+    return config::DefaultDeviceSettings();
 }
 
-// Whether the module takes `value` for `id`; counts the write for the refuse-write fault.
+// Whether the module takes `value` for `id`, by the limits of its row; counts the write for
+// the refuse-write fault.
 std::uint16_t ModuleModel::checkWrite(std::uint16_t id, std::uint32_t value)
 {
     ++m_setParamCount;
-    if (id != PARAM_MAX_RANGE_IDX && id != PARAM_INACTIVE_FRAME_NUM && id != PARAM_GATE_THRESHOLD)
+    const ModuleParameter* p = ParameterById(id);
+    if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
-    switch (id) {
-    case PARAM_MAX_RANGE_IDX:
-        return value > static_cast<std::uint32_t>(kMaxRangeIndexMax) ? STATUS_OUT_OF_RANGE : STATUS_OK;
-    case PARAM_INACTIVE_FRAME_NUM:
-        return value > static_cast<std::uint32_t>(kInactiveFrameNumMax) ? STATUS_OUT_OF_RANGE : STATUS_OK;
-    default:
-        return (value & 0xFFFF) >= static_cast<std::uint32_t>(kGateCount) ? STATUS_OUT_OF_RANGE : STATUS_OK;
-    }
+    const std::int32_t taken = ValueFromWire(*p, value);
+    if (WireIndex(*p, value) >= p->indexCount || taken < p->min || taken > p->max)
+        return STATUS_OUT_OF_RANGE;
+    return STATUS_OK;
 }
 
 void ModuleModel::take(DeviceSettings& values, std::uint16_t id, std::uint32_t value)
 {
-    switch (id) {
-    case PARAM_MAX_RANGE_IDX: values.MAX_RANGE_IDX = static_cast<std::int32_t>(value); break;
-    case PARAM_INACTIVE_FRAME_NUM: values.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(value); break;
-    default: values.threshold[value & 0xFFFF] = UnpackGateThreshold(value);
-    }
+    const ModuleParameter& p = *ParameterById(id);
+    values.setValue(p, WireIndex(p, value), ValueFromWire(p, value));
 }
 
 std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
@@ -97,23 +85,16 @@ std::vector<std::uint8_t> ModuleModel::setParams(const std::vector<std::uint8_t>
 std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const
 {
     const DeviceSettings& values = m_staged ? *m_staged : m_values;
-    switch (id) {
-    case PARAM_MAX_RANGE_IDX:
-    case PARAM_INACTIVE_FRAME_NUM:
-        if (index != 0)
-            return STATUS_OUT_OF_RANGE;
-        *value = static_cast<std::uint32_t>(id == PARAM_MAX_RANGE_IDX ? values.MAX_RANGE_IDX : values.INACTIVE_FRAME_NUM);
-        return STATUS_OK;
-    case PARAM_GATE_THRESHOLD:
-        if (index >= kGateCount)
-            return STATUS_OUT_OF_RANGE;
-        *value = PackGateThreshold(index, values.threshold[index]);
-        if (index == m_faults.misreadGate)
-            *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
-        return STATUS_OK;
-    default:
+    const ModuleParameter* p = ParameterById(id);
+    if (!p)
         return STATUS_UNKNOWN_PARAMETER;
-    }
+    if (index >= p->indexCount)
+        return STATUS_OUT_OF_RANGE;
+    // Held values always have a wire form: only what the limits let in is taken.
+    *value = config::WireValue(*p, index, values.value(*p, index)).value_or(0);
+    if (id == PARAM_GATE_THRESHOLD && index == m_faults.misreadGate)
+        *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
+    return STATUS_OK;
 }
 
 std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const

@@ -207,7 +207,8 @@ int main(int argc, char** argv)
     window.setMessagePresenter([](QWidget*, const CKeltoVyrnToolDlg::Message&) {});
     window.show();
     window.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&window))
+    // The pictures show the whole port list, which comes after the window is shown.
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return window.isPortListComplete(); }, 10000))
         return 1;
     if (options.isSet(QStringLiteral("balloon"))) {
         auto* delay = window.findChild<QLineEdit*>(QStringLiteral("edit1016"));

@@ -2,9 +2,7 @@
 // Plain geometry shared by the balloon's layout, shape and hit tests.
 #pragma once
 
-namespace vyrn::ui {
-
-namespace balloon {
+namespace vyrn::ui::balloon {
 
 struct Point
 {
@@ -50,6 +48,4 @@ struct Rgb
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-} // namespace balloon
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::balloon

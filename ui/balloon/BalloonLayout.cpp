@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-namespace vyrn::ui {
-
-namespace balloon {
+namespace vyrn::ui::balloon {
 
 namespace {
 
@@ -126,6 +124,4 @@ IconColours IconColoursOf(IconKind kind)
     return {};
 }
 
-} // namespace balloon
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::balloon

@@ -9,9 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vyrn::ui {
-
-namespace balloon {
+namespace vyrn::ui::balloon {
 
 constexpr int FirstMessageTop = 32;
 constexpr int IconLeft = 14;
@@ -85,6 +83,4 @@ constexpr Rgb TitleColour{0, 51, 153};
 constexpr Rgb TextColour{0, 0, 0};
 constexpr Rgb TextBackground{255, 255, 255};
 
-} // namespace balloon
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::balloon

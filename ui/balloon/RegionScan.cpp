@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace vyrn::ui {
-
-namespace balloon {
+namespace vyrn::ui::balloon {
 
 void RegionRects::reset()
 {
@@ -25,10 +24,11 @@ namespace {
 // set, so a bit's position divided by 3 is the pixel. Runs are then found a word at a time.
 constexpr int PixelsPerWord = 16;
 constexpr std::uint64_t PixelBits = 0x249249249249ULL; // bits 0, 3, ..., 45
+constexpr std::ptrdiff_t BytesPerPixel = 3; // the rows scanned hold three bytes a pixel
 
 bool isKeyAt(const unsigned char* row, int x)
 {
-    const unsigned char* p = row + 3 * x;
+    const unsigned char* p = row + BytesPerPixel * x;
     return IsKeyPixel(p[0], p[1], p[2]);
 }
 
@@ -148,7 +148,7 @@ void ScanRegionRects(const RgbImageView& image,
             }
         };
         for (int w = 0; w < fullWords; ++w) {
-            const unsigned char* block = row + 3 * PixelsPerWord * w;
+            const unsigned char* block = row + BytesPerPixel * PixelsPerWord * w;
             // Long stretches that keep the state (inside an open run, key outside one)
             // change nothing.
             if (w + 1 < fullWords && (open ? noKeyIn32(block) : allKeyIn32(block))) {
@@ -161,7 +161,7 @@ void ScanRegionRects(const RgbImageView& image,
             const int base = PixelsPerWord * fullWords;
             // The last 16 pixels of the row hold the tail at their end.
             const std::uint64_t key = fullWords > 0
-                ? classifyBlock(row + 3 * (image.width - PixelsPerWord)) >> (3 * (PixelsPerWord - tail))
+                ? classifyBlock(row + BytesPerPixel * (image.width - PixelsPerWord)) >> (3 * (PixelsPerWord - tail))
                 : classifyScalar(row, base, tail);
             takeWord(key, base, PixelBits & ((1ULL << (3 * tail)) - 1));
         }
@@ -171,6 +171,4 @@ void ScanRegionRects(const RgbImageView& image,
     takeBatch(batch);
 }
 
-} // namespace balloon
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::balloon

@@ -11,9 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace vyrn::ui {
-
-namespace balloon {
+namespace vyrn::ui::balloon {
 
 // The key colour (255, 0, 0) with a tolerance of 16 in green and blue.
 constexpr bool IsKeyPixel(unsigned char red, unsigned char green, unsigned char blue)
@@ -63,6 +61,4 @@ struct RegionRects
 void ScanRegionRects(const RgbImageView& image,
                      const std::function<void(const RegionRects&)>& takeBatch);
 
-} // namespace balloon
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::balloon

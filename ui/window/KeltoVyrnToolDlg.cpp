@@ -47,7 +47,6 @@
 #include <optional>
 
 using vyrn::config::ApplyPreset;
-using vyrn::config::UnpackGateThreshold;
 using vyrn::config::AddTypedSerialPort;
 using vyrn::config::ConfigFromModuleValues;
 using vyrn::config::CurrentTypedSerialPorts;
@@ -71,9 +70,19 @@ using vyrn::config::SaveAppConfig;
 using vyrn::config::ShownFromLevel;
 using vyrn::config::ThresholdLevelsAllEqual;
 using vyrn::config::ThresholdTable;
+using vyrn::config::ModuleParameter;
+using vyrn::config::ParameterById;
+using vyrn::config::ParameterUnit;
+using vyrn::config::ValueFromWire;
+using vyrn::config::WireIndex;
+using vyrn::config::ParameterUse;
 using vyrn::config::kDelayMaxSeconds;
 using vyrn::config::kDelayMinSeconds;
+using vyrn::config::kModuleParameters;
 using vyrn::config::kPresetCount;
+using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
+using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
+using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
 using vyrn::device::protocol::kGateCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::IsInstalledCopy;
@@ -105,6 +114,7 @@ using vyrn::ui::GateLabelText;
 using vyrn::ui::InstallListAccessibility;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
+using vyrn::ui::ParameterToolTip;
 using vyrn::ui::PortList;
 using vyrn::ui::PortWatcher;
 using vyrn::ui::ReadBoxNumber;
@@ -195,13 +205,17 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     arrangeControls();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
-    // Last, so that the system's list, gathered on a thread since start-up, has the longest
-    // time to arrive.
-    RefreshPorts();
+    // The system's list can take a while (Qt asks udev about every tty): the window is shown
+    // with the ports known without it, and the rest follows once it has come (showEvent).
+    fillPortList(m_ports.knownPorts());
+    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
 {
+    // Its thread posts to this window: it must be done before the window goes.
+    if (m_systemListing.valid())
+        m_systemListing.wait();
     // The live view uses the handle: it goes first.
     delete m_liveWindow.data();
     m_connection.close();
@@ -344,6 +358,10 @@ void CKeltoVyrnToolDlg::buildControls()
     m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
     m_rangeLabel = buddyLabel(WindowText::rangeLabel(), m_rangeList, this);
     m_delayLabel = buddyLabel(WindowText::delayLabel(), m_delay, this);
+    m_rangeList->setToolTip(ParameterToolTip(*ParameterById(PARAM_MAX_RANGE_IDX)));
+    m_delay->setToolTip(ParameterToolTip(*ParameterById(PARAM_INACTIVE_FRAME_NUM)));
+    for (CDigitalEdit* box : m_gateBoxes)
+        box->setToolTip(ParameterToolTip(*ParameterById(PARAM_GATE_THRESHOLD)));
     m_presetLabel = new QLabel(WindowText::presetLabel(), this);
 
     connect(m_refresh, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::RefreshPorts);
@@ -621,6 +639,13 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CKeltoVyrnToolDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_portListComplete && !m_systemListing.valid())
+        listSystemPortsInBackground();
+}
+
 // ---- connection, apply, export ---------------------------------------------------------
 
 void CKeltoVyrnToolDlg::RefreshPorts()
@@ -628,6 +653,37 @@ void CKeltoVyrnToolDlg::RefreshPorts()
     noticeLostModule();
     fillPortList(m_ports.gather().ports);
     m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    notePortListComplete();
+}
+
+// The lister runs on the thread; the round, which reads the application file and the
+// window's own lists, runs on the window's thread when the answer comes.
+void CKeltoVyrnToolDlg::listSystemPortsInBackground()
+{
+    m_systemListing = std::async(std::launch::async, [this, lister = m_ports.systemPorts()] {
+        std::vector<std::string> names = lister ? lister() : std::vector<std::string>{};
+        QMetaObject::invokeMethod(
+            this, [this, names = std::move(names)] { takeSystemPorts(names); }, Qt::QueuedConnection);
+    });
+}
+
+void CKeltoVyrnToolDlg::takeSystemPorts(const std::vector<std::string>& names)
+{
+    if (m_portListComplete)
+        return;  // a Refresh or a watcher's round has asked the system since, and is newer
+    if (m_connected) {
+        m_portsChangedWhileConnected = true;  // as a watcher's round: at the disconnect
+        return;
+    }
+    followPortRound(m_ports.gather(names).ports);
+}
+
+void CKeltoVyrnToolDlg::notePortListComplete()
+{
+    if (m_portListComplete)
+        return;
+    m_portListComplete = true;
+    emit portListCompleted();
 }
 
 void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
@@ -661,13 +717,28 @@ void CKeltoVyrnToolDlg::FollowPortChanges()
         return;
     }
     m_portsChangedWhileConnected = false;
-    const std::vector<FoundPort> ports = m_ports.gather().ports;
-    if (ports == m_shownPorts)
-        return; // most changes in /dev are not serial ports: leave the list (and an open popup) alone
-    const QVariant selected = m_portList->currentData(kPortPathRole);
-    fillPortList(ports);
-    const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
-    m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
+    followPortRound(m_ports.gather().ports);
+}
+
+void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
+{
+    if (ports != m_shownPorts) { // most changes in /dev are not serial ports: leave the list (and an open popup) alone
+        const QVariant selected = m_portList->currentData(kPortPathRole);
+        // A path being typed is the user's: the new list does not take it away.
+        QLineEdit* edit = m_portList->lineEdit();
+        const int index = m_portList->currentIndex();
+        const bool typing = index < 0 ? !edit->text().isEmpty() : edit->text() != m_portList->itemText(index);
+        const QString typed = edit->text();
+        const int cursor = edit->cursorPosition();
+        fillPortList(ports);
+        const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
+        m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
+        if (typing) {
+            edit->setText(typed);
+            edit->setCursorPosition(cursor);
+        }
+    }
+    notePortListComplete();
 }
 
 void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
@@ -732,7 +803,8 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         // Kept for the next start only once a module answered there: a typo is not remembered.
         if (opened && typedPath.find_first_of(";,") == std::string::npos)
             AddTypedSerialPort(m_settings, typedPath);
-        std::vector<FoundPort> ports = m_ports.gather().ports;
+        // Before the system's list has come, Connect does not wait for it: it follows.
+        std::vector<FoundPort> ports = m_portListComplete ? m_ports.gather().ports : m_ports.knownPorts();
         // A port a module answered on is there, whatever the system's list says (a Windows
         // port its driver does not register).
         for (FoundPort& port : ports)
@@ -847,6 +919,27 @@ QString CKeltoVyrnToolDlg::chosenPortPath() const
     return listed >= 0 ? m_portList->itemData(listed, kPortPathRole).toString() : text;
 }
 
+namespace {
+
+// One value the module holds otherwise than the boxes, in what the boxes show.
+QString differsLine(const ModuleParameter& p, int index, std::int32_t module, std::int32_t ours, const RadarConfig& boxes)
+{
+    switch (p.unit) {
+    case ParameterUnit::RangeIndex:
+        return WindowText::rangeDiffers((module + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
+    case ParameterUnit::Frames:
+        return WindowText::delayDiffers(module * p.shownScale, boxes.InactiveTime);
+    case ParameterUnit::Threshold: {
+        const GateSpan span = GateBounds(index, boxes.DetectGateDistance);
+        return WindowText::gateDiffers(index, span.lower, span.upper, module, ours);
+    }
+    case ParameterUnit::BitsPerSecond: break;
+    }
+    return WindowText::valueDiffers(p, module * p.shownScale, ours * p.shownScale);
+}
+
+} // namespace
+
 // Reads what the module holds; when it is not what the boxes would apply, says so and
 // offers to take it into the boxes. The file changes only at the next Apply or close.
 void CKeltoVyrnToolDlg::offerModuleValues()
@@ -867,20 +960,17 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     const RadarConfig boxes = ConfigAsApplied(m_config);
     const DeviceSettings ours = ComputeDeviceSettings(boxes);
     const DeviceSettings& module = read.values;
-    if (module == ours)
-        return;
+    // Only what a read-back reads is compared: a value set on its own is not among them.
     QStringList lines;
-    if (module.MAX_RANGE_IDX != ours.MAX_RANGE_IDX)
-        lines << WindowText::rangeDiffers((module.MAX_RANGE_IDX + 1) * boxes.DetectGateDistance, boxes.DetectMaxRange);
-    if (module.INACTIVE_FRAME_NUM != ours.INACTIVE_FRAME_NUM)
-        lines << WindowText::delayDiffers(module.INACTIVE_FRAME_NUM * kFrameSeconds, boxes.InactiveTime);
-    for (int g = 0; g < kGateCount; ++g) {
-        const std::size_t i = static_cast<std::size_t>(g);
-        if (module.threshold[i] != ours.threshold[i]) {
-            const GateSpan span = GateBounds(g, boxes.DetectGateDistance);
-            lines << WindowText::gateDiffers(g, span.lower, span.upper, module.threshold[i], ours.threshold[i]);
-        }
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i)
+            if (module.value(p, i) != ours.value(p, i))
+                lines << differsLine(p, i, module.value(p, i), ours.value(p, i), boxes);
     }
+    if (lines.isEmpty())
+        return;
     bool exact = true;
     const RadarConfig taken = ConfigFromModuleValues(boxes, module, &exact);
     const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),
@@ -911,14 +1001,21 @@ QString CKeltoVyrnToolDlg::verifyApplied(const VerifyResult& verified, ApplyStat
     if (verified.outcome == VerifyOutcome::Matched)
         return {};
     const ParameterWrite& w = *verified.stoppedAt;
-    if (w.id == vyrn::device::protocol::PARAM_MAX_RANGE_IDX)
-        return WindowText::rangeReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
-    if (w.id == vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM)
-        return WindowText::delayReadsBack(static_cast<std::int32_t>(w.value), static_cast<std::int32_t>(verified.readBack));
-    const int gate = static_cast<int>(w.value & 0xFFFF);
-    const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
-    return WindowText::gateReadsBack(gate, span.lower, span.upper, UnpackGateThreshold(w.value),
-                                     UnpackGateThreshold(verified.readBack));
+    // Every write of an apply comes from a row of the table.
+    const ModuleParameter* p = ParameterById(w.id);
+    const std::int32_t written = ValueFromWire(*p, w.value);
+    const std::int32_t read = ValueFromWire(*p, verified.readBack);
+    switch (p->unit) {
+    case ParameterUnit::RangeIndex: return WindowText::rangeReadsBack(written, read);
+    case ParameterUnit::Frames: return WindowText::delayReadsBack(written, read);
+    case ParameterUnit::Threshold: {
+        const int gate = WireIndex(*p, w.value);
+        const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
+        return WindowText::gateReadsBack(gate, span.lower, span.upper, written, read);
+    }
+    case ParameterUnit::BitsPerSecond: break;
+    }
+    return WindowText::valueReadsBack(*p, written * p->shownScale, read * p->shownScale);
 }
 
 void CKeltoVyrnToolDlg::ExportSettings()

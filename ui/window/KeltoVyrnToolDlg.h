@@ -17,6 +17,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ public:
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
     void FollowPortChanges();
+    // Until the system's list first comes (on a thread, from the first show) the port
+    // list holds only the ports known without it: the names given by hand.
+    bool isPortListComplete() const { return m_portListComplete; }
 
     static MessagePresenter defaultMessagePresenter();
     static SaveFileChooser defaultSaveFileChooser();
@@ -104,12 +108,17 @@ public:
     // How often the window looks for a lost module while connected.
     static constexpr int kConnectionWatchMs = 1000;
 
+signals:
+    // The port list holds the system's ports for the first time.
+    void portListCompleted();
+
 public slots:
     void accept() override {}  // Enter applies through the default button instead
     void reject() override {}  // Escape does nothing; only closing the window ends it
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -133,6 +142,10 @@ private:
     void updateFileNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     void fillPortList(const std::vector<vyrn::ops::FoundPort>& ports);
+    void followPortRound(const std::vector<vyrn::ops::FoundPort>& ports);
+    void listSystemPortsInBackground();
+    void takeSystemPorts(const std::vector<std::string>& names);
+    void notePortListComplete();
     QString chosenPortPath() const;
     void offerModuleValues();
     QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
@@ -148,6 +161,8 @@ private:
     std::vector<vyrn::ops::FoundPort> m_shownPorts;  // what the list holds, to tell whether a round differs
     vyrn::ui::PortWatcher* m_portWatcher = nullptr;
     bool m_portsChangedWhileConnected = false;
+    bool m_portListComplete = false;     // a round with the system's list has filled it
+    std::future<void> m_systemListing;   // the first system's list, asked on a thread
     bool m_connected = false;      // the window shows the connected look
     QString m_openedPort;          // the port of that connection, for its messages
     int m_openedSpeed = 0;

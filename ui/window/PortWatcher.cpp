@@ -49,13 +49,16 @@ PortWatcher* PortWatcher::forSystem(QObject* parent)
 }
 
 PollingPortWatcher::PollingPortWatcher(Lister lister, int intervalMs, QObject* parent)
-    : PortWatcher(parent), m_lister(std::move(lister)), m_last(m_lister()), m_poll(new QTimer(this))
+    : PortWatcher(parent), m_lister(std::move(lister)), m_poll(new QTimer(this))
 {
     m_poll->setInterval(intervalMs);
     connect(m_poll, &QTimer::timeout, this, [this] {
         std::vector<std::string> now = m_lister();
-        if (now == m_last)
+        // Not asked at construction, where it would hold up the window: the first poll has
+        // no list of its own to compare with, and lets the window compare with what it shows.
+        if (m_polled && now == m_last)
             return;
+        m_polled = true;
         m_last = std::move(now);
         emit portsChanged();
     });

@@ -52,7 +52,8 @@ private:
     QTimer* m_settle = nullptr;
 };
 
-// Asks for the port list now and then and signals when it differs from the last one. On
+// Asks for the port list now and then and signals when it differs from the last one (the
+// first time, always). On
 // Windows the list is a few registry reads, cheaper than a hidden window for
 // WM_DEVICECHANGE, and it also sees ports of drivers that broadcast nothing.
 class PollingPortWatcher : public PortWatcher
@@ -67,6 +68,7 @@ public:
 
 private:
     Lister m_lister;
+    bool m_polled = false;
     std::vector<std::string> m_last;
     QTimer* m_poll = nullptr;
 };

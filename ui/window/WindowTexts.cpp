@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/window/WindowTexts.h"
 
+#include "config/ModuleParameters.h"
 #include "config/SensitivityLevels.h"
 
 #include <QCoreApplication>
 
+using vyrn::config::ModuleParameter;
+using vyrn::config::ParameterById;
+using vyrn::config::kParameterTextContext;
 using vyrn::config::kUncalibratedLevelsNotice;
+using namespace vyrn::device::protocol;
 
 namespace {
 
@@ -36,6 +41,16 @@ QString LoadString(int id)
 
 namespace vyrn::ui {
 
+QString ParameterLabel(const ModuleParameter& parameter)
+{
+    return QCoreApplication::translate(kParameterTextContext, parameter.label);
+}
+
+QString ParameterToolTip(const ModuleParameter& parameter)
+{
+    return QCoreApplication::translate(kParameterTextContext, parameter.toolTip);
+}
+
 QString GateLabelText(double lower, double upper)
 {
     // The string table holds a printf format; asprintf formats with "." as the decimal point.
@@ -47,13 +62,13 @@ QString caption() { return dialogText("VyrnM1 Configuration Tool"); }
 QString portLabel() { return dialogText("Port No."); }
 QString refresh() { return dialogText("Refresh"); }
 QString baudRateLabel() { return dialogText("Baud Rate"); }
-QString rangeLabel() { return dialogText("Max. Detect Range(m)"); }
-QString delayLabel() { return dialogText("Abs. Report Delay(s)"); }
+QString rangeLabel() { return ParameterLabel(*ParameterById(PARAM_MAX_RANGE_IDX)); }
+QString delayLabel() { return ParameterLabel(*ParameterById(PARAM_INACTIVE_FRAME_NUM)); }
 QString presetLabel() { return dialogText("Sensibility Level"); }
 QString low() { return dialogText("Low"); }
 QString middle() { return dialogText("Middle"); }
 QString high() { return dialogText("High"); }
-QString gateGroup() { return dialogText("Customized Sensibility for Each Range"); }
+QString gateGroup() { return ParameterLabel(*ParameterById(PARAM_GATE_THRESHOLD)); }
 QString restore() { return dialogText("Restore"); }
 QString exportButton() { return dialogText("Export"); }
 QString apply() { return dialogText("Apply"); }
@@ -103,6 +118,11 @@ QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames)
 {
     return dialogText("The delay reads back as %1 frames, not %2 as written.").arg(readFrames).arg(writtenFrames);
 }
+QString valueReadsBack(const ModuleParameter& parameter, double written, double read)
+{
+    return dialogText("%1 reads back as %2 %4, not %3 %4 as written.")
+        .arg(ParameterLabel(parameter)).arg(read).arg(written).arg(QString::fromUtf8(parameter.shownUnit));
+}
 QString readBackFailed(const QString& cause)
 {
     return dialogText("The module took the values, but reading them back failed: %1").arg(cause);
@@ -124,6 +144,11 @@ QString gateDiffers(int gate, double lower, double upper, std::int32_t module, s
 {
     return dialogText("Gate %1 (%2–%3 m): threshold %4 on the module, %5 in the boxes")
         .arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2).arg(module).arg(boxes);
+}
+QString valueDiffers(const ModuleParameter& parameter, double module, double boxes)
+{
+    return dialogText("%1: %2 %3 on the module, %4 %3 in the boxes")
+        .arg(ParameterLabel(parameter)).arg(module).arg(QString::fromUtf8(parameter.shownUnit)).arg(boxes);
 }
 QString takeQuestion(bool exact)
 {

@@ -46,7 +46,15 @@ enum ControlId {
 
 QString LoadString(int id);
 
+namespace vyrn::config {
+struct ModuleParameter;
+}
+
 namespace vyrn::ui {
+
+// A parameter's label and tool tip from its table row, in the installed language.
+QString ParameterLabel(const config::ModuleParameter& parameter);
+QString ParameterToolTip(const config::ModuleParameter& parameter);
 
 // The gate label of string 3003 for one gate's bounds in metres.
 QString GateLabelText(double lower, double upper);
@@ -84,6 +92,8 @@ QString verified();
 QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read);
 QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex);
 QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames);
+// A value of another row, in the unit a person reads it in.
+QString valueReadsBack(const config::ModuleParameter& parameter, double written, double read);
 QString readBackFailed(const QString& cause);
 // Reading back the staged values failed, before the module took them.
 QString stagedReadBackFailed(const QString& cause);
@@ -92,6 +102,8 @@ QString moduleDiffers();
 QString rangeDiffers(double module, double boxes);
 QString delayDiffers(double module, double boxes);
 QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes);
+// Any other value, by its label, in its shown unit.
+QString valueDiffers(const config::ModuleParameter& parameter, double module, double boxes);
 QString takeQuestion(bool exact);
 QString takeModuleValues();
 QString keepBoxes();

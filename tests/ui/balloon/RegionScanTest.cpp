@@ -20,7 +20,7 @@ struct TestImage
 {
     TestImage(int w, int h, Rgb fill) : width(w), height(h), bytesPerLine((3 * w + 3) / 4 * 4)
     {
-        bits.assign(static_cast<std::size_t>(bytesPerLine * h), 0xCD); // padding must not matter
+        bits.assign(static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(h), 0xCD); // padding must not matter
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 set(x, y, fill);
@@ -36,12 +36,16 @@ struct TestImage
     }
     void set(int x, int y, Rgb c)
     {
-        unsigned char* p = &bits[static_cast<std::size_t>(y * bytesPerLine + 3 * x)];
+        unsigned char* p = &bits[offset(x, y)];
         p[0] = c.red;
         p[1] = c.green;
         p[2] = c.blue;
     }
     RgbImageView view() const { return {bits.data(), width, height, bytesPerLine}; }
+    std::size_t offset(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerLine) + 3 * static_cast<std::size_t>(x);
+    }
 
     int width;
     int height;
@@ -160,10 +164,13 @@ TEST(RegionScan, MatchesAPixelByPixelScanOnMixedImages)
         }
         std::vector<Rect> expected;
         for (int y = 0; y < image.height; ++y) {
-            const unsigned char* row = &image.bits[static_cast<std::size_t>(y * image.bytesPerLine)];
+            const auto keyAt = [&](int x) {
+                const unsigned char* p = &image.bits[image.offset(x, y)];
+                return IsKeyPixel(p[0], p[1], p[2]);
+            };
             for (int x = 0; x < width; ++x) {
                 const int start = x;
-                while (x < width && !IsKeyPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2]))
+                while (x < width && !keyAt(x))
                     ++x;
                 if (x > start)
                     expected.push_back({start, y, x, y + 1});

@@ -2,6 +2,7 @@
 // The live window with real widgets on the offscreen platform: recording, calibrating and
 // the scale switch, fed with frames; against the simulator on a pseudo-terminal, the view
 // opened from the main window.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
 #include "operations/ModuleConnection.h"
 #include "tests/common/ExpectedFiles.h"
@@ -42,6 +43,7 @@
 
 #include <functional>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::config::CalibrationProposal;
 using vyrn::config::ThresholdTable;
 using vyrn::config::kDefaultThresholdRow;
@@ -161,11 +163,7 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "time,presence,nearest_gate,energy_0,energy_1,energy_2,energy_3,energy_4,energy_5,"
-                        "energy_6,energy_7,energy_8,energy_9,energy_10,energy_11,energy_12,energy_13,energy_14,energy_15,"
-                        "range_index,delay_frames,threshold_0,threshold_1,threshold_2,threshold_3,threshold_4,"
-                        "threshold_5,threshold_6,threshold_7,threshold_8,threshold_9,threshold_10,threshold_11,"
-                        "threshold_12,threshold_13,threshold_14,threshold_15");
+    EXPECT_EQ(lines[0], kRecordingCsvHeader);
     // No module was read here: the values in force are not known and their columns stay empty.
     const std::string rows[] = {
         "1,2,30000,2500,1400,300,200,200,150,150,100,100,100,100,100,90,90,70,,,,,,,,,,,,,,,,,,",
@@ -575,6 +573,7 @@ protected:
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
         EXPECT_FALSE(control(IDC_LIVE)->isEnabled());  // Live… needs a module
         auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
@@ -698,7 +697,7 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     // Every gate at level 5 (Middle): Apply writes row 4 of the calibrated table.
     click(IDC_APPLY);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     for (int g = 0; g < 16; ++g) {
         const std::uint32_t packed = writes[static_cast<std::size_t>(g) + 2].value;
         EXPECT_EQ(packed & 0xFFFF, static_cast<std::uint32_t>(g));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The station window against simulated modules on real pseudo-terminals: Start, the tiles,
 // the counters, Stop, and a log whose records are the ones vyrnctl station writes.
+#include "config/ModuleParameters.h"
 #include "files/AppConfigFile.h"
+#include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 
+using vyrn::config::kApplyWriteCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
@@ -36,9 +39,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const char kSetting[] = "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"
-                        "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, "
-                        "390, 390, 290, \" />\n";
 constexpr int kLong = 30000;  // ms; a bound on a hang, not on speed
 
 std::vector<json> records(const fs::path& log)
@@ -67,14 +67,14 @@ protected:
     void SetUp() override
     {
         fs::create_directories(fixture);
-        std::ofstream(settings) << kSetting;
+        std::ofstream(settings) << kDefaultSettingXml;
         // The version vyrnctl writes, so that its records and the window's compare whole.
         const ProcessResult version = runProcess({VYRNCTL_PATH, "--version"});
         toolVersion = version.out.substr(version.out.find(' ') + 1);
         toolVersion.erase(toolVersion.find_last_not_of('\n') + 1);
     }
 
-    ModuleSimulator& simulator(SimulatorOptions options, const char* link)
+    ModuleSimulator& simulator(const SimulatorOptions& options, const char* link)
     {
         simulators.push_back(std::make_unique<ModuleSimulator>(options));
         std::string error;
@@ -222,7 +222,7 @@ TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
 
     EXPECT_EQ(window.board().passed(), 1);
     EXPECT_FALSE(module.inConfigMode());
-    EXPECT_EQ(module.writes().size(), 18u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     const std::vector<json> logged = records(log);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0]["result"], "PASS");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The main window with real widgets on the offscreen platform, and the module simulator
 // on a real pseudo-terminal where a module is needed.
+#include "config/ModuleParameters.h"
 #include "config/Calibration.h"
 #include "files/AppConfigFile.h"
 #include "support/SafeFile.h"
@@ -35,6 +36,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 
+using vyrn::config::kApplyWriteCount;
 using namespace vyrn::config;
 using namespace vyrn::device::protocol;
 using namespace vyrn::files;
@@ -117,6 +119,8 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // The system's ports come after the window is shown; no test meets them halfway.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
     }
 
     void close()
@@ -422,7 +426,7 @@ TEST_F(MainWindowTest, ClosingStoresTheConfiguration)
 class ConnectedWindowTest : public MainWindowTest
 {
 protected:
-    void openWithModule(SimulatorOptions options = {}, const std::string& attributes = {}, bool quiet = true)
+    void openWithModule(const SimulatorOptions& options = {}, const std::string& attributes = {}, bool quiet = true)
     {
         startModule(options);
         open("<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"" + attributes + "/>");
@@ -435,7 +439,7 @@ protected:
             ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
         }
     }
-    void startModule(SimulatorOptions options = {})
+    void startModule(const SimulatorOptions& options = {})
     {
         simulator = std::make_unique<ModuleSimulator>(options);
         std::string error;
@@ -472,16 +476,18 @@ private:
 
 TEST_F(ConnectedWindowTest, ConnectOffersTheModuleValuesWhenTheyDiffer)
 {
-    // The boxes: a 10 s delay and gate 2 at level 9 (uncalibrated: the same threshold as
-    // level 5); the module holds the defaults.
-    const std::string attributes = " InactiveTime=\"10\" SensitivityLevel=\"4,4,8,4,4,4,4,4,4,4,4,4,4,4,4,4\"";
+    // The boxes: a range of 3.00 m, a 10 s delay and gate 2 at level 9 (uncalibrated: the same
+    // threshold as level 5); the module holds the defaults.
+    const std::string attributes =
+        " DetectMaxRange=\"3\" InactiveTime=\"10\" SensitivityLevel=\"4,4,8,4,4,4,4,4,4,4,4,4,4,4,4,4\"";
     for (const bool take : {false, true}) {
         SCOPED_TRACE(take);
         QuestionAnswer answer(take ? "&Take the module's values" : "&Keep the boxes");
         openWithModule({}, attributes);
         const std::string before = readAll(folder / "appConfig.xml");
         EXPECT_EQ(answer.text, "The module holds other values than the boxes.");
-        EXPECT_TRUE(answer.detail.startsWith("Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
+        EXPECT_TRUE(answer.detail.startsWith("Range: 2.25 m on the module, 3.00 m in the boxes\n"
+                                             "Delay: 5.1 s on the module, 10 s in the boxes\n\n"))
             << answer.detail.toStdString();
         EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->text(), take ? "5" : "10");
         EXPECT_EQ(gateBox(2)->text(), "9") << "its level gives the module's threshold already";
@@ -592,7 +598,7 @@ TEST_F(ConnectedWindowTest, ConnectApplyAndDisconnect)
     EXPECT_EQ(messages[0].title, "Note");
     EXPECT_EQ(messages[0].icon, QMessageBox::Information);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     EXPECT_EQ(writes[0].id, 1);
     EXPECT_EQ(writes[0].value, 2u);
     EXPECT_EQ(writes[1].id, 3);
@@ -657,7 +663,7 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
                   protocol == 2 ? notLeft
                                 : notLeft + "\nThe module holds either its configuration from before or the new one, "
                                             "complete; connect again to read which.");
-        EXPECT_EQ(simulator->writes().size(), 18u);
+        EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
         EXPECT_TRUE(simulator->inConfigMode());
         click(IDC_CONNECT);
     }
@@ -774,7 +780,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
     EXPECT_EQ(boxes.seen[0].text, "Configuration Succeed");
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Information);
     const auto writes = simulator->writes();
-    ASSERT_EQ(writes.size(), 18u);
+    ASSERT_EQ(writes.size(), kApplyWriteCount);
     EXPECT_EQ(writes[1].id, 3);
     EXPECT_EQ(writes[1].value, 253u);
     EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"76\""), std::string::npos);
@@ -788,7 +794,7 @@ TEST_F(ConnectedWindowTest, EnterInACorrectedBoxShowsTheValueBeforeItIsSent)
     EXPECT_EQ(gate->text(), "10");
     EXPECT_TRUE(gate->balloon().window()->isVisible());
     EXPECT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(simulator->writes().size(), 18u);
+    EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
     QTest::keyClick(gate, Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(boxes.seen.size(), 2u);
     EXPECT_EQ(simulator->writes().size(), 36u);
@@ -1051,6 +1057,35 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
     texts.install("eng");
 }
 
+// The range, delay and gate fields take their labels and tool tips from the parameter table,
+// in the installed language.
+TEST_F(MainWindowTest, TheParameterFieldsAreLabelledAndExplainedInTheirLanguage)
+{
+    struct Case { const char* language; const char* range; const char* rangeTip; const char* delayTip; const char* gateTip; };
+    for (const Case& c :
+         {Case{"eng", "Max. Detect Range(m)", "The farthest range gate in which the module detects somebody.",
+               "How long nobody is detected before the module reports absence.",
+               "A gate detects when its energy is above its threshold; the level picks the threshold from the "
+               "calibrated rows."},
+          Case{"CHS", "最远探测距离(米):", "模块能探测到人的最远距离门。", "持续多久探测不到人后，模块上报无人。",
+               "距离门的能量高于其门限时即探测到人；灵敏度级别从校准的门限表中选取门限。"}}) {
+        SCOPED_TRACE(c.language);
+        InterfaceTexts texts;
+        texts.install(c.language);
+        open();
+        auto* range = control<QComboBox>(IDC_RANGE_LIST);
+        EXPECT_EQ(range->toolTip(), QString::fromUtf8(c.rangeTip));
+        const auto labels = window->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+            return l->buddy() == range && l->text().remove(QLatin1Char('&')) == QString::fromUtf8(c.range);
+        }));
+        EXPECT_EQ(control<CDigitalEdit>(IDC_DELAY)->toolTip(), QString::fromUtf8(c.delayTip));
+        EXPECT_EQ(gateBox(15)->toolTip(), QString::fromUtf8(c.gateTip));
+        close();
+        texts.install("eng");
+    }
+}
+
 TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
 {
     openWithModule();
@@ -1108,7 +1143,7 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
                                      "The module took the values, but " + (folder / "appConfig.xml").string()
                                      + " could not be saved (Permission denied): after a restart the window will "
                                        "not show what the module holds."));
-    EXPECT_EQ(simulator->writes().size(), 18u);
+    EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
 }
 
 // The same advice as vyrnctl's: the group to join and how, or the administrator.

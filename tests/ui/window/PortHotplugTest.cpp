@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The port list follows ports that come and go without Refresh: through a fake watcher
 // that fires the same signal the real one does, and through the real folder watcher with
-// a pseudo-terminal link appearing in a watched temporary folder.
+// a pseudo-terminal link appearing in a watched temporary folder. The system's first list
+// comes after the window is shown, held back here until the test lets it go.
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -11,9 +12,12 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <future>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +73,51 @@ protected:
         return names;
     }
     void select(const QString& name) { ports()->setCurrentIndex(ports()->findText(name)); }
+};
+
+// The system's list, asked on the window's thread, waits for release(); the window waits
+// for that thread when it goes, so the fixture lets it go first.
+class SlowSystemListTest : public PortHotplugTest
+{
+protected:
+    std::promise<void> gate;
+    bool released = false;
+
+    void openWaiting(const std::vector<std::string>& system, const std::string& appConfig)
+    {
+        writeAll(folder / "appConfig.xml", appConfig);
+        settings.emplace(folder / "appConfig.xml");
+        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
+        window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
+        window->portSource().setSystemPorts([opened = gate.get_future().share(), system] {
+            opened.wait();
+            return system;
+        });
+        watcher = new FakePortWatcher;
+        window->setPortWatcher(watcher);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Lets the list go and waits until the window has taken it.
+    bool release()
+    {
+        QSignalSpy completed(window.get(), &CKeltoVyrnToolDlg::portListCompleted);
+        released = true;
+        gate.set_value();
+        return completed.wait(10000);
+    }
+    void typeIntoPortBox(const QString& text)
+    {
+        ports()->lineEdit()->setFocus();
+        ports()->lineEdit()->selectAll();
+        QTest::keyClicks(ports()->lineEdit(), text);
+    }
+    void TearDown() override
+    {
+        if (!released)
+            gate.set_value();
+        window.reset();
+    }
 };
 
 TEST_F(PortHotplugTest, PortsComeAndGoKeepingTheSelection)
@@ -232,6 +281,77 @@ TEST_F(PortHotplugTest, RealWatcherSeesAPseudoTerminalLinkComeAndGo)
     ::close(slave);
     ::close(master);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ports()->count() == 0; }, 10000));
+}
+
+// Shown at once with the names given by hand; the system's ports follow when they come,
+// as a watcher's round: the user's choice kept, each absent mark as the whole list has it.
+TEST_F(SlowSystemListTest, TheWindowIsShownWithTheKnownPortsAndTheSystemsFollow)
+{
+    int master = -1, slave = -1;
+    char pty[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, pty, nullptr, nullptr), 0);
+    openWaiting({"ttyS0", "ttyVYRN7"},
+                "<AppConfig ExtraSerialPorts=\"/dev/vyrn-extra;/dev/ttyVYRN7\" TypedSerialPorts=\"" + std::string(pty) + "\"/>");
+    EXPECT_FALSE(window->isPortListComplete());
+    EXPECT_EQ(shown(), QStringList({"/dev/vyrn-extra (absent)", "/dev/ttyVYRN7 (absent)", pty}));
+    EXPECT_EQ(ports()->currentIndex(), 0);
+    select(pty);
+
+    ASSERT_TRUE(release());
+    EXPECT_EQ(shown(), QStringList({"/dev/vyrn-extra (absent)", "/dev/ttyVYRN7", pty, "ttyS0"}));
+    EXPECT_EQ(ports()->currentText(), pty);
+    EXPECT_FALSE(ports()->itemData(1, Qt::ForegroundRole).isValid()) << "no longer greyed";
+    ::close(slave);
+    ::close(master);
+}
+
+// Connect on a typed path does not wait for the system's list, nor does a path being typed
+// give way to it.
+TEST_F(SlowSystemListTest, ConnectAndTypingDoNotWaitForTheSystemsList)
+{
+    ModuleSimulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(&error)) << error;
+    const QString path = QString::fromStdString(simulator.devicePath());
+    openWaiting({"ttyS0"}, "<AppConfig/>");
+    ASSERT_EQ(ports()->count(), 0);
+    typeIntoPortBox(path);
+    auto* connect = window->findChild<QPushButton*>(QString::number(IDC_CONNECT));
+    QTest::mouseClick(connect, Qt::LeftButton);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(connect->text(), "Disconn.");
+    EXPECT_EQ(shown(), QStringList({path}));
+    QTest::mouseClick(connect, Qt::LeftButton);
+    EXPECT_FALSE(window->isPortListComplete());
+
+    typeIntoPortBox("/dev/vyrn-half");
+    ASSERT_TRUE(release());
+    EXPECT_EQ(shown(), QStringList({path, "ttyS0"}));
+    EXPECT_EQ(ports()->currentText(), "/dev/vyrn-half") << "the typing is the user's";
+    EXPECT_TRUE(ports()->lineEdit()->hasFocus());
+}
+
+// Connected on a known name when the list comes: whether the list's answer is taken before
+// the disconnect (held back to it, as a watcher's round) or after, the list ends whole with
+// the connected port still chosen.
+TEST_F(SlowSystemListTest, ConnectedOnAKnownNameTheListEndsWholeAtTheDisconnect)
+{
+    ModuleSimulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(&error)) << error;
+    const QString path = QString::fromStdString(simulator.devicePath());
+    openWaiting({"ttyS0"}, "<AppConfig ExtraSerialPorts=\"" + simulator.devicePath() + "\"/>");
+    auto* connect = window->findChild<QPushButton*>(QString::number(IDC_CONNECT));
+    QTest::mouseClick(connect, Qt::LeftButton);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+
+    QSignalSpy completed(window.get(), &CKeltoVyrnToolDlg::portListCompleted);
+    released = true;
+    gate.set_value();
+    QTest::mouseClick(connect, Qt::LeftButton);
+    ASSERT_TRUE(completed.count() > 0 || completed.wait(10000));
+    EXPECT_EQ(shown(), QStringList({path, "ttyS0"}));
+    EXPECT_EQ(ports()->currentText(), path);
 }
 
 } // namespace

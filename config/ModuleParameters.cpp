@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "config/ModuleParameters.h"
+
+namespace vyrn::config {
+
+std::int32_t DeviceSettings::value(const ModuleParameter& parameter, int index) const
+{
+    if (parameter.perGate)
+        return (this->*parameter.perGate)[static_cast<std::size_t>(index)];
+    return this->*parameter.scalar;
+}
+
+void DeviceSettings::setValue(const ModuleParameter& parameter, int index, std::int32_t value)
+{
+    if (parameter.perGate)
+        (this->*parameter.perGate)[static_cast<std::size_t>(index)] = value;
+    else
+        this->*parameter.scalar = value;
+}
+
+const ModuleParameter* ParameterById(std::uint16_t id)
+{
+    for (const ModuleParameter& p : kModuleParameters)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+DeviceSettings DefaultDeviceSettings()
+{
+    DeviceSettings values;
+    for (const ModuleParameter& p : kModuleParameters)
+        for (int i = 0; i < p.indexCount; ++i)
+            values.setValue(p, i, p.defaults[static_cast<std::size_t>(i)]);
+    return values;
+}
+
+std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
+{
+    return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
+}
+
+std::optional<std::uint32_t> WireValue(const ModuleParameter& parameter, int index, std::int32_t value)
+{
+    if (parameter.wire == WireForm::GatePacked)
+        return PackGateThreshold(index, value);
+    if (value < 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+int WireIndex(const ModuleParameter& parameter, std::uint32_t wire)
+{
+    return parameter.wire == WireForm::GatePacked ? static_cast<int>(wire & 0xFFFFu) : 0;
+}
+
+std::int32_t ValueFromWire(const ModuleParameter& parameter, std::uint32_t wire)
+{
+    return parameter.wire == WireForm::GatePacked ? UnpackGateThreshold(wire) : static_cast<std::int32_t>(wire);
+}
+
+std::string ColumnName(const ModuleParameter& parameter, int index)
+{
+    if (!parameter.perGateValue())
+        return parameter.columnName;
+    return std::string(parameter.columnName) + "_" + std::to_string(index);
+}
+
+} // namespace vyrn::config
