@@ -5,7 +5,9 @@
 
 #include <QString>
 
-namespace vyrn::files { class AppConfigDocument; }
+namespace vyrn::files {
+class AppConfigDocument;
+}
 
 namespace vyrn::ui {
 
