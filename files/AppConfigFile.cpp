@@ -5,7 +5,6 @@
 #include "support/SafeFile.h"
 #include "support/System.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -77,13 +76,6 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
     return disk;
 }
 
-// The line, from 1, that holds byte `offset` of `bytes`.
-int lineAt(std::string_view bytes, std::ptrdiff_t offset)
-{
-    const std::size_t end = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), bytes.size());
-    return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-}
-
 // Where a damaged file is kept: "<file>.damaged", or "<file>.damaged-N" when an earlier one
 // with other contents (or something that is not a file) holds that name, so that nothing
 // kept is ever overwritten.
@@ -142,7 +134,7 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
         m_unparsedOriginal = disk.bytes;
         m_backupPending = true;
         // Each front end says so in its own words (damage()).
-        m_damage = {lineAt(disk.bytes, disk.parse.offset), disk.parse.description, keptName(m_path, disk.bytes)};
+        m_damage = {disk.parse.line, disk.parse.description, keptName(m_path, disk.bytes)};
     }
 
     if (AppConfigElement(m_document, false).IsNull()) {
