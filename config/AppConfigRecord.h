@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vyrn::files {
 class AppConfigDocument;
@@ -17,8 +18,25 @@ class XMLNode;
 namespace vyrn::config {
 
 // Reads the record from the AppConfig element of the open document; an attribute that is
-// missing or not a number leaves its field as it was.
+// missing, not a number or outside what its key allows (AppConfigValuesOutOfRange) leaves
+// its field as it was.
 void LoadAppConfig(const files::AppConfigDocument& file, RadarConfig& config);
+
+// A value of the file outside what its key allows: it is not used, the default is.
+struct AppConfigValueOutOfRange
+{
+    std::string key;      // as the program names it: "DetectMaxRange", "ThresholdLevel_3"
+    int entry = -1;       // the list entry, from 0; -1 for a key of one value
+    std::string value;    // as the file has it (a list entry as read)
+    std::string minimum;  // what the key allows, as the window shows such values
+    std::string maximum;
+    std::string inUse;    // the default, used instead
+};
+// Every value that LoadAppConfig leaves out for its range, in the order it reads them.
+std::vector<AppConfigValueOutOfRange> AppConfigValuesOutOfRange(const files::AppConfigDocument& file);
+// "InactiveTime=\"100\" is outside 1 to 76; the default 5 is in use" (list entries: "SensitivityLevel
+// entry 3: 12 is ...").
+std::string DescribeValueOutOfRange(const AppConfigValueOutOfRange& value);
 // Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel into the file as it is
 // on disk now; everything else in it stays as it is.
 bool SaveAppConfig(files::AppConfigDocument& file, const RadarConfig& config);

@@ -76,6 +76,25 @@ DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
     return disk;
 }
 
+// Where a damaged file is kept: "<file>.damaged", or "<file>.damaged-N" when an earlier one
+// with other contents (or something that is not a file) holds that name, so that nothing
+// kept is ever overwritten.
+fs::path keptName(const fs::path& file, const std::string& bytes)
+{
+    fs::path candidate;
+    for (int n = 1; n <= 1000; ++n) {
+        candidate = file;
+        candidate += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(candidate, error)))
+            return candidate;
+        std::string held;
+        if (ReadRegularFile(candidate, held, kMaxAppConfigBytes).ok() && held == bytes)
+            return candidate;
+    }
+    return candidate;
+}
+
 } // namespace
 
 XMLNode AppConfigElement(XMLParser& document, bool add)
@@ -110,15 +129,17 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
         m_readStatus = disk.read;
     }
     if (!disk.parse.complete) {
-        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; using what was read before it",
-                   PathText(m_path).c_str(), disk.parse.description.c_str(), disk.parse.offset);
+        // What comes before the error may be cut anywhere: none of it is used.
+        m_document.Load("", 0);
         m_unparsedOriginal = disk.bytes;
         m_backupPending = true;
+        // Each front end says so in its own words (damage()).
+        m_damage = {disk.parse.line, disk.parse.description, keptName(m_path, disk.bytes)};
     }
 
     if (AppConfigElement(m_document, false).IsNull()) {
         AppConfigElement(m_document, true);
-        if (m_readStatus.ok())
+        if (m_readStatus.ok() && !m_backupPending)
             write(m_document);
         else
             m_writeStatus = m_readStatus;
@@ -142,16 +163,21 @@ bool AppConfigDocument::write(const XMLParser& document)
         return false;
     }
     if (m_backupPending) {
-        fs::path backup = m_path;
-        backup += ".bak";
-        m_writeStatus = ReplaceFileSafely(backup, m_unparsedOriginal);
+        // The name the user was given, unless something else has taken it since.
+        m_damage.keptAs = keptName(m_path, m_unparsedOriginal);
+        m_writeStatus = ReplaceFileSafely(m_damage.keptAs, m_unparsedOriginal);
         if (!m_writeStatus.ok())
             return false; // never replace the only copy of what could not be read
-        m_backupPending = false;
-        m_unparsedOriginal.clear();
     }
     m_writeStatus = ReplaceFileSafely(m_path, text);
-    return m_writeStatus.ok();
+    if (!m_writeStatus.ok())
+        return false; // the damaged file is still there: the next save keeps it again
+    if (m_backupPending) {
+        m_backupPending = false;
+        m_damage.kept = true;
+        m_unparsedOriginal.clear();
+    }
+    return true;
 }
 
 bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& change)
@@ -183,6 +209,10 @@ bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& ch
         // The damaged file of the open has since been replaced: nothing of it is left to keep.
         m_backupPending = false;
         m_unparsedOriginal.clear();
+        m_damage = {};
+    } else {
+        // Still the damaged file of the open: the new one holds only what is in use.
+        document.Load("", 0);
     }
     change(document);
     if (!write(document))
@@ -195,7 +225,9 @@ std::optional<std::string> AppConfigDocument::currentAttribute(const char* name)
 {
     XMLParser document;
     const DiskDocument disk = readFromDisk(m_path, document);
-    const XMLNode root = (disk.read.ok() ? document : m_document).Root().FindChild(kRootElement);
+    // Nothing of a file that does not parse is used: the held document stands in for it.
+    const bool sound = disk.read.ok() && disk.parse.complete;
+    const XMLNode root = (sound ? document : m_document).Root().FindChild(kRootElement);
     if (const char* value = root.GetAttribute(name))
         return std::string(value);
     return std::nullopt;

@@ -31,6 +31,18 @@ struct AppConfigFolderProblem
     bool any() const { return !path.empty(); }
 };
 
+// A file that did not parse when it was opened (cut short, a typo, nested too deep): none
+// of it is used, and it stays as it is until the first save, which keeps it whole as
+// `keptAs` beside the new file. Empty `description` when the file parsed.
+struct AppConfigDamage
+{
+    int line = 0;               // where the parse stopped, from 1
+    std::string description;    // what stopped it
+    std::filesystem::path keptAs;
+    bool kept = false;          // a save has moved it there
+    bool any() const { return !description.empty(); }
+};
+
 // The appConfig.xml document of one run: its path, what was read from it and why it could
 // not be. Whoever opens it passes it to what reads or stores settings; what its attributes
 // mean is config/'s business (config/AppConfigRecord.h).
@@ -38,9 +50,9 @@ class AppConfigDocument
 {
 public:
     // Makes the file's folder when it is missing (0700: only the user reads the state),
-    // reads the file (an empty document when it cannot be read) and makes sure the document
-    // has an AppConfig element, writing the file when it had to add one. Every later save
-    // goes to the same path.
+    // reads the file (an empty document when it cannot be read or does not parse) and makes
+    // sure the document has an AppConfig element, writing the file when it had to add one to
+    // a file that parsed. Every later save goes to the same path.
     explicit AppConfigDocument(std::filesystem::path path);
     AppConfigDocument(const AppConfigDocument&) = delete;
     AppConfigDocument& operator=(const AppConfigDocument&) = delete;
@@ -57,7 +69,9 @@ public:
     // that every save of the same file takes (another window, vyrnctl); `change` gets that
     // document and the file is written from it. A file that could not be read at the open,
     // cannot be read now, or no longer parses to the end, is not written over (writeStatus()
-    // tells why). After a save the held document is what was written.
+    // tells why); one that did not parse at the open and is still as it was then is kept as
+    // damage().keptAs, and `change` gets an empty document. After a save the held document
+    // is what was written.
     bool rewrite(const std::function<void(XMLParser& onDisk)>& change);
 
     // Why the file could not be read at the open (ok when it was read or is not there).
@@ -66,18 +80,19 @@ public:
     // Why the last write of the file failed (ok after a successful one).
     const support::FileStatus& writeStatus() const { return m_writeStatus; }
     const AppConfigFolderProblem& folderStatus() const { return m_folderProblem; }
+    const AppConfigDamage& damage() const { return m_damage; }
 
 private:
     bool write(const XMLParser& document);
 
     std::filesystem::path m_path;
     XMLParser m_document;
-    // The bytes of a file that did not parse to the end at the open, kept as "<file>.bak"
-    // before the first write replaces them: the rewrite would lose everything after the
-    // error. Only these bytes are replaced that way; a file damaged later (a hand edit while
-    // the program runs) is not written over.
+    // The bytes of a file that did not parse at the open, kept as m_damage.keptAs before the
+    // first write replaces them. Only these bytes are replaced that way; a file damaged later
+    // (a hand edit while the program runs) is not written over.
     std::string m_unparsedOriginal;
     bool m_backupPending = false;
+    AppConfigDamage m_damage;
     // A file that is there but could not be read is never written over: its contents,
     // whatever they are, were not seen.
     support::FileStatus m_readStatus;

@@ -89,6 +89,41 @@ void removeFromHereOn(pugi::xml_node node)
     removeTree(node);
 }
 
+// The line, from 1, at `offset` of a parse: pugixml counts it in the UTF-8 text it turned the
+// buffer into, so a UTF-16, UTF-32 or Latin-1 file is walked character by character.
+int lineAt(const void* data, std::size_t size, pugi::xml_encoding encoding, std::ptrdiff_t offset)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t unit = 1;
+    if (encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be)
+        unit = 2;
+    else if (encoding == pugi::encoding_utf32_le || encoding == pugi::encoding_utf32_be)
+        unit = 4;
+    const bool bigEndian = encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
+    const auto codeUnit = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < unit; ++b)
+            value |= static_cast<std::uint32_t>(bytes[at + b]) << (8 * (bigEndian ? unit - 1 - b : b));
+        return value;
+    };
+    int line = 1;
+    std::ptrdiff_t converted = 0;
+    for (std::size_t at = 0; at + unit <= size && converted < offset; at += unit) {
+        std::uint32_t c = codeUnit(at);
+        if (unit == 2 && c >= 0xD800 && c < 0xDC00 && at + 2 * unit <= size) {
+            at += unit; // a surrogate pair is one character of four UTF-8 bytes
+            c = 0x10000;
+        }
+        if (c == '\n')
+            ++line;
+        if (unit == 1 && encoding != pugi::encoding_latin1)
+            converted += 1;
+        else
+            converted += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    return line;
+}
+
 } // namespace
 
 // ---- XMLNode ---------------------------------------------------------------------------
@@ -172,6 +207,8 @@ XMLLoadStatus XMLParser::Load(const void* data, std::size_t size, Keep keep)
         status.offset = name > 0 ? name - 1 : 0; // its '<'
         removeFromHereOn(walker.tooDeep);
     }
+    if (!status.complete)
+        status.line = lineAt(data, size, result.encoding, status.offset);
     return status;
 }
 

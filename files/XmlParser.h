@@ -51,7 +51,8 @@ struct XMLLoadStatus
     bool complete = true;       // the whole buffer parsed
     bool tooDeep = false;       // stopped at an element nested deeper than kMaxElementDepth
     std::string description;    // pugixml's words for what stopped it, or the depth's
-    std::ptrdiff_t offset = 0;  // where it stopped
+    std::ptrdiff_t offset = 0;  // where it stopped, in the text as UTF-8
+    int line = 1;               // the line of the buffer that holds it, from 1
 };
 
 class XMLParser

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // appConfig.xml as anyone may have edited it: open, load, save, then open, load and
 // save again. After the first save the values read and the bytes written no longer
-// change; a file that did not parse to the end is kept whole beside it as ".bak"; a save
-// writes no more than a fixed multiple of what was read.
+// change; a file that did not parse is not used and is kept whole beside it as ".damaged";
+// values are within their keys' ranges; a save writes no more than a fixed multiple of what
+// was read.
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "files/XmlParser.h"
@@ -22,6 +23,8 @@
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::config::SaveAppConfig;
+using vyrn::config::kDelayMaxSeconds;
+using vyrn::config::kDelayMinSeconds;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::XMLParser;
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Folder folder;
     const fs::path file = folder.path / "appConfig.xml";
     fs::path backup = file;
-    backup += ".bak";
+    backup += ".damaged";
     std::error_code ignored;
     fs::remove(backup, ignored);
     writeAll(file, data, size);
@@ -112,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RadarConfig first = openAndLoad(file, document);
     for (std::int32_t level : first.SensitivityLevel)
         check(level >= 0 && level < kLevelCount, "a sensitivity level outside the table");
+    check(first.InactiveTime >= kDelayMinSeconds && first.InactiveTime <= kDelayMaxSeconds, "a delay outside its range");
+    if (!parsesWhole && !blank)
+        check(sameValues(first, RadarConfig{}) && document->damage().any(), "a file that did not parse was used");
     if (!SaveAppConfig(*document, first)) {
         // Only a save larger than the program reads back is not written.
         check(document->writeStatus().error == EFBIG, "first save failed");

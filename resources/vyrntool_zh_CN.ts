@@ -24,6 +24,25 @@
     </message>
 </context>
 <context>
+    <name>FileNotice</name>
+    <message>
+        <source>%1 did not parse at line %2, so the defaults were used; the damaged file is kept as %3.</source>
+        <translation>%1 在第 %2 行无法解析, 因此使用了默认设置; 损坏的文件已保留为 %3。</translation>
+    </message>
+    <message>
+        <source>%1 does not parse at line %2 (%3), so none of it is used: the defaults are in use. The file stays as it is until the settings are saved (Apply, or closing the window); it is then kept as %4.</source>
+        <translation>%1 在第 %2 行无法解析 (%3), 因此其中的内容均未使用: 当前使用默认设置。在保存设置 (应用或关闭窗口) 之前, 该文件保持原样; 保存时它将保留为 %4。</translation>
+    </message>
+    <message>
+        <source>%1: %2 = %3 is outside %4 to %5; the default %6 is in use.</source>
+        <translation>%1: %2 = %3 超出 %4 至 %5 的范围; 当前使用默认值 %6。</translation>
+    </message>
+    <message>
+        <source>%1: %2, entry %3: %4 is outside %5 to %6; the default %7 is in use.</source>
+        <translation>%1: %2 第 %3 项: %4 超出 %5 至 %6 的范围; 当前使用默认值 %7。</translation>
+    </message>
+</context>
+<context>
     <name>CKeltoVyrnToolDlg</name>
     <message>
         <source>VyrnM1 Configuration Tool</source>

@@ -51,6 +51,8 @@ printf '<Setting %s note="1"/>\n' "$values" | settings_case "a fourth attribute"
 { printf '<Setting %s/>' "$values"; spaces 20000000; } | settings_case "20 MB"
 
 printf '<?xml version="1.0"?>\n<AppConfig\n\tBaudRate="256000"\n\tDetectMaxRange="2.250000"\n\tInactiveTime="5"\n\tSensitivityLevel="4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, " />\n' | config_case "as saved"
+printf '<AppConfig InactiveTime="9"\n\tDetectMaxRange="6"><Ro' | config_case "cut short"
+printf '<AppConfig DetectMaxRange="100"/>\n' | config_case "a range of 100 m"
 { printf '<AppConfig InactiveTime="9">'; repeat '<a>' 2000; repeat '</a>' 2000; printf '</AppConfig>\n'; } | config_case "nested 2000 levels"
 { printf '<AppConfig InactiveTime="9">'; repeat '<a>' 80000; repeat '</a>' 80000; printf '</AppConfig>\n'; } | config_case "nested 80000 levels"
 { printf '<AppConfig InactiveTime="9"'; attributes 50000; printf '/>\n'; } | config_case "50000 attributes"
@@ -66,7 +68,8 @@ said() {
     { grep -v -e 'note:' -e 'no such serial port' -e '^FAIL ' -e 'modules configured' "$1" || true; } | head -n 1 \
         | sed -e "s|$work/settings-[^:]*\.xml|Setting.xml|g" -e "s|$work/config-[^:]*\.xml|appConfig.xml|g" \
               -e 's/^vyrnctl: //' -e 's/^\[vyrn:[0-9]\] //' \
-              -e 's/ (nothing was written to any module)//' | cut -c 1-110
+              -e 's/ (nothing was written to any module)//' -e 's/; it stays as it is until the next save.*//' \
+        | cut -c 1-120
 }
 
 failed=0
@@ -94,7 +97,7 @@ while read -r name; do
     words=$(said "$work/err")
     outcome="read whole and saved"
     [ -n "$words" ] && outcome="$words"
-    [ -f "$file.bak" ] && outcome="$outcome; the file kept as .bak"
+    [ -f "$file.damaged" ] && outcome="$outcome; kept as .damaged"
     [ "$took" -ge 1000 ] && failed=1
     [ "$saved" -gt $((136 * bytes + 1024)) ] && failed=1
     echo "| appConfig.xml | $name | $bytes | $outcome | $took ms | $saved |"

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+using vyrn::config::AppConfigValueOutOfRange;
+using vyrn::config::AppConfigValuesOutOfRange;
+using vyrn::config::ConfigAsApplied;
 using vyrn::config::CurrentExtraSerialPorts;
+using vyrn::config::DescribeValueOutOfRange;
 using vyrn::config::GateRow;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
@@ -84,20 +88,20 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              "<!-- kept by hand -->\n"
              "<appconfig Language=\"CHS\" baudrate=\"115200\" DetectGateDistance=\"0.7\"\n"
-             "  SensitivityLMHLevel=\"1; 3; 8\" SensitivityLevel=\"12, -3, 5, 4, \"\n"
-             "  ThresholdLevel_9=\"70000 1 2\" InactiveTime=\"-1\" Custom=\"a&amp;b\">\n"
+             "  SensitivityLMHLevel=\"1; 3; 8\" SensitivityLevel=\"9, 0, 5, 4, \"\n"
+             "  ThresholdLevel_9=\"65535 1 2\" InactiveTime=\"76\" Custom=\"a&amp;b\">\n"
              "  <Extra><![CDATA[kept]]></Extra>\n"
              "</appconfig>\n");
     RadarConfig config = openAndLoad();
     EXPECT_EQ(config.BaudRate, 115200);
     EXPECT_EQ(config.DetectGateDistance, 0.7);
-    EXPECT_EQ(config.InactiveTime, -1);
+    EXPECT_EQ(config.InactiveTime, 76);
     EXPECT_EQ(config.SensitivityLMHLevel, (std::array<std::int32_t, 3>{1, 3, 8}));
-    EXPECT_EQ(config.SensitivityLevel[0], 9); // 12 clamped
-    EXPECT_EQ(config.SensitivityLevel[1], 0); // -3 clamped
+    EXPECT_EQ(config.SensitivityLevel[0], 9);
+    EXPECT_EQ(config.SensitivityLevel[1], 0);
     EXPECT_EQ(config.SensitivityLevel[2], 5);
     EXPECT_EQ(config.SensitivityLevel[4], 4); // not in the list: the default stays
-    EXPECT_EQ(config.ThresholdLevel[9][0], 70000);
+    EXPECT_EQ(config.ThresholdLevel[9][0], 65535);
     EXPECT_EQ(config.ThresholdLevel[9][3], 600);
 
     ASSERT_TRUE(SaveAppConfig(*settings, config));
@@ -111,12 +115,76 @@ TEST_F(AppConfigFile, HandEditedValuesLoadAndSurviveSaves)
               "\tDetectGateDistance=\"0.7\"\n"
               "\tSensitivityLMHLevel=\"1; 3; 8\"\n"
               "\tSensitivityLevel=\"9, 0, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \"\n"
-              "\tThresholdLevel_9=\"70000 1 2\"\n"
-              "\tInactiveTime=\"-1\"\n"
+              "\tThresholdLevel_9=\"65535 1 2\"\n"
+              "\tInactiveTime=\"76\"\n"
               "\tCustom=\"a&amp;b\"\n"
               "\tDetectMaxRange=\"2.250000\">\n"
               "\t<Extra><![CDATA[kept]]></Extra>\n"
               "</appconfig>\n");
+}
+
+// A value outside what its key allows is not used (100 m once selected the first choice,
+// 0.75 m, and the next save wrote that): the default is, the file stays as it is until a
+// save, and each such value is named with what is allowed.
+TEST_F(AppConfigFile, ValuesOutOfRangeAreLeftOutAndNamed)
+{
+    struct Case
+    {
+        std::string attributes;
+        std::vector<AppConfigValueOutOfRange> expected;
+    };
+    const std::vector<Case> cases = {
+        {"DetectMaxRange=\"100\"", {{"DetectMaxRange", -1, "100", "0.75", "24.00", "2.25"}}},
+        {"DetectMaxRange=\"-1\" InactiveTime=\"0\"",
+         {{"DetectMaxRange", -1, "-1", "0.75", "24.00", "2.25"}, {"InactiveTime", -1, "0", "1", "76", "5"}}},
+        {"DetectGateDistance=\"0.5\" DetectMaxRange=\"20\"", {{"DetectMaxRange", -1, "20", "0.50", "16.00", "2.25"}}},
+        {"InactiveTime=\"77\"", {{"InactiveTime", -1, "77", "1", "76", "5"}}},
+        {"SensitivityLevel=\"4, 12, -3, 9\"",
+         {{"SensitivityLevel", 1, "12", "0", "9", "4"}, {"SensitivityLevel", 2, "-3", "0", "9", "4"}}},
+        {"SensitivityLMHLevel=\"2, 10, 7\"", {{"SensitivityLMHLevel", 1, "10", "0", "9", "4"}}},
+        {"ThresholdLevel_3=\"70000, -1\"",
+         {{"ThresholdLevel_3", 0, "70000", "0", "65535", "60000"}, {"ThresholdLevel_3", 1, "-1", "0", "65535", "6000"}}},
+        // The bounds themselves, and what the nearest choice still selects, are in range.
+        {"DetectMaxRange=\"24.05\" InactiveTime=\"1\" SensitivityLevel=\"0, 9\" ThresholdLevel_0=\"0, 65535\"", {}},
+    };
+    const auto same = [](const AppConfigValueOutOfRange& a, const AppConfigValueOutOfRange& b) {
+        return a.key == b.key && a.entry == b.entry && a.value == b.value && a.minimum == b.minimum
+               && a.maximum == b.maximum && a.inUse == b.inUse;
+    };
+    for (const Case& c : cases) {
+        const std::string text = "<AppConfig " + c.attributes + "/>";
+        writeAll(file, text);
+        const RadarConfig config = openAndLoad();
+        const std::vector<AppConfigValueOutOfRange> found = AppConfigValuesOutOfRange(*settings);
+        ASSERT_EQ(found.size(), c.expected.size()) << c.attributes;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_TRUE(same(found[i], c.expected[i])) << c.attributes << ": " << DescribeValueOutOfRange(found[i]);
+        EXPECT_EQ(readAll(file), text);
+        if (c.expected.empty())
+            continue;
+        // What is in use is the default where a value was left out, and only there.
+        RadarConfig expected;
+        expected.DetectGateDistance = config.DetectGateDistance;
+        expected.SensitivityLevel[0] = config.SensitivityLevel[0];
+        expected.SensitivityLevel[3] = config.SensitivityLevel[3];
+        expected.SensitivityLMHLevel[0] = config.SensitivityLMHLevel[0];
+        expected.SensitivityLMHLevel[2] = config.SensitivityLMHLevel[2];
+        EXPECT_EQ(config.DetectMaxRange, expected.DetectMaxRange) << c.attributes;
+        EXPECT_EQ(config.InactiveTime, expected.InactiveTime) << c.attributes;
+        EXPECT_EQ(config.SensitivityLevel, expected.SensitivityLevel) << c.attributes;
+        EXPECT_EQ(config.SensitivityLMHLevel, expected.SensitivityLMHLevel) << c.attributes;
+        EXPECT_EQ(config.ThresholdLevel, expected.ThresholdLevel) << c.attributes;
+    }
+    EXPECT_EQ(DescribeValueOutOfRange({"InactiveTime", -1, "100", "1", "76", "5"}),
+              "InactiveTime=\"100\" is outside 1 to 76; the default 5 is in use");
+    EXPECT_EQ(DescribeValueOutOfRange({"SensitivityLevel", 1, "12", "0", "9", "4"}),
+              "SensitivityLevel entry 2: 12 is outside 0 to 9; the default 4 is in use");
+
+    // The save writes what is in use.
+    writeAll(file, "<AppConfig DetectMaxRange=\"100\"/>");
+    ASSERT_TRUE(SaveAppConfig(*settings, ConfigAsApplied(openAndLoad())));
+    EXPECT_NE(readAll(file).find("DetectMaxRange=\"2.250000\""), std::string::npos);
+    EXPECT_TRUE(AppConfigValuesOutOfRange(*settings).empty());
 }
 
 TEST_F(AppConfigFile, Utf16WithByteOrderMarkIsWrittenBackAsUtf8)
@@ -142,39 +210,58 @@ TEST_F(AppConfigFile, MissingAppConfigIsAppendedAfterOtherElements)
     EXPECT_EQ(readAll(file), "<?xml version=\"1.0\"?>\n<Other\n\tkeep=\"1\" />\n<AppConfig />\n");
 }
 
-TEST_F(AppConfigFile, CutFileUsesWhatWasReadAndKeepsABackup)
+// A file cut short, or with a typo, is used not even in part: what comes before the error
+// may itself be cut anywhere. It stays as it is until a save, which keeps it whole beside
+// the new file, under the name given at the open; a later save keeps nothing more.
+TEST_F(AppConfigFile, DamagedFileIsNotUsedAndIsKeptAtTheFirstSave)
 {
-    const std::string cut = "<AppConfig InactiveTime=\"42\" ThresholdLevel_0=\"1, 2\"><Row a=\"1\"/><Ro";
+    const std::string cut = "<AppConfig Language=\"CHS\"\n  InactiveTime=\"42\" ThresholdLevel_0=\"1, 2\">\n"
+                            "<Row a=\"1\"/>\n<Ro";
     writeAll(file, cut);
     RadarConfig config = openAndLoad();
-    EXPECT_EQ(config.InactiveTime, 42);
-    EXPECT_EQ(config.ThresholdLevel[0][1], 2);
-    EXPECT_EQ(readAll(file), cut); // AppConfig was read, so nothing is written at open
+    EXPECT_EQ(config.InactiveTime, 5);
+    EXPECT_EQ(config.ThresholdLevel, RadarConfig::defaultThresholds());
+    EXPECT_EQ(vyrn::config::AppConfigLanguage(*settings), nullptr);
+    EXPECT_EQ(readAll(file), cut);
+    EXPECT_EQ(settings->damage().line, 4);
+    EXPECT_FALSE(settings->damage().description.empty());
+    EXPECT_EQ(settings->damage().keptAs, folder / "appConfig.xml.damaged");
+    EXPECT_FALSE(settings->damage().kept);
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.damaged"));
 
     ASSERT_TRUE(SaveAppConfig(*settings, config));
-    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), cut);
-    EXPECT_NE(readAll(file).find("InactiveTime=\"42\""), std::string::npos);
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), cut);
+    EXPECT_EQ(readAll(file), kDefaultsSavedFile);
+    EXPECT_TRUE(settings->damage().kept);
 
-    // Only the first write keeps the backup; it is not overwritten by later saves.
-    writeAll(folder / "appConfig.xml.bak", "older");
+    writeAll(folder / "appConfig.xml.damaged", "renamed by the user");
     ASSERT_TRUE(SaveAppConfig(*settings, config));
-    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), "older");
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), "renamed by the user");
+
+    // A second damaged file does not take the first one's place.
+    const std::string other = "<AppConfig InactiveTime=\"7\"";
+    writeAll(file, other);
+    openAndLoad();
+    EXPECT_EQ(settings->damage().keptAs, folder / "appConfig.xml.damaged-2");
+    ASSERT_TRUE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged-2"), other);
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), "renamed by the user");
 }
 
-TEST_F(AppConfigFile, CutBeforeAppConfigIsBackedUpBeforeTheRewriteAtOpen)
+TEST_F(AppConfigFile, DamagedFileWithoutAppConfigIsNotRewrittenAtOpen)
 {
     writeAll(file, "<Other/><AppCon");
     openAndLoad();
-    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), "<Other/><AppCon");
-    // The cut element is kept under the name read so far; it is not AppConfig.
-    EXPECT_EQ(readAll(file), "<?xml version=\"1.0\"?>\n<Other />\n<AppCon />\n<AppConfig />\n");
+    EXPECT_EQ(readAll(file), "<Other/><AppCon");
+    EXPECT_EQ(settings->damage().line, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.damaged"));
 }
 
-// 2000 levels of hand-written nesting once made the next save write 4 MB: a level too deep
-// is where the file stops being read, as at a cut.
-TEST_F(AppConfigFile, NestingTooDeepIsReadAsACutThere)
+// 2000 levels of hand-written nesting once made the next save write 4 MB: a file nested
+// too deep does not parse, like a cut one.
+TEST_F(AppConfigFile, NestingTooDeepDoesNotParse)
 {
-    std::string deep = "<AppConfig InactiveTime=\"42\">";
+    std::string deep = "<AppConfig InactiveTime=\"42\">\n";
     for (int i = 0; i < 2000; ++i)
         deep += "<a>";
     for (int i = 0; i < 2000; ++i)
@@ -182,24 +269,14 @@ TEST_F(AppConfigFile, NestingTooDeepIsReadAsACutThere)
     deep += "</AppConfig>\n";
     writeAll(file, deep);
     RadarConfig config = openAndLoad();
-    EXPECT_EQ(config.InactiveTime, 42);
+    EXPECT_EQ(config.InactiveTime, 5);
+    EXPECT_EQ(settings->damage().line, 2);
+    EXPECT_NE(settings->damage().description.find("64 levels"), std::string::npos);
     EXPECT_EQ(readAll(file), deep);
 
     ASSERT_TRUE(SaveAppConfig(*settings, config));
-    EXPECT_EQ(readAll(folder / "appConfig.xml.bak"), deep);
-    std::string expected = "<?xml version=\"1.0\"?>\n"
-                           "<AppConfig\n"
-                           "\tInactiveTime=\"42\"\n"
-                           "\tBaudRate=\"256000\"\n"
-                           "\tDetectMaxRange=\"2.250000\"\n"
-                           "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \">\n";
-    for (std::size_t level = 1; level < 63; ++level)
-        expected += std::string(level, '\t') + "<a>\n";
-    expected += std::string(63, '\t') + "<a />\n";
-    for (std::size_t level = 62; level >= 1; --level)
-        expected += std::string(level, '\t') + "</a>\n";
-    expected += "</AppConfig>\n";
-    EXPECT_EQ(readAll(file), expected);
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), deep);
+    EXPECT_EQ(readAll(file), kDefaultsSavedFile);
 }
 
 // A file far larger than any the program writes is not read, so it is never written over;
@@ -215,7 +292,7 @@ TEST_F(AppConfigFile, FilesOverOneMebibyteAreNeitherReadNorWritten)
     EXPECT_FALSE(SaveAppConfig(*settings, config));
     EXPECT_EQ(settings->writeStatus().error, EFBIG);
     EXPECT_EQ(readAll(file), large);
-    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.damaged"));
 
     // One byte less is read.
     writeAll(file, large.substr(0, large.size() - 1));
@@ -290,7 +367,7 @@ TEST_F(AppConfigFile, PathsThatAreNotFilesGiveDefaultsAndAreNeverReplaced)
         EXPECT_FALSE(SaveAppConfig(*settings, config)) << name;
         EXPECT_EQ(settings->writeStatus().error, cause) << name;
         EXPECT_EQ(typeOf(file), type) << name;
-        EXPECT_FALSE(std::filesystem::exists(folder.path / (std::string(name) + ".bak"))) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder.path / (std::string(name) + ".damaged"))) << name;
     }
 }
 
@@ -301,7 +378,7 @@ TEST_F(AppConfigFile, EmptyOrBlankFileCountsAsMissing)
         openAndLoad();
         EXPECT_TRUE(settings->readStatus().ok());
         EXPECT_EQ(readAll(file), kFirstRunFile);
-        EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.damaged"));
     }
 }
 
@@ -330,18 +407,18 @@ TEST_F(AppConfigFile, UnreadableAndWriteProtectedFilesAreNotReplaced)
     }
 }
 
-// The backup of a cut file goes through the same safe replace: a .bak that is a link to a
-// device is not written through, and the cut file then stays, as the only copy.
-TEST_F(AppConfigFile, BackupIsNotWrittenThroughALinkToADevice)
+// The kept copy goes through the same safe replace, and never through a link to a device:
+// another name is taken instead.
+TEST_F(AppConfigFile, DamagedFileIsNotKeptThroughALinkToADevice)
 {
     const std::string cut = "<AppConfig InactiveTime=\"42\"><Ro";
     writeAll(file, cut);
     ASSERT_EQ(::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    std::filesystem::create_symlink(folder / "null", folder / "appConfig.xml.bak");
+    std::filesystem::create_symlink(folder / "null", folder / "appConfig.xml.damaged");
     RadarConfig config = openAndLoad();
-    EXPECT_FALSE(SaveAppConfig(*settings, config));
-    EXPECT_EQ(settings->writeStatus().error, FILE_NOT_REGULAR);
-    EXPECT_EQ(readAll(file), cut);
+    EXPECT_EQ(settings->damage().keptAs, folder / "appConfig.xml.damaged-2");
+    EXPECT_TRUE(SaveAppConfig(*settings, config));
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged-2"), cut);
     EXPECT_EQ(typeOf(folder / "null"), S_IFCHR);
 }
 
@@ -400,7 +477,7 @@ TEST_F(AppConfigFile, AFileSpoiltWhileTheProgramRunsIsNotWrittenOver)
     EXPECT_EQ(settings->writeStatus().error, FILE_NOT_WELL_FORMED);
     EXPECT_EQ(settings->writeStatus().cause(), "the file is not well-formed XML");
     EXPECT_EQ(readAll(file), damaged);
-    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.bak"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml.damaged"));
 
     writeAll(file, "<AppConfig Custom=\"mended\"/>");
     EXPECT_TRUE(SaveAppConfig(*settings, config));
@@ -434,7 +511,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
         RadarConfig config = openAndLoad();
         for (int i = 1; i <= kSaves; ++i) {
             const std::optional<std::string> mine =
-                settings->currentAttribute(calibration ? "ThresholdLevel_9" : "InactiveTime");
+                settings->currentAttribute(calibration ? "ThresholdLevel_9" : "BaudRate");
             const std::string last = std::to_string(i - 1);
             const bool kept = mine && (calibration ? mine->starts_with(last + ", ") : *mine == last);
             if (i > 1 && !kept)
@@ -446,7 +523,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
                     row.fill(i);
                 saved = SaveThresholdLevels(*settings, rows);
             } else {
-                config.InactiveTime = i;
+                config.BaudRate = i;
                 saved = SaveAppConfig(*settings, config);
             }
             if (!saved)
@@ -462,7 +539,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     const RadarConfig final = openAndLoad();
-    EXPECT_EQ(final.InactiveTime, kSaves);
+    EXPECT_EQ(final.BaudRate, kSaves);
     EXPECT_EQ(final.ThresholdLevel[9][15], kSaves);
     EXPECT_STREQ(settings->root().GetAttribute("Custom"), "by hand");
 }

@@ -63,6 +63,36 @@ TEST(XmlParser, ParseErrorReportsWhereAndKeepsWhatWasRead)
     EXPECT_FALSE(parser.Root().FindChild("a").FindChild("b").IsNull());
 }
 
+// The line of the error in the file as it is, whatever its encoding: pugixml's offset is in
+// the UTF-8 it converts to, so "é", "😀" or UTF-16 must not move the line.
+TEST(XmlParser, ParseErrorNamesItsLineInEveryEncoding)
+{
+    const std::u32string text = U"\uFEFF<A x='\u00e9\u00e9\u00e9\U0001F600'\n y='2'\n\n><B/><C";
+    // UTF-16 (units of 2 bytes) or UTF-32 (4), in either byte order.
+    const auto encode = [&text](int unit, bool bigEndian) {
+        std::u32string units;
+        for (char32_t c : text) {
+            if (unit == 2 && c >= 0x10000)
+                units += {char32_t(0xD800 + ((c - 0x10000) >> 10)), char32_t(0xDC00 + ((c - 0x10000) & 0x3FF))};
+            else
+                units += c;
+        }
+        std::string bytes;
+        for (char32_t u : units) {
+            for (int b = 0; b < unit; ++b)
+                bytes += static_cast<char>((u >> (8 * (bigEndian ? unit - 1 - b : b))) & 0xFF);
+        }
+        return bytes;
+    };
+    const std::string utf8 = "\xEF\xBB\xBF<A x='\xC3\xA9\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80'\n y='2'\n\n><B/><C";
+    for (const std::string& bytes : {utf8, encode(2, false), encode(2, true), encode(4, false), encode(4, true)}) {
+        XMLParser parser;
+        const XMLLoadStatus status = parser.Load(bytes.data(), bytes.size());
+        EXPECT_FALSE(status.complete) << bytes.size();
+        EXPECT_EQ(status.line, 4) << bytes.size();
+    }
+}
+
 std::string repeated(const std::string& text, int times)
 {
     std::string out;

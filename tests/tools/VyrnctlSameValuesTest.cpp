@@ -36,11 +36,14 @@ constexpr std::uint32_t kPackedThresholds[16] = {
     0x01900008, 0x01900009, 0x0190000A, 0x0190000B, 0x0190000C, 0x0186000D, 0x0186000E, 0x0122000F};
 
 const FileCase kCases[] = {
-    // No range choice fits 30 m: the window's list falls back to its first choice.
-    {"range beyond the choices", "<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", 0, 253,
-     "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"},
-    // Gates of no length: every choice reads 0.00, and no delay below a second.
-    {"gates of no length", "<AppConfig DetectGateDistance=\"0\" InactiveTime=\"0\"/>", 0, 3,
+    // No range choice fits 30 m, and 99 s is beyond the longest delay: the defaults are used.
+    {"values beyond their range", "<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", 2, 17,
+     "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"},
+    // A hair beyond the farthest choice selects it; the longest delay.
+    {"the farthest values", "<AppConfig DetectMaxRange=\"24.05\" InactiveTime=\"76\"/>", 31, 253,
+     "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"31\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"},
+    // Gates of no length: every choice reads 0.00; the shortest delay.
+    {"gates of no length", "<AppConfig DetectGateDistance=\"0\" InactiveTime=\"1\"/>", 0, 3,
      "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"3\"\n"},
 };
 

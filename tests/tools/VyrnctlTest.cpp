@@ -216,3 +216,39 @@ TEST_F(VyrnctlTest, UncalibratedLevelsAreNotedOnStandardErrorOnly)
     EXPECT_EQ(calibrated.exitCode, 0) << calibrated.err;
     EXPECT_EQ(calibrated.err, "");
 }
+
+// A file that does not parse is not used, not even in part: vyrnctl names its line and goes
+// on with the defaults; the save of apply keeps the damaged file under the name it gave.
+TEST_F(VyrnctlTest, ADamagedConfigurationFileIsNamedAndTheDefaultsAreUsed)
+{
+    const std::string damaged = "<AppConfig ThresholdLevel_0=\"900, 800\"\n  DetectMaxRange=\"6\"><Ro";
+    writeAll(config(), damaged);
+    const fs::path out = m_dir / "Setting.xml";
+    const ProcessResult exported = vyrnctl({"export", "--config", config(), "--out", out.string()});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string said = "vyrnctl: " + config() + ": line 2: ";
+    EXPECT_EQ(exported.err.rfind(said, 0), 0u) << exported.err;
+    for (const std::string& words : std::vector<std::string>{"the defaults are in use", "until the next save, which keeps it as " + config() + ".damaged\n"})
+        EXPECT_NE(exported.err.find(words), std::string::npos) << exported.err;
+    EXPECT_EQ(fileText(out.string()), kDefaultSettingXml);
+    EXPECT_EQ(fileText(config()), damaged);
+
+    startSimulator();
+    const ProcessResult applied = apply();
+    EXPECT_EQ(applied.exitCode, 0) << applied.err;
+    EXPECT_EQ(applied.err.rfind(said, 0), 0u) << applied.err;
+    EXPECT_NE(applied.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << applied.out;
+    EXPECT_EQ(fileText(config() + ".damaged"), damaged);
+    EXPECT_EQ(fileText(config()).find("Ro"), std::string::npos);
+}
+
+// 100 m once selected the first range choice, 0.75 m, without a word.
+TEST_F(VyrnctlTest, AValueOutOfRangeIsNamedAndTheDefaultApplied)
+{
+    startSimulator();
+    writeAll(config(), "<AppConfig ThresholdLevel_0=\"900, 800\" DetectMaxRange=\"100\"/>");
+    const ProcessResult r = apply();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "vyrnctl: " + config() + ": DetectMaxRange=\"100\" is outside 0.75 to 24.00; the default 2.25 is in use\n");
+    EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
+}

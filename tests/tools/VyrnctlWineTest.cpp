@@ -134,14 +134,14 @@ TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
 {
     const fs::path folder = m_dir / kName;
     fs::create_directory(folder);
-    writeAll(folder / "appConfig.xml", "<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>");
+    writeAll(folder / "appConfig.xml", "<AppConfig DetectMaxRange=\"24.05\" InactiveTime=\"76\"/>");
     const fs::path settings = folder / (kName + ".xml");
     ProcessResult r = vyrnctl({"export", "--config", windowsPath(folder / "appConfig.xml"), "--out", windowsPath(settings)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    // No range choice fits 30 m: the first; 99 s of delay.
+    // The farthest choice (a hair beyond it selects it); the longest delay.
     EXPECT_EQ(fileText(settings.string()),
-              "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"
+              "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"31\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"
               "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -161,7 +161,7 @@ TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
     r = vyrnctl({"apply", "--settings", windowsPath(settings), "--json", "--port", "COM27"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(module.writes().size(), kApplyWriteCount) << r.out;
-    EXPECT_EQ(module.writes()[0].value, 0u);    // the range index
+    EXPECT_EQ(module.writes()[0].value, 31u);   // the range index
     EXPECT_EQ(module.writes()[1].value, 253u);  // the frames of delay
 
     // Messages name the file as it was given.

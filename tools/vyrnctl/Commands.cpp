@@ -30,12 +30,16 @@ using vyrn::ops::ApplyStop;
 
 namespace vyrn::ctl {
 
+using config::AppConfigValueOutOfRange;
+using config::AppConfigValuesOutOfRange;
 using config::ConfigAsApplied;
+using config::DescribeValueOutOfRange;
 using config::LoadAppConfig;
 using config::RadarConfig;
 using config::SaveAppConfig;
 using config::ThresholdLevelsAllEqual;
 using config::kUncalibratedLevelsNotice;
+using files::AppConfigDamage;
 using files::AppConfigDocument;
 using files::AppConfigFolderProblem;
 using files::DefaultAppConfigPath;
@@ -101,7 +105,19 @@ int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
     if (const FileStatus& read = file->readStatus(); !read.ok())
         return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + PathText(file->path()) + ": " + read.cause()
                                                + " (the file is left as it is)");
+    warnAboutUnusedValues(*file);
     return EXIT_OK;
+}
+
+void warnAboutUnusedValues(const AppConfigDocument& file)
+{
+    const std::string path = PathText(file.path());
+    if (const AppConfigDamage& damage = file.damage(); damage.any())
+        std::fprintf(stderr, "vyrnctl: %s: line %d: %s; the file does not parse, so the defaults are in use; "
+                             "it stays as it is until the next save, which keeps it as %s\n",
+                     path.c_str(), damage.line, damage.description.c_str(), PathText(damage.keptAs).c_str());
+    for (const AppConfigValueOutOfRange& value : AppConfigValuesOutOfRange(file))
+        std::fprintf(stderr, "vyrnctl: %s: %s\n", path.c_str(), DescribeValueOutOfRange(value).c_str());
 }
 
 void noteUncalibratedLevels(const RadarConfig& config)

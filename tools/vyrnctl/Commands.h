@@ -40,6 +40,11 @@ bool openModule(ops::ModuleConnection& connection, const Options& options, std::
 // apply or export values nobody chose.
 int openConfigFile(const Options& options, std::optional<files::AppConfigDocument>& file);
 
+// Says on standard error what of appConfig.xml is not used: the whole file when it does not
+// parse (with its line, and the name a save keeps it under), and each value outside what its
+// key allows; the command goes on with the defaults for them, as the window does.
+void warnAboutUnusedValues(const files::AppConfigDocument& file);
+
 // Says on standard error when appConfig.xml's folder cannot hold it (a file where the
 // folder should be); the command goes on with the defaults, as the window does.
 void warnAboutSettingsFolder(const files::AppConfigDocument& file);

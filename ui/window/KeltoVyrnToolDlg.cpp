@@ -22,6 +22,7 @@
 #include "ui/window/LabelledLists.h"
 #include "ui/window/PortWatcher.h"
 #include "ui/window/WindowLogic.h"
+#include "ui/window/FileNotice.h"
 #include "ui/window/WindowTexts.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ using vyrn::ui::ChineseTextsInstalled;
 using vyrn::ui::DV_UINT32;
 using vyrn::ui::DeviceErrorText;
 using vyrn::ui::DigitalValue;
+using vyrn::ui::FileNoticeText;
 using vyrn::ui::FolderPortWatcher;
 using vyrn::ui::GateLabelText;
 using vyrn::ui::InstallListAccessibility;
@@ -314,6 +316,14 @@ void CKeltoVyrnToolDlg::buildControls()
     m_levelsNotice->setWordWrap(true);
     m_levelsNotice->setTextFormat(Qt::PlainText);
 
+    m_fileNotice = new QLabel(this);
+    setControlId(m_fileNotice, IDC_FILE_NOTICE);
+    m_fileNotice->setWordWrap(true);
+    m_fileNotice->setTextFormat(Qt::PlainText);
+    m_fileNotice->setFrameShape(QFrame::StyledPanel);
+    m_fileNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fileNotice->hide();
+
     m_gateGroup = new QGroupBox(WindowText::gateGroup(), this);
     setControlId(m_gateGroup, IDC_GATE_GROUP);
     for (int g = 0; g < kGateCount; ++g) {
@@ -429,6 +439,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
     buttons->addStretch(1);
     buttons->addWidget(m_apply);
     top->addLayout(buttons);
+    top->addWidget(m_fileNotice);
 
     // Tab order follows the arrangement, top to bottom.
     QWidget* order[] = {m_portList, m_refresh, m_baudRate, m_connect, m_rangeList, m_delay,
@@ -471,6 +482,17 @@ void CKeltoVyrnToolDlg::initialise()
     SyncPresetButtons();
     m_baudRate->setText(QString::number(m_config.BaudRate));
     updateLevelsNotice();
+    updateFileNotice();
+}
+
+// What of appConfig.xml is not used is said under the buttons, without stopping the user,
+// until a save puts what is in use into the file.
+void CKeltoVyrnToolDlg::updateFileNotice()
+{
+    const QString text = FileNoticeText(m_settings);
+    m_fileNotice->setText(text);
+    m_fileNotice->setAccessibleDescription(text);
+    m_fileNotice->setVisible(!text.isEmpty());
 }
 
 // While the ten levels are one row, Low, Middle, High and every gate box write the same
@@ -845,6 +867,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         BusyCursor busy;
         result = ApplyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
     }
+    updateFileNotice();
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
     const QString unsaved = result.configSaved || m_settings.path().empty()
@@ -1062,6 +1085,7 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
             [this](const ThresholdTable& rows) {
                 m_config.ThresholdLevel = rows;
                 updateLevelsNotice();
+                updateFileNotice();
             });
     {
         BusyCursor busy;

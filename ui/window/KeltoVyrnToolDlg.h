@@ -139,6 +139,7 @@ private:
     void closeLiveWindow();
     void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
+    void updateFileNotice();
     void showMessage(QMessageBox::Icon icon, int titleId, int textId, const QString& detail = {});
     void fillPortList(const std::vector<vyrn::ops::FoundPort>& ports);
     void followPortRound(const std::vector<vyrn::ops::FoundPort>& ports);
@@ -192,4 +193,5 @@ private:
     QLabel* m_delayLabel = nullptr;
     QLabel* m_presetLabel = nullptr;
     QLabel* m_levelsNotice = nullptr;  // shown while the levels are not calibrated
+    QLabel* m_fileNotice = nullptr;    // shown while something of appConfig.xml is not used
 };

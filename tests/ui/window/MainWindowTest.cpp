@@ -207,11 +207,13 @@ TEST_F(MainWindowTest, RangeChoiceEnablesTheGatesInUse)
 // export holds the same literal values as vyrnctl's (tests/tools/VyrnctlSameValuesTest).
 TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
 {
-    struct Case { const char* appConfig; const char* range; const char* delay; const char* setting; };
+    struct Case { const char* appConfig; const char* range; int gates; const char* delay; const char* setting; };
     const Case cases[] = {
-        {"<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", "0.75", "76",
-         "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"},
-        {"<AppConfig DetectGateDistance=\"0\" InactiveTime=\"0\"/>", "0.00", "1",
+        {"<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", "2.25", 3, "5",
+         "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"},
+        {"<AppConfig DetectMaxRange=\"24.05\" InactiveTime=\"76\"/>", "24.00", 16, "76",
+         "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"31\"\n\tINACTIVE_FRAME_NUM=\"253\"\n"},
+        {"<AppConfig DetectGateDistance=\"0\" InactiveTime=\"1\"/>", "0.00", 1, "1",
          "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"0\"\n\tINACTIVE_FRAME_NUM=\"3\"\n"},
     };
     for (const Case& c : cases) {
@@ -219,8 +221,7 @@ TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
         messages.clear();
         open(c.appConfig);
         EXPECT_EQ(rangeList()->currentText(), c.range);
-        EXPECT_EQ(rangeList()->currentIndex(), 0);
-        EXPECT_EQ(enabledGateBoxes(), 1);
+        EXPECT_EQ(enabledGateBoxes(), c.gates);
         EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), c.delay);
         click(IDC_EXPORT);
         EXPECT_EQ(readAll(folder / "Setting.xml"),
@@ -229,6 +230,67 @@ TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
         EXPECT_TRUE(messages.empty());
         close();
     }
+}
+
+// What of appConfig.xml is not used is said under the buttons, without a box to dismiss,
+// until a save puts what is in use into the file.
+TEST_F(MainWindowTest, ValuesOutOfRangeAreToldUnderTheButtonsUntilASave)
+{
+    const std::string text = "<AppConfig DetectMaxRange=\"100\" SensitivityLevel=\"4, 12\"/>";
+    open(text);
+    EXPECT_EQ(rangeList()->currentText(), "2.25");
+    EXPECT_EQ(gateBox(1)->text(), "5");
+    auto* notice = control<QLabel>(IDC_FILE_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString file = QString::fromStdString((folder / "appConfig.xml").string());
+    EXPECT_EQ(notice->text(), file + ": DetectMaxRange = 100 is outside 0.75 to 24.00; the default 2.25 is in use.\n"
+                                  + file + ": SensitivityLevel, entry 2: 12 is outside 0 to 9; the default 4 is in use.");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readAll(folder / "appConfig.xml"), text);
+
+    click(IDC_APPLY);  // no module: the file is stored all the same
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("DetectMaxRange=\"2.250000\""), std::string::npos);
+    close();
+
+    // A sound file shows no note.
+    open();
+    EXPECT_FALSE(control<QLabel>(IDC_FILE_NOTICE)->isVisible());
+    close();
+
+    InterfaceTexts texts;
+    EXPECT_EQ(texts.install("CHS"), "zh-cn");
+    open("<AppConfig InactiveTime=\"0\"/>");
+    EXPECT_EQ(control<QLabel>(IDC_FILE_NOTICE)->text(), file + ": InactiveTime = 0 超出 1 至 76 的范围; 当前使用默认值 5。");
+    close();
+    texts.install("eng");
+}
+
+// A file that does not parse: none of it is used, its line is named, and it stays as it is
+// until a save keeps it under the name the note gave.
+TEST_F(MainWindowTest, ADamagedFileIsToldAndKeptAtTheSave)
+{
+    const std::string damaged = "<AppConfig InactiveTime=\"9\"\n  DetectMaxRange=\"6\"><Ro";
+    open(damaged);
+    EXPECT_EQ(control<QLineEdit>(IDC_DELAY)->text(), "5");
+    EXPECT_EQ(rangeList()->currentText(), "2.25");
+    auto* notice = control<QLabel>(IDC_FILE_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString file = QString::fromStdString((folder / "appConfig.xml").string());
+    const QString kept = file + QStringLiteral(".damaged");
+    EXPECT_TRUE(notice->text().startsWith(file + " does not parse at line 2 (")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("the defaults are in use")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().endsWith("it is then kept as " + kept + ".")) << notice->text().toStdString();
+    EXPECT_EQ(readAll(folder / "appConfig.xml"), damaged);
+
+    click(IDC_APPLY);
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), damaged);
+    EXPECT_EQ(notice->text(), file + " did not parse at line 2, so the defaults were used; the damaged file is kept as "
+                                  + kept + ".");
+    close();
+    EXPECT_EQ(readAll(folder / "appConfig.xml.damaged"), damaged);
 }
 
 TEST_F(MainWindowTest, PresetsAndTheVote)
