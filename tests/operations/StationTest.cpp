@@ -380,6 +380,21 @@ TEST_F(StationTest, AModuleThatAppearsIsServedWhileASlowOneIsStillBeingWritten)
     EXPECT_EQ(station.results()[1].port, slowModule->devicePath());
 }
 
+// Applies with verify to one module, at a station or as the line does.
+void configureVerified(const std::string& port, const DeviceSettings& settings, bool atStation, ModuleResult& result)
+{
+    if (atStation) {
+        StationRun station({port}, true, settings);
+        ASSERT_TRUE(station.waitForResults(1));
+        result = station.results()[0];
+    } else {
+        LineJob job;
+        job.settings = settings;
+        job.verify = true;
+        result = ConfigureModule(port, job);
+    }
+}
+
 // A module that stages its writes and reads one back wrong keeps its old configuration, on the
 // line and at the station alike: the read-back comes before the writes are taken.
 TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndAtTheStation)
@@ -392,16 +407,7 @@ TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndA
         SCOPED_TRACE(atStation ? "station" : "line");
         auto module = startedSimulator(misreading);
         ModuleResult result;
-        if (atStation) {
-            StationRun station({module->devicePath()}, true, settings);
-            ASSERT_TRUE(station.waitForResults(1));
-            result = station.results()[0];
-        } else {
-            LineJob job;
-            job.settings = settings;
-            job.verify = true;
-            result = ConfigureModule(module->devicePath(), job);
-        }
+        ASSERT_NO_FATAL_FAILURE(configureVerified(module->devicePath(), settings, atStation, result));
         EXPECT_EQ(result.outcome, ModuleOutcome::VerifyDiffers);
         EXPECT_EQ(result.apply.state, ApplyState::NothingChanged);
         const std::string cause = resultCause(result);
@@ -423,16 +429,7 @@ TEST_F(StationTest, AModuleThatContradictsItsVersionIsReadBackAndNamedInItsRecor
         SCOPED_TRACE(atStation ? "station" : "line");
         auto module = startedSimulator(lying);
         ModuleResult result;
-        if (atStation) {
-            StationRun station({module->devicePath()}, true, settings);
-            ASSERT_TRUE(station.waitForResults(1));
-            result = station.results()[0];
-        } else {
-            LineJob job;
-            job.settings = settings;
-            job.verify = true;
-            result = ConfigureModule(module->devicePath(), job);
-        }
+        ASSERT_NO_FATAL_FAILURE(configureVerified(module->devicePath(), settings, atStation, result));
         EXPECT_EQ(result.outcome, ModuleOutcome::Succeeded);
         EXPECT_EQ(result.apply.state, ApplyState::Verified);
         EXPECT_EQ(resultCause(result), "18 writes, verified; module claims version 3 but refused SET_PARAMS");
