@@ -12,6 +12,7 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +106,21 @@ protected:
     {
         QWidget* tile = window->findChild<QWidget*>(QStringLiteral("stationTile:") + QString::fromStdString(port.string()));
         return tile ? tile->accessibleName() : QString();
+    }
+    static QWidget* tile(QWidget* window, const fs::path& port)
+    {
+        return window->findChild<QWidget*>(QStringLiteral("stationTile:") + QString::fromStdString(port.string()));
+    }
+    // Row and column of a port's tile on the board; {-1, -1} without one.
+    static std::pair<int, int> place(QWidget* window, const fs::path& port)
+    {
+        QWidget* t = tile(window, port);
+        if (!t)
+            return {-1, -1};
+        auto* grid = qobject_cast<QGridLayout*>(t->parentWidget()->layout());
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(t), &row, &column, &rows, &columns);
+        return {row, column};
     }
     static QString label(QWidget* window, const char* name)
     {
@@ -450,4 +466,45 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
+}
+
+// A module pulled and put back: its tile waits where it was, no other tile moves, and the
+// module that passed twice is one passed module, with both records in the log. (It waits
+// with qWaitFor: a failed QTRY_ only returns, which gtest does not count.)
+TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
+{
+    SimulatorOptions options;
+    std::vector<ModuleSimulator*> modules;
+    std::uint32_t serial = 700;
+    for (const char* port : {"a", "b", "c"}) {
+        options.identity.serialNumber = ++serial;  // three modules, not one three times
+        modules.push_back(&simulator(options, port));
+    }
+    ModuleSimulator& pulled = *modules[0];
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 3; }, kLong));
+    EXPECT_EQ(label(&window, "stationPassed"), "Passed: 3");
+    const std::map<std::string, std::pair<int, int>> before{
+        {"a", place(&window, fixture / "a")}, {"b", place(&window, fixture / "b")}, {"c", place(&window, fixture / "c")}};
+
+    fs::remove(fixture / "a");
+    const QString a = QString::fromStdString((fixture / "a").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a") == a + ": Waiting"; }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    for (const auto& [port, where] : before)
+        EXPECT_EQ(place(&window, fixture / port), where) << port;
+
+    fs::create_symlink(pulled.devicePath(), fixture / "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 4; }, kLong));
+    for (const auto& [port, where] : before)
+        EXPECT_EQ(place(&window, fixture / port), where) << port;
+    EXPECT_EQ(label(&window, "stationPassed"), "Passed: 3");
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    EXPECT_EQ(records(log).size(), 4u);
+    EXPECT_EQ(pulled.writes().size(), 2 * kApplyWriteCount);
 }
