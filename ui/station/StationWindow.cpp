@@ -91,6 +91,37 @@ QStringList splitPorts(const QString& text)
 
 } // namespace
 
+// A by-id name differs from the next one at its end: cut in the middle, to the tile's width.
+class PortLabel : public QLabel
+{
+public:
+    explicit PortLabel(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("stationTilePort"));
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setName(const QString& name)
+    {
+        m_name = name;
+        setToolTip(name);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_name, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString m_name;
+};
+
 // One port: its name, its state in large letters, and the module's serial number and cause.
 class StationTileWidget : public QFrame
 {
@@ -101,7 +132,7 @@ public:
         setAutoFillBackground(true);
         setMinimumWidth(240);
         auto* layout = new QVBoxLayout(this);
-        m_port = new QLabel(this);
+        m_port = new PortLabel(this);
         m_state = new QLabel(this);
         QFont big = font();
         big.setBold(true);
@@ -112,7 +143,7 @@ public:
         m_serial = new QLabel(this);
         m_cause = new QLabel(this);
         m_cause->setWordWrap(true);
-        for (QLabel* label : {m_port, m_state, m_serial, m_cause})
+        for (QLabel* label : {m_state, m_serial, m_cause})
             label->setTextFormat(Qt::PlainText);
         layout->addWidget(m_port);
         layout->addWidget(m_state);
@@ -128,7 +159,7 @@ public:
         const QString port = QString::fromStdString(tile.port);
         const QString state = StationText::state(tile.state);
         // The fixture's name for the port reads at a glance; the whole path is in the tip.
-        m_port->setText(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
+        m_port->setName(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
         m_state->setText(state);
         m_progress->setVisible(tile.state == TileState::Working);
         m_progress->setRange(0, std::max(tile.total, 1));
@@ -170,7 +201,7 @@ public:
     QString stateText() const { return m_state->text(); }
 
 private:
-    QLabel* m_port;
+    PortLabel* m_port;
     QLabel* m_state;
     QProgressBar* m_progress;
     QLabel* m_serial;

@@ -508,3 +508,33 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
     EXPECT_EQ(records(log).size(), 4u);
     EXPECT_EQ(pulled.writes().size(), 2 * kApplyWriteCount);
 }
+
+// Two by-id names that differ only at their end: each tile keeps both ends, the whole name in its tip.
+TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
+{
+    const std::string head = "usb-Kelto_Vyrn_Radar_Module_of_the_second_production_line_";
+    SimulatorOptions options;
+    options.identity.serialNumber = 801;
+    simulator(options, (head + "0000A1-if00-port0").c_str());
+    options.identity.serialNumber = 802;
+    simulator(options, (head + "0000B2-if00-port0").c_str());
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2; }, kLong));
+    QCoreApplication::processEvents();
+    for (const char* end : {"0000A1-if00-port0", "0000B2-if00-port0"}) {
+        QWidget* t = tile(&window, fixture / (head + end));
+        ASSERT_NE(t, nullptr) << end;
+        auto* name = t->findChild<QLabel*>(QStringLiteral("stationTilePort"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().startsWith(QStringLiteral("usb-Kelto"))) << name->text().toStdString();
+        EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_TRUE(name->text().endsWith(QString::fromLatin1(end).mid(4))) << name->text().toStdString();
+        EXPECT_EQ(name->toolTip(), QString::fromStdString(head + end));
+    }
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
