@@ -91,6 +91,8 @@ QStringList splitPorts(const QString& text)
 
 } // namespace
 
+constexpr int kTileWidth = 240;
+
 // A by-id name differs from the next one at its end: cut in the middle, to the tile's width.
 class PortLabel : public QLabel
 {
@@ -130,7 +132,7 @@ public:
     {
         setFrameShape(QFrame::Box);
         setAutoFillBackground(true);
-        setMinimumWidth(240);
+        setMinimumWidth(kTileWidth);
         auto* layout = new QVBoxLayout(this);
         m_port = new PortLabel(this);
         m_state = new QLabel(this);
@@ -332,6 +334,7 @@ void StationWindow::buildControls()
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
     m_tileGrid->addWidget(m_noPorts, 0, 0);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_tileArea);
     scroll->setMinimumHeight(240);
@@ -607,6 +610,30 @@ void StationWindow::reject()
     QDialog::reject();
 }
 
+// As many columns as the board's width holds, so that no tile is beyond it: the rows scroll.
+void StationWindow::placeTiles()
+{
+    const QMargins margins = m_tileGrid->contentsMargins();
+    const int spacing = std::max(m_tileGrid->horizontalSpacing(), 0);
+    const int width = m_scroll->viewport()->width() - margins.left() - margins.right();
+    const int columns = std::max(1, (width + spacing) / (kTileWidth + spacing));
+    int index = 0;
+    for (const StationTile& tile : m_board.tiles()) {
+        const auto it = m_tiles.find(tile.port);
+        if (it == m_tiles.end())
+            continue;
+        m_tileGrid->removeWidget(it->second);
+        m_tileGrid->addWidget(it->second, index / columns, index % columns);
+        ++index;
+    }
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeTiles();
+}
+
 void StationWindow::showBoard()
 {
     m_passed->setText(StationText::passed(m_board.passed()));
@@ -622,8 +649,6 @@ void StationWindow::showBoard()
     m_notLogged->setPalette(alarm);
 
     std::map<std::string, StationTileWidget*> kept;
-    const int columns = 3;
-    int index = 0;
     for (const StationTile& tile : m_board.tiles()) {
         StationTileWidget* widget = nullptr;
         if (const auto it = m_tiles.find(tile.port); it != m_tiles.end()) {
@@ -635,13 +660,12 @@ void StationWindow::showBoard()
         }
         widget->show(tile, device::protocol::kDefaultSpeed);
         widget->QWidget::show();
-        m_tileGrid->addWidget(widget, index / columns, index % columns);
-        ++index;
         kept.emplace(tile.port, widget);
     }
     for (auto& [port, widget] : m_tiles)
         delete widget;
     m_tiles = std::move(kept);
+    placeTiles();
     m_noPorts->setText(m_run ? StationText::waitingForModules() : StationText::pressStart());
     m_noPorts->setVisible(m_tiles.empty());
     if (m_tiles.empty())

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -534,6 +536,38 @@ TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
         EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
         EXPECT_TRUE(name->text().endsWith(QString::fromLatin1(end).mid(4))) << name->text().toStdString();
         EXPECT_EQ(name->toolTip(), QString::fromStdString(head + end));
+    }
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
+
+// Seven tiles on a narrow window: the board wraps to its width and scrolls down to the last.
+TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
+{
+    SimulatorOptions silent;
+    silent.answerLimit = 0;
+    std::vector<std::string> ports;
+    for (char port = 'a'; port < 'h'; ++port) {
+        ports.emplace_back(1, port);
+        simulator(silent, ports.back().c_str());
+    }
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.resize(560, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 7; }, kLong));
+    QCoreApplication::processEvents();
+    auto* scroll = window.findChild<QScrollArea*>();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);  // no tile beside the window's edge
+    for (const std::string& port : ports) {
+        QWidget* t = tile(&window, fixture / port);
+        ASSERT_NE(t, nullptr) << port;
+        scroll->ensureWidgetVisible(t, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(t->mapTo(scroll->viewport(), QPoint(0, 0)), t->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << port;
     }
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
