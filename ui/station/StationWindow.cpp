@@ -28,9 +28,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 
 namespace vyrn::ui {
@@ -136,10 +139,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         m_port = new PortLabel(this);
         m_state = new QLabel(this);
-        QFont big = font();
-        big.setBold(true);
-        big.setPointSizeF(big.pointSizeF() * 2.2);
-        m_state->setFont(big);
+        m_state->setObjectName(QStringLiteral("stationTileState"));
+        m_state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        fitState();
         m_progress = new QProgressBar(this);
         m_progress->setTextVisible(false);
         m_serial = new QLabel(this);
@@ -202,7 +204,42 @@ public:
 
     QString stateText() const { return m_state->text(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        fitState();
+    }
+
 private:
+    // The state is read from 2 m: a cap height of at least 9 mm on this screen, larger as
+    // far as the widest state fits the tile's width (a maximised window enlarges it).
+    void fitState()
+    {
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPixelSize(100);
+        const QFontMetricsF at100(font);
+        qreal widest = 1;
+        for (TileState s : {TileState::Waiting, TileState::Working, TileState::Pass, TileState::Fail,
+                            TileState::NoAnswer, TileState::NotLogged})
+            widest = std::max(widest, at100.horizontalAdvance(StationText::state(s)));
+        const QScreen* shown = screen();
+        const qreal dpi = shown ? shown->physicalDotsPerInch() : 96;
+        const qreal smallest = 100 * (9.0 / 25.4 * dpi) / std::max<qreal>(at100.capHeight(), 1);
+        const QMargins margins = contentsMargins() + layout()->contentsMargins();
+        setMinimumWidth(std::max(kTileWidth, static_cast<int>(std::ceil(smallest * widest / 100))
+                                                 + margins.left() + margins.right() + 2));
+        const qreal fitting = 100 * (contentsRect().width() - layout()->contentsMargins().left()
+                                     - layout()->contentsMargins().right() - 2) / widest;
+        // A little short of the whole width: the metrics at 100 px round differently.
+        const int pixels = std::max(static_cast<int>(std::ceil(smallest)), static_cast<int>(std::floor(fitting * 0.95)));
+        if (m_state->font().pixelSize() != pixels) {
+            font.setPixelSize(pixels);
+            m_state->setFont(font);
+        }
+    }
+
     PortLabel* m_port;
     QLabel* m_state;
     QProgressBar* m_progress;
@@ -616,7 +653,8 @@ void StationWindow::placeTiles()
     const QMargins margins = m_tileGrid->contentsMargins();
     const int spacing = std::max(m_tileGrid->horizontalSpacing(), 0);
     const int width = m_scroll->viewport()->width() - margins.left() - margins.right();
-    const int columns = std::max(1, (width + spacing) / (kTileWidth + spacing));
+    const int tileWidth = m_tiles.empty() ? kTileWidth : m_tiles.begin()->second->minimumWidth();
+    const int columns = std::max(1, (width + spacing) / (tileWidth + spacing));
     int index = 0;
     for (const StationTile& tile : m_board.tiles()) {
         const auto it = m_tiles.find(tile.port);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -569,6 +570,33 @@ TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
         const QRect shown(t->mapTo(scroll->viewport(), QPoint(0, 0)), t->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << port;
     }
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
+
+// The state is read from 2 m: at least 9 mm of cap height on this screen, more on a wider window.
+TEST_F(StationWindowTest, TheStateIsLargeEnoughToReadFromTwoMetres)
+{
+    simulator(SimulatorOptions{}, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.resize(560, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 1; }, kLong));
+    QCoreApplication::processEvents();
+    auto* state = tile(&window, fixture / "a")->findChild<QLabel*>(QStringLiteral("stationTileState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), "PASS");
+    const qreal nineMm = 9 / 25.4 * window.screen()->physicalDotsPerInch();
+    const qreal narrow = QFontMetricsF(state->font()).capHeight();
+    EXPECT_GE(narrow, nineMm);
+    EXPECT_LE(QFontMetrics(state->font()).horizontalAdvance(QStringLiteral("NOT LOGGED")), state->width());
+
+    window.resize(1400, 900);
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFontMetricsF(state->font()).capHeight(), narrow * 1.5);
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
 }
