@@ -4,7 +4,6 @@
 #include "operations/ModuleStatus.h"
 
 #include <algorithm>
-#include <set>
 
 namespace vyrn::ui {
 
@@ -57,7 +56,9 @@ StationTile& StationBoard::tile(const std::string& port)
 void StationBoard::listed(const std::vector<std::string>& ports)
 {
     const std::set<std::string> names(ports.begin(), ports.end());
-    std::erase_if(m_tiles, [&](const StationTile& t) { return !names.count(t.port) && t.state != TileState::Working; });
+    for (StationTile& t : m_tiles)
+        if (!names.count(t.port) && t.state != TileState::Working)
+            t = freshTile(t.port);
     for (const std::string& port : ports)
         tile(port);
 }
@@ -89,7 +90,12 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.passedBefore = false;
     t.done = t.total;
     // A record not written is neither a pass nor a failure, as vyrnctl counts it: the station stops.
-    (!entry.logged ? m_notLogged : entry.pass ? m_passed : m_failed)++;
+    if (!entry.logged)
+        ++m_notLogged;
+    else if (!entry.pass)
+        ++m_failed;
+    else if (!entry.serial || m_passedSerials.insert(*entry.serial).second)
+        ++m_passed;  // without a serial number a pass cannot be matched to an earlier one
     addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error, t.failure});
 }
 

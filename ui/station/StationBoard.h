@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,8 @@ class StationBoard
 public:
     static constexpr std::size_t kLastRows = 50;
 
-    // The ports of a round: a new one gets a waiting tile; one no longer listed loses its
-    // tile unless a module is in progress there.
+    // The ports of a round: a new one gets a waiting tile at the end; one no longer listed
+    // keeps its place, waiting, so that no tile moves during a run.
     void listed(const std::vector<std::string>& ports);
     void progress(const std::string& port, int done, int total);
     void configured(const ops::ModuleResult& result, const ops::StationEntry& entry, const std::string& time);
@@ -72,7 +73,7 @@ public:
 
     const std::vector<StationTile>& tiles() const { return m_tiles; }
     const std::deque<StationRow>& rows() const { return m_rows; }  // newest first
-    int passed() const { return m_passed; }
+    int passed() const { return m_passed; }  // modules: a serial number that passes again counts once
     int failed() const { return m_failed; }
     int noAnswer() const { return m_noAnswer; }
     int notLogged() const { return m_notLogged; }  // counted apart from passed and failed
@@ -86,6 +87,7 @@ private:
     std::vector<StationTile> m_tiles;
     std::deque<StationRow> m_rows;
     int m_passed = 0;
+    std::set<std::uint32_t> m_passedSerials;
     int m_failed = 0;
     int m_noAnswer = 0;
     int m_notLogged = 0;

@@ -28,9 +28,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 
 namespace vyrn::ui {
@@ -91,6 +94,39 @@ QStringList splitPorts(const QString& text)
 
 } // namespace
 
+constexpr int kTileWidth = 240;
+
+// A by-id name differs from the next one at its end: cut in the middle, to the tile's width.
+class PortLabel : public QLabel
+{
+public:
+    explicit PortLabel(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("stationTilePort"));
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setName(const QString& name)
+    {
+        m_name = name;
+        setToolTip(name);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_name, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString m_name;
+};
+
 // One port: its name, its state in large letters, and the module's serial number and cause.
 class StationTileWidget : public QFrame
 {
@@ -99,20 +135,19 @@ public:
     {
         setFrameShape(QFrame::Box);
         setAutoFillBackground(true);
-        setMinimumWidth(240);
+        setMinimumWidth(kTileWidth);
         auto* layout = new QVBoxLayout(this);
-        m_port = new QLabel(this);
+        m_port = new PortLabel(this);
         m_state = new QLabel(this);
-        QFont big = font();
-        big.setBold(true);
-        big.setPointSizeF(big.pointSizeF() * 2.2);
-        m_state->setFont(big);
+        m_state->setObjectName(QStringLiteral("stationTileState"));
+        m_state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        fitState();
         m_progress = new QProgressBar(this);
         m_progress->setTextVisible(false);
         m_serial = new QLabel(this);
         m_cause = new QLabel(this);
         m_cause->setWordWrap(true);
-        for (QLabel* label : {m_port, m_state, m_serial, m_cause})
+        for (QLabel* label : {m_state, m_serial, m_cause})
             label->setTextFormat(Qt::PlainText);
         layout->addWidget(m_port);
         layout->addWidget(m_state);
@@ -128,7 +163,7 @@ public:
         const QString port = QString::fromStdString(tile.port);
         const QString state = StationText::state(tile.state);
         // The fixture's name for the port reads at a glance; the whole path is in the tip.
-        m_port->setText(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
+        m_port->setName(QFileInfo(port).fileName().isEmpty() ? port : QFileInfo(port).fileName());
         m_state->setText(state);
         m_progress->setVisible(tile.state == TileState::Working);
         m_progress->setRange(0, std::max(tile.total, 1));
@@ -169,8 +204,43 @@ public:
 
     QString stateText() const { return m_state->text(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        fitState();
+    }
+
 private:
-    QLabel* m_port;
+    // The state is read from 2 m: a cap height of at least 9 mm on this screen, larger as
+    // far as the widest state fits the tile's width (a maximised window enlarges it).
+    void fitState()
+    {
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPixelSize(100);
+        const QFontMetricsF at100(font);
+        qreal widest = 1;
+        for (TileState s : {TileState::Waiting, TileState::Working, TileState::Pass, TileState::Fail,
+                            TileState::NoAnswer, TileState::NotLogged})
+            widest = std::max(widest, at100.horizontalAdvance(StationText::state(s)));
+        const QScreen* shown = screen();
+        const qreal dpi = shown ? shown->physicalDotsPerInch() : 96;
+        const qreal smallest = 100 * (9.0 / 25.4 * dpi) / std::max<qreal>(at100.capHeight(), 1);
+        const QMargins margins = contentsMargins() + layout()->contentsMargins();
+        setMinimumWidth(std::max(kTileWidth, static_cast<int>(std::ceil(smallest * widest / 100))
+                                                 + margins.left() + margins.right() + 2));
+        const qreal fitting = 100 * (contentsRect().width() - layout()->contentsMargins().left()
+                                     - layout()->contentsMargins().right() - 2) / widest;
+        // A little short of the whole width: the metrics at 100 px round differently.
+        const int pixels = std::max(static_cast<int>(std::ceil(smallest)), static_cast<int>(std::floor(fitting * 0.95)));
+        if (m_state->font().pixelSize() != pixels) {
+            font.setPixelSize(pixels);
+            m_state->setFont(font);
+        }
+    }
+
+    PortLabel* m_port;
     QLabel* m_state;
     QProgressBar* m_progress;
     QLabel* m_serial;
@@ -301,6 +371,7 @@ void StationWindow::buildControls()
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
     m_tileGrid->addWidget(m_noPorts, 0, 0);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_tileArea);
     scroll->setMinimumHeight(240);
@@ -576,6 +647,31 @@ void StationWindow::reject()
     QDialog::reject();
 }
 
+// As many columns as the board's width holds, so that no tile is beyond it: the rows scroll.
+void StationWindow::placeTiles()
+{
+    const QMargins margins = m_tileGrid->contentsMargins();
+    const int spacing = std::max(m_tileGrid->horizontalSpacing(), 0);
+    const int width = m_scroll->viewport()->width() - margins.left() - margins.right();
+    const int tileWidth = m_tiles.empty() ? kTileWidth : m_tiles.begin()->second->minimumWidth();
+    const int columns = std::max(1, (width + spacing) / (tileWidth + spacing));
+    int index = 0;
+    for (const StationTile& tile : m_board.tiles()) {
+        const auto it = m_tiles.find(tile.port);
+        if (it == m_tiles.end())
+            continue;
+        m_tileGrid->removeWidget(it->second);
+        m_tileGrid->addWidget(it->second, index / columns, index % columns);
+        ++index;
+    }
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeTiles();
+}
+
 void StationWindow::showBoard()
 {
     m_passed->setText(StationText::passed(m_board.passed()));
@@ -591,8 +687,6 @@ void StationWindow::showBoard()
     m_notLogged->setPalette(alarm);
 
     std::map<std::string, StationTileWidget*> kept;
-    const int columns = 3;
-    int index = 0;
     for (const StationTile& tile : m_board.tiles()) {
         StationTileWidget* widget = nullptr;
         if (const auto it = m_tiles.find(tile.port); it != m_tiles.end()) {
@@ -604,13 +698,12 @@ void StationWindow::showBoard()
         }
         widget->show(tile, device::protocol::kDefaultSpeed);
         widget->QWidget::show();
-        m_tileGrid->addWidget(widget, index / columns, index % columns);
-        ++index;
         kept.emplace(tile.port, widget);
     }
     for (auto& [port, widget] : m_tiles)
         delete widget;
     m_tiles = std::move(kept);
+    placeTiles();
     m_noPorts->setText(m_run ? StationText::waitingForModules() : StationText::pressStart());
     m_noPorts->setVisible(m_tiles.empty());
     if (m_tiles.empty())

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 
 namespace vyrn::ui {
 
@@ -64,6 +65,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Run;
@@ -74,6 +76,7 @@ private:
     void setChoosing(bool choosing);
     void post(std::function<void()> change);
     void showBoard();
+    void placeTiles();
     void finished();
 
     const QString m_toolVersion;
@@ -100,6 +103,7 @@ private:
     QLabel* m_noAnswer = nullptr;
     QLabel* m_notLogged = nullptr;
     QLabel* m_passedBefore = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_tileArea = nullptr;
     QGridLayout* m_tileGrid = nullptr;
     QLabel* m_noPorts = nullptr;

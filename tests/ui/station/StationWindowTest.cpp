@@ -12,10 +12,14 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +109,21 @@ protected:
     {
         QWidget* tile = window->findChild<QWidget*>(QStringLiteral("stationTile:") + QString::fromStdString(port.string()));
         return tile ? tile->accessibleName() : QString();
+    }
+    static QWidget* tile(QWidget* window, const fs::path& port)
+    {
+        return window->findChild<QWidget*>(QStringLiteral("stationTile:") + QString::fromStdString(port.string()));
+    }
+    // Row and column of a port's tile on the board; {-1, -1} without one.
+    static std::pair<int, int> place(QWidget* window, const fs::path& port)
+    {
+        QWidget* t = tile(window, port);
+        if (!t)
+            return {-1, -1};
+        auto* grid = qobject_cast<QGridLayout*>(t->parentWidget()->layout());
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(t), &row, &column, &rows, &columns);
+        return {row, column};
     }
     static QString label(QWidget* window, const char* name)
     {
@@ -450,4 +469,134 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
+}
+
+// A module pulled and put back: its tile waits where it was, no other tile moves, and the
+// module that passed twice is one passed module, with both records in the log. (It waits
+// with qWaitFor: a failed QTRY_ only returns, which gtest does not count.)
+TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
+{
+    SimulatorOptions options;
+    std::vector<ModuleSimulator*> modules;
+    std::uint32_t serial = 700;
+    for (const char* port : {"a", "b", "c"}) {
+        options.identity.serialNumber = ++serial;  // three modules, not one three times
+        modules.push_back(&simulator(options, port));
+    }
+    ModuleSimulator& pulled = *modules[0];
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 3; }, kLong));
+    EXPECT_EQ(label(&window, "stationPassed"), "Passed: 3");
+    const std::map<std::string, std::pair<int, int>> before{
+        {"a", place(&window, fixture / "a")}, {"b", place(&window, fixture / "b")}, {"c", place(&window, fixture / "c")}};
+
+    fs::remove(fixture / "a");
+    const QString a = QString::fromStdString((fixture / "a").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a") == a + ": Waiting"; }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    for (const auto& [port, where] : before)
+        EXPECT_EQ(place(&window, fixture / port), where) << port;
+
+    fs::create_symlink(pulled.devicePath(), fixture / "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 4; }, kLong));
+    for (const auto& [port, where] : before)
+        EXPECT_EQ(place(&window, fixture / port), where) << port;
+    EXPECT_EQ(label(&window, "stationPassed"), "Passed: 3");
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    EXPECT_EQ(records(log).size(), 4u);
+    EXPECT_EQ(pulled.writes().size(), 2 * kApplyWriteCount);
+}
+
+// Two by-id names that differ only at their end: each tile keeps both ends, the whole name in its tip.
+TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
+{
+    const std::string head = "usb-Kelto_Vyrn_Radar_Module_of_the_second_production_line_";
+    SimulatorOptions options;
+    options.identity.serialNumber = 801;
+    simulator(options, (head + "0000A1-if00-port0").c_str());
+    options.identity.serialNumber = 802;
+    simulator(options, (head + "0000B2-if00-port0").c_str());
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2; }, kLong));
+    QCoreApplication::processEvents();
+    for (const char* end : {"0000A1-if00-port0", "0000B2-if00-port0"}) {
+        QWidget* t = tile(&window, fixture / (head + end));
+        ASSERT_NE(t, nullptr) << end;
+        auto* name = t->findChild<QLabel*>(QStringLiteral("stationTilePort"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().startsWith(QStringLiteral("usb-Kelto"))) << name->text().toStdString();
+        EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_TRUE(name->text().endsWith(QString::fromLatin1(end).mid(4))) << name->text().toStdString();
+        EXPECT_EQ(name->toolTip(), QString::fromStdString(head + end));
+    }
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
+
+// Seven tiles on a narrow window: the board wraps to its width and scrolls down to the last.
+TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
+{
+    SimulatorOptions silent;
+    silent.answerLimit = 0;
+    std::vector<std::string> ports;
+    for (char port = 'a'; port < 'h'; ++port) {
+        ports.emplace_back(1, port);
+        simulator(silent, ports.back().c_str());
+    }
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.resize(560, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 7; }, kLong));
+    QCoreApplication::processEvents();
+    auto* scroll = window.findChild<QScrollArea*>();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);  // no tile beside the window's edge
+    for (const std::string& port : ports) {
+        QWidget* t = tile(&window, fixture / port);
+        ASSERT_NE(t, nullptr) << port;
+        scroll->ensureWidgetVisible(t, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(t->mapTo(scroll->viewport(), QPoint(0, 0)), t->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << port;
+    }
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
+
+// The state is read from 2 m: at least 9 mm of cap height on this screen, more on a wider window.
+TEST_F(StationWindowTest, TheStateIsLargeEnoughToReadFromTwoMetres)
+{
+    simulator(SimulatorOptions{}, "a");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.resize(560, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().rows().size() == 1; }, kLong));
+    QCoreApplication::processEvents();
+    auto* state = tile(&window, fixture / "a")->findChild<QLabel*>(QStringLiteral("stationTileState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), "PASS");
+    const qreal nineMm = 9 / 25.4 * window.screen()->physicalDotsPerInch();
+    const qreal narrow = QFontMetricsF(state->font()).capHeight();
+    EXPECT_GE(narrow, nineMm);
+    EXPECT_LE(QFontMetrics(state->font()).horizontalAdvance(QStringLiteral("NOT LOGGED")), state->width());
+
+    window.resize(1400, 900);
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFontMetricsF(state->font()).capHeight(), narrow * 1.5);
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
 }
