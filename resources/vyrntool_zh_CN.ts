@@ -500,6 +500,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>正在测量空房间…</translation>
     </message>
     <message>
+        <source>Measuring starts in %1 s — leave the room.</source>
+        <translation>%1 秒后开始测量，请离开房间。</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>

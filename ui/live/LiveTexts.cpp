@@ -89,6 +89,7 @@ QString calibrateIntro()
 QString measuringTime() { return tr("Measuring time:"); }
 QString secondsSuffix() { return tr(" s"); }
 QString measuring() { return tr("Measuring the empty room…"); }
+QString measuringStartsIn(int seconds) { return tr("Measuring starts in %1 s — leave the room.").arg(seconds); }
 QString cancel() { return tr("Cancel"); }
 QString proposalTitle() { return tr("Calibrated thresholds"); }
 QString proposalIntro(int frames)

@@ -44,6 +44,8 @@ QString calibrateIntro();
 QString measuringTime();
 QString secondsSuffix();
 QString measuring();
+// Before measuring, counting down the seconds left to leave the room.
+QString measuringStartsIn(int seconds);
 QString cancel();
 QString proposalTitle();
 QString proposalIntro(int frames);

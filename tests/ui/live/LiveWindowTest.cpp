@@ -116,6 +116,7 @@ protected:
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
+        window->setCalibrationCountdown(0);  // the countdown's own test runs it
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -537,6 +538,69 @@ TEST_F(LiveWindowTest, TheMeasuringTimeIsChosenBeforeMeasuring)
     EXPECT_FALSE(window->calibrating());
 }
 
+// Before measuring, the progress counts five seconds down for the person to leave; the
+// frames of that time are not measured (somebody still in the room is not a background),
+// and Cancel ends the countdown. Time moves only when the test says.
+TEST_F(LiveWindowTest, ACountdownLetsThePersonLeaveBeforeMeasuring)
+{
+    qint64 now = 0;
+    window->setCalibrationClock([&] { return now; });
+    window->setCalibrationCountdown(5);
+    window->setCalibrationSeconds(5);
+    int proposedFrames = -1;
+    FieldCheck proposedField;
+    window->setProposalReview([&](QWidget*, const CalibrationProposal&, int frames, const FieldCheck& field) {
+        proposedFrames = frames;
+        proposedField = field;
+        return false;
+    });
+    std::array<std::uint16_t, 16> empty{};
+    empty.fill(100);
+    auto label = [&] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress"));
+        return progress ? progress->labelText() : QString();
+    };
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    ASSERT_TRUE(window->calibrating());
+    EXPECT_EQ(label(), "Measuring starts in 5 s — leave the room.");
+    const std::pair<qint64, const char*> steps[] = {
+        {300, "Measuring starts in 5 s — leave the room."},
+        {1000, "Measuring starts in 4 s — leave the room."},
+        {4200, "Measuring starts in 1 s — leave the room."},
+    };
+    for (const auto& [ms, text] : steps) {
+        now = ms;
+        // Still in the room: present, and high on gate 2.
+        std::array<std::uint16_t, 16> person = empty;
+        person[2] = 30000;
+        window->takeReport(Engineering(1, 2, person));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label() == QString::fromUtf8(text); }, 10000)) << label().toStdString();
+    }
+    now = 5000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label() == "Measuring the empty room…"; }, 10000)) << label().toStdString();
+    for (int i = 0; i < 17; ++i)  // the frames of five seconds
+        window->takeReport(Engineering(0, kNoGate, empty));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
+    EXPECT_EQ(proposedFrames, 17);
+    EXPECT_TRUE(proposedField.empty());
+
+    // Cancel during the countdown: nothing is measured, nothing proposed.
+    proposedFrames = -1;
+    now = 0;
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
+    clickInModal(QStringLiteral("calibrateProgress"), [](QWidget* progress) { return progress->findChild<QPushButton*>(); });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
+    now = 60000;
+    for (int i = 0; i < 40; ++i)
+        window->takeReport(Engineering(0, kNoGate, empty));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proposedFrames, -1);
+    EXPECT_FALSE(window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress")));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
 {
     window->setCalibrationSeconds(30);
@@ -684,6 +748,7 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     std::vector<QString> liveMessages;
     live->setMessagePresenter([&](QWidget*, QMessageBox::Icon, const QString& text) { liveMessages.push_back(text); });
     live->setCalibrationSeconds(1);
+    live->setCalibrationCountdown(0);
     std::vector<ThresholdTable> stored;
     live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames, const FieldCheck&) { return frames > 10; });
     QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
