@@ -624,6 +624,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>松开即设为级别 %1: 阈值 %2</translation>
     </message>
     <message>
+        <source>The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.</source>
+        <translation>灵敏度级别尚未校准: 各级别的阈值都相同, 因此标记无法移动。请先使用“校准…”。</translation>
+    </message>
+    <message>
         <source>threshold</source>
         <translation>阈值</translation>
     </message>

@@ -157,6 +157,10 @@ QString pendingThresholdAtLevel(int threshold, int shownLevel)
     return tr("Threshold after Apply: %1 (level %2)").arg(threshold).arg(shownLevel);
 }
 QString pendingThresholdIs(int threshold) { return tr("Threshold after Apply: %1").arg(threshold); }
+QString levelsNotCalibrated()
+{
+    return tr("The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.");
+}
 QString dropAtLevel(int shownLevel, int threshold) { return tr("Release for level %1: threshold %2").arg(shownLevel).arg(threshold); }
 QString thresholdLine() { return tr("threshold"); }
 QString secondsAgo(int seconds) { return tr("−%1 s").arg(seconds); }

@@ -1200,6 +1200,50 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     EXPECT_TRUE(gate->state().focused);
 }
 
+// While the ten rows are the same there is no other row to move a marker to: a drag or an
+// arrow key says so instead of doing nothing silently. Once they differ, it is not said.
+TEST(LiveViewGateTest, AMarkerOfUncalibratedLevelsSaysWhyItDoesNotMove)
+{
+    const QString why = QStringLiteral("The levels are not calibrated yet: every level gives the same threshold, "
+                                       "so the marker cannot move. Use Calibrate… first.");
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    vyrn::config::DeviceSettings pending;
+    pending.MAX_RANGE_IDX = 2;
+    pending.threshold = kDefaultThresholdRow;
+    model.setPendingSettings(pending);
+    LevelChoices levels;
+    levels.rows.fill(kDefaultThresholdRow);
+    levels.levels.fill(4);
+    model.setLevelChoices(levels);
+    model.addFrame(Engineering(0, kNoGate, {100, 100, 100, 100}), 0);
+
+    LiveView view(model);
+    int requested = 0;
+    QObject::connect(&view, &LiveView::levelRequested, [&] { ++requested; });
+    view.resize(820, 560);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    QToolTip::hideText();
+    DragTo(&view, view.pendingMarkerPosition(1), view.pendingMarkerPosition(1) - QPoint(0, 80));
+    EXPECT_FALSE(view.dragLevel());
+    EXPECT_TRUE(QToolTip::text().endsWith(why)) << QToolTip::text().toStdString();
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, view.pendingMarkerPosition(1) - QPoint(0, 80));
+    QToolTip::hideText();
+    ASSERT_EQ(view.focusedGate(), 1);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_TRUE(QToolTip::text().endsWith(why)) << QToolTip::text().toStdString();
+    EXPECT_EQ(requested, 0);
+
+    levels.rows = FallingRows();
+    model.setLevelChoices(levels);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(requested, 1);
+    EXPECT_FALSE(QToolTip::text().contains(why)) << QToolTip::text().toStdString();
+}
+
 // Pause holds the picture still while the frames go on into the recording; Resume shows
 // them all at once.
 TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
@@ -1279,6 +1323,8 @@ TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
     EXPECT_EQ(LiveText::pendingThresholdAtLevel(550, 5), "应用后的阈值: 550 (级别 5)");
     EXPECT_EQ(LiveText::pendingThresholdIs(550), "应用后的阈值: 550");
     EXPECT_EQ(LiveText::dropAtLevel(3, 720), "松开即设为级别 3: 阈值 720");
+    EXPECT_EQ(LiveText::levelsNotCalibrated(), "灵敏度级别尚未校准: 各级别的阈值都相同, 因此标记无法移动。请先使用“校准…”。");
+    EXPECT_EQ(LiveText::measuringStartsIn(4), "4 秒后开始测量，请离开房间。");
     texts.install("eng");
 }
 
