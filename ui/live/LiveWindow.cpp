@@ -168,22 +168,28 @@ void LiveWindow::fitToScreen()
 void LiveWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The frame the window manager added is known now: pull the window back inside.
-    QTimer::singleShot(0, this, [this] {
-        const QScreen* shown = screen();
+    PullInsideScreen(this);
+}
+
+void PullInsideScreen(QWidget* window)
+{
+    // The frame the window manager added is known once the event loop runs again.
+    QTimer::singleShot(0, window, [window] {
+        const QScreen* shown = window->screen();
         if (!shown)
             return;
         const QRect available = shown->availableGeometry();
-        const QRect frame = frameGeometry();
+        const QRect frame = window->frameGeometry();
         if (available.contains(frame))
             return;
-        const QMargins decoration(geometry().left() - frame.left(), geometry().top() - frame.top(),
-                                  frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+        const QRect geometry = window->geometry();
+        const QMargins decoration(geometry.left() - frame.left(), geometry.top() - frame.top(),
+                                  frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
         const QRect inner = available.marginsRemoved(decoration);
-        QRect fitted(geometry().topLeft(), size().boundedTo(inner.size()));
+        QRect fitted(geometry.topLeft(), window->size().boundedTo(inner.size()));
         fitted.moveLeft(std::clamp(fitted.left(), inner.left(), inner.right() + 1 - fitted.width()));
         fitted.moveTop(std::clamp(fitted.top(), inner.top(), inner.bottom() + 1 - fitted.height()));
-        setGeometry(fitted);
+        window->setGeometry(fitted);
     });
 }
 

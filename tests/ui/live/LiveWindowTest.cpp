@@ -216,6 +216,22 @@ TEST_F(LiveWindowTest, OpensWithinTheScreensFreeArea)
     EXPECT_TRUE(available.contains(button("calibrate")->mapToGlobal(button("calibrate")->rect().bottomRight())));
 }
 
+// The calibration's proposal is taller than the offscreen screen (800 x 600, a 1600 x 1200
+// screen at scale factor 2): it opens inside the free area, its buttons on screen.
+TEST_F(LiveWindowTest, TheProposalOpensWithinTheScreensFreeArea)
+{
+    CalibrationProposal proposal{};
+    vyrn::ui::CalibrationDialog dialog(proposal, 17, FieldCheck{}, 0.75, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(dialog.frameGeometry()); }, 2000))
+        << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height() << "+" << dialog.frameGeometry().left() << "+"
+        << dialog.frameGeometry().top();
+    QAbstractButton* accept = Named(&dialog, "accept");
+    EXPECT_TRUE(available.contains(accept->mapToGlobal(accept->rect().bottomRight())));
+}
+
 // Free area, usual size, minimum -> where the window opens: its usual size centred where
 // there is room (a frame's room left at the top and around), else what the area holds.
 TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
