@@ -232,6 +232,21 @@ TEST_F(LiveWindowTest, TheProposalOpensWithinTheScreensFreeArea)
     EXPECT_TRUE(available.contains(accept->mapToGlobal(accept->rect().bottomRight())));
 }
 
+// To a screen reader the live window is a window named by its title with the chart in it,
+// not an unnamed filler.
+TEST_F(LiveWindowTest, IsAWindowToTheAccessibilityInterface)
+{
+    QAccessibleInterface* live = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->role(), QAccessible::Window);
+    EXPECT_EQ(live->text(QAccessible::Name), "VyrnM1 Live View");
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window->view());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    EXPECT_FALSE(chart->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(chart->parent()->object(), window.get());
+}
+
 // Free area, usual size, minimum -> where the window opens: its usual size centred where
 // there is room (a frame's room left at the top and around), else what the area holds.
 TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
