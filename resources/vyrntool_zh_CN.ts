@@ -500,6 +500,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>正在测量空房间…</translation>
     </message>
     <message>
+        <source>Measuring starts in %1 s — leave the room.</source>
+        <translation>%1 秒后开始测量，请离开房间。</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -618,6 +622,10 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>Release for level %1: threshold %2</source>
         <translation>松开即设为级别 %1: 阈值 %2</translation>
+    </message>
+    <message>
+        <source>The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.</source>
+        <translation>灵敏度级别尚未校准: 各级别的阈值都相同, 因此标记无法移动。请先使用“校准…”。</translation>
     </message>
     <message>
         <source>threshold</source>

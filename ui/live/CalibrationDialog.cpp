@@ -3,6 +3,7 @@
 
 #include "ui/live/LiveModel.h"
 #include "ui/live/LiveTexts.h"
+#include "ui/live/LiveWindow.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -136,7 +138,19 @@ CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int fr
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(900, 760);
+    // Its usual size where the screen has room; at a large scale factor, what the parent's
+    // screen holds.
+    const QScreen* shown = parent ? parent->screen() : screen();
+    if (shown)
+        resize(LiveWindowGeometry(shown->availableGeometry(), QSize(900, 760), minimumSizeHint()).size());
+    else
+        resize(900, 760);
+}
+
+void CalibrationDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    PullInsideScreen(this);
 }
 
 CalibrationChart::CalibrationChart(const CalibrationProposal& proposal, QWidget* parent)

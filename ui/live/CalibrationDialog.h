@@ -36,6 +36,9 @@ class CalibrationDialog : public QDialog
 public:
     CalibrationDialog(const config::CalibrationProposal& proposal, int frames, const ops::FieldCheck& field, double gateDistance,
                       QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // Per gate: the measured maximum as a bar and the ten proposed thresholds as ticks, on

@@ -240,6 +240,13 @@ int LiveModel::lastEditableGate() const
     return std::clamp(m_pending->MAX_RANGE_IDX, -1, kGateCount - 1);
 }
 
+bool LiveModel::levelsCalibrated() const
+{
+    return m_levels && std::any_of(m_levels->rows.begin() + 1, m_levels->rows.end(), [&](const config::GateRow& row) {
+        return row != m_levels->rows[0];
+    });
+}
+
 std::uint16_t LiveModel::levelThreshold(int g, int level) const
 {
     if (!m_levels || g < 0 || g >= kGateCount)

@@ -129,6 +129,8 @@ public:
     const std::optional<LevelChoices>& levelChoices() const { return m_levels; }
     // The farthest gate whose level box takes a value (the boxes' range), -1 without rows.
     int lastEditableGate() const;
+    // The ten rows differ somewhere: until then every level gives the same thresholds.
+    bool levelsCalibrated() const;
     bool levelEditable(int g) const { return g >= 0 && g <= lastEditableGate(); }
     // The threshold `level` gives gate `g`, as sent.
     std::uint16_t levelThreshold(int g, int level) const;

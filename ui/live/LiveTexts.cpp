@@ -89,6 +89,7 @@ QString calibrateIntro()
 QString measuringTime() { return tr("Measuring time:"); }
 QString secondsSuffix() { return tr(" s"); }
 QString measuring() { return tr("Measuring the empty room…"); }
+QString measuringStartsIn(int seconds) { return tr("Measuring starts in %1 s — leave the room.").arg(seconds); }
 QString cancel() { return tr("Cancel"); }
 QString proposalTitle() { return tr("Calibrated thresholds"); }
 QString proposalIntro(int frames)
@@ -156,6 +157,10 @@ QString pendingThresholdAtLevel(int threshold, int shownLevel)
     return tr("Threshold after Apply: %1 (level %2)").arg(threshold).arg(shownLevel);
 }
 QString pendingThresholdIs(int threshold) { return tr("Threshold after Apply: %1").arg(threshold); }
+QString levelsNotCalibrated()
+{
+    return tr("The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.");
+}
 QString dropAtLevel(int shownLevel, int threshold) { return tr("Release for level %1: threshold %2").arg(shownLevel).arg(threshold); }
 QString thresholdLine() { return tr("threshold"); }
 QString secondsAgo(int seconds) { return tr("−%1 s").arg(seconds); }

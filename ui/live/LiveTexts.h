@@ -44,6 +44,8 @@ QString calibrateIntro();
 QString measuringTime();
 QString secondsSuffix();
 QString measuring();
+// Before measuring, counting down the seconds left to leave the room.
+QString measuringStartsIn(int seconds);
 QString cancel();
 QString proposalTitle();
 QString proposalIntro(int frames);
@@ -77,6 +79,8 @@ QString moduleThresholdUnread();
 QString pendingThresholdAtLevel(int threshold, int shownLevel);
 QString pendingThresholdIs(int threshold);
 QString dropAtLevel(int shownLevel, int threshold);
+// Why a marker does not move while the ten rows are the same.
+QString levelsNotCalibrated();
 QString thresholdLine();
 QString secondsAgo(int seconds);
 QString now();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The view to a screen reader: the chart with its headline and details, one slider per
-// gate, and the announcement of a changed headline.
+// The view to a screen reader: the window it is in, the chart with its headline and
+// details, one slider per gate, and the announcement of a changed headline.
 #include "ui/live/LiveView.h"
 
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveViewAccessible.h"
+#include "ui/live/LiveWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -117,6 +118,11 @@ QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObjec
 {
     if (className == QLatin1String(LiveView::staticMetaObject.className()) && object && object->isWidgetType())
         return new LiveViewAccessible(static_cast<QWidget*>(object));
+    // A plain widget is a client area (a filler to a screen reader); the live window is a
+    // window, named by its title.
+    if (className == QLatin1String(LiveWindow::staticMetaObject.className()) && object && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
 

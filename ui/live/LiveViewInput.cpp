@@ -83,7 +83,7 @@ void LiveView::moveLevel(int gate, int direction)
         return;
     if (const std::optional<int> level = m_model.levelStep(gate, direction))
         emit levelRequested(gate, *level);
-    showGateTip(gate, TipPlace(*this, gate));
+    showGateTip(gate, TipPlace(*this, gate), !m_model.levelsCalibrated());
 }
 
 void LiveView::mousePressEvent(QMouseEvent* event)
@@ -95,7 +95,10 @@ void LiveView::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocusedGate(gate);
-    if (onPendingMarker(gate, position)) {
+    if (onPendingMarker(gate, position) && !m_model.levelsCalibrated()) {
+        // Every row is the same: there is nowhere to drag to, and the user is told why.
+        showGateTip(gate, event->globalPosition().toPoint(), true);
+    } else if (onPendingMarker(gate, position)) {
         m_drag = Drag{gate, m_model.levelChoices()->levels[static_cast<std::size_t>(gate)]};
         gateStateChanged();
         showGateTip(gate, event->globalPosition().toPoint());

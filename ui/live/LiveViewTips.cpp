@@ -39,13 +39,16 @@ QStringList LiveView::gateFacts(int gate, std::optional<int> dropLevel) const
     return facts;
 }
 
-void LiveView::showGateTip(int gate, QPoint global)
+void LiveView::showGateTip(int gate, QPoint global, bool why)
 {
     if (gate < 0) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(global, gateFacts(gate, dragLevel()).join(QLatin1Char('\n')), this, gateColumn(gate));
+    QStringList facts = gateFacts(gate, dragLevel());
+    if (why)
+        facts << LiveText::levelsNotCalibrated();
+    QToolTip::showText(global, facts.join(QLatin1Char('\n')), this, gateColumn(gate));
 }
 
 bool LiveView::event(QEvent* event)

@@ -150,8 +150,9 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     connect(m_drainTimer, &QTimer::timeout, this, &LiveWindow::drainReports);
     m_measureTimer = new QTimer(this);
     m_measureTimer->setInterval(kProgressTickMs);
-    connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::finishCalibration);
+    connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::calibrationTick);
     m_clock.start();
+    m_calibrationClock = [this] { return m_clock.elapsed(); };
     fitToScreen();
 }
 
@@ -167,22 +168,28 @@ void LiveWindow::fitToScreen()
 void LiveWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The frame the window manager added is known now: pull the window back inside.
-    QTimer::singleShot(0, this, [this] {
-        const QScreen* shown = screen();
+    PullInsideScreen(this);
+}
+
+void PullInsideScreen(QWidget* window)
+{
+    // The frame the window manager added is known once the event loop runs again.
+    QTimer::singleShot(0, window, [window] {
+        const QScreen* shown = window->screen();
         if (!shown)
             return;
         const QRect available = shown->availableGeometry();
-        const QRect frame = frameGeometry();
+        const QRect frame = window->frameGeometry();
         if (available.contains(frame))
             return;
-        const QMargins decoration(geometry().left() - frame.left(), geometry().top() - frame.top(),
-                                  frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+        const QRect geometry = window->geometry();
+        const QMargins decoration(geometry.left() - frame.left(), geometry.top() - frame.top(),
+                                  frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
         const QRect inner = available.marginsRemoved(decoration);
-        QRect fitted(geometry().topLeft(), size().boundedTo(inner.size()));
+        QRect fitted(geometry.topLeft(), window->size().boundedTo(inner.size()));
         fitted.moveLeft(std::clamp(fitted.left(), inner.left(), inner.right() + 1 - fitted.width()));
         fitted.moveTop(std::clamp(fitted.top(), inner.top(), inner.bottom() + 1 - fitted.height()));
-        setGeometry(fitted);
+        window->setGeometry(fitted);
     });
 }
 
@@ -387,16 +394,15 @@ void LiveWindow::stopRecording()
 
 void LiveWindow::startCalibration()
 {
-    if (m_measuring)
+    if (calibrating())
         return;
     CalibrationIntroDialog ask(std::clamp(m_calibrationSeconds, kMinCalibrationSeconds, kMaxCalibrationSeconds), this);
     if (ask.exec() != QDialog::Accepted)
         return;
     m_calibrationSeconds = ask.seconds();
-    m_measuring.emplace();
     m_measureFrames = CalibrationFrames(std::chrono::seconds(m_calibrationSeconds));
-    m_measureClock.start();
-    m_progress = new QProgressDialog(LiveText::measuring(), LiveText::cancel(), 0, 1000, this);
+    m_countdownStart = m_calibrationClock();
+    m_progress = new QProgressDialog(LiveText::measuringStartsIn(m_countdownSeconds), LiveText::cancel(), 0, 1000, this);
     m_progress->setObjectName(QStringLiteral("calibrateProgress"));
     m_progress->setWindowTitle(LiveText::caption());
     m_progress->setMinimumWidth(m_progress->fontMetrics().horizontalAdvance(LiveText::caption()) * 3);
@@ -408,11 +414,33 @@ void LiveWindow::startCalibration()
     m_progress->setValue(0);
     m_progress->show();
     m_measureTimer->start();
+    calibrationTick();
+}
+
+// Counts down, then measures from the moment the countdown ends.
+void LiveWindow::calibrationTick()
+{
+    if (m_countdownStart >= 0) {
+        const qint64 elapsed = m_calibrationClock() - m_countdownStart;
+        const qint64 leftMs = m_countdownSeconds * 1000 - elapsed;
+        if (leftMs > 0) {
+            if (m_progress)
+                m_progress->setLabelText(LiveText::measuringStartsIn(static_cast<int>((leftMs + 999) / 1000)));
+            return;
+        }
+        m_countdownStart = -1;
+        m_measuring.emplace();
+        m_measureStart = m_calibrationClock();
+        if (m_progress)
+            m_progress->setLabelText(LiveText::measuring());
+    }
+    finishCalibration();
 }
 
 void LiveWindow::cancelCalibration()
 {
     m_measureTimer->stop();
+    m_countdownStart = -1;
     m_measuring.reset();
     if (m_progress) {
         m_progress->disconnect(this);
@@ -428,7 +456,7 @@ void LiveWindow::finishCalibration()
 {
     if (!m_measuring)
         return;
-    const qint64 elapsed = m_measureClock.elapsed();
+    const qint64 elapsed = m_calibrationClock() - m_measureStart;
     const double byTime = elapsed / (m_calibrationSeconds * 1000.0);
     const double byFrames = m_measuring->frames() / double(m_measureFrames);
     if (m_progress)

@@ -33,6 +33,9 @@ class LiveView;
 // where there is room, never larger than the area nor smaller than `minimum` when the area
 // holds it, centred, with room left for the window manager's frame.
 QRect LiveWindowGeometry(const QRect& available, QSize wanted, QSize minimum);
+// Once shown, when the window with its frame reaches past its screen's free area, moves it
+// (and shrinks it, if need be) back inside.
+void PullInsideScreen(QWidget* window);
 
 // However fast reports come, the line is read at most once in this many milliseconds.
 inline constexpr int kMinDrainGapMs = 20;
@@ -67,11 +70,18 @@ public:
     // The measuring time the calibration offers first (the user may change it there).
     void setCalibrationSeconds(int seconds) { m_calibrationSeconds = seconds; }
     int calibrationSeconds() const { return m_calibrationSeconds; }
+    // The seconds counted down before measuring, for the person to leave the room.
+    void setCalibrationCountdown(int seconds) { m_countdownSeconds = seconds; }
+    // Milliseconds on a steady clock for the countdown and the measuring time; replaceable
+    // so tests can move time on.
+    using Clock = std::function<qint64()>;
+    void setCalibrationClock(Clock clock) { m_calibrationClock = std::move(clock); }
 
     const LiveModel& model() const { return m_model; }
     LiveView* view() const { return m_view; }
     bool recording() const { return m_recorder.isOpen(); }
-    bool calibrating() const { return m_measuring.has_value(); }
+    // From the countdown until the proposal shows.
+    bool calibrating() const { return m_measuring.has_value() || m_countdownStart >= 0; }
     // The failure the status line reports, empty when none.
     const QString& fault() const { return m_fault; }
 
@@ -105,6 +115,7 @@ private:
     void toggleRecording();
     void stopRecording();
     void startCalibration();
+    void calibrationTick();
     void finishCalibration();
     void cancelCalibration();
     void fitToScreen();
@@ -138,7 +149,10 @@ private:
     int m_calibrationSeconds = ops::kDefaultCalibrationSeconds;
     std::optional<ops::MaximaCollector> m_measuring;
     int m_measureFrames = 0;  // the frames of m_calibrationSeconds
-    QElapsedTimer m_measureClock;
+    int m_countdownSeconds = 5;
+    Clock m_calibrationClock;
+    qint64 m_countdownStart = -1;  // -1: not counting down
+    qint64 m_measureStart = 0;
 
     LiveView* m_view = nullptr;
     QCheckBox* m_logScale = nullptr;

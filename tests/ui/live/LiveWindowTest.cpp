@@ -116,6 +116,7 @@ protected:
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
+        window->setCalibrationCountdown(0);  // the countdown's own test runs it
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -213,6 +214,37 @@ TEST_F(LiveWindowTest, OpensWithinTheScreensFreeArea)
     EXPECT_TRUE(available.contains(window->frameGeometry())) << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     EXPECT_TRUE(button("record")->isVisible());
     EXPECT_TRUE(available.contains(button("calibrate")->mapToGlobal(button("calibrate")->rect().bottomRight())));
+}
+
+// The calibration's proposal is taller than the offscreen screen (800 x 600, a 1600 x 1200
+// screen at scale factor 2): it opens inside the free area, its buttons on screen.
+TEST_F(LiveWindowTest, TheProposalOpensWithinTheScreensFreeArea)
+{
+    CalibrationProposal proposal{};
+    vyrn::ui::CalibrationDialog dialog(proposal, 17, FieldCheck{}, 0.75, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(dialog.frameGeometry()); }, 2000))
+        << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height() << "+" << dialog.frameGeometry().left() << "+"
+        << dialog.frameGeometry().top();
+    QAbstractButton* accept = Named(&dialog, "accept");
+    EXPECT_TRUE(available.contains(accept->mapToGlobal(accept->rect().bottomRight())));
+}
+
+// To a screen reader the live window is a window named by its title with the chart in it,
+// not an unnamed filler.
+TEST_F(LiveWindowTest, IsAWindowToTheAccessibilityInterface)
+{
+    QAccessibleInterface* live = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->role(), QAccessible::Window);
+    EXPECT_EQ(live->text(QAccessible::Name), "VyrnM1 Live View");
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(window->view());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    EXPECT_FALSE(chart->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(chart->parent()->object(), window.get());
 }
 
 // Free area, usual size, minimum -> where the window opens: its usual size centred where
@@ -537,6 +569,69 @@ TEST_F(LiveWindowTest, TheMeasuringTimeIsChosenBeforeMeasuring)
     EXPECT_FALSE(window->calibrating());
 }
 
+// Before measuring, the progress counts five seconds down for the person to leave; the
+// frames of that time are not measured (somebody still in the room is not a background),
+// and Cancel ends the countdown. Time moves only when the test says.
+TEST_F(LiveWindowTest, ACountdownLetsThePersonLeaveBeforeMeasuring)
+{
+    qint64 now = 0;
+    window->setCalibrationClock([&] { return now; });
+    window->setCalibrationCountdown(5);
+    window->setCalibrationSeconds(5);
+    int proposedFrames = -1;
+    FieldCheck proposedField;
+    window->setProposalReview([&](QWidget*, const CalibrationProposal&, int frames, const FieldCheck& field) {
+        proposedFrames = frames;
+        proposedField = field;
+        return false;
+    });
+    std::array<std::uint16_t, 16> empty{};
+    empty.fill(100);
+    auto label = [&] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress"));
+        return progress ? progress->labelText() : QString();
+    };
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    ASSERT_TRUE(window->calibrating());
+    EXPECT_EQ(label(), "Measuring starts in 5 s — leave the room.");
+    const std::pair<qint64, const char*> steps[] = {
+        {300, "Measuring starts in 5 s — leave the room."},
+        {1000, "Measuring starts in 4 s — leave the room."},
+        {4200, "Measuring starts in 1 s — leave the room."},
+    };
+    for (const auto& [ms, text] : steps) {
+        now = ms;
+        // Still in the room: present, and high on gate 2.
+        std::array<std::uint16_t, 16> person = empty;
+        person[2] = 30000;
+        window->takeReport(Engineering(1, 2, person));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label() == QString::fromUtf8(text); }, 10000)) << label().toStdString();
+    }
+    now = 5000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label() == "Measuring the empty room…"; }, 10000)) << label().toStdString();
+    for (int i = 0; i < 17; ++i)  // the frames of five seconds
+        window->takeReport(Engineering(0, kNoGate, empty));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
+    EXPECT_EQ(proposedFrames, 17);
+    EXPECT_TRUE(proposedField.empty());
+
+    // Cancel during the countdown: nothing is measured, nothing proposed.
+    proposedFrames = -1;
+    now = 0;
+    clickInModal(QStringLiteral("calibrateIntro"), [](QWidget* box) { return Named(box, "startMeasuring"); });
+    clickInModal(QStringLiteral("calibrateProgress"), [](QWidget* progress) { return progress->findChild<QPushButton*>(); });
+    QTest::mouseClick(button("calibrate"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
+    now = 60000;
+    for (int i = 0; i < 40; ++i)
+        window->takeReport(Engineering(0, kNoGate, empty));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proposedFrames, -1);
+    EXPECT_FALSE(window->findChild<QProgressDialog*>(QStringLiteral("calibrateProgress")));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(LiveWindowTest, CancelledMeasurementProposesNothing)
 {
     window->setCalibrationSeconds(30);
@@ -684,6 +779,7 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
     std::vector<QString> liveMessages;
     live->setMessagePresenter([&](QWidget*, QMessageBox::Icon, const QString& text) { liveMessages.push_back(text); });
     live->setCalibrationSeconds(1);
+    live->setCalibrationCountdown(0);
     std::vector<ThresholdTable> stored;
     live->setProposalReview([](QWidget*, const CalibrationProposal&, int frames, const FieldCheck&) { return frames > 10; });
     QObject::connect(live, &LiveWindow::thresholdTableStored, [&](const ThresholdTable& rows) { stored.push_back(rows); });
@@ -1135,6 +1231,50 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     EXPECT_TRUE(gate->state().focused);
 }
 
+// While the ten rows are the same there is no other row to move a marker to: a drag or an
+// arrow key says so instead of doing nothing silently. Once they differ, it is not said.
+TEST(LiveViewGateTest, AMarkerOfUncalibratedLevelsSaysWhyItDoesNotMove)
+{
+    const QString why = QStringLiteral("The levels are not calibrated yet: every level gives the same threshold, "
+                                       "so the marker cannot move. Use Calibrate… first.");
+    LiveModel model;
+    model.setActualThresholds(kDefaultThresholdRow, 2);
+    vyrn::config::DeviceSettings pending;
+    pending.MAX_RANGE_IDX = 2;
+    pending.threshold = kDefaultThresholdRow;
+    model.setPendingSettings(pending);
+    LevelChoices levels;
+    levels.rows.fill(kDefaultThresholdRow);
+    levels.levels.fill(4);
+    model.setLevelChoices(levels);
+    model.addFrame(Engineering(0, kNoGate, {100, 100, 100, 100}), 0);
+
+    LiveView view(model);
+    int requested = 0;
+    QObject::connect(&view, &LiveView::levelRequested, [&] { ++requested; });
+    view.resize(820, 560);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    QToolTip::hideText();
+    DragTo(&view, view.pendingMarkerPosition(1), view.pendingMarkerPosition(1) - QPoint(0, 80));
+    EXPECT_FALSE(view.dragLevel());
+    EXPECT_TRUE(QToolTip::text().endsWith(why)) << QToolTip::text().toStdString();
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, view.pendingMarkerPosition(1) - QPoint(0, 80));
+    QToolTip::hideText();
+    ASSERT_EQ(view.focusedGate(), 1);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_TRUE(QToolTip::text().endsWith(why)) << QToolTip::text().toStdString();
+    EXPECT_EQ(requested, 0);
+
+    levels.rows = FallingRows();
+    model.setLevelChoices(levels);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(requested, 1);
+    EXPECT_FALSE(QToolTip::text().contains(why)) << QToolTip::text().toStdString();
+}
+
 // Pause holds the picture still while the frames go on into the recording; Resume shows
 // them all at once.
 TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
@@ -1214,6 +1354,8 @@ TEST(LiveViewGateTest, TheWordsOfWorkingInTheViewAreInChinese)
     EXPECT_EQ(LiveText::pendingThresholdAtLevel(550, 5), "应用后的阈值: 550 (级别 5)");
     EXPECT_EQ(LiveText::pendingThresholdIs(550), "应用后的阈值: 550");
     EXPECT_EQ(LiveText::dropAtLevel(3, 720), "松开即设为级别 3: 阈值 720");
+    EXPECT_EQ(LiveText::levelsNotCalibrated(), "灵敏度级别尚未校准: 各级别的阈值都相同, 因此标记无法移动。请先使用“校准…”。");
+    EXPECT_EQ(LiveText::measuringStartsIn(4), "4 秒后开始测量，请离开房间。");
     texts.install("eng");
 }
 
