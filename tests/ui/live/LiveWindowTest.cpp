@@ -1214,9 +1214,9 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
 
     QTest::mouseMove(view, view->levelPosition(1, 0) + QPoint(0, 30));
-    QTRY_COMPARE(QToolTip::text(), "Gate 1: 0.75–1.50 m\nEnergy: 6500\nModule threshold: 6000\nThreshold after Apply: 6000 (level 5)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == "Gate 1: 0.75–1.50 m\nEnergy: 6500\nModule threshold: 6000\nThreshold after Apply: 6000 (level 5)"; }, 5000)) << (QToolTip::text()).toStdString();
     QTest::mouseMove(view, view->levelPosition(4, 0) + QPoint(0, 30));
-    QTRY_COMPARE(QToolTip::text(), "Gate 4: 3.00–3.75 m\nEnergy: 20\nBeyond range\nModule threshold: 550\nThreshold after Apply: 550 (level 5)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == "Gate 4: 3.00–3.75 m\nEnergy: 20\nBeyond range\nModule threshold: 550\nThreshold after Apply: 550 (level 5)"; }, 5000)) << (QToolTip::text()).toStdString();
 
     before->setFocus();
     QTest::keyClick(before, Qt::Key_Tab);

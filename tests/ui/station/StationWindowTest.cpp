@@ -165,9 +165,8 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
 
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(window.running()) << window.statusText().toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(window.board().passed() == 2 && window.board().failed() == 1
-                                 && window.board().noAnswer() == 1,
-                             kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().passed() == 2 && window.board().failed() == 1
+                                 && window.board().noAnswer() == 1; }, kLong));
     EXPECT_EQ(label(&window, "stationPassed"), "Passed: 2");
     EXPECT_EQ(label(&window, "stationFailed"), "Failed: 1");
     EXPECT_EQ(label(&window, "stationNoAnswer"), "No answer: 1");
@@ -180,7 +179,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
                                                     + ": NO ANSWER, The port is there but no module answers on it.");
 
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
     EXPECT_EQ(window.statusText(), "Stopped.");
     EXPECT_TRUE(button(&window, "stationStart")->isEnabled());
 
@@ -234,12 +233,12 @@ TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.board().inProgress() == 1, kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().inProgress() == 1; }, kLong));
     EXPECT_TRUE(tileName(&window, fixture / "a").contains(": Working, Step ")) << tileName(&window, fixture / "a").toStdString();
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     EXPECT_EQ(window.statusText(), "Stopping: the modules in progress finish first…");
     EXPECT_FALSE(button(&window, "stationStop")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
 
     EXPECT_EQ(window.board().passed(), 1);
     EXPECT_FALSE(module.inConfigMode());
@@ -260,10 +259,10 @@ TEST_F(StationWindowTest, EscapeWhileRunningClosesOnceTheModuleIsDone)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.board().inProgress() == 1, kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().inProgress() == 1; }, kLong));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kLong));
     EXPECT_FALSE(module.inConfigMode());
     EXPECT_EQ(records(log).size(), 1u);
 }
@@ -301,7 +300,7 @@ TEST_F(StationWindowTest, TheEmptyBoardSaysWhetherTheStationWatches)
     ASSERT_TRUE(window.running()) << window.statusText().toStdString();
     EXPECT_EQ(label(&window, "stationNoPorts"), "No port yet: waiting for the fixture.");
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
     EXPECT_EQ(label(&window, "stationNoPorts"), "Nothing is configured until you press Start.");
 }
 
@@ -321,7 +320,7 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameLogIsRefused)
                                             + " is in use by another station (pid "))
         << two.statusText().toStdString();
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !one.running(); }, kLong));
 }
 
 // Opened from the main window's button, a run there leaves appConfig.xml as it was.
@@ -344,9 +343,9 @@ TEST_F(StationWindowTest, OpenedFromTheMainWindowItLeavesAppConfigAlone)
     ASSERT_TRUE(station->isVisible());
     station->setChoice(choice());
     QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(station->board().passed() == 1, kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station->board().passed() == 1; }, kLong));
     QTest::mouseClick(button(station, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!station->running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->running(); }, kLong));
     station->close();
 
     EXPECT_EQ(fileText(config.string()), before);
@@ -383,7 +382,7 @@ TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
     window.setChoice(choice());
     window.show();
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
 
@@ -419,9 +418,9 @@ TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithou
     for (int run = 0; run < 2; ++run) {
         QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
         ASSERT_TRUE(window.running()) << window.statusText().toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(window.board().passed() + window.board().passedBefore() == 1, kLong);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().passed() + window.board().passedBefore() == 1; }, kLong));
         QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kLong);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
     }
     EXPECT_EQ(window.board().passedBefore(), 1);
     EXPECT_EQ(window.board().passed(), 0);
@@ -447,7 +446,7 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     c.logPath = QString::fromStdString((folder.path / "two.jsonl").string());
     two.setChoice(c);
     QTest::mouseClick(button(&one, "stationStart"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(one.board().passed() == 1, kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one.board().passed() == 1; }, kLong));
     QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
     EXPECT_FALSE(two.running());
     EXPECT_TRUE(two.statusText().startsWith("the port " + QString::fromStdString((others / "same").string())
@@ -460,13 +459,12 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     ASSERT_TRUE(two.running()) << two.statusText().toStdString();
     fs::create_symlink(module.devicePath(), others / "same");
     const QString same = QString::fromStdString((others / "same").string());
-    QTRY_COMPARE_WITH_TIMEOUT(tileName(&two, others / "same"), same + ": Waiting, " + same
-                                                                   + " is in use by another program",
-                              kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&two, others / "same") == same + ": Waiting, " + same
+                                                                   + " is in use by another program"; }, kLong)) << (tileName(&two, others / "same")).toStdString();
     QTest::mouseClick(button(&two, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!two.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two.running(); }, kLong));
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!one.running(), kLong);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !one.running(); }, kLong));
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_TRUE(records(folder.path / "two.jsonl").empty());
 }

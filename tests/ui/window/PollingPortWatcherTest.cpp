@@ -19,13 +19,13 @@ TEST(PollingPortWatcher, SignalsOnceForEachChangeOfTheList)
     EXPECT_EQ(asked, 0) << "the window is not held up by a list at construction";
     QSignalSpy changed(&watcher, &PortWatcher::portsChanged);
     // Several polls of the same list: nothing to tell after the first.
-    QTRY_VERIFY(asked >= 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 4; }, 5000));
     EXPECT_EQ(changed.count(), 1);
 
     ports.emplace_back("COM7");  // an adapter plugged in
     ASSERT_TRUE(changed.wait(5000));
     const int afterPlug = asked;
-    QTRY_VERIFY(asked >= afterPlug + 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= afterPlug + 3; }, 5000));
     EXPECT_EQ(changed.count(), 2);
 
     ports = {"COM7"};  // another pulled
