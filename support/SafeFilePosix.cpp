@@ -76,7 +76,7 @@ FileStatus resolveTarget(const fs::path& requested, fs::path& target)
 {
     fs::path path = requested;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st{};
+        struct stat st = {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             target = path;
             return {};
@@ -125,7 +125,7 @@ void removeStrayTemporaries(const fs::path& folder, const std::string& name)
             fd = ::open(entry.c_str(), O_WRONLY | kFlags); // it has the mode of a write-only file
         if (fd < 0)
             continue;
-        struct stat st{};
+        struct stat st = {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(entry.c_str());
         ::close(fd);
@@ -153,7 +153,7 @@ FileStatus writeInPlace(SaveSystemCalls& calls, const fs::path& path, const std:
     if (fd < 0)
         return failed(path, errno);
     int error = 0;
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         error = errno; // NOLINT(bugprone-branch-clone): the same errno, of another call
     else if (!S_ISREG(st.st_mode))
@@ -224,7 +224,7 @@ FileStatus ReadRegularFile(const fs::path& path, std::string& bytes, std::size_t
 {
     bytes.clear();
     // Looked at before it is opened: opening a device or a pipe can wait or act.
-    struct stat st{};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return {errno};
     if (!S_ISREG(st.st_mode))
@@ -264,7 +264,7 @@ FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
     if (const FileStatus status = resolveTarget(requested, path); !status.ok())
         return failed(requested, status.error);
 
-    struct stat former{};
+    struct stat former = {};
     const bool exists = ::lstat(path.c_str(), &former) == 0;
     if (exists && !S_ISREG(former.st_mode))
         return failed(path, FILE_NOT_REGULAR);

@@ -79,7 +79,7 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
     EXPECT_EQ(settings->path(), installed);
     EXPECT_EQ(readAll(installed), kFirstRunFile);
     EXPECT_FALSE(fs::exists(program / "appConfig.xml"));
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(::stat(installed.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -127,7 +127,7 @@ TEST(AppConfigPlace, OpeningMakesTheMissingFolder)
     const AppConfigDocument settings(file);
     EXPECT_FALSE(settings.folderStatus().any());
     EXPECT_EQ(readAll(file), kFirstRunFile);
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((folder / "a").c_str(), &info), 0);

@@ -340,7 +340,7 @@ TEST_F(AppConfigFile, SaveNeverLeavesTemporaryFiles)
 
 mode_t typeOf(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st = {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & S_IFMT;
 }

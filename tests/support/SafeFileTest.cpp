@@ -68,7 +68,7 @@ const std::vector<Oddity>& oddities()
 
 mode_t typeOf(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st = {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & S_IFMT;
 }
@@ -185,7 +185,7 @@ TEST(ReplaceFileSafely, HonoursWriteProtectionOfTheFileNotOfTheFolder)
     writeAll(closed / "appConfig.xml", kOld + kOld); // longer than the new text: cut to size
     giveToNobody((closed / "appConfig.xml").c_str());
     ::chmod(closed.c_str(), 0555);
-    struct stat before{};
+    struct stat before = {};
     ::stat((closed / "appConfig.xml").c_str(), &before);
 
     EXPECT_EQ(runAsNobody([&] { return ReplaceFileSafely(open / "appConfig.xml", kNew).error; }), EACCES);
@@ -194,7 +194,7 @@ TEST(ReplaceFileSafely, HonoursWriteProtectionOfTheFileNotOfTheFolder)
 
     EXPECT_EQ(runAsNobody([&] { return ReplaceFileSafely(closed / "appConfig.xml", kNew).error; }), 0);
     EXPECT_EQ(readAll(closed / "appConfig.xml"), kNew);
-    struct stat after{};
+    struct stat after = {};
     ::stat((closed / "appConfig.xml").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     // A file that is not there cannot be made in a folder the user may not write.

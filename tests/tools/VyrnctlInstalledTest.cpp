@@ -77,7 +77,7 @@ TEST_F(VyrnctlInstalledTest, EveryCommandMakesTheConfigurationFolderOnFirstRun)
         args.insert(args.end(), command.begin(), command.end());
         const ProcessResult r = runProcess(args);
         EXPECT_EQ(r.exitCode, 0) << words << "\n" << r.err;
-        struct stat folder{};
+        struct stat folder = {};
         if (::stat(m_config.parent_path().c_str(), &folder) != 0 || !fs::is_regular_file(m_config)) {
             ADD_FAILURE() << words << ": no " << m_config;
             continue;
