@@ -83,7 +83,7 @@ private:
     RadarDeviceHandle m_handle;
 };
 
-ApplyOutcome applyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+ApplyOutcome applyAndVerifyOnModule(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     std::optional<VerifyResult> verify;
@@ -111,7 +111,7 @@ ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle ha
                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     const StopForApply stop(handle, checks.stop);
-    ApplyOutcome outcome = applyAndVerify(settings, handle, checks, applyObserver, verifyObserver);
+    ApplyOutcome outcome = applyAndVerifyOnModule(settings, handle, checks, applyObserver, verifyObserver);
     outcome.contradiction = contradictionOn(handle);
     return outcome;
 }
