@@ -22,7 +22,7 @@ QString noticeText(const char* source)
     return QCoreApplication::translate("FileNotice", source);
 }
 
-QString pathText(const std::filesystem::path& path)
+QString shownPath(const std::filesystem::path& path)
 {
     return QString::fromStdString(PathText(path));
 }
@@ -33,13 +33,13 @@ QString damageText(const QString& file, const AppConfigDamage& damage)
         return noticeText("%1 did not parse at line %2, so the defaults were used; the damaged file is kept as %3.")
             .arg(file)
             .arg(damage.line)
-            .arg(pathText(damage.keptAs));
+            .arg(shownPath(damage.keptAs));
     return noticeText("%1 does not parse at line %2 (%3), so none of it is used: the defaults are in use. The file "
                       "stays as it is until the settings are saved (Apply, or closing the window); it is then kept "
                       "as %4.")
         .arg(file)
         .arg(damage.line)
-        .arg(QString::fromStdString(damage.description), pathText(damage.keptAs));
+        .arg(QString::fromStdString(damage.description), shownPath(damage.keptAs));
 }
 
 QString outOfRangeText(const QString& file, const AppConfigValueOutOfRange& value)
@@ -58,7 +58,7 @@ QString outOfRangeText(const QString& file, const AppConfigValueOutOfRange& valu
 
 QString FileNoticeText(const files::AppConfigDocument& file)
 {
-    const QString path = pathText(file.path());
+    const QString path = shownPath(file.path());
     QStringList lines;
     if (file.damage().any())
         lines << damageText(path, file.damage());
