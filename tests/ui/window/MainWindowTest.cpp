@@ -846,6 +846,26 @@ TEST_F(MainWindowTest, PasteThatIsNoNumberKeepsTheValue)
     EXPECT_EQ(window->configuration().SensitivityLevel[0], before.toInt() - 1);
 }
 
+// The title names the port in use, and Refresh while connected keeps it the current one.
+TEST_F(ConnectedWindowTest, ConnectedPortIsInTheTitleAndStaysCurrent)
+{
+    startModule();
+    const QString path = QString::fromStdString(simulator->devicePath());
+    open("<AppConfig ExtraSerialPorts=\"/dev/aaa-other;" + simulator->devicePath() + "\"/>");
+    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
+    ports->setCurrentIndex(ports->findText(path));
+    ASSERT_NE(ports->itemText(0), path) << "the fixture needs another port first";
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(window->windowTitle(), "VyrnM1 Configuration Tool v1.0.0.0 - " + path);
+
+    click(IDC_REFRESH);
+    EXPECT_EQ(ports->currentText(), path);
+
+    click(IDC_CONNECT);
+    EXPECT_EQ(window->windowTitle(), "VyrnM1 Configuration Tool v1.0.0.0");
+}
+
 // Enter on a focused push button presses it; reached with Tab as a user would.
 TEST_F(ConnectedWindowTest, EnterOnAFocusedButtonPressesIt)
 {
