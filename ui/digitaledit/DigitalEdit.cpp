@@ -5,12 +5,14 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 using vyrn::ui::BoundVerdict;
 using vyrn::ui::CharacterVerdict;
 using vyrn::ui::CheckCharacter;
+using vyrn::ui::CheckInsertedText;
 using vyrn::ui::DigitalLimitArray;
 using vyrn::ui::DigitalValue;
 using vyrn::ui::DigitalValueType;
@@ -76,13 +78,21 @@ CDigitalEdit::CDigitalEdit(int controlId, QWidget* parent)
     setProperty("controlId", controlId);
     // Composed input would reach the box without passing the character filter.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // textEdited comes before textChanged: m_lastText is then still the text before the edit.
+    // The box's own text, not the signal's: after a refused paste the line edit still
+    // reports the refused text once.
     connect(this, &QLineEdit::textChanged, this, [this] {
+        m_lastText = text();
         if (!OnReflectChange())
             emit changeNotification(m_controlId);
     });
     // Every edit by the user, with or without a character (Delete, cut, paste by any
     // means, drop, undo), makes the entry one to check; setText() does not.
-    connect(this, &QLineEdit::textEdited, this, [this] { m_bModified = true; });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& now) {
+        if (!m_bTyping && !AcceptEdit(now))
+            return;
+        m_bModified = true;
+    });
 }
 
 // The bound entries go before the balloon, as the members are declared.
@@ -127,13 +137,42 @@ void CDigitalEdit::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+// What an edit without a typed character put in is judged as typing would judge it, and
+// refused the same way: balloon, the text from before back, the entry unchanged.
+bool CDigitalEdit::AcceptEdit(const QString& now)
+{
+    const CharacterVerdict verdict = CheckInsertedText(m_nValueType, view(m_lastText), view(now));
+    if (verdict.accepted)
+        return true;
+    const QString oldText = m_lastText;
+    const int oldCursor = std::min(cursorPosition(), static_cast<int>(oldText.size()));
+    m_bEditRefused = true;
+    ShowBalloonTip(QString::fromLatin1(kInputErrorTitle),
+                   QString::fromStdString(verdict.message), kDigitalEditMessageKind);
+    const bool hold = m_bHoldChange;
+    m_bHoldChange = true;
+    setText(oldText);
+    m_bHoldChange = hold;
+    setCursorPosition(oldCursor);
+    return false;
+}
+
 void CDigitalEdit::OnChar(char32_t character, QKeyEvent* event)
 {
     const QString oldText = text();
     const int oldCursor = cursorPosition();
     const bool wasModified = m_bModified;
     m_bHoldChange = true;
+    // A typed character is judged below; what a control character puts in (Ctrl+V) is not.
+    m_bTyping = character >= 32;
+    m_bEditRefused = false;
     QLineEdit::keyPressEvent(event);
+    m_bTyping = false;
+    if (m_bEditRefused) { // a refused paste: AcceptEdit put the old text back
+        event->accept();
+        m_bModified = wasModified;
+        return;
+    }
     // The character stays with the box whatever the line edit made of it.
     event->accept();
 

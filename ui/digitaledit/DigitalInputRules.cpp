@@ -95,6 +95,30 @@ CharacterVerdict CheckCharacter(DigitalValueType type, char32_t character,
     return refuse(character);
 }
 
+CharacterVerdict CheckInsertedText(DigitalValueType type, std::u16string_view before,
+                                   std::u16string_view after)
+{
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix
+           && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const std::size_t end = after.size() - suffix;
+    std::u16string typed(after.substr(0, prefix));
+    for (std::size_t i = prefix; i < end; ++i) {
+        const char16_t c = after[i];
+        typed += c;
+        std::u16string text = typed;
+        text += after.substr(end);
+        // A control character put in as text is no keystroke: it cannot be part of a number.
+        if (c < 32 || !CheckCharacter(type, c, text).accepted)
+            return {false, false, kNotANumberMessage};
+    }
+    return {};
+}
+
 double ReadNumberText(std::u16string_view text)
 {
     std::size_t i = 0;

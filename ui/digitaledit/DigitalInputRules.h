@@ -30,6 +30,12 @@ struct CharacterVerdict
 CharacterVerdict CheckCharacter(DigitalValueType type, char32_t character,
                                 std::u16string_view newText);
 
+// Judges an edit made without a typed character (paste, drop, undo) as if the text it
+// put in had been typed at its place one character at a time: refused, with
+// kNotANumberMessage, when typing would have refused any of them. Deleting is accepted.
+CharacterVerdict CheckInsertedText(DigitalValueType type, std::u16string_view before,
+                                   std::u16string_view after);
+
 // Reads the text as C's strtod does in the "C" locale, whatever the process locale:
 // leading white space skipped, the longest decimal prefix taken ([sign] digits [. digits]
 // [exponent]), 0 when there is none. Overflow gives an infinity. "inf", "nan" and hex

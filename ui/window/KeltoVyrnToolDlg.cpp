@@ -459,7 +459,8 @@ void CKeltoVyrnToolDlg::arrangeControls()
 void CKeltoVyrnToolDlg::initialise()
 {
     const QString version = programFileVersion();
-    setWindowTitle(QStringLiteral("%1 v%2").arg(WindowText::caption(), version));
+    m_baseTitle = QStringLiteral("%1 v%2").arg(WindowText::caption(), version);
+    setWindowTitle(m_baseTitle);
 
     std::array<CDigitalEdit*, kGateCount + 1> boxes;
     boxes[0] = m_delay;
@@ -652,7 +653,9 @@ void CKeltoVyrnToolDlg::RefreshPorts()
 {
     noticeLostModule();
     fillPortList(m_ports.gather().ports);
-    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    // While connected the list names the port in use, whatever else the system lists.
+    const int connected = m_connected ? m_portList->findData(m_openedPort, kPortPathRole) : -1;
+    m_portList->setCurrentIndex(connected >= 0 ? connected : (m_portList->count() > 0 ? 0 : -1));
     notePortListComplete();
 }
 
@@ -744,6 +747,8 @@ void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
 void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
 {
     m_connected = connected;
+    setWindowTitle(connected && !m_openedPort.isEmpty() ? m_baseTitle + QStringLiteral(" - ") + m_openedPort
+                                                        : m_baseTitle);
     m_portList->setEnabled(!connected);
     m_baudRate->setEnabled(!connected);
     m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));

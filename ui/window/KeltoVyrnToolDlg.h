@@ -163,6 +163,7 @@ private:
     bool m_portsChangedWhileConnected = false;
     bool m_portListComplete = false;     // a round with the system's list has filled it
     std::future<void> m_systemListing;   // the first system's list, asked on a thread
+    QString m_baseTitle;           // caption and version, without the port
     bool m_connected = false;      // the window shows the connected look
     QString m_openedPort;          // the port of that connection, for its messages
     int m_openedSpeed = 0;

@@ -221,20 +221,51 @@ TEST_F(DigitalEditTest, RefusedMinusAndLetterNameTheCharacter)
                                            {"Input Error", "Invalid character '-'"}}));
 }
 
-TEST_F(DigitalEditTest, PastedLettersStandUntilTheBoxIsLeft)
+// A paste is judged as typing its characters at the caret would be: what typing would
+// refuse is refused whole, the box keeps what it held and stays clean.
+TEST_F(DigitalEditTest, PasteTypingWouldRefuseKeepsTheOldText)
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
-    // The offscreen platform keeps a clipboard of its own.
-    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    const auto ctrlV = [](CDigitalEdit* b) { QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); };
+    const auto shiftInsert = [](CDigitalEdit* b) { QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); };
+    const auto menuPaste = [](CDigitalEdit* b) { b->paste(); };
+    struct Case { const char* clip; std::function<void(CDigitalEdit*)> paste; };
+    const Case cases[] = {
+        {"abc", ctrlV}, {"abc", shiftInsert}, {"abc", menuPaste},
+        {"53x", ctrlV}, {"1e1", ctrlV}, {"-5", ctrlV}, {"7.5", ctrlV}, {" 5", ctrlV},
+        {"5\t", ctrlV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        log.clear();
+        first->setFocus();
+        first->setText(QStringLiteral("10"));
+        first->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clip));
+        // The offscreen platform keeps a clipboard of its own.
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(c.clip));
+        c.paste(first);
+        EXPECT_EQ(first->text(), QStringLiteral("10"));
+        ASSERT_FALSE(balloonMessages().empty());
+        EXPECT_EQ(balloonMessages().front(), (std::pair<QString, QString>{"Input Error", "Not a number"}));
+        leaveFirst();
+        EXPECT_EQ(first->text(), QStringLiteral("10"));
+        EXPECT_TRUE(log.empty()) << "a refused paste leaves the box clean";
+    }
+}
 
+TEST_F(DigitalEditTest, PastedNumberStandsUntilTheBoxIsLeft)
+{
+    first->setText(QStringLiteral("10"));
+    first->end(false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("05"));
     QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(first->text(), QStringLiteral("abc"));
+    EXPECT_EQ(first->text(), QStringLiteral("1005"));
     EXPECT_TRUE(balloonMessages().empty());
     leaveFirst();
 
-    EXPECT_EQ(first->text(), QStringLiteral("1"));
-    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "Not a number"}}));
-    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 1", "killfocus 1016"}));
+    EXPECT_EQ(first->text(), QStringLiteral("76"));
+    EXPECT_EQ(balloonMessages(), (Messages{{"Data Invalid", "MaxValue Must <= 76"}}));
+    EXPECT_EQ(log, (std::vector<std::string>{"change 1016 76", "killfocus 1016"}));
 }
 
 // The window asks before it reads: a box its check corrected is shown before it is sent.

@@ -11,6 +11,7 @@ using vyrn::ui::BoundKind;
 using vyrn::ui::BoundVerdict;
 using vyrn::ui::CharacterVerdict;
 using vyrn::ui::CheckCharacter;
+using vyrn::ui::CheckInsertedText;
 using vyrn::ui::CheckLimits;
 using vyrn::ui::CountDecimalPlaces;
 using vyrn::ui::DV_DOUBLE;
@@ -87,6 +88,36 @@ TEST(CheckCharacter, JudgesEachCharacterByTypeAndResultingText)
         EXPECT_EQ(v.accepted, c.accepted);
         EXPECT_EQ(v.movesFocus, c.movesFocus);
         EXPECT_EQ(v.message, c.message);
+    }
+}
+
+// What a paste put in is judged as if typed at its place; deleting is always accepted.
+TEST(CheckInsertedText, JudgesThePastedCharactersAsTyped)
+{
+    struct Case { DigitalValueType type; std::u16string before, after; bool accepted; };
+    const Case cases[] = {
+        {DV_UINT32, u"10", u"abc", false},
+        {DV_UINT32, u"10", u"53x", false},
+        {DV_UINT32, u"10", u"1e1", false},
+        {DV_UINT32, u"10", u"7.5", false},
+        {DV_UINT32, u"10", u"-5", false},
+        {DV_UINT32, u"10", u" 5", false},
+        {DV_UINT32, u"10", u"5\n", false},
+        {DV_UINT32, u"10", u"1005", true},
+        {DV_UINT32, u"10", u"10", true},
+        {DV_UINT32, u"10", u"", true},
+        {DV_INT32, u"", u"-5", true},
+        {DV_INT32, u"5", u"5-5", false},
+        {DV_INT32, u"-5", u"3-5", true}, // a digit in front of a minus, as typing allows
+        {DV_DOUBLE, u"1.5", u"1.52", true},
+        {DV_DOUBLE, u"1.5", u"1.5.2", false},
+        {DV_DOUBLE, u"", u"-2.5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.after.begin(), c.after.end()));
+        const CharacterVerdict verdict = CheckInsertedText(c.type, c.before, c.after);
+        EXPECT_EQ(verdict.accepted, c.accepted);
+        EXPECT_EQ(verdict.message, c.accepted ? "" : "Not a number");
     }
 }
 

@@ -841,13 +841,6 @@ TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
 TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
 {
     struct Case { const char* name; std::function<void(CDigitalEdit*)> edit; const char* shown; const char* balloon; };
-    const auto paste = [](const char* text) {
-        return [text](CDigitalEdit* b) {
-            QGuiApplication::clipboard()->setText(text);
-            b->selectAll();
-            QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
-        };
-    };
     const Case cases[] = {
         {"Delete", [](CDigitalEdit* b) { b->setCursorPosition(0); QTest::keyClick(b, Qt::Key_Delete); }, "1", "MinValue Must >= 1"},
         {"Backspace", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Backspace); }, "1", "MinValue Must >= 1"},
@@ -855,9 +848,6 @@ TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
         {"Shift+Insert", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); }, "76", "MaxValue Must <= 76"},
         {"context menu paste", [](CDigitalEdit* b) { b->end(false); b->paste(); }, "76", "MaxValue Must <= 76"},
         {"cut", [](CDigitalEdit* b) { b->selectAll(); b->cut(); }, "1", "MinValue Must >= 1"},
-        {"pasted exponent", paste("1e1"), "1", "Not a number"},
-        {"pasted letters", paste("abc"), "1", "Not a number"},
-        {"pasted number and letter", paste("53x"), "1", "Not a number"},
     };
     open();
     CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
@@ -880,19 +870,62 @@ TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
     }
 }
 
-TEST_F(MainWindowTest, PastedExponentInAGateBoxIsCorrectedAndReadAlike)
+// Pasting what typing would refuse keeps the box's value, as a typed letter does, and
+// the window goes on reading that value.
+TEST_F(MainWindowTest, PasteThatIsNoNumberKeepsTheValue)
 {
     open();
-    QGuiApplication::clipboard()->setText("1e1");
+    CDigitalEdit* delay = control<CDigitalEdit>(IDC_DELAY);
+    for (const char* clip : {"abc", "1e1", "53x"}) {
+        SCOPED_TRACE(clip);
+        messages.clear();
+        delay->setText("10");
+        delay->setFocus();
+        delay->selectAll();
+        QGuiApplication::clipboard()->setText(clip);
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), clip);
+        ASSERT_EQ(delay->text(), "10");
+        ASSERT_TRUE(delay->hasFocus());
+        QTest::keyClick(delay, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(delay->text(), "10");
+        ASSERT_FALSE(delay->balloon().VisibleMessages().empty());
+        EXPECT_EQ(delay->balloon().VisibleMessages().front(),
+                  (std::pair<QString, QString>{"Input Error", "Not a number"}));
+        QTest::keyClick(delay, Qt::Key_Return);
+        EXPECT_EQ(delay->text(), "10");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(readAll(folder / "appConfig.xml").find("InactiveTime=\"10\""), std::string::npos);
+    }
+
     CDigitalEdit* gate = gateBox(0);
     gate->setFocus();
+    const QString before = gate->text();
     gate->selectAll();
+    QGuiApplication::clipboard()->setText("1e1");
     QTest::keyClick(gate, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(gate, Qt::Key_Tab);
-    EXPECT_EQ(gate->text(), "1");
-    EXPECT_EQ(window->configuration().SensitivityLevel[0], 0);
-    EXPECT_EQ(gate->balloon().VisibleMessages(),
-              (std::vector<std::pair<QString, QString>>{{"Data Invalid", "Not a number"}}));
+    EXPECT_EQ(gate->text(), before);
+    EXPECT_EQ(window->configuration().SensitivityLevel[0], before.toInt() - 1);
+}
+
+// The title names the port in use, and Refresh while connected keeps it the current one.
+TEST_F(ConnectedWindowTest, ConnectedPortIsInTheTitleAndStaysCurrent)
+{
+    startModule();
+    const QString path = QString::fromStdString(simulator->devicePath());
+    open("<AppConfig ExtraSerialPorts=\"/dev/aaa-other;" + simulator->devicePath() + "\"/>");
+    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
+    ports->setCurrentIndex(ports->findText(path));
+    ASSERT_NE(ports->itemText(0), path) << "the fixture needs another port first";
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_EQ(window->windowTitle(), "VyrnM1 Configuration Tool v1.0.0.0 - " + path);
+
+    click(IDC_REFRESH);
+    EXPECT_EQ(ports->currentText(), path);
+
+    click(IDC_CONNECT);
+    EXPECT_EQ(window->windowTitle(), "VyrnM1 Configuration Tool v1.0.0.0");
 }
 
 // Enter on a focused push button presses it; reached with Tab as a user would.
