@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: Apache-2.0
+// The live window and the station window, opened from the main window.
+#include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/MainWindowParts.h"
+
+#include "config/AppConfigRecord.h"
+#include "config/SensitivityLevels.h"
+#include "device/Protocol.h"
+#include "files/AppConfigFile.h"
+#include "files/AppConfigPlace.h"
+#include "operations/ApplyAndVerify.h"
+#include "operations/ExportRecord.h"
+#include "operations/ReadBack.h"
+#include "support/FileVersion.h"
+#include "support/Paths.h"
+#include "support/SafeFile.h"
+#include "support/SerialPortNames.h"
+#include "support/System.h"
+#include "ui/digitaledit/DigitalEdit.h"
+#include "ui/live/LiveTexts.h"
+#include "ui/live/LiveWindow.h"
+#include "ui/messages/DeviceErrorText.h"
+#include "ui/station/StationTexts.h"
+#include "ui/window/LabelledLists.h"
+#include "ui/window/PortWatcher.h"
+#include "ui/window/WindowLogic.h"
+#include "ui/window/FileNotice.h"
+#include "ui/window/WindowTexts.h"
+#include <QButtonGroup>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+using vyrn::config::RadarConfig;
+using vyrn::config::ComputeDeviceSettings;
+using vyrn::config::ConfigAsApplied;
+using vyrn::config::ThresholdTable;
+using vyrn::ui::LevelChoices;
+using vyrn::ui::LiveWindow;
+using vyrn::ui::StationWindow;
+using vyrn::ui::mainwindow::programFileVersion;
+using vyrn::ui::mainwindow::BusyCursor;
+
+void CKeltoVyrnToolDlg::OpenLiveWindow()
+{
+    if (m_liveWindow) {
+        m_liveWindow->raise();
+        m_liveWindow->activateWindow();
+        return;
+    }
+    if (!m_connected || !m_connection.isConnected()) {
+        noticeLostModule();
+        return;
+    }
+    // A child window, so the modal main window does not block it.
+    m_liveWindow = new LiveWindow(m_connection.handle(), m_settings, m_config.DetectGateDistance, this);
+    m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_liveWindow->setFont(font());
+    m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });
+    m_liveWindow->setPendingLevels([this] {
+        const RadarConfig applied = ConfigAsApplied(m_config);
+        return LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel};
+    });
+    connect(m_liveWindow, &LiveWindow::levelRequested, this, &CKeltoVyrnToolDlg::takeLevelFromLiveView);
+    // A calibrated table is what the presets select from now on.
+    connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
+            [this](const ThresholdTable& rows) {
+                m_config.ThresholdLevel = rows;
+                updateLevelsNotice();
+                updateFileNotice();
+            });
+    {
+        BusyCursor busy;
+        m_liveWindow->start();
+    }
+    m_liveWindow->show();
+}
+
+void CKeltoVyrnToolDlg::OpenStationWindow()
+{
+    if (m_stationWindow) {
+        m_stationWindow->raise();
+        m_stationWindow->activateWindow();
+        return;
+    }
+    // A window of its own: it reads its Setting.xml, never this window's boxes or appConfig.xml.
+    m_stationWindow = new StationWindow(programFileVersion(), this);
+    m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_stationWindow->show();
+}
+
+void CKeltoVyrnToolDlg::closeLiveWindow()
+{
+    if (m_liveWindow)
+        m_liveWindow->close();
+}
