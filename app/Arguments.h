@@ -9,12 +9,12 @@
 namespace vyrn::app {
 
 // argv[1] to argv[argc - 1] as text.
-QStringList ArgumentTexts(int argc, char** argv);
+QStringList argumentTexts(int argc, char** argv);
 
 #ifdef _WIN32
 // The same, given the process's wide command line: each narrow argument is matched, in
 // order, with the wide one it was converted from; one with no match is taken as it is.
-QStringList ArgumentTexts(int argc, char** argv, const wchar_t* commandLine);
+QStringList argumentTexts(int argc, char** argv, const wchar_t* commandLine);
 #endif
 
 } // namespace vyrn::app

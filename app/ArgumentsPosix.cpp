@@ -3,7 +3,7 @@
 
 namespace vyrn::app {
 
-QStringList ArgumentTexts(int argc, char** argv)
+QStringList argumentTexts(int argc, char** argv)
 {
     QStringList texts;
     for (int i = 1; i < argc; ++i)

@@ -24,7 +24,7 @@ std::string ansiOf(const wchar_t* wide)
 
 } // namespace
 
-QStringList ArgumentTexts(int argc, char** argv, const wchar_t* commandLine)
+QStringList argumentTexts(int argc, char** argv, const wchar_t* commandLine)
 {
     int count = 0;
     LPWSTR* wide = commandLine && *commandLine ? CommandLineToArgvW(commandLine, &count) : nullptr;
@@ -47,9 +47,9 @@ QStringList ArgumentTexts(int argc, char** argv, const wchar_t* commandLine)
     return texts;
 }
 
-QStringList ArgumentTexts(int argc, char** argv)
+QStringList argumentTexts(int argc, char** argv)
 {
-    return ArgumentTexts(argc, argv, GetCommandLineW());
+    return argumentTexts(argc, argv, GetCommandLineW());
 }
 
 } // namespace vyrn::app

@@ -16,12 +16,12 @@
 #include <cerrno>
 
 using vyrn::app::QuitOnSignal;
-using vyrn::config::AppConfigLanguage;
-using vyrn::config::ReadAppConfigLanguage;
+using vyrn::config::appConfigLanguage;
+using vyrn::config::readAppConfigLanguage;
 using vyrn::files::AppConfigDocument;
 using vyrn::files::AppConfigFolderProblem;
-using vyrn::files::DefaultAppConfigPath;
-using vyrn::support::PathText;
+using vyrn::files::defaultAppConfigPath;
+using vyrn::support::pathText;
 using vyrn::ui::StationChoice;
 using vyrn::ui::StationWindow;
 namespace WindowText = vyrn::ui::WindowText;
@@ -48,8 +48,8 @@ void CKeltoVyrnToolApp::PrepareStartup()
 
 bool CKeltoVyrnToolApp::InitInstance()
 {
-    AppConfigDocument settings(DefaultAppConfigPath());
-    m_texts.install(AppConfigLanguage(settings));
+    AppConfigDocument settings(defaultAppConfigPath());
+    m_texts.install(appConfigLanguage(settings));
     ShowSettingsFolderProblem(settings);
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QStringLiteral("com.kelto.VyrnTool")); // the installed .desktop and metainfo id
@@ -61,10 +61,10 @@ bool CKeltoVyrnToolApp::InitInstance()
     return false;
 }
 
-bool CKeltoVyrnToolApp::RunStation(const StationChoice& choice, const QString& toolVersion)
+bool CKeltoVyrnToolApp::runStation(const StationChoice& choice, const QString& toolVersion)
 {
     // Read, never opened: the station leaves appConfig.xml and its folder as they are.
-    m_texts.install(ReadAppConfigLanguage(DefaultAppConfigPath()).c_str());
+    m_texts.install(readAppConfigLanguage(defaultAppConfigPath()).c_str());
     setApplicationName(QString::fromLatin1(kWindowClassName));
     setDesktopFileName(QStringLiteral("com.kelto.VyrnTool"));
     {
@@ -81,17 +81,17 @@ QString CKeltoVyrnToolApp::SettingsFolderProblemText(const AppConfigDocument& se
     const AppConfigFolderProblem& problem = settings.folderStatus();
     if (!problem.any())
         return {};
-    const QString folder = QString::fromStdString(PathText(problem.path));
-    const QString file = QString::fromStdString(PathText(settings.path()));
+    const QString folder = QString::fromStdString(pathText(problem.path));
+    const QString file = QString::fromStdString(pathText(settings.path()));
     if (problem.status.error == ENOTDIR)
         return QCoreApplication::translate("SettingsFolder",
-                                           "%1 is a file, not a folder, so the settings file %2 can neither be read "
-                                           "nor saved. The tool runs with its default settings; move that file away "
-                                           "so that your settings are kept.")
+                                           "%1 is a file, not a folder, so the application file %2 can neither be read "
+                                           "nor saved. The tool runs with its defaults; move that file away "
+                                           "so that your configuration is kept.")
             .arg(folder, file);
     return QCoreApplication::translate("SettingsFolder",
-                                       "The folder %1 for the settings file cannot be made: %2. The tool runs with "
-                                       "its default settings and cannot save them.")
+                                       "The folder %1 for the application file cannot be made: %2. The tool runs with "
+                                       "its defaults and cannot save them.")
         .arg(folder, QString::fromStdString(problem.status.cause()));
 }
 

@@ -23,7 +23,7 @@ public:
     bool InitInstance();
     // Runs the production station instead of the main window, with `choice` filled in. It
     // only reads appConfig.xml (for the language) and never writes it.
-    bool RunStation(const vyrn::ui::StationChoice& choice, const QString& toolVersion);
+    bool runStation(const vyrn::ui::StationChoice& choice, const QString& toolVersion);
 
     // When appConfig.xml's folder cannot hold it (a file where ~/.config/vyrntool should be),
     // says so in a message box of its own, naming the path and the cause: the window then

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-using vyrn::app::ArgumentTexts;
-using vyrn::support::ReserveStandardStreams;
+using vyrn::app::argumentTexts;
+using vyrn::support::reserveStandardStreams;
 using vyrn::ui::StationChoice;
 
 namespace {
@@ -101,7 +101,7 @@ bool readStationOptions(const QStringList& args, bool& station, StationChoice& c
 
 int main(int argc, char** argv)
 {
-    if (!ReserveStandardStreams())
+    if (!reserveStandardStreams())
         return EXIT_FAILURE;
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
@@ -128,13 +128,13 @@ int main(int argc, char** argv)
     bool station = false;
     StationChoice choice;
     std::string problem;
-    if (!readStationOptions(ArgumentTexts(argc, argv), station, choice, problem)) {
+    if (!readStationOptions(argumentTexts(argc, argv), station, choice, problem)) {
         std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     if (station)
-        app.RunStation(choice, QString::fromLatin1(vyrn_file_version));
+        app.runStation(choice, QString::fromLatin1(vyrn_file_version));
     else
         app.InitInstance();
     return 0;

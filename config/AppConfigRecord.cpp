@@ -13,7 +13,7 @@
 namespace vyrn::config {
 
 using files::AppConfigDocument;
-using files::AppConfigElement;
+using files::appConfigElement;
 using files::XMLNode;
 using files::XMLParser;
 
@@ -98,7 +98,7 @@ void readMaxRange(const XMLNode& root, RadarConfig& config, OutOfRange* notes)
     double written = value;
     const std::string text = FormatFixed(value, 6);
     DigtalStringToValue(text.c_str(), static_cast<int>(text.size()), &written, VK_DOUBLE);
-    const std::vector<double> choices = RangeChoiceValues(config.DetectGateDistance);
+    const std::vector<double> choices = rangeChoiceValues(config.DetectGateDistance);
     if (written > choices.front() - kRangeChoiceTolerance && written < choices.back() + kRangeChoiceTolerance) {
         config.DetectMaxRange = value;
         return;
@@ -134,7 +134,7 @@ void LoadAppConfig(const AppConfigDocument& file, RadarConfig& config)
     readRecord(file.root(), config, nullptr);
 }
 
-std::vector<AppConfigValueOutOfRange> AppConfigValuesOutOfRange(const AppConfigDocument& file)
+std::vector<AppConfigValueOutOfRange> appConfigValuesOutOfRange(const AppConfigDocument& file)
 {
     RadarConfig config;
     OutOfRange notes;
@@ -142,7 +142,7 @@ std::vector<AppConfigValueOutOfRange> AppConfigValuesOutOfRange(const AppConfigD
     return notes;
 }
 
-std::string DescribeValueOutOfRange(const AppConfigValueOutOfRange& value)
+std::string describeValueOutOfRange(const AppConfigValueOutOfRange& value)
 {
     const std::string what = value.entry < 0 ? value.key + "=\"" + value.value + "\""
                                              : value.key + " entry " + std::to_string(value.entry + 1) + ": " + value.value;
@@ -151,7 +151,7 @@ std::string DescribeValueOutOfRange(const AppConfigValueOutOfRange& value)
 
 bool SaveAppConfig(AppConfigDocument& file, const RadarConfig& config)
 {
-    return SaveAppConfigAttributes(file, [&config](XMLNode& root) {
+    return saveAppConfigAttributes(file, [&config](XMLNode& root) {
         root.SetAttribute("BaudRate", static_cast<std::int64_t>(config.BaudRate));
         root.SetAttribute("DetectMaxRange", config.DetectMaxRange);
         root.SetAttribute("InactiveTime", static_cast<std::int64_t>(config.InactiveTime));
@@ -162,9 +162,9 @@ bool SaveAppConfig(AppConfigDocument& file, const RadarConfig& config)
     });
 }
 
-bool SaveThresholdLevels(AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows)
+bool saveThresholdLevels(AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows)
 {
-    return SaveAppConfigAttributes(file, [&rows](XMLNode& root) {
+    return saveAppConfigAttributes(file, [&rows](XMLNode& root) {
         for (int row = 0; row < kLevelCount; ++row) {
             CBaseStringA name;
             name.Format("ThresholdLevel_%d", row);
@@ -176,45 +176,45 @@ bool SaveThresholdLevels(AppConfigDocument& file, const std::array<GateRow, kLev
     });
 }
 
-bool SaveAppConfigAttributes(AppConfigDocument& file, const std::function<void(XMLNode& appConfig)>& setOwned)
+bool saveAppConfigAttributes(AppConfigDocument& file, const std::function<void(XMLNode& appConfig)>& setOwned)
 {
     return file.rewrite([&setOwned](XMLParser& onDisk) {
-        XMLNode root = AppConfigElement(onDisk, true);
+        XMLNode root = appConfigElement(onDisk, true);
         setOwned(root);
     });
 }
 
-const char* AppConfigLanguage(const AppConfigDocument& file)
+const char* appConfigLanguage(const AppConfigDocument& file)
 {
     return file.root().GetAttribute("Language");
 }
 
-std::string ReadAppConfigLanguage(const std::filesystem::path& path)
+std::string readAppConfigLanguage(const std::filesystem::path& path)
 {
     std::string bytes;
-    if (!support::ReadRegularFile(path, bytes, files::kMaxAppConfigBytes).ok())
+    if (!support::readRegularFile(path, bytes, files::kMaxAppConfigBytes).ok())
         return {};
     XMLParser document;
     // Nothing of a file that does not parse is used.
     if (!document.Load(bytes.data(), bytes.size()).complete)
         return {};
-    const char* language = AppConfigElement(document, false).GetAttribute("Language");
+    const char* language = appConfigElement(document, false).GetAttribute("Language");
     return language ? language : std::string();
 }
 
-std::string CurrentExtraSerialPorts(const AppConfigDocument& file)
+std::string currentExtraSerialPorts(const AppConfigDocument& file)
 {
     return file.currentAttribute("ExtraSerialPorts").value_or(std::string());
 }
 
-std::string CurrentTypedSerialPorts(const AppConfigDocument& file)
+std::string currentTypedSerialPorts(const AppConfigDocument& file)
 {
     return file.currentAttribute("TypedSerialPorts").value_or(std::string());
 }
 
-bool AddTypedSerialPort(AppConfigDocument& file, const std::string& path)
+bool addTypedSerialPort(AppConfigDocument& file, const std::string& path)
 {
-    return SaveAppConfigAttributes(file, [&path](XMLNode& root) {
+    return saveAppConfigAttributes(file, [&path](XMLNode& root) {
         std::string ports = root.GetAttribute("TypedSerialPorts") ? root.GetAttribute("TypedSerialPorts") : "";
         std::size_t start = 0;
         while (start <= ports.size()) {

@@ -18,7 +18,7 @@ class XMLNode;
 namespace vyrn::config {
 
 // Reads the record from the AppConfig element of the open document; an attribute that is
-// missing, not a number or outside what its key allows (AppConfigValuesOutOfRange) leaves
+// missing, not a number or outside what its key allows (appConfigValuesOutOfRange) leaves
 // its field as it was.
 void LoadAppConfig(const files::AppConfigDocument& file, RadarConfig& config);
 
@@ -33,37 +33,37 @@ struct AppConfigValueOutOfRange
     std::string inUse;    // the default, used instead
 };
 // Every value that LoadAppConfig leaves out for its range, in the order it reads them.
-std::vector<AppConfigValueOutOfRange> AppConfigValuesOutOfRange(const files::AppConfigDocument& file);
+std::vector<AppConfigValueOutOfRange> appConfigValuesOutOfRange(const files::AppConfigDocument& file);
 // "InactiveTime=\"100\" is outside 1 to 76; the default 5 is in use" (list entries: "SensitivityLevel
 // entry 3: 12 is ...").
-std::string DescribeValueOutOfRange(const AppConfigValueOutOfRange& value);
+std::string describeValueOutOfRange(const AppConfigValueOutOfRange& value);
 // Stores BaudRate, DetectMaxRange, InactiveTime and SensitivityLevel into the file as it is
 // on disk now; everything else in it stays as it is.
 bool SaveAppConfig(files::AppConfigDocument& file, const RadarConfig& config);
 // Stores the ten ThresholdLevel rows ("v, v, ..., " as SensitivityLevel) the same way.
 // Only the calibration writes them, on the user's request.
-bool SaveThresholdLevels(files::AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows);
+bool saveThresholdLevels(files::AppConfigDocument& file, const std::array<GateRow, kLevelCount>& rows);
 
 // Every save: `setOwned` sets the program's attributes on the AppConfig element of the file
 // as it is on disk at that moment (the element is added when there is none); every other
 // attribute, element and comment is written back as it was, and a file that was not read is
 // not written over.
-bool SaveAppConfigAttributes(files::AppConfigDocument& file, const std::function<void(files::XMLNode& appConfig)>& setOwned);
+bool saveAppConfigAttributes(files::AppConfigDocument& file, const std::function<void(files::XMLNode& appConfig)>& setOwned);
 
 // The interface language as the file held it at the open (the program never writes it);
 // null when there is none. The text lives until the next save.
-const char* AppConfigLanguage(const files::AppConfigDocument& file);
+const char* appConfigLanguage(const files::AppConfigDocument& file);
 // The interface language of the appConfig.xml at `path`, read without opening the document:
 // nothing is made or written, not even the folder. Empty when the file, the element or the
 // attribute is missing or unreadable.
-std::string ReadAppConfigLanguage(const std::filesystem::path& path);
+std::string readAppConfigLanguage(const std::filesystem::path& path);
 // The ports the user added by hand, as the file holds them now, so an edit made while the
 // program runs counts; empty when there are none.
-std::string CurrentExtraSerialPorts(const files::AppConfigDocument& file);
+std::string currentExtraSerialPorts(const files::AppConfigDocument& file);
 // The ports typed into the window's port box that opened, in their own attribute
 // (TypedSerialPorts, ";" between them) so ExtraSerialPorts stays as the user wrote it.
-std::string CurrentTypedSerialPorts(const files::AppConfigDocument& file);
+std::string currentTypedSerialPorts(const files::AppConfigDocument& file);
 // Adds `path` at the end of TypedSerialPorts as the file holds it now, unless it is there.
-bool AddTypedSerialPort(files::AppConfigDocument& file, const std::string& path);
+bool addTypedSerialPort(files::AppConfigDocument& file, const std::string& path);
 
 } // namespace vyrn::config

@@ -20,7 +20,7 @@ std::pair<std::int32_t, std::int32_t> gateSpan(std::int32_t maximum)
 
 } // namespace
 
-CalibrationProposal ProposeThresholds(const GateMaxima& maxima)
+CalibrationProposal proposeThresholds(const GateMaxima& maxima)
 {
     CalibrationProposal proposal;
     proposal.maxima = maxima;

@@ -31,6 +31,6 @@ struct CalibrationProposal
 // For each gate: row 9 just above its maximum, row 0 far above, rows strictly falling from
 // 0 to 9, every value within 1..65535. A maximum so high that ten values no longer fit
 // above it (from 65526) gets the ten highest values, 65526..65535, instead.
-CalibrationProposal ProposeThresholds(const GateMaxima& maxima);
+CalibrationProposal proposeThresholds(const GateMaxima& maxima);
 
 } // namespace vyrn::config

@@ -5,19 +5,19 @@
 
 namespace vyrn::config {
 
-bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex)
+bool gateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex)
 {
     return gate >= 0 && gate <= std::min(rangeIndex, kGateCount - 1) && energy > threshold;
 }
 
-DetectionState Step(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values)
+DetectionState stepDetection(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values)
 {
     const auto delay = static_cast<std::uint32_t>(std::max(values.INACTIVE_FRAME_NUM, 0));
     DetectionState next = state;
     next.nearestGate = kNoGate;
     for (int g = 0; g < kGateCount; ++g) {
         const auto i = static_cast<std::size_t>(g);
-        if (GateDetects(g, energies[i], values.threshold[i], values.MAX_RANGE_IDX)) {
+        if (gateDetects(g, energies[i], values.threshold[i], values.MAX_RANGE_IDX)) {
             next.nearestGate = static_cast<std::uint8_t>(g);
             break;
         }

@@ -23,11 +23,11 @@ struct DetectionState
 
 // True when gate `gate` detects: within the range (gate <= min(rangeIndex, 15)) and its
 // energy strictly above its threshold.
-bool GateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex);
+bool gateDetects(int gate, std::uint16_t energy, std::int32_t threshold, int rangeIndex);
 
 // The state after one frame under the module's `values`. Presence rises in the first frame
 // in which a gate detects and falls in the frame that completes INACTIVE_FRAME_NUM frames
 // without one (0: in the first such frame).
-DetectionState Step(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values);
+DetectionState stepDetection(const DetectionState& state, const GateEnergies& energies, const DeviceSettings& values);
 
 } // namespace vyrn::config

@@ -18,7 +18,7 @@ void DeviceSettings::setValue(const ModuleParameter& parameter, int index, std::
         this->*parameter.scalar = value;
 }
 
-const ModuleParameter* ParameterById(std::uint16_t id)
+const ModuleParameter* parameterById(std::uint16_t id)
 {
     for (const ModuleParameter& p : kModuleParameters)
         if (p.id == id)
@@ -26,7 +26,7 @@ const ModuleParameter* ParameterById(std::uint16_t id)
     return nullptr;
 }
 
-DeviceSettings DefaultDeviceSettings()
+DeviceSettings defaultDeviceSettings()
 {
     DeviceSettings values;
     for (const ModuleParameter& p : kModuleParameters)
@@ -40,7 +40,7 @@ std::uint32_t PackGateThreshold(int gate, std::int32_t threshold)
     return ((static_cast<std::uint32_t>(threshold) & 0xFFFFu) << 16) | (static_cast<std::uint32_t>(gate) & 0xFFFFu);
 }
 
-std::optional<std::uint32_t> WireValue(const ModuleParameter& parameter, int index, std::int32_t value)
+std::optional<std::uint32_t> wireValue(const ModuleParameter& parameter, int index, std::int32_t value)
 {
     if (parameter.wire == WireForm::GatePacked)
         return PackGateThreshold(index, value);
@@ -49,17 +49,17 @@ std::optional<std::uint32_t> WireValue(const ModuleParameter& parameter, int ind
     return static_cast<std::uint32_t>(value);
 }
 
-int WireIndex(const ModuleParameter& parameter, std::uint32_t wire)
+int wireIndex(const ModuleParameter& parameter, std::uint32_t wire)
 {
     return parameter.wire == WireForm::GatePacked ? static_cast<int>(wire & 0xFFFFu) : 0;
 }
 
-std::int32_t ValueFromWire(const ModuleParameter& parameter, std::uint32_t wire)
+std::int32_t valueFromWire(const ModuleParameter& parameter, std::uint32_t wire)
 {
-    return parameter.wire == WireForm::GatePacked ? UnpackGateThreshold(wire) : static_cast<std::int32_t>(wire);
+    return parameter.wire == WireForm::GatePacked ? unpackGateThreshold(wire) : static_cast<std::int32_t>(wire);
 }
 
-std::string ColumnName(const ModuleParameter& parameter, int index)
+std::string columnName(const ModuleParameter& parameter, int index)
 {
     if (!parameter.perGateValue())
         return parameter.columnName;

@@ -114,32 +114,32 @@ inline constexpr std::array kModuleParameters = {
 };
 
 // How many writes an apply makes: every index of every apply row.
-constexpr std::size_t ApplyWriteCount()
+constexpr std::size_t applyWriteCount()
 {
     std::size_t count = 0;
     for (const ModuleParameter& p : kModuleParameters)
         count += p.use == ParameterUse::Apply ? static_cast<std::size_t>(p.indexCount) : 0;
     return count;
 }
-inline constexpr std::size_t kApplyWriteCount = ApplyWriteCount();
+inline constexpr std::size_t kApplyWriteCount = applyWriteCount();
 
 // The row of `id`; null for an id the table does not hold.
-const ModuleParameter* ParameterById(std::uint16_t id);
+const ModuleParameter* parameterById(std::uint16_t id);
 // The values a module powers up with: every row's defaults.
-DeviceSettings DefaultDeviceSettings();
+DeviceSettings defaultDeviceSettings();
 
 std::uint32_t PackGateThreshold(int gate, std::int32_t threshold);
 // The threshold a packed gate value carries (its upper half).
-inline std::int32_t UnpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }
+inline std::int32_t unpackGateThreshold(std::uint32_t packed) { return static_cast<std::int32_t>(packed >> 16); }
 
 // The u32 a write carries for `value` at `index`; none when the value has no wire form (a
 // negative plain value, which an apply leaves out).
-std::optional<std::uint32_t> WireValue(const ModuleParameter& parameter, int index, std::int32_t value);
+std::optional<std::uint32_t> wireValue(const ModuleParameter& parameter, int index, std::int32_t value);
 // The index a wire value of `parameter` names (the gate of a packed threshold, else 0).
-int WireIndex(const ModuleParameter& parameter, std::uint32_t wire);
+int wireIndex(const ModuleParameter& parameter, std::uint32_t wire);
 // The value a wire value carries.
-std::int32_t ValueFromWire(const ModuleParameter& parameter, std::uint32_t wire);
+std::int32_t valueFromWire(const ModuleParameter& parameter, std::uint32_t wire);
 // The name of one value in a CSV header or a JSON object: "range_index", "threshold_3".
-std::string ColumnName(const ModuleParameter& parameter, int index);
+std::string columnName(const ModuleParameter& parameter, int index);
 
 } // namespace vyrn::config

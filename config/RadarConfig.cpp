@@ -11,7 +11,7 @@
 
 namespace vyrn::config {
 
-std::int32_t RoundToInt32(double value)
+std::int32_t roundToInt32(double value)
 {
     const double rounded = std::round(value); // halves away from zero
     if (std::isnan(rounded))
@@ -23,7 +23,7 @@ std::int32_t RoundToInt32(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
-std::int32_t ClampLevel(std::int32_t level)
+std::int32_t clampLevel(std::int32_t level)
 {
     return std::clamp(level, 0, kLevelCount - 1);
 }
@@ -58,7 +58,7 @@ std::vector<std::string> RangeChoices(double gateDistance)
     return choices;
 }
 
-std::vector<double> RangeChoiceValues(double gateDistance)
+std::vector<double> rangeChoiceValues(double gateDistance)
 {
     std::vector<double> values;
     values.reserve(kRangeChoiceCount);
@@ -89,7 +89,7 @@ GateSpan GateBounds(int gate, double gateDistance)
 int DominantPreset(const RadarConfig& config, int rangeIndex)
 {
     std::array<int, kPresetCount> votes{};
-    for (int g = 0; g <= LastGateInUse(rangeIndex); ++g) {
+    for (int g = 0; g <= lastGateInUse(rangeIndex); ++g) {
         const std::int64_t level = config.SensitivityLevel[static_cast<std::size_t>(g)];
         int nearest = 0;
         for (int p = 1; p < kPresetCount; ++p) {
@@ -105,32 +105,32 @@ int DominantPreset(const RadarConfig& config, int rangeIndex)
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config)
 {
     // A value the record does not hold keeps its default.
-    DeviceSettings settings = DefaultDeviceSettings();
-    const std::int32_t gates = RoundToInt32(config.DetectMaxRange / config.DetectGateDistance);
+    DeviceSettings settings = defaultDeviceSettings();
+    const std::int32_t gates = roundToInt32(config.DetectMaxRange / config.DetectGateDistance);
     settings.MAX_RANGE_IDX = gates > 0 ? gates - 1 : gates;
-    settings.INACTIVE_FRAME_NUM = RoundToInt32(static_cast<double>(config.InactiveTime) / kFrameSeconds);
+    settings.INACTIVE_FRAME_NUM = roundToInt32(static_cast<double>(config.InactiveTime) / kFrameSeconds);
     for (int g = 0; g < kGateCount; ++g) {
         // Levels are clamped whenever they are read from the window or the file; clamp
         // again so that no record can index outside the table.
-        const std::int32_t level = ClampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
+        const std::int32_t level = clampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
         settings.threshold[static_cast<std::size_t>(g)] = config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)];
     }
     return settings;
 }
 
-RadarConfig ConfigAsApplied(const RadarConfig& record)
+RadarConfig configAsApplied(const RadarConfig& record)
 {
     RadarConfig applied = record;
-    const std::vector<double> choices = RangeChoiceValues(record.DetectGateDistance);
+    const std::vector<double> choices = rangeChoiceValues(record.DetectGateDistance);
     const int index = FindRangeChoice(choices, record.DetectMaxRange);
     applied.DetectMaxRange = choices[static_cast<std::size_t>(std::max(index, 0))];
     applied.InactiveTime = std::clamp(record.InactiveTime, kDelayMinSeconds, kDelayMaxSeconds);
     for (std::int32_t& level : applied.SensitivityLevel)
-        level = ClampLevel(level);
+        level = clampLevel(level);
     return applied;
 }
 
-std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
+std::int32_t levelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
                                    bool* exact)
 {
     std::int32_t best = 0;
@@ -148,22 +148,22 @@ std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows,
     return best;
 }
 
-RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact)
+RadarConfig configFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact)
 {
     RadarConfig taken = shown;
-    const std::vector<double> choices = RangeChoiceValues(shown.DetectGateDistance);
+    const std::vector<double> choices = rangeChoiceValues(shown.DetectGateDistance);
     const std::int32_t index = std::clamp(module.MAX_RANGE_IDX, 0, kMaxRangeIndexMax);
     taken.DetectMaxRange = choices[static_cast<std::size_t>(index)];
-    taken.InactiveTime = std::clamp(RoundToInt32(module.INACTIVE_FRAME_NUM * kFrameSeconds), kDelayMinSeconds, kDelayMaxSeconds);
+    taken.InactiveTime = std::clamp(roundToInt32(module.INACTIVE_FRAME_NUM * kFrameSeconds), kDelayMinSeconds, kDelayMaxSeconds);
     bool all = index == module.MAX_RANGE_IDX;
     for (int g = 0; g < kGateCount; ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         // Uncalibrated rows hold one threshold at every level: a box that already gives the
         // module's threshold keeps its level.
-        const std::int32_t current = ClampLevel(shown.SensitivityLevel[i]);
+        const std::int32_t current = clampLevel(shown.SensitivityLevel[i]);
         bool held = shown.ThresholdLevel[static_cast<std::size_t>(current)][i] == module.threshold[i];
         if (!held)
-            taken.SensitivityLevel[i] = LevelNearestThreshold(shown.ThresholdLevel, g, module.threshold[i], &held);
+            taken.SensitivityLevel[i] = levelNearestThreshold(shown.ThresholdLevel, g, module.threshold[i], &held);
         all = all && held;
     }
     if (exact)

@@ -55,23 +55,23 @@ struct GateSpan
 };
 
 // Rounds half away from zero and converts to 32 bits, saturating outside that range.
-std::int32_t RoundToInt32(double value);
+std::int32_t roundToInt32(double value);
 
 void ApplyPreset(RadarConfig& config, int preset);
 void RestoreDefaults(RadarConfig& config);
 std::int32_t LevelFromShown(std::int64_t shown);
 inline std::int32_t ShownFromLevel(std::int32_t level) { return level + 1; }
-std::int32_t ClampLevel(std::int32_t level);
+std::int32_t clampLevel(std::int32_t level);
 
 // The 32 range choices as shown ("%.2f" of k * gateDistance, k = 1..32).
 std::vector<std::string> RangeChoices(double gateDistance);
 // Each choice's value: its shown text read back as a number.
-std::vector<double> RangeChoiceValues(double gateDistance);
+std::vector<double> rangeChoiceValues(double gateDistance);
 // Index of the first choice c with c + 0.1 > maxRange; -1 when there is none.
 int FindRangeChoice(const std::vector<double>& choiceValues, double maxRange);
 GateSpan GateBounds(int gate, double gateDistance);
 // Highest gate in use for the chosen range index (-1: none).
-inline int LastGateInUse(int rangeIndex) { return rangeIndex < kGateCount ? rangeIndex : kGateCount - 1; }
+inline int lastGateInUse(int rangeIndex) { return rangeIndex < kGateCount ? rangeIndex : kGateCount - 1; }
 
 int DominantPreset(const RadarConfig& config, int rangeIndex);
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
@@ -80,14 +80,14 @@ DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
 // the choice that FindRangeChoice selects (the first choice when none fits, as the window
 // reads a list without a selection), the delay is held to 1..76 s and every level to 0..9.
 // The window and vyrnctl both go through it, so one file gives the same module values.
-RadarConfig ConfigAsApplied(const RadarConfig& record);
+RadarConfig configAsApplied(const RadarConfig& record);
 // The level whose calibrated row holds the threshold nearest to `threshold` at `gate` (the
 // lowest such level on a tie); `exact` tells whether a row holds it exactly.
-std::int32_t LevelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
+std::int32_t levelNearestThreshold(const std::array<GateRow, kLevelCount>& rows, int gate, std::int32_t threshold,
                                    bool* exact = nullptr);
 // `shown` with the module's values taken in as the window's controls can hold them: the
 // range choice of MAX_RANGE_IDX + 1 gates, the delay in whole seconds within 1..76 s, each
 // gate at its own level when that row holds the module's threshold, else at the nearest. `exact` is false when some value had to be moved.
-RadarConfig ConfigFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact = nullptr);
+RadarConfig configFromModuleValues(const RadarConfig& shown, const DeviceSettings& module, bool* exact = nullptr);
 
 } // namespace vyrn::config

@@ -5,7 +5,7 @@
 
 namespace vyrn::config {
 
-bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows)
+bool thresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows)
 {
     return std::all_of(rows.begin(), rows.end(), [&](const GateRow& row) { return row == rows.front(); });
 }

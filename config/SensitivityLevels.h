@@ -10,7 +10,7 @@ namespace vyrn::config {
 
 // True while every row is the same (the default table): every level, and so every preset
 // and every gate box, writes the same thresholds. A calibration makes the rows differ.
-bool ThresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows);
+bool thresholdLevelsAllEqual(const std::array<GateRow, kLevelCount>& rows);
 
 // What the window and vyrnctl tell the user while the rows are all the same. English; the
 // window shows it in the interface language.

@@ -12,16 +12,16 @@
 
 namespace vyrn::config {
 
-using files::CheckStrictXml;
+using files::checkStrictXml;
 using files::StrictXmlLimits;
 using files::StrictXmlResult;
 using files::XMLLoadStatus;
 using files::XMLNode;
 using files::XMLParser;
 using support::FileStatus;
-using support::PathText;
-using support::ReadRegularFile;
-using support::Trimmed;
+using support::pathText;
+using support::readRegularFile;
+using support::trimmed;
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxAttributes = [] {
 // A whole decimal number and nothing else; none otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view s)
 {
-    s = Trimmed(s);
+    s = trimmed(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     std::int64_t value = 0;
@@ -54,7 +54,7 @@ std::optional<std::int64_t> wholeNumber(std::string_view s)
 std::string shown(std::string_view text)
 {
     constexpr std::size_t kShownMax = 40;
-    text = Trimmed(text);
+    text = trimmed(text);
     std::string out;
     for (const char c : text.substr(0, kShownMax))
         out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
@@ -102,7 +102,7 @@ bool readPerGate(const XMLNode& setting, const ModuleParameter& p, DeviceSetting
         return false;
     }
     std::string_view rest = attribute;
-    if (const std::string_view whole = Trimmed(rest); !whole.empty() && whole.back() == ',')
+    if (const std::string_view whole = trimmed(rest); !whole.empty() && whole.back() == ',')
         rest = whole.substr(0, whole.size() - 1);
     const auto expected = static_cast<std::size_t>(p.indexCount);
     std::size_t count = 0;
@@ -137,7 +137,7 @@ bool readPerGate(const XMLNode& setting, const ModuleParameter& p, DeviceSetting
 
 } // namespace
 
-SettingsReadResult ParseSettingsText(std::string_view text)
+SettingsReadResult parseSettingsText(std::string_view text)
 {
     SettingsReadResult result;
     if (text.size() > kMaxSettingsBytes) {
@@ -153,7 +153,7 @@ SettingsReadResult ParseSettingsText(std::string_view text)
     }
     StrictXmlLimits limits;
     limits.attributesPerElement = kMaxAttributes;
-    if (const StrictXmlResult strict = CheckStrictXml(text, limits); !strict.ok) {
+    if (const StrictXmlResult strict = checkStrictXml(text, limits); !strict.ok) {
         result.error = (strict.overLimit ? "" : "not well-formed XML: ") + strict.problem + " at byte "
                        + std::to_string(strict.offset);
         return result;
@@ -180,14 +180,14 @@ SettingsReadResult ParseSettingsText(std::string_view text)
     return result;
 }
 
-SettingsReadResult ReadSettingsFile(const std::filesystem::path& path)
+SettingsReadResult readSettingsFile(const std::filesystem::path& path)
 {
     std::string bytes;
-    if (const FileStatus read = ReadRegularFile(path, bytes); !read.ok())
-        return {std::nullopt, "cannot read " + PathText(path) + ": " + read.cause()};
-    SettingsReadResult result = ParseSettingsText(bytes);
+    if (const FileStatus read = readRegularFile(path, bytes); !read.ok())
+        return {std::nullopt, "cannot read " + pathText(path) + ": " + read.cause()};
+    SettingsReadResult result = parseSettingsText(bytes);
     if (!result.settings)
-        result.error = PathText(path) + ": " + result.error;
+        result.error = pathText(path) + ": " + result.error;
     return result;
 }
 

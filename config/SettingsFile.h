@@ -19,9 +19,9 @@ struct SettingsReadResult
 
 // The values of a Setting.xml text, each one checked against what the module takes: a file
 // that holds anything else gives no values at all, so nothing half-checked reaches a module.
-SettingsReadResult ParseSettingsText(std::string_view text);
+SettingsReadResult parseSettingsText(std::string_view text);
 
 // The same for a file; a file that cannot be read says why.
-SettingsReadResult ReadSettingsFile(const std::filesystem::path& path);
+SettingsReadResult readSettingsFile(const std::filesystem::path& path);
 
 } // namespace vyrn::config

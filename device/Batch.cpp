@@ -45,27 +45,27 @@ std::optional<std::vector<BatchEntry>> decodeRequest(const std::vector<std::uint
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeSetParamsRequest(const std::vector<BatchEntry>& entries)
+std::vector<std::uint8_t> encodeSetParamsRequest(const std::vector<BatchEntry>& entries)
 {
     return encodeRequest(entries, kMaxSetBatch, true);
 }
 
-std::vector<std::uint8_t> EncodeGetParamsRequest(const std::vector<BatchEntry>& entries)
+std::vector<std::uint8_t> encodeGetParamsRequest(const std::vector<BatchEntry>& entries)
 {
     return encodeRequest(entries, kMaxGetBatch, false);
 }
 
-std::optional<std::vector<BatchEntry>> DecodeSetParamsRequest(const std::vector<std::uint8_t>& payload)
+std::optional<std::vector<BatchEntry>> decodeSetParamsRequest(const std::vector<std::uint8_t>& payload)
 {
     return decodeRequest(payload, kMaxSetBatch, kSetEntry);
 }
 
-std::optional<std::vector<BatchEntry>> DecodeGetParamsRequest(const std::vector<std::uint8_t>& payload)
+std::optional<std::vector<BatchEntry>> decodeGetParamsRequest(const std::vector<std::uint8_t>& payload)
 {
     return decodeRequest(payload, kMaxGetBatch, kGetEntry);
 }
 
-std::vector<std::uint8_t> EncodeSetParamsAnswer(const SetParamsAnswer& answer)
+std::vector<std::uint8_t> encodeSetParamsAnswer(const SetParamsAnswer& answer)
 {
     std::vector<std::uint8_t> out;
     putU16(out, answer.status);
@@ -73,7 +73,7 @@ std::vector<std::uint8_t> EncodeSetParamsAnswer(const SetParamsAnswer& answer)
     return out;
 }
 
-std::vector<std::uint8_t> EncodeGetParamsAnswer(const GetParamsAnswer& answer)
+std::vector<std::uint8_t> encodeGetParamsAnswer(const GetParamsAnswer& answer)
 {
     std::vector<std::uint8_t> out;
     putU16(out, answer.status);
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> EncodeGetParamsAnswer(const GetParamsAnswer& answer)
     return out;
 }
 
-std::optional<SetParamsAnswer> DecodeSetParamsAnswer(const std::vector<std::uint8_t>& payload)
+std::optional<SetParamsAnswer> decodeSetParamsAnswer(const std::vector<std::uint8_t>& payload)
 {
     if (payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK)
         return SetParamsAnswer{getU16(payload.data()), kNoEntry};
@@ -96,7 +96,7 @@ std::optional<SetParamsAnswer> DecodeSetParamsAnswer(const std::vector<std::uint
     return answer;
 }
 
-std::optional<GetParamsAnswer> DecodeGetParamsAnswer(const std::vector<std::uint8_t>& payload,
+std::optional<GetParamsAnswer> decodeGetParamsAnswer(const std::vector<std::uint8_t>& payload,
                                                      std::size_t asked)
 {
     if (payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK)

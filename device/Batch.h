@@ -19,11 +19,11 @@ struct BatchEntry
 };
 
 // Requests. Encoding gives an empty payload for a count outside the batch's limits.
-std::vector<std::uint8_t> EncodeSetParamsRequest(const std::vector<BatchEntry>& entries);
-std::vector<std::uint8_t> EncodeGetParamsRequest(const std::vector<BatchEntry>& entries);
+std::vector<std::uint8_t> encodeSetParamsRequest(const std::vector<BatchEntry>& entries);
+std::vector<std::uint8_t> encodeGetParamsRequest(const std::vector<BatchEntry>& entries);
 // The entries of a request; nothing when its count or length is wrong (status 5).
-std::optional<std::vector<BatchEntry>> DecodeSetParamsRequest(const std::vector<std::uint8_t>& payload);
-std::optional<std::vector<BatchEntry>> DecodeGetParamsRequest(const std::vector<std::uint8_t>& payload);
+std::optional<std::vector<BatchEntry>> decodeSetParamsRequest(const std::vector<std::uint8_t>& payload);
+std::optional<std::vector<BatchEntry>> decodeGetParamsRequest(const std::vector<std::uint8_t>& payload);
 
 struct SetParamsAnswer
 {
@@ -39,15 +39,15 @@ struct GetParamsAnswer
     bool operator==(const GetParamsAnswer&) const = default;
 };
 
-std::vector<std::uint8_t> EncodeSetParamsAnswer(const SetParamsAnswer& answer);
-std::vector<std::uint8_t> EncodeGetParamsAnswer(const GetParamsAnswer& answer);
+std::vector<std::uint8_t> encodeSetParamsAnswer(const SetParamsAnswer& answer);
+std::vector<std::uint8_t> encodeGetParamsAnswer(const GetParamsAnswer& answer);
 
 // The answer to a batch, or nothing when the payload is no such answer. A refusal may come
 // as the status alone (a module before version 3 answers "unknown command" that way).
-std::optional<SetParamsAnswer> DecodeSetParamsAnswer(const std::vector<std::uint8_t>& payload);
+std::optional<SetParamsAnswer> decodeSetParamsAnswer(const std::vector<std::uint8_t>& payload);
 // `asked`: the count of the request; an OK answer must carry exactly that many values,
 // a refusal none.
-std::optional<GetParamsAnswer> DecodeGetParamsAnswer(const std::vector<std::uint8_t>& payload,
+std::optional<GetParamsAnswer> decodeGetParamsAnswer(const std::vector<std::uint8_t>& payload,
                                                      std::size_t asked);
 
 } // namespace vyrn::device::protocol

@@ -128,9 +128,9 @@ bool answerDamaged(RadarDevice& d, std::uint8_t sequence, std::uint16_t command)
 bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command, std::size_t expected)
 {
     if (command == CMD_SET_PARAMS)
-        return DecodeSetParamsAnswer(payload).has_value();
+        return decodeSetParamsAnswer(payload).has_value();
     if (command == CMD_GET_PARAMS)
-        return DecodeGetParamsAnswer(payload, (expected - kGetParamsAnswerHead) / 4).has_value();
+        return decodeGetParamsAnswer(payload, (expected - kGetParamsAnswerHead) / 4).has_value();
     if (payload.size() == expected)
         return true;
     if (command == CMD_IDENTIFY && payload.size() == kIdentifyPayloadV1)
@@ -423,7 +423,7 @@ namespace {
 // discards what it staged). A port that went away says so instead.
 std::int32_t leaveConfigMode(RadarDeviceHandle handle, std::uint16_t command, const char* what)
 {
-    if (simpleCommand(handle, command, what, kCommandModeAttempts, kCommandModeTimeoutMs))
+    if (simpleCommand(handle, command, what, kConfigModeAttempts, kConfigModeTimeoutMs))
         return 1;
     if (!handle)
         return 0;
@@ -551,7 +551,7 @@ std::int32_t Kelto_Interface_RadarDevice_DrainReports(RadarDeviceHandle handle,
         while (auto frame = handle->decoder.next()) {
             if (handle->trace)
                 traceFrame(*handle, RadarTraceDirection::Received, encodeFrame(*frame));
-            if (const auto report = DecodeReport(*frame)) {
+            if (const auto report = decodeReport(*frame)) {
                 ++reports;
                 if (callback)
                     callback(*report);
@@ -621,11 +621,11 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameters(RadarDeviceHandl
         std::vector<BatchEntry> entries;
         for (std::int32_t i = 0; i < count; ++i)
             entries.push_back({parameterIds[i], values[i]});
-        const auto answer = transact(*handle, CMD_SET_PARAMS, EncodeSetParamsRequest(entries),
+        const auto answer = transact(*handle, CMD_SET_PARAMS, encodeSetParamsRequest(entries),
                                      kSetParamsAnswer, 1, timeoutMs);
         if (!answer)
             return stopAt(0);
-        const SetParamsAnswer a = *DecodeSetParamsAnswer(answer->payload);
+        const SetParamsAnswer a = *decodeSetParamsAnswer(answer->payload);
         if (a.status == STATUS_OK)
             return 1;
         if (!batchUnknown(*handle, CMD_SET_PARAMS, a.status)) {
@@ -662,10 +662,10 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_GetParameters(RadarDeviceHandl
         for (std::int32_t i = 0; i < count; ++i)
             entries.push_back({parameterIds[i], indexes[i]});
         const std::size_t answerSize = kGetParamsAnswerHead + 4 * static_cast<std::size_t>(count);
-        const auto answer = transact(*handle, CMD_GET_PARAMS, EncodeGetParamsRequest(entries), answerSize, 1, timeoutMs);
+        const auto answer = transact(*handle, CMD_GET_PARAMS, encodeGetParamsRequest(entries), answerSize, 1, timeoutMs);
         if (!answer)
             return 0;
-        const GetParamsAnswer a = *DecodeGetParamsAnswer(answer->payload, static_cast<std::size_t>(count));
+        const GetParamsAnswer a = *decodeGetParamsAnswer(answer->payload, static_cast<std::size_t>(count));
         if (a.status == STATUS_OK) {
             std::copy(a.values.begin(), a.values.end(), values);
             return 1;

@@ -48,7 +48,7 @@ std::int32_t Kelto_Interface_RadarDevice_Serial_OpenByPortName(RadarDeviceHandle
 std::int32_t Kelto_Interface_RadarDevice_IsConnected(RadarDeviceHandle handle);
 std::int32_t Kelto_Interface_RadarDevice_Serial_Close(RadarDeviceHandle handle);
 
-// Enters the module's command mode: up to max(`attempts`, 3) tries of `timeoutMs` each.
+// Enters the module's configuration mode: up to max(`attempts`, 3) tries of `timeoutMs` each.
 std::int32_t Kelto_Interface_RadarDevice_StartCmdMode(RadarDeviceHandle handle,
                                                       std::int32_t attempts,
                                                       std::int32_t timeoutMs);
@@ -105,12 +105,12 @@ std::uint16_t Kelto_Interface_RadarDevice_RefusedBatchCommand(RadarDeviceHandle 
 // mode is what stopping needs. `stop` may be set from another thread; null: never stop. The
 // pointer is kept until it is set again.
 void Kelto_Interface_RadarDevice_SetStop(RadarDeviceHandle handle, const std::atomic<bool>* stop);
-// Discards what the module staged since StartCmdMode and leaves command mode (ABORT_CONFIG):
+// Discards what the module staged since StartCmdMode and leaves configuration mode (ABORT_CONFIG):
 // up to 3 tries of 150 ms; ConfigModeNotLeft when unconfirmed, as StopCmdMode. Only for a
 // connection that UsesBatches; otherwise InvalidArgument and nothing is sent.
 std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle);
-// Leaves command mode: up to 3 tries of 150 ms. When the module does not confirm it (no
-// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in command mode;
+// Leaves configuration mode: up to 3 tries of 150 ms. When the module does not confirm it (no
+// answer, or a refusal) the cause is ConfigModeNotLeft: it may still be in configuration mode;
 // but a module that answers the first send it is not in configuration mode (status 1) has
 // left it already, without taking anything staged (Refused).
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);

@@ -5,7 +5,7 @@
 
 namespace vyrn::device::protocol {
 
-std::optional<RadarReport> DecodeReport(const Frame& frame)
+std::optional<RadarReport> decodeReport(const Frame& frame)
 {
     if (!frame.fromModule())
         return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<RadarReport> DecodeReport(const Frame& frame)
     return report;
 }
 
-Frame EncodeReport(const RadarReport& report)
+Frame encodeReport(const RadarReport& report)
 {
     Frame frame{kModuleFlag, 0, report.engineering ? CMD_ENGINEERING_REPORT : CMD_REPORT, {}};
     frame.payload = {report.presence, report.nearestGate};

@@ -24,8 +24,8 @@ namespace vyrn::device::protocol {
 
 // The report a module frame carries; nothing for any other frame, a host's frame, or a
 // report whose payload has the wrong size.
-std::optional<RadarReport> DecodeReport(const Frame& frame);
+std::optional<RadarReport> decodeReport(const Frame& frame);
 // The frame a module sends for `report` (sequence 0).
-Frame EncodeReport(const RadarReport& report);
+Frame encodeReport(const RadarReport& report);
 
 } // namespace vyrn::device::protocol

@@ -15,9 +15,9 @@ namespace vyrn::files {
 using support::FILE_NOT_WELL_FORMED;
 using support::FileStatus;
 using support::FolderLock;
-using support::PathText;
-using support::ReadRegularFile;
-using support::ReplaceFileSafely;
+using support::pathText;
+using support::readRegularFile;
+using support::replaceFileSafely;
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,7 @@ struct DiskDocument
 DiskDocument readFromDisk(const fs::path& path, XMLParser& document)
 {
     DiskDocument disk;
-    disk.read = ReadRegularFile(path, disk.bytes, kMaxAppConfigBytes);
+    disk.read = readRegularFile(path, disk.bytes, kMaxAppConfigBytes);
     if (isMissing(disk.read))
         disk.read = {};
     if (disk.read.ok() && !isBlank(disk.bytes))
@@ -89,7 +89,7 @@ fs::path keptName(const fs::path& file, const std::string& bytes)
         if (!fs::exists(fs::symlink_status(candidate, error)))
             return candidate;
         std::string held;
-        if (ReadRegularFile(candidate, held, kMaxAppConfigBytes).ok() && held == bytes)
+        if (readRegularFile(candidate, held, kMaxAppConfigBytes).ok() && held == bytes)
             return candidate;
     }
     return candidate;
@@ -97,7 +97,7 @@ fs::path keptName(const fs::path& file, const std::string& bytes)
 
 } // namespace
 
-XMLNode AppConfigElement(XMLParser& document, bool add)
+XMLNode appConfigElement(XMLParser& document, bool add)
 {
     XMLNode root = document.Root();
     XMLNode element = root.FindChild(kRootElement);
@@ -110,13 +110,13 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
 {
     m_folderProblem = fileInTheWay(m_path);
     if (m_folderProblem.any()) {
-        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", PathText(m_folderProblem.path).c_str());
+        DbgOutputA(DBG_ERROR, "%s is not a folder: the settings cannot be kept in it", pathText(m_folderProblem.path).c_str());
     } else if (const fs::path folder = m_path.parent_path(); !folder.empty()) {
         std::error_code error;
         if (fs::create_directories(folder, error))
             fs::permissions(folder, fs::perms::owner_all, error);
         if (error) {
-            DbgOutputA(DBG_ERROR, "cannot make %s: %s", PathText(folder).c_str(), error.message().c_str());
+            DbgOutputA(DBG_ERROR, "cannot make %s: %s", pathText(folder).c_str(), error.message().c_str());
             m_folderProblem = {folder, {error.value()}};
         }
     }
@@ -125,7 +125,7 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
     const DiskDocument disk = readFromDisk(m_path, m_document);
     if (!disk.read.ok()) {
         DbgOutputA(DBG_ERROR, "cannot read %s: %s; using the defaults and leaving the file as it is",
-                   PathText(m_path).c_str(), disk.read.cause().c_str());
+                   pathText(m_path).c_str(), disk.read.cause().c_str());
         m_readStatus = disk.read;
     }
     if (!disk.parse.complete) {
@@ -137,8 +137,8 @@ AppConfigDocument::AppConfigDocument(fs::path path) : m_path(std::move(path))
         m_damage = {disk.parse.line, disk.parse.description, keptName(m_path, disk.bytes)};
     }
 
-    if (AppConfigElement(m_document, false).IsNull()) {
-        AppConfigElement(m_document, true);
+    if (appConfigElement(m_document, false).IsNull()) {
+        appConfigElement(m_document, true);
         if (m_readStatus.ok() && !m_backupPending)
             write(m_document);
         else
@@ -158,18 +158,18 @@ bool AppConfigDocument::write(const XMLParser& document)
     const std::string text = document.ToText();
     if (text.size() > kMaxAppConfigBytes) {
         DbgOutputA(DBG_ERROR, "%s: not saved: it would be %zu bytes, more than the %zu that are read",
-                   PathText(m_path).c_str(), text.size(), kMaxAppConfigBytes);
+                   pathText(m_path).c_str(), text.size(), kMaxAppConfigBytes);
         m_writeStatus = {EFBIG};
         return false;
     }
     if (m_backupPending) {
         // The name the user was given, unless something else has taken it since.
         m_damage.keptAs = keptName(m_path, m_unparsedOriginal);
-        m_writeStatus = ReplaceFileSafely(m_damage.keptAs, m_unparsedOriginal);
+        m_writeStatus = replaceFileSafely(m_damage.keptAs, m_unparsedOriginal);
         if (!m_writeStatus.ok())
             return false; // never replace the only copy of what could not be read
     }
-    m_writeStatus = ReplaceFileSafely(m_path, text);
+    m_writeStatus = replaceFileSafely(m_path, text);
     if (!m_writeStatus.ok())
         return false; // the damaged file is still there: the next save keeps it again
     if (m_backupPending) {
@@ -194,13 +194,13 @@ bool AppConfigDocument::rewrite(const std::function<void(XMLParser& onDisk)>& ch
     XMLParser document;
     const DiskDocument disk = readFromDisk(m_path, document);
     if (!disk.read.ok()) {
-        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", PathText(m_path).c_str(),
+        DbgOutputA(DBG_ERROR, "cannot read %s: %s; not saved, the file is left as it is", pathText(m_path).c_str(),
                    disk.read.cause().c_str());
         m_writeStatus = disk.read;
         return false;
     }
     if (!disk.parse.complete && !(m_backupPending && disk.bytes == m_unparsedOriginal)) {
-        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", PathText(m_path).c_str(),
+        DbgOutputA(DBG_ERROR, "%s: %s at offset %td; not saved, the file is left as it is", pathText(m_path).c_str(),
                    disk.parse.description.c_str(), disk.parse.offset);
         m_writeStatus = {FILE_NOT_WELL_FORMED};
         return false;

@@ -101,6 +101,6 @@ private:
 };
 
 // The AppConfig element of `document`; with `add`, appended when there is none.
-XMLNode AppConfigElement(XMLParser& document, bool add);
+XMLNode appConfigElement(XMLParser& document, bool add);
 
 } // namespace vyrn::files

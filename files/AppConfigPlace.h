@@ -25,16 +25,16 @@ struct UserFolders
 
 // A portable copy keeps its files beside the executable; an installed one cannot, and
 // keeps them in the user's configuration folder.
-bool IsInstalledCopy(const ProgramPlace& place);
+bool isInstalledCopy(const ProgramPlace& place);
 // appConfig.xml for that place: beside the executable, or
 // $XDG_CONFIG_HOME/vyrntool (else ~/.config/vyrntool) in an installed copy.
-std::filesystem::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user);
+std::filesystem::path appConfigPathFor(const ProgramPlace& place, const UserFolders& user);
 // PREFIX/bin of an install: a folder named bin whose PREFIX holds the desktop entry.
-bool IsInstallPrefixBin(const std::filesystem::path& folder);
+bool isInstallPrefixBin(const std::filesystem::path& folder);
 
-ProgramPlace CurrentProgramPlace();
-UserFolders CurrentUserFolders();
-bool IsInstalledCopy();
-std::filesystem::path DefaultAppConfigPath();
+ProgramPlace currentProgramPlace();
+UserFolders currentUserFolders();
+bool isInstalledCopy();
+std::filesystem::path defaultAppConfigPath();
 
 } // namespace vyrn::files

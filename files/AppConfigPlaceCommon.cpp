@@ -7,19 +7,19 @@ namespace vyrn::files {
 
 namespace fs = std::filesystem;
 
-bool IsInstalledCopy(const ProgramPlace& place)
+bool isInstalledCopy(const ProgramPlace& place)
 {
     return place.underInstallPrefix || !place.folderWritable;
 }
 
-bool IsInstalledCopy()
+bool isInstalledCopy()
 {
-    return IsInstalledCopy(CurrentProgramPlace());
+    return isInstalledCopy(currentProgramPlace());
 }
 
-fs::path DefaultAppConfigPath()
+fs::path defaultAppConfigPath()
 {
-    return AppConfigPathFor(CurrentProgramPlace(), CurrentUserFolders());
+    return appConfigPathFor(currentProgramPlace(), currentUserFolders());
 }
 
 } // namespace vyrn::files

@@ -25,7 +25,7 @@ constexpr const char* kDesktopEntry = "share/applications/com.kelto.VyrnTool.des
 
 } // namespace
 
-bool IsInstallPrefixBin(const fs::path& folder)
+bool isInstallPrefixBin(const fs::path& folder)
 {
     if (folder.filename() != "bin")
         return false;
@@ -33,9 +33,9 @@ bool IsInstallPrefixBin(const fs::path& folder)
     return fs::is_regular_file(folder.parent_path() / kDesktopEntry, error);
 }
 
-fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
+fs::path appConfigPathFor(const ProgramPlace& place, const UserFolders& user)
 {
-    if (!IsInstalledCopy(place))
+    if (!isInstalledCopy(place))
         return CombinePathNameW(place.folder, kFileName);
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rule says.
     fs::path base;
@@ -46,16 +46,16 @@ fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
     return base / kStateFolderName / kFileName;
 }
 
-ProgramPlace CurrentProgramPlace()
+ProgramPlace currentProgramPlace()
 {
     ProgramPlace place;
     place.folder = GetProgramPathW();
     place.folderWritable = !place.folder.empty() && ::access(place.folder.c_str(), W_OK) == 0;
-    place.underInstallPrefix = IsInstallPrefixBin(place.folder);
+    place.underInstallPrefix = isInstallPrefixBin(place.folder);
     return place;
 }
 
-UserFolders CurrentUserFolders()
+UserFolders currentUserFolders()
 {
     UserFolders user;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"))

@@ -13,8 +13,8 @@
 
 namespace vyrn::files {
 
-using support::NarrowToUtf8;
-using support::PathFromUtf8;
+using support::narrowToUtf8;
+using support::pathFromUtf8;
 
 namespace fs = std::filesystem;
 
@@ -45,39 +45,39 @@ bool mayWriteIn(const fs::path& folder)
 
 } // namespace
 
-bool IsInstallPrefixBin(const fs::path& folder)
+bool isInstallPrefixBin(const fs::path& folder)
 {
     std::error_code error;
     return !folder.empty() && fs::is_regular_file(folder / kUninstaller, error);
 }
 
-fs::path AppConfigPathFor(const ProgramPlace& place, const UserFolders& user)
+fs::path appConfigPathFor(const ProgramPlace& place, const UserFolders& user)
 {
-    if (!IsInstalledCopy(place))
+    if (!isInstalledCopy(place))
         return CombinePathNameW(place.folder, kFileName);
     // On Windows `home` holds the roaming application-data folder (%APPDATA%).
-    return PathFromUtf8(user.home) / kStateFolderName / kFileName;
+    return pathFromUtf8(user.home) / kStateFolderName / kFileName;
 }
 
-ProgramPlace CurrentProgramPlace()
+ProgramPlace currentProgramPlace()
 {
     ProgramPlace place;
     place.folder = GetProgramPathW();
     place.folderWritable = !place.folder.empty() && mayWriteIn(place.folder);
-    place.underInstallPrefix = IsInstallPrefixBin(place.folder);
+    place.underInstallPrefix = isInstallPrefixBin(place.folder);
     return place;
 }
 
-UserFolders CurrentUserFolders()
+UserFolders currentUserFolders()
 {
     UserFolders user;
     PWSTR folder = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &folder) == S_OK && folder)
-        user.home = NarrowToUtf8(folder);
+        user.home = narrowToUtf8(folder);
     CoTaskMemFree(folder);
     if (user.home.empty()) {
         if (const wchar_t* appData = _wgetenv(L"APPDATA"))
-            user.home = NarrowToUtf8(appData);
+            user.home = narrowToUtf8(appData);
     }
     return user;
 }

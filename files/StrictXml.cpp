@@ -429,7 +429,7 @@ private:
 
 } // namespace
 
-StrictXmlResult CheckStrictXml(std::string_view text, const StrictXmlLimits& limits)
+StrictXmlResult checkStrictXml(std::string_view text, const StrictXmlLimits& limits)
 {
     return Checker(text, limits).run();
 }

@@ -32,6 +32,6 @@ struct StrictXmlLimits
 // a document type declaration, names outside ASCII, attribute names repeated in another
 // letter case (names are matched without regard to case). Time grows with the text's
 // length and no faster.
-StrictXmlResult CheckStrictXml(std::string_view text, const StrictXmlLimits& limits = {});
+StrictXmlResult checkStrictXml(std::string_view text, const StrictXmlLimits& limits = {});
 
 } // namespace vyrn::files

@@ -11,7 +11,7 @@
 namespace vyrn::files {
 
 using support::FileStatus;
-using support::ReplaceFileSafely;
+using support::replaceFileSafely;
 
 namespace fs = std::filesystem;
 
@@ -221,7 +221,7 @@ std::string XMLParser::ToText() const
 
 bool XMLParser::Save(const fs::path& path, FileStatus* status) const
 {
-    const FileStatus written = ReplaceFileSafely(path, ToText());
+    const FileStatus written = replaceFileSafely(path, ToText());
     if (status)
         *status = written;
     return written.ok();

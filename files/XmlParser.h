@@ -73,7 +73,7 @@ public:
     // syntax error stays in the document; so does what comes before an element nested
     // deeper than kMaxElementDepth, as if the buffer ended there.
     XMLLoadStatus Load(const void* data, std::size_t size, Keep keep = Keep::Values);
-    // Writes the document to `path` with ReplaceFileSafely: never a half-written file, never
+    // Writes the document to `path` with replaceFileSafely: never a half-written file, never
     // over something that is not a regular file or that the user may not write. False on
     // failure, with the cause in `status` when given.
     bool Save(const std::filesystem::path& path, support::FileStatus* status = nullptr) const;

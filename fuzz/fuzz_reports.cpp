@@ -30,16 +30,16 @@ void checkBatchAnswer(const Frame& frame)
     const std::vector<std::uint8_t>& p = frame.payload;
     const bool statusOnly = p.size() == kStatusPayload && getU16(p.data()) != STATUS_OK;
     if (frame.command == CMD_SET_PARAMS) {
-        const auto answer = DecodeSetParamsAnswer(p);
+        const auto answer = decodeSetParamsAnswer(p);
         const bool whole = p.size() == kSetParamsAnswer && (getU16(p.data()) != STATUS_OK || p[2] == kNoEntry);
         check(answer.has_value() == (statusOnly || whole), "a SET_PARAMS answer taken or refused wrongly");
         if (answer && whole)
-            check(EncodeSetParamsAnswer(*answer) == p, "a SET_PARAMS answer does not encode back");
+            check(encodeSetParamsAnswer(*answer) == p, "a SET_PARAMS answer does not encode back");
     }
     if (frame.command == CMD_GET_PARAMS) {
         // As many values as the request asked for: the count the answer gives, and another.
         for (const std::size_t asked : {p.size() > 2 ? std::size_t{p[2]} : 0, std::size_t{frame.sequence} % 16}) {
-            const auto answer = DecodeGetParamsAnswer(p, asked);
+            const auto answer = decodeGetParamsAnswer(p, asked);
             if (!answer)
                 continue;
             if (statusOnly) {
@@ -49,7 +49,7 @@ void checkBatchAnswer(const Frame& frame)
             const std::size_t count = answer->status == STATUS_OK ? asked : 0;
             check(answer->values.size() == count && p.size() == kGetParamsAnswerHead + 4 * count,
                   "a GET_PARAMS answer with the wrong count of values");
-            check(EncodeGetParamsAnswer(*answer) == p, "a GET_PARAMS answer does not encode back");
+            check(encodeGetParamsAnswer(*answer) == p, "a GET_PARAMS answer does not encode back");
         }
     }
 }
@@ -58,11 +58,11 @@ void checkBatchAnswer(const Frame& frame)
 void checkBatchRequest(const Frame& frame)
 {
     if (frame.command == CMD_SET_PARAMS)
-        if (const auto entries = DecodeSetParamsRequest(frame.payload))
-            check(EncodeSetParamsRequest(*entries) == frame.payload, "a SET_PARAMS request does not encode back");
+        if (const auto entries = decodeSetParamsRequest(frame.payload))
+            check(encodeSetParamsRequest(*entries) == frame.payload, "a SET_PARAMS request does not encode back");
     if (frame.command == CMD_GET_PARAMS)
-        if (const auto entries = DecodeGetParamsRequest(frame.payload))
-            check(EncodeGetParamsRequest(*entries) == frame.payload, "a GET_PARAMS request does not encode back");
+        if (const auto entries = decodeGetParamsRequest(frame.payload))
+            check(encodeGetParamsRequest(*entries) == frame.payload, "a GET_PARAMS request does not encode back");
 }
 
 void decodeStream(const std::uint8_t* data, std::size_t size)
@@ -74,7 +74,7 @@ void decodeStream(const std::uint8_t* data, std::size_t size)
             checkBatchAnswer(*frame);
         else
             checkBatchRequest(*frame);
-        const auto report = DecodeReport(*frame);
+        const auto report = decodeReport(*frame);
         const bool isReport = frame->fromModule()
                               && ((frame->command == CMD_REPORT && frame->payload.size() == kReportPayload)
                                   || (frame->command == CMD_ENGINEERING_REPORT
@@ -83,7 +83,7 @@ void decodeStream(const std::uint8_t* data, std::size_t size)
         if (!report)
             continue;
         check(report->engineering == (frame->command == CMD_ENGINEERING_REPORT), "the wrong kind");
-        const Frame again = EncodeReport(*report);
+        const Frame again = encodeReport(*report);
         check(again.command == frame->command && again.payload == frame->payload, "does not encode back");
     }
 }
@@ -98,10 +98,10 @@ void roundTrip(const std::uint8_t* data, std::size_t size)
     report.nearestGate = data[2];
     for (std::size_t g = 0; report.engineering && g < report.energy.size() && 3 + 2 * g + 1 < size; ++g)
         report.energy[g] = getU16(data + 3 + 2 * g);
-    const auto bytes = encodeFrame(EncodeReport(report));
+    const auto bytes = encodeFrame(encodeReport(report));
     const auto frames = decodeFrames(bytes);
     check(frames.size() == 1, "an encoded report is not one frame");
-    const auto back = DecodeReport(frames[0]);
+    const auto back = decodeReport(frames[0]);
     check(back && *back == report, "a report changes on the wire");
 }
 

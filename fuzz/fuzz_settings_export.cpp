@@ -4,7 +4,7 @@
 // to one Setting element whose attributes, one per apply row of the parameter table, read
 // back to the same values.
 #include "files/XmlParser.h"
-#include "config/ExportSettings.h"
+#include "config/SettingsFileWriter.h"
 #include "config/RadarConfig.h"
 #include "support/NumberParsing.h"
 
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-using vyrn::config::ClampLevel;
+using vyrn::config::clampLevel;
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DeviceSettings;
 using vyrn::config::ModuleParameter;
 using vyrn::config::ParameterUse;
 using vyrn::config::RadarConfig;
-using vyrn::config::SettingsDocumentText;
+using vyrn::config::settingsFileText;
 using vyrn::config::kLevelCount;
 using vyrn::config::kModuleParameters;
 using vyrn::device::protocol::kGateCount;
@@ -56,7 +56,7 @@ struct Reader
 
 void checkExport(const DeviceSettings& settings)
 {
-    const std::string text = SettingsDocumentText(settings);
+    const std::string text = settingsFileText(settings);
     XMLParser document;
     check(document.Load(text.data(), text.size()).complete, "the export does not parse", text);
     const XMLNode setting = document.Root().FindChild("Setting");
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             threshold = in.take<std::int32_t>();
     const DeviceSettings settings = ComputeDeviceSettings(config);
     for (int g = 0; g < kGateCount; ++g) {
-        const std::int32_t level = ClampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
+        const std::int32_t level = clampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
         check(settings.threshold[static_cast<std::size_t>(g)] ==
                   config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)],
               "a gate's threshold is not its level's", "");

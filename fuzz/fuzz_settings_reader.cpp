@@ -3,7 +3,7 @@
 // values the module takes, which export and read back unchanged, or one line that says
 // why, with nothing in it that could disturb a terminal. A text that expat, a strict XML
 // parser, finds not well-formed is never read as values.
-#include "config/ExportSettings.h"
+#include "config/SettingsFileWriter.h"
 #include "config/SettingsFile.h"
 
 #include <expat.h>
@@ -16,8 +16,8 @@
 using vyrn::config::DeviceSettings;
 using vyrn::config::ModuleParameter;
 using vyrn::config::ParameterUse;
-using vyrn::config::ParseSettingsText;
-using vyrn::config::SettingsDocumentText;
+using vyrn::config::parseSettingsText;
+using vyrn::config::settingsFileText;
 using vyrn::config::SettingsReadResult;
 using vyrn::config::kModuleParameters;
 
@@ -49,7 +49,7 @@ bool expatAccepts(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const SettingsReadResult read = ParseSettingsText(text);
+    const SettingsReadResult read = parseSettingsText(text);
     if (!read.settings) {
         check(!read.error.empty(), "refused without a reason", text);
         for (const char c : read.error)
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(s.value(p, i) >= p.min && s.value(p, i) <= p.max,
                   (std::string(p.settingsAttribute) + " out of range").c_str(), text);
 
-    const SettingsReadResult again = ParseSettingsText(SettingsDocumentText(s));
+    const SettingsReadResult again = parseSettingsText(settingsFileText(s));
     check(again.settings && *again.settings == s, "the export of what was read does not read back the same", text);
     return 0;
 }

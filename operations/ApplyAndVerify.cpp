@@ -89,25 +89,25 @@ ApplyOutcome applyAndVerifyOnModule(const DeviceSettings& settings, RadarDeviceH
     std::optional<VerifyResult> verify;
     if (checks.verify && Kelto_Interface_RadarDevice_UsesBatches(handle)) {
         // Read while the values are still staged: a value that differs is then never taken.
-        const WriteResult written = WriteModuleValues(settings, handle, applyObserver, [&] {
-            verify = VerifyWritesInConfigMode(handle, PlanParameterWrites(settings), verifyObserver);
+        const WriteResult written = writeModuleValues(settings, handle, applyObserver, [&] {
+            verify = verifyWritesInConfigMode(handle, planParameterWrites(settings), verifyObserver);
             return verify->outcome == VerifyOutcome::Matched;
         });
         // A module that turned out not to know batches took each write at once, with nothing
         // staged to check: it is read back afterwards, as the older ones are.
         if (!verify && written.outcome == WriteOutcome::Succeeded)
-            verify = VerifyWrites(handle, written.written, verifyObserver);
+            verify = verifyWrites(handle, written.written, verifyObserver);
         return outcomeOf(written, std::move(verify));
     }
-    const WriteResult written = WriteModuleValues(settings, handle, applyObserver);
+    const WriteResult written = writeModuleValues(settings, handle, applyObserver);
     if (checks.verify && written.outcome == WriteOutcome::Succeeded)
-        verify = VerifyWrites(handle, written.written, verifyObserver);
+        verify = verifyWrites(handle, written.written, verifyObserver);
     return outcomeOf(written, std::move(verify));
 }
 
 } // namespace
 
-ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+ApplyOutcome applyAndVerify(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
                             const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     const StopForApply stop(handle, checks.stop);
@@ -116,11 +116,11 @@ ApplyOutcome ApplyAndVerify(const DeviceSettings& settings, RadarDeviceHandle ha
     return outcome;
 }
 
-ApplyOutcome ApplyAndVerify(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
+ApplyOutcome applyAndVerify(const RadarConfig& config, AppConfigDocument& storeIn, RadarDeviceHandle handle,
                             ApplyChecks checks, const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     const bool saved = SaveAppConfig(storeIn, config);
-    ApplyOutcome outcome = ApplyAndVerify(ComputeDeviceSettings(config), handle, checks, applyObserver, verifyObserver);
+    ApplyOutcome outcome = applyAndVerify(ComputeDeviceSettings(config), handle, checks, applyObserver, verifyObserver);
     outcome.configSaved = saved;
     return outcome;
 }

@@ -94,12 +94,12 @@ struct ApplyChecks
 // with verify two GET_PARAMS, EXIT), and any failure before the end, a read-back that differs
 // included, discards the writes (NothingChanged). Elsewhere the writes take effect one by one,
 // and the read-back is a configuration mode of its own after them. Touches no file.
-ApplyOutcome ApplyAndVerify(const config::DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
+ApplyOutcome applyAndVerify(const config::DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
                             const ApplyObserver& applyObserver = {}, const VerifyObserver& verifyObserver = {});
 
 // Stores `config` in `storeIn` first (appConfig.xml; configSaved tells whether it was written),
 // whether or not a module answers, then applies its values as above.
-ApplyOutcome ApplyAndVerify(const config::RadarConfig& config, files::AppConfigDocument& storeIn,
+ApplyOutcome applyAndVerify(const config::RadarConfig& config, files::AppConfigDocument& storeIn,
                             RadarDeviceHandle handle, ApplyChecks checks, const ApplyObserver& applyObserver = {},
                             const VerifyObserver& verifyObserver = {});
 

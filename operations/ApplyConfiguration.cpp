@@ -11,14 +11,14 @@ using config::ParameterUse;
 
 using namespace device::protocol;
 
-std::vector<ParameterWrite> PlanParameterWrites(const DeviceSettings& settings)
+std::vector<ParameterWrite> planParameterWrites(const DeviceSettings& settings)
 {
     std::vector<ParameterWrite> plan;
     for (const ModuleParameter& p : config::kModuleParameters) {
         if (p.use != ParameterUse::Apply)
             continue;
         for (int i = 0; i < p.indexCount; ++i)
-            if (const auto wire = config::WireValue(p, i, settings.value(p, i)))
+            if (const auto wire = config::wireValue(p, i, settings.value(p, i)))
                 plan.push_back({p.id, *wire});
     }
     return plan;
@@ -52,7 +52,7 @@ WriteResult failedSingleWrite(WriteResult result, const ParameterWrite& write, R
     return result;
 }
 
-// After single writes: part of the apply, as a module left in command mode neither detects
+// After single writes: part of the apply, as a module left in configuration mode neither detects
 // nor reports, and one that went away before leaving it may not hold the values. A write's
 // failure, when there was one, stays the cause.
 WriteResult leaveAfterSingleWrites(WriteResult result, RadarDeviceHandle handle)
@@ -102,13 +102,13 @@ WriteResult discardStaged(WriteResult result, RadarDeviceHandle handle)
 
 } // namespace
 
-WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult writeModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer)
 {
-    return WriteModuleValues(settings, handle, observer, {});
+    return writeModuleValues(settings, handle, observer, {});
 }
 
-WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult writeModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer, const StagedCheck& beforeTaking)
 {
     WriteResult result;
@@ -117,12 +117,12 @@ WriteResult WriteModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(settings);
+    const std::vector<ParameterWrite> plan = planParameterWrites(settings);
     // Asked before entering: a line lost on the way in must not make a staging module look
     // like one that takes each write at once.
     const bool batches = Kelto_Interface_RadarDevice_UsesBatches(handle) != 0;
     // Its result is not examined: a module that missed it refuses the first write.
-    Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs);
+    Kelto_Interface_RadarDevice_StartCmdMode(handle, kConfigModeAttempts, kConfigModeTimeoutMs);
     result.outcome = WriteOutcome::Succeeded;
     if (!batches)
         return writeOneByOne(std::move(result), plan, 0, handle, observer);

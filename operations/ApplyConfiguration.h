@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Writing values to the module: the plan of writes and the sequence that sends them, the
-// lower-level piece under ApplyAndVerify.
+// lower-level piece under applyAndVerify.
 #pragma once
 
 #include "config/RadarConfig.h"
@@ -22,7 +22,7 @@ struct ParameterWrite
 
 enum class WriteOutcome { Succeeded, Failed, NotConnected };
 
-// What a failed sequence of writes left on the module (ApplyAndVerify tells it to callers as
+// What a failed sequence of writes left on the module (applyAndVerify tells it to callers as
 // its ApplyState).
 enum class WriteFailure {
     None,            // it succeeded, or nothing was sent
@@ -47,7 +47,7 @@ struct WriteResult
                                               // effect: the module refused it, or it never
                                               // reached the module; none when every write went
                                               // through but the module did not confirm leaving
-                                              // command mode (error ConfigModeNotLeft) or went
+                                              // configuration mode (error ConfigModeNotLeft) or went
                                               // away first
     std::vector<ParameterWrite> unknown;      // sent, but their answer never came (Unknown)
     RadarDeviceError error;                   // the device library's cause of that failure
@@ -65,22 +65,22 @@ using ApplyObserver = std::function<void(const ParameterWrite& write, bool accep
 
 // The writes for `settings` in the table's order, every index of every apply row: range
 // index (left out when negative), delay (likewise), then one packed threshold per gate.
-std::vector<ParameterWrite> PlanParameterWrites(const config::DeviceSettings& settings);
+std::vector<ParameterWrite> planParameterWrites(const config::DeviceSettings& settings);
 
-// Writes `settings` inside one command mode of a connected module, stopping at the first
+// Writes `settings` inside one configuration mode of a connected module, stopping at the first
 // write the module refuses or leaves unanswered. A failure before any write took effect is
-// NothingChanged. Leaving the command mode is part of it: a module that does not
+// NothingChanged. Leaving the configuration mode is part of it: a module that does not
 // confirm it, or is gone by then, makes it fail as well. Touches no file.
 // A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
-// the command mode ends; any failure before that discards them (ABORT_CONFIG), so the result
+// the configuration mode ends; any failure before that discards them (ABORT_CONFIG), so the result
 // is Succeeded or one of NothingChanged and OldOrNew. Others get the eighteen single writes.
-WriteResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult writeModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 
 // Asked on a batch module once every write is staged, before the module takes them: false
 // discards them (the apply fails with NothingChanged, its error left to the check to tell).
 using StagedCheck = std::function<bool()>;
-WriteResult WriteModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
+WriteResult writeModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer, const StagedCheck& beforeTaking);
 
 } // namespace vyrn::ops

@@ -12,7 +12,7 @@ using vyrn::device::protocol::kGateCount;
 namespace vyrn::ops {
 
 using config::GateEnergies;
-using config::SaveThresholdLevels;
+using config::saveThresholdLevels;
 using config::ThresholdTable;
 using config::kFrameSeconds;
 using files::AppConfigDocument;
@@ -34,13 +34,13 @@ std::uint16_t median(std::vector<std::uint16_t> values)
 
 } // namespace
 
-int CalibrationFrames(std::chrono::milliseconds duration)
+int calibrationFrames(std::chrono::milliseconds duration)
 {
     const auto frameMs = static_cast<long long>(std::lround(kFrameSeconds * 1000));
     return static_cast<int>(std::max<long long>(1, (duration.count() + frameMs - 1) / frameMs));
 }
 
-FieldCheck CheckFieldEmpty(int presenceReports, int reports, const std::vector<GateEnergies>& energies)
+FieldCheck checkFieldEmpty(int presenceReports, int reports, const std::vector<GateEnergies>& energies)
 {
     FieldCheck check;
     check.presenceReports = presenceReports;
@@ -98,14 +98,14 @@ void MaximaCollector::add(const RadarReport& report)
     }
 }
 
-CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
+CollectResult collectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
                             const CollectProgress& progress, const std::atomic<bool>* cancel)
 {
     using Clock = std::chrono::steady_clock;
     // Short enough that a cancel is seen at once, long enough not to spin.
     constexpr int kWaitSliceMs = 50;
     CollectResult result;
-    const MonitorStart start = StartMonitor(handle);
+    const MonitorStart start = startMonitor(handle);
     if (!start.ok) {
         result.error = start.error;
         return result;
@@ -118,7 +118,7 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
     }
     const auto begin = Clock::now();
     const auto end = begin + duration;
-    const int frames = CalibrationFrames(duration);
+    const int frames = calibrationFrames(duration);
     result.outcome = CollectOutcome::Done;
     for (;;) {
         if (cancel && cancel->load()) {
@@ -141,15 +141,15 @@ CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds 
         Kelto_Interface_RadarDevice_WaitReadable(handle, static_cast<int>(std::clamp<long long>(left, 1, kWaitSliceMs)));
     }
     if (result.outcome != CollectOutcome::Failed)
-        StopMonitor(handle);
+        stopMonitor(handle);
     if (result.outcome == CollectOutcome::Done && result.collected.frames() == 0)
         result.outcome = CollectOutcome::NoEnergies;
     return result;
 }
 
-bool StoreThresholdTable(AppConfigDocument& file, const ThresholdTable& rows)
+bool storeThresholdTable(AppConfigDocument& file, const ThresholdTable& rows)
 {
-    return SaveThresholdLevels(file, rows);
+    return saveThresholdLevels(file, rows);
 }
 
 } // namespace vyrn::ops

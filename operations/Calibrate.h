@@ -26,7 +26,7 @@ inline constexpr int kMaxCalibrationSeconds = 120;
 // The module's frames in `duration` (frames of 0.3 s, a begun one counted): 34 in 10 s.
 // Measuring ends after that many frames or after the duration, whichever comes first, so
 // a module that reports faster (the simulator in tests) is measured over as many frames.
-int CalibrationFrames(std::chrono::milliseconds duration);
+int calibrationFrames(std::chrono::milliseconds duration);
 
 // The rule that tells a field with somebody in it from an empty one.
 // - Presence: the module flagged presence in any report while measuring.
@@ -58,7 +58,7 @@ struct FieldCheck
 };
 
 // The rule above over the engineering frames' energies and the presence count.
-FieldCheck CheckFieldEmpty(int presenceReports, int reports, const std::vector<config::GateEnergies>& energies);
+FieldCheck checkFieldEmpty(int presenceReports, int reports, const std::vector<config::GateEnergies>& energies);
 
 // Keeps each gate's highest energy from engineering reports; others are counted apart.
 class MaximaCollector
@@ -69,8 +69,8 @@ public:
     int frames() const { return m_frames; }          // engineering reports taken
     int skipped() const { return m_skipped; }        // presence-only reports passed over
     int presenceReports() const { return m_presence; }  // of either kind
-    config::CalibrationProposal proposal() const { return config::ProposeThresholds(m_maxima); }
-    FieldCheck field() const { return CheckFieldEmpty(m_presence, m_frames + m_skipped, m_energies); }
+    config::CalibrationProposal proposal() const { return config::proposeThresholds(m_maxima); }
+    FieldCheck field() const { return checkFieldEmpty(m_presence, m_frames + m_skipped, m_energies); }
 
 private:
     config::GateMaxima m_maxima{};
@@ -92,18 +92,18 @@ struct CollectResult
 // Sees the time measured so far (0..1) after every batch of reports.
 using CollectProgress = std::function<void(double fraction)>;
 
-// Measures `duration` (or its frames, see CalibrationFrames) on a connected module:
+// Measures `duration` (or its frames, see calibrationFrames) on a connected module:
 // engineering reports on, each report's energies into the maxima, reports back to basic at
 // the end. Waits on the port, never longer than the duration (plus one read). `cancel`
 // ends it early (Cancelled). A module that has no engineering reports (version 1) gives
 // NoEnergies at once, one that sent none in the time at the end.
-CollectResult CollectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
+CollectResult collectMaxima(RadarDeviceHandle handle, std::chrono::milliseconds duration,
                             const CollectProgress& progress = {},
                             const std::atomic<bool>* cancel = nullptr);
 
 // Stores the ten rows as ThresholdLevel_0..ThresholdLevel_9 of appConfig.xml and writes it;
 // the rest of the record is left as it is. False when the file was not written
 // (file.writeStatus() tells why).
-bool StoreThresholdTable(files::AppConfigDocument& file, const config::ThresholdTable& rows);
+bool storeThresholdTable(files::AppConfigDocument& file, const config::ThresholdTable& rows);
 
 } // namespace vyrn::ops

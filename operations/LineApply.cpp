@@ -74,12 +74,12 @@ ModuleOutcome outcomeOf(const ApplyOutcome& apply)
 
 } // namespace
 
-ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const ModuleProgress& progress)
+ModuleResult configureModule(const std::string& port, const LineJob& job, const ModuleProgress& progress)
 {
     const auto begin = std::chrono::steady_clock::now();
     ModuleResult result;
     result.port = port;
-    const int planned = static_cast<int>(PlanParameterWrites(job.settings).size());
+    const int planned = static_cast<int>(planParameterWrites(job.settings).size());
     const int total = job.verify ? 2 * planned : planned;
     int done = 0;
     const auto step = [&] {
@@ -99,7 +99,7 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
             result.writes.push_back({w, accepted});
             step();
         };
-        result.apply = ApplyAndVerify(job.settings, connection.handle(), ApplyChecks{job.verify, job.stop}, written,
+        result.apply = applyAndVerify(job.settings, connection.handle(), ApplyChecks{job.verify, job.stop}, written,
                                       [&](const ParameterWrite&) { step(); });
         result.outcome = outcomeOf(result.apply);
         result.error = result.apply.error;
@@ -110,13 +110,13 @@ ModuleResult ConfigureModule(const std::string& port, const LineJob& job, const 
     return result;
 }
 
-std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports, const LineJob& job,
+std::vector<ModuleResult> configureModules(const std::vector<std::string>& ports, const LineJob& job,
                                            const ModuleFinished& finished, const ModuleProgress& progress)
 {
     std::vector<ModuleResult> results(ports.size());
     std::mutex reporting;  // one finished call at a time, so their lines never mix
     const auto serve = [&](std::size_t i) {
-        results[i] = ConfigureModule(ports[i], job, progress);
+        results[i] = configureModule(ports[i], job, progress);
         if (finished) {
             const std::lock_guard<std::mutex> lock(reporting);
             finished(results[i]);
@@ -132,7 +132,7 @@ std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports
     return results;
 }
 
-bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
+bool moduleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
 {
     ModuleConnection connection;
     const bool answered = connection.open(port, baud);
@@ -143,7 +143,7 @@ bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError*
     return answered;
 }
 
-bool MeansNoModule(const RadarDeviceError& error)
+bool meansNoModule(const RadarDeviceError& error)
 {
     switch (error.code) {
     case RadarDeviceErrorCode::NoAnswer:

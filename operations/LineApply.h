@@ -56,29 +56,29 @@ using ModuleProgress = std::function<void(const std::string& port, int done, int
 // One port's result as soon as it is known; calls never overlap.
 using ModuleFinished = std::function<void(const ModuleResult& result)>;
 
-// Opens `port`, writes the job's values in one command mode, reads them back when asked
-// (in the same command mode on a module that takes batches: a read-back that differs then
+// Opens `port`, writes the job's values in one configuration mode, reads them back when asked
+// (in the same configuration mode on a module that takes batches: a read-back that differs then
 // leaves the module as it was), and closes the port.
-ModuleResult ConfigureModule(const std::string& port, const LineJob& job,
+ModuleResult configureModule(const std::string& port, const LineJob& job,
                              const ModuleProgress& progress = {});
 
-// ConfigureModule on every port at once, one thread per port. The results come back in
+// configureModule on every port at once, one thread per port. The results come back in
 // the order of `ports`.
-std::vector<ModuleResult> ConfigureModules(const std::vector<std::string>& ports, const LineJob& job,
+std::vector<ModuleResult> configureModules(const std::vector<std::string>& ports, const LineJob& job,
                                            const ModuleFinished& finished = {},
                                            const ModuleProgress& progress = {});
 
 // Whether a module answers IDENTIFY on `port`; the port is closed again. The cause of a
 // failure goes to `error`, and what the module said of itself to `said`, when given.
-bool ModuleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr,
+bool moduleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error = nullptr,
                    RadarModuleIdentity* said = nullptr);
 // The module's serial number, when it opened and has one (protocol version 2).
-inline std::optional<std::uint32_t> SerialNumberOf(const ModuleResult& result)
+inline std::optional<std::uint32_t> serialNumberOf(const ModuleResult& result)
 {
     return result.identity ? result.identity->serialNumber : std::nullopt;
 }
 
 // Failures to open that only say no module is there (yet): nothing answers, no such port.
-bool MeansNoModule(const RadarDeviceError& error);
+bool meansNoModule(const RadarDeviceError& error);
 
 } // namespace vyrn::ops

@@ -32,12 +32,12 @@ ExitCode exitCodeFor(RadarDeviceErrorCode code)
 std::string describeWrite(const ParameterWrite& w)
 {
     char text[128];
-    const config::ModuleParameter* p = config::ParameterById(w.id);
+    const config::ModuleParameter* p = config::parameterById(w.id);
     if (!p)
         std::snprintf(text, sizeof text, "parameter %u = %u", w.id, w.value);
     else if (p->wire == config::WireForm::GatePacked)
         std::snprintf(text, sizeof text, "parameter %u = 0x%08X (gate %d, %s %d)", w.id, w.value,
-                      config::WireIndex(*p, w.value), p->describedAs, config::ValueFromWire(*p, w.value));
+                      config::wireIndex(*p, w.value), p->describedAs, config::valueFromWire(*p, w.value));
     else
         std::snprintf(text, sizeof text, "parameter %u = %u (%s)", w.id, w.value, p->describedAs);
     return text;
@@ -126,7 +126,7 @@ std::string causeOf(const ModuleResult& r)
             return r.error.message;  // says what failed itself
         if (!refused && r.apply.stop == ApplyStop::StagingFailed)
             return "staging the writes: " + r.error.message;
-        return (refused ? "writing " + describeWrite(*refused) : std::string("leaving command mode")) + ": "
+        return (refused ? "writing " + describeWrite(*refused) : std::string("leaving configuration mode")) + ": "
                + r.error.message;
     case ModuleOutcome::VerifyDiffers: {
         char back[16];

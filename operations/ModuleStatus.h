@@ -39,7 +39,7 @@ std::string describeWrite(const ParameterWrite& write);
 const char* failureName(ApplyState state);
 // The words that follow a failed apply's cause: "; nothing was changed on the module", ...;
 // empty for the states above. A Partial apply tells the writes it left in effect only when
-// one of them failed: else only leaving command mode did.
+// one of them failed: else only leaving configuration mode did.
 std::string failureNote(const ApplyOutcome& outcome);
 // "module claims version 3 but refused SET_PARAMS"
 std::string contradictionText(const VersionContradiction& contradiction);

@@ -13,9 +13,9 @@ using vyrn::device::protocol::kNoGate;
 
 namespace vyrn::ops {
 
-using support::OpenFileForWriting;
-using support::PathText;
-using support::UtcTimeText;
+using support::openFileForWriting;
+using support::pathText;
+using support::utcTimeText;
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string recorderHeader()
     for (const config::ModuleParameter& p : config::kModuleParameters)
         if (p.use == config::ParameterUse::Apply)
             for (int i = 0; i < p.indexCount; ++i)
-                header += "," + config::ColumnName(p, i);
+                header += "," + config::columnName(p, i);
     return header + "\n";
 }
 
@@ -49,7 +49,7 @@ std::string recorderHeader()
 
 const std::string kRecorderHeader = recorderHeader();
 
-MonitorStart StartMonitor(RadarDeviceHandle handle)
+MonitorStart startMonitor(RadarDeviceHandle handle)
 {
     MonitorStart start;
     if (Kelto_Interface_RadarDevice_SetReportMode(handle, REPORT_MODE_ENGINEERING, kReportModeTimeoutMs)) {
@@ -61,17 +61,17 @@ MonitorStart StartMonitor(RadarDeviceHandle handle)
     return start;
 }
 
-bool StopMonitor(RadarDeviceHandle handle)
+bool stopMonitor(RadarDeviceHandle handle)
 {
     if (Kelto_Interface_RadarDevice_SetReportMode(handle, REPORT_MODE_BASIC, kReportModeTimeoutMs))
         return true;
     return refusedAsUnknown(Kelto_Interface_RadarDevice_GetLastError(handle));
 }
 
-std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
+std::string recorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
                         const std::optional<config::DeviceSettings>& inForce)
 {
-    std::string row = UtcTimeText(time);
+    std::string row = utcTimeText(time);
     row += ',';
     row += std::to_string(report.presence);
     row += ',';
@@ -102,7 +102,7 @@ Recorder::~Recorder()
 
 bool Recorder::failed(const std::string& what)
 {
-    m_error = what + " " + PathText(m_path) + ": " + std::strerror(errno ? errno : EIO);
+    m_error = what + " " + pathText(m_path) + ": " + std::strerror(errno ? errno : EIO);
     return false;
 }
 
@@ -113,7 +113,7 @@ bool Recorder::open(const std::filesystem::path& path)
     m_rows = 0;
     m_error.clear();
     errno = 0;
-    m_file = OpenFileForWriting(path);
+    m_file = openFileForWriting(path);
     if (!m_file)
         return failed("cannot create");
     if (std::fputs(kRecorderHeader.c_str(), m_file) == EOF || std::fflush(m_file) != 0) {
@@ -132,7 +132,7 @@ bool Recorder::write(const RadarReport& report, std::chrono::system_clock::time_
         return false;
     }
     errno = 0;
-    const std::string row = RecorderRow(report, time, m_inForce);
+    const std::string row = recorderRow(report, time, m_inForce);
     if (std::fwrite(row.data(), 1, row.size(), m_file) != row.size() || std::fflush(m_file) != 0)
         return failed("cannot write");
     ++m_rows;

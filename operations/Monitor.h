@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Watching the module: engineering reports on and off (the values it actually holds come
-// from ReadModuleValues), and a recorder that keeps every frame in a CSV file. No Qt, no printing.
+// from readModuleValues), and a recorder that keeps every frame in a CSV file. No Qt, no printing.
 #pragma once
 
 #include "config/RadarConfig.h"
@@ -25,10 +25,10 @@ struct MonitorStart
 
 // Asks for engineering reports. A version-1 module refuses (unknown command): that is
 // still ok, with presence-only reports. Fails only when the line or the module fails.
-MonitorStart StartMonitor(RadarDeviceHandle handle);
+MonitorStart startMonitor(RadarDeviceHandle handle);
 // Back to basic reports; nonzero when the module took it (a version-1 module has nothing
 // to switch back, which counts as done).
-bool StopMonitor(RadarDeviceHandle handle);
+bool stopMonitor(RadarDeviceHandle handle);
 
 // Writes one CSV row per report, flushed as it goes so that a crash loses at most the
 // frame being written. Header: time,presence,nearest_gate,energy_0,...,energy_15,
@@ -71,7 +71,7 @@ private:
 };
 
 // One CSV row for `report` at `time` under the module's values `inForce`, with its line feed.
-std::string RecorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
+std::string recorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
                         const std::optional<config::DeviceSettings>& inForce = std::nullopt);
 extern const std::string kRecorderHeader;
 

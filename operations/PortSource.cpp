@@ -9,7 +9,7 @@
 
 namespace vyrn::ops {
 
-std::string PortPath(const std::string& name)
+std::string portPath(const std::string& name)
 {
     return vyrn::device::serial::portPathForName(name);
 }
@@ -50,7 +50,7 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        entries.push_back(support::PathText(entry.path()));
+        entries.push_back(support::pathText(entry.path()));
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -65,16 +65,16 @@ std::vector<FoundPort> PortSource::compose(const std::vector<std::string>& syste
     std::vector<FoundPort> ports;
     std::vector<std::string> paths;
     const auto add = [&](const std::string& name, bool absent) {
-        std::string path = PortPath(name);
+        std::string path = portPath(name);
         if (std::find(paths.begin(), paths.end(), path) != paths.end())
             return;
         paths.push_back(std::move(path));
         ports.push_back({name, absent});
     };
     for (const std::string& name : given) {
-        const std::string path = PortPath(name);
+        const std::string path = portPath(name);
         const bool listed = std::any_of(system.begin(), system.end(),
-                                        [&](const std::string& s) { return PortPath(s) == path; });
+                                        [&](const std::string& s) { return portPath(s) == path; });
         struct stat st {};
         add(name, !listed && ::stat(path.c_str(), &st) != 0);
     }

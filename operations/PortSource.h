@@ -16,7 +16,7 @@ namespace vyrn::ops {
 // The path a port's name is opened by, on the device library's one rule: a bare name is in
 // /dev ("ttyUSB0"; on Windows COMn opens as \\.\COMn), a name with a folder in it is a path
 // as it stands, so a given name and the port it opens are compared alike everywhere.
-std::string PortPath(const std::string& name);
+std::string portPath(const std::string& name);
 
 struct FoundPort
 {

@@ -7,7 +7,7 @@ namespace vyrn::ops {
 
 using config::DeviceSettings;
 using config::ModuleParameter;
-using config::ParameterById;
+using config::parameterById;
 using config::ParameterUse;
 
 namespace {
@@ -17,8 +17,8 @@ using namespace device::protocol;
 // The index GET_PARAM asks for the value a write carries: its gate, for a packed threshold.
 std::uint16_t indexOf(const ParameterWrite& w)
 {
-    const ModuleParameter* p = ParameterById(w.id);
-    return p ? static_cast<std::uint16_t>(config::WireIndex(*p, w.value)) : 0;
+    const ModuleParameter* p = parameterById(w.id);
+    return p ? static_cast<std::uint16_t>(config::wireIndex(*p, w.value)) : 0;
 }
 
 // Reads `ids`/`indexes` in order, in batches of at most 15 (one GET_PARAM each on a module
@@ -39,7 +39,7 @@ bool readValues(RadarDeviceHandle h, const std::vector<std::uint16_t>& ids, cons
     return true;
 }
 
-// Compares what the module holds with `writes`, inside a command mode the caller holds.
+// Compares what the module holds with `writes`, inside a configuration mode the caller holds.
 VerifyResult compareWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                            const VerifyObserver& observer)
 {
@@ -79,10 +79,10 @@ VerifyResult compareWrites(RadarDeviceHandle handle, const std::vector<Parameter
 
 } // namespace
 
-ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
+ReadBackResult readModuleValues(RadarDeviceHandle handle)
 {
     ReadBackResult result;
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs)) {
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kConfigModeAttempts, kConfigModeTimeoutMs)) {
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
         return result;
     }
@@ -102,9 +102,9 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
     std::vector<std::uint32_t> read;
     bool ok = readValues(handle, ids, indexes, read);
     for (std::size_t k = 0; ok && k < read.size(); ++k)
-        result.values.setValue(*rows[k], indexes[k], config::ValueFromWire(*rows[k], read[k]));
+        result.values.setValue(*rows[k], indexes[k], config::valueFromWire(*rows[k], read[k]));
     result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
-    // A module left in command mode does not detect: that is a failure too.
+    // A module left in configuration mode does not detect: that is a failure too.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && ok) {
         ok = false;
         result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
@@ -113,19 +113,19 @@ ReadBackResult ReadModuleValues(RadarDeviceHandle handle)
     return result;
 }
 
-VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+VerifyResult verifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer)
 {
-    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kCommandModeAttempts, kCommandModeTimeoutMs))
+    if (!Kelto_Interface_RadarDevice_StartCmdMode(handle, kConfigModeAttempts, kConfigModeTimeoutMs))
         return {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
     VerifyResult result = compareWrites(handle, writes, observer);
-    // A module left in command mode does not detect, whatever it read back.
+    // A module left in configuration mode does not detect, whatever it read back.
     if (!Kelto_Interface_RadarDevice_StopCmdMode(handle) && result.outcome == VerifyOutcome::Matched)
         result = {VerifyOutcome::Failed, std::nullopt, 0, Kelto_Interface_RadarDevice_GetLastError(handle)};
     return result;
 }
 
-VerifyResult VerifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+VerifyResult verifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                                       const VerifyObserver& observer)
 {
     return compareWrites(handle, writes, observer);

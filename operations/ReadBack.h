@@ -21,11 +21,11 @@ struct ReadBackResult
     RadarDeviceError error;  // why it failed, when it did
 };
 
-// Reads every value of the table's apply rows inside one command mode (two GET_PARAMS on a
+// Reads every value of the table's apply rows inside one configuration mode (two GET_PARAMS on a
 // module that takes batches) (the module reports
 // nothing meanwhile); a module that does not confirm leaving it fails the read (error
 // ConfigModeNotLeft).
-ReadBackResult ReadModuleValues(RadarDeviceHandle handle);
+ReadBackResult readModuleValues(RadarDeviceHandle handle);
 
 enum class VerifyOutcome { Matched, Differs, Failed };
 
@@ -33,7 +33,7 @@ struct VerifyResult
 {
     VerifyOutcome outcome = VerifyOutcome::Failed;
     std::optional<ParameterWrite> stoppedAt;  // the write that differs or could not be read;
-                                              // none when leaving command mode failed
+                                              // none when leaving configuration mode failed
     std::uint32_t readBack = 0;               // what the module holds for it, when it differs
     RadarDeviceError error;                   // why reading failed
 };
@@ -41,16 +41,16 @@ struct VerifyResult
 // Sees each write as it is confirmed.
 using VerifyObserver = std::function<void(const ParameterWrite& write)>;
 
-// Reads back every write of an apply inside one command mode, stopping at the first that
-// differs or cannot be read. A module that does not confirm leaving the command mode
+// Reads back every write of an apply inside one configuration mode, stopping at the first that
+// differs or cannot be read. A module that does not confirm leaving the configuration mode
 // fails it (Failed, error ConfigModeNotLeft).
 // On a module that takes batches the reads are GET_PARAMS of up to 15 values.
-VerifyResult VerifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+VerifyResult verifyWrites(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                           const VerifyObserver& observer = {});
 
 // The same comparison inside a configuration mode the caller holds: on a module that stages its
 // writes, the staged copy before it is taken. Enters and leaves nothing.
-VerifyResult VerifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
+VerifyResult verifyWritesInConfigMode(RadarDeviceHandle handle, const std::vector<ParameterWrite>& writes,
                                       const VerifyObserver& observer = {});
 
 } // namespace vyrn::ops

@@ -17,7 +17,7 @@
 
 namespace vyrn::ops {
 
-using support::IdentifyPort;
+using support::identifyPort;
 using support::PortIdentity;
 
 namespace {
@@ -112,10 +112,10 @@ private:
         ModuleResult result;
         result.port = m_port;
         result.identity = connection.identity();
-        const std::optional<std::uint32_t> serial = SerialNumberOf(result);
+        const std::optional<std::uint32_t> serial = serialNumberOf(result);
         if (!serial || !hooks.passedBefore(*serial))
             return false;
-        const ReadBackResult read = ReadModuleValues(connection.handle());
+        const ReadBackResult read = readModuleValues(connection.handle());
         if (!read.ok || !(read.values == m_shared.job.settings))
             return false;
         result.outcome = ModuleOutcome::Succeeded;
@@ -136,12 +136,12 @@ private:
     {
         if (stillPassed())
             return;
-        const ModuleResult result = ConfigureModule(m_port, m_shared.job, m_shared.hooks.progress);
+        const ModuleResult result = configureModule(m_port, m_shared.job, m_shared.hooks.progress);
         if (result.outcome != ModuleOutcome::NotOpened) {
             m_lastProblem.clear();
             m_answered = true;
             m_configured = true;
-            m_serial = SerialNumberOf(result);
+            m_serial = serialNumberOf(result);
             remember();
             if (m_shared.hooks.configured)
                 m_shared.report([&] { m_shared.hooks.configured(result); });
@@ -155,14 +155,14 @@ private:
             }
             return;
         }
-        if (!MeansNoModule(result.error))
+        if (!meansNoModule(result.error))
             problem(result.error);
     }
 
     // What the port led to when its module was configured, to know it again.
     void remember()
     {
-        m_device = IdentifyPort(m_port);
+        m_device = identifyPort(m_port);
         m_watch.watch(m_port);
     }
 
@@ -170,11 +170,11 @@ private:
     {
         // The device configured hung up, or the name leads to another one: whatever answers
         // now is a new module, however fast it took the old one's place.
-        const std::optional<PortIdentity> now = IdentifyPort(m_port);
+        const std::optional<PortIdentity> now = identifyPort(m_port);
         const bool newDevice = m_watch.hungUp() || (now && m_device && *now != *m_device);
         RadarDeviceError error;
         RadarModuleIdentity said;
-        if (ModuleAnswers(m_port, m_shared.job.baud, &error, &said)) {
+        if (moduleAnswers(m_port, m_shared.job.baud, &error, &said)) {
             m_lastProblem.clear();
             if (newDevice)
                 return PortCheck::Another;
@@ -186,7 +186,7 @@ private:
             return PortCheck::Gone;
         if (error.code == RadarDeviceErrorCode::InUse)
             return PortCheck::InUse;
-        if (!MeansNoModule(error)) {
+        if (!meansNoModule(error)) {
             problem(error);  // a fault of the port itself says nothing of the module
             return PortCheck::Same;
         }
@@ -262,7 +262,7 @@ std::vector<std::string> portsToServe(const std::vector<std::string>& listed,
     std::map<PortIdentity, std::string> byDevice;
     std::vector<std::string> keep;
     const auto claim = [&](const std::string& port) {
-        const std::optional<PortIdentity> id = IdentifyPort(port);
+        const std::optional<PortIdentity> id = identifyPort(port);
         if (id && byDevice.emplace(*id, port).second)
             keep.push_back(port);
     };
@@ -277,7 +277,7 @@ std::vector<std::string> portsToServe(const std::vector<std::string>& listed,
 
 } // namespace
 
-void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks, std::chrono::milliseconds round)
+void runStation(const LineJob& job, PortSource& ports, const StationHooks& hooks, std::chrono::milliseconds round)
 {
     Shared shared(job, hooks, round);
     std::map<std::string, std::unique_ptr<PortWorker>> workers;

@@ -60,7 +60,7 @@ inline constexpr std::chrono::milliseconds kStationRound{250};
 // A module answering with another serial number than the one configured there is a new
 // module, even on a port that never fell silent. `round` is how often `ports` gathers a
 // round (names of one device count once) and each module is looked at again.
-void RunStation(const LineJob& job, PortSource& ports, const StationHooks& hooks,
+void runStation(const LineJob& job, PortSource& ports, const StationHooks& hooks,
                 std::chrono::milliseconds round = kStationRound);
 
 } // namespace vyrn::ops

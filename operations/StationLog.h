@@ -46,7 +46,7 @@ private:
 
 // The whole lines of a log; a last line without its line feed is one whose writing was
 // cut short, and is left out.
-std::vector<std::string> ReadLogLines(const std::string& text);
+std::vector<std::string> readLogLines(const std::string& text);
 
 // An exclusive claim on something two stations must not share (a log, a folder of ports),
 // held as a lock on a small file that names the holder (pid and host). Released with the
@@ -71,6 +71,6 @@ private:
 
 // Where a station locks a folder of ports: a file in the system's lock folder named by
 // where the folder's path leads, so every name of the folder gives the same file.
-std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder);
+std::filesystem::path portsFolderLockFile(const std::filesystem::path& folder);
 
 } // namespace vyrn::ops

@@ -12,14 +12,14 @@ namespace vyrn::ops {
 
 namespace detail {
 
-bool Failed(support::FileStatus* status, int error)
+bool failed(support::FileStatus* status, int error)
 {
     if (status)
         status->error = error;
     return false;
 }
 
-bool LastLineStart(std::int64_t size, std::int64_t* start, const ReadAt& readAt)
+bool lastLineStart(std::int64_t size, std::int64_t* start, const ReadAt& readAt)
 {
     constexpr std::int64_t kChunk = 4096;
     std::string chunk;
@@ -38,7 +38,7 @@ bool LastLineStart(std::int64_t size, std::int64_t* start, const ReadAt& readAt)
     return true;
 }
 
-std::string LockHolder(std::string text)
+std::string lockHolder(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
         text.pop_back();
@@ -47,34 +47,34 @@ std::string LockHolder(std::string text)
 
 } // namespace detail
 
-using detail::Failed;
+using detail::failed;
 
 StationLog::~StationLog()
 {
     if (m_fd >= 0)
-        detail::CloseLogFile(m_fd);
+        detail::closeLogFile(m_fd);
 }
 
 bool StationLog::open(const std::filesystem::path& path, support::FileStatus* status,
                       std::filesystem::path* tornTail)
 {
     int error = 0;
-    const int fd = detail::OpenLogForAppending(path, &error);
+    const int fd = detail::openLogForAppending(path, &error);
     if (fd < 0)
-        return Failed(status, error);
+        return failed(status, error);
     std::filesystem::path side = path;
     side += ".torn";
     bool moved = false;
-    if (!detail::MoveTornTail(fd, side, &moved, &error)) {
-        detail::CloseLogFile(fd);
+    if (!detail::moveTornTail(fd, side, &moved, &error)) {
+        detail::closeLogFile(fd);
         if (tornTail)
             *tornTail = side;  // the cut line stays where it was
-        return Failed(status, error);
+        return failed(status, error);
     }
     if (tornTail)
         *tornTail = moved ? side : std::filesystem::path();
     if (m_fd >= 0)
-        detail::CloseLogFile(m_fd);
+        detail::closeLogFile(m_fd);
     m_fd = fd;
     m_path = path;
     m_reopen = false;
@@ -84,28 +84,28 @@ bool StationLog::open(const std::filesystem::path& path, support::FileStatus* st
 bool StationLog::append(const std::string& record, support::FileStatus* status, bool* reopened)
 {
     if (m_fd < 0)
-        return Failed(status, EBADF);
+        return failed(status, EBADF);
     if (reopened)
         *reopened = false;
     if (m_reopen || !pathStillNamesFile()) {
         // The record goes where the path leads now: a rotated log's new file.
         int error = 0;
-        const int fd = detail::OpenLogForAppending(m_path, &error);
+        const int fd = detail::openLogForAppending(m_path, &error);
         if (fd < 0)
-            return Failed(status, error);
-        detail::CloseLogFile(m_fd);
+            return failed(status, error);
+        detail::closeLogFile(m_fd);
         m_fd = fd;
         m_reopen = false;
         if (reopened)
             *reopened = true;
     }
     int error = 0;
-    if (!detail::AppendLine(m_fd, record + '\n', &error))
-        return Failed(status, error);
+    if (!detail::appendLine(m_fd, record + '\n', &error))
+        return failed(status, error);
     return true;
 }
 
-std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
+std::filesystem::path portsFolderLockFile(const std::filesystem::path& folder)
 {
     // Named by where the folder leads (it may not exist yet: /dev/serial/by-id with
     // nothing plugged in), hashed to keep the name short.
@@ -113,8 +113,8 @@ std::filesystem::path PortsFolderLockFile(const std::filesystem::path& folder)
     std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
     if (ec)
         real = folder;
-    const std::string name = "vyrnctl-station-" + support::Sha256Hex(support::PathText(real)).substr(0, 16) + ".lock";
-    return detail::StationLockFolder() / name;
+    const std::string name = "vyrnctl-station-" + support::sha256Hex(support::pathText(real)).substr(0, 16) + ".lock";
+    return detail::stationLockFolder() / name;
 }
 
 } // namespace vyrn::ops

@@ -3,7 +3,7 @@
 
 namespace vyrn::ops {
 
-std::vector<std::string> ReadLogLines(const std::string& text)
+std::vector<std::string> readLogLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;

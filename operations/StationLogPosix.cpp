@@ -55,7 +55,7 @@ bool readAt(int fd, std::string& bytes, off_t offset, std::size_t size)
 
 namespace detail {
 
-bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
+bool moveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
 {
     *moved = false;
     struct stat info {};
@@ -65,7 +65,7 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
     const auto read = [fd](std::string& bytes, std::int64_t offset, std::size_t count) {
         return readAt(fd, bytes, static_cast<off_t>(offset), count);
     };
-    if (!LastLineStart(size, &start, read)) {
+    if (!lastLineStart(size, &start, read)) {
         *error = errno;
         return false;
     }
@@ -105,7 +105,7 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
     return true;
 }
 
-int OpenLogForAppending(const std::filesystem::path& path, int* error)
+int openLogForAppending(const std::filesystem::path& path, int* error)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
@@ -122,7 +122,7 @@ int OpenLogForAppending(const std::filesystem::path& path, int* error)
     return fd;
 }
 
-bool AppendLine(int fd, const std::string& line, int* error)
+bool appendLine(int fd, const std::string& line, int* error)
 {
     struct stat before {};
     if (::fstat(fd, &before) != 0) {
@@ -140,12 +140,12 @@ bool AppendLine(int fd, const std::string& line, int* error)
     return true;
 }
 
-void CloseLogFile(int fd)
+void closeLogFile(int fd)
 {
     ::close(fd);
 }
 
-std::filesystem::path StationLockFolder()
+std::filesystem::path stationLockFolder()
 {
     // /run/lock is the system's folder for such locks; /tmp where there is none.
     return ::access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
@@ -176,7 +176,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         if (fd < 0 && errno == EACCES)
             fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);  // another user's
         if (fd < 0) {
-            detail::Failed(status, errno);
+            detail::failed(status, errno);
             return Result::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -188,11 +188,11 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
                 text.assign(buffer, static_cast<std::size_t>(n));
             ::close(fd);
             if (error != EWOULDBLOCK) {
-                detail::Failed(status, error);
+                detail::failed(status, error);
                 return Result::Failed;
             }
             if (holder)
-                *holder = detail::LockHolder(std::move(text));
+                *holder = detail::lockHolder(std::move(text));
             return Result::Held;
         }
         // The holder before us may have removed the file between our open and our lock.
@@ -212,7 +212,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         m_fd = fd;
         return Result::Taken;
     }
-    detail::Failed(status, EAGAIN);
+    detail::failed(status, EAGAIN);
     return Result::Failed;
 }
 

@@ -18,10 +18,10 @@
 
 namespace vyrn::ops {
 
-using support::ErrnoFromWin32;
+using support::errnoFromWin32;
 using support::FILE_NOT_REGULAR;
 using support::FileStatus;
-using support::HostName;
+using support::hostName;
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr DWORD kLockOffsetHigh = 0x40000000;
 
 int lastErrno()
 {
-    return ErrnoFromWin32(GetLastError());
+    return errnoFromWin32(GetLastError());
 }
 
 HANDLE handleOf(int fd)
@@ -76,7 +76,7 @@ bool readAt(HANDLE file, std::string& bytes, std::int64_t offset, std::size_t si
 
 namespace detail {
 
-bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
+bool moveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
 {
     *moved = false;
     const HANDLE file = handleOf(fd);
@@ -87,7 +87,7 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
     const auto read = [file](std::string& bytes, std::int64_t offset, std::size_t count) {
         return readAt(file, bytes, offset, count);
     };
-    if (!LastLineStart(size, &start, read)) {
+    if (!lastLineStart(size, &start, read)) {
         *error = lastErrno();
         return false;
     }
@@ -135,7 +135,7 @@ bool MoveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
 }
 
 // A regular file, opened to append (the CRT descriptor goes to the end before each write).
-int OpenLogForAppending(const std::filesystem::path& path, int* error)
+int openLogForAppending(const std::filesystem::path& path, int* error)
 {
     const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -156,7 +156,7 @@ int OpenLogForAppending(const std::filesystem::path& path, int* error)
     return fd;
 }
 
-bool AppendLine(int fd, const std::string& line, int* error)
+bool appendLine(int fd, const std::string& line, int* error)
 {
     const HANDLE file = handleOf(fd);
     LARGE_INTEGER end{}, before{};
@@ -174,12 +174,12 @@ bool AppendLine(int fd, const std::string& line, int* error)
     return true;
 }
 
-void CloseLogFile(int fd)
+void closeLogFile(int fd)
 {
     _close(fd);
 }
 
-std::filesystem::path StationLockFolder()
+std::filesystem::path stationLockFolder()
 {
     // Every user's temporary folder differs; ProgramData is the machine's.
     std::error_code ec;
@@ -240,7 +240,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             file = CreateFileW(lockFile.wstring().c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);  // another user's
         if (file == INVALID_HANDLE_VALUE) {
-            detail::Failed(status, lastErrno());
+            detail::failed(status, lastErrno());
             return Result::Failed;
         }
         OVERLAPPED at{};
@@ -255,11 +255,11 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
                 text.assign(buffer, n);
             CloseHandle(file);
             if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-                detail::Failed(status, ErrnoFromWin32(error));
+                detail::failed(status, errnoFromWin32(error));
                 return Result::Failed;
             }
             if (holder)
-                *holder = detail::LockHolder(std::move(text));
+                *holder = detail::lockHolder(std::move(text));
             return Result::Held;
         }
         // The holder before us may have removed the file between our open and our lock.
@@ -271,21 +271,21 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             CloseHandle(file);
             continue;
         }
-        const std::string me = "pid " + std::to_string(GetCurrentProcessId()) + " on host " + HostName() + "\n";
+        const std::string me = "pid " + std::to_string(GetCurrentProcessId()) + " on host " + hostName() + "\n";
         LARGE_INTEGER zero{};
         if (SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) && SetEndOfFile(file))
             writeAll(file, me.data(), me.size());  // read-only: the lock holds, the name is missing
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
         if (fd < 0) {
             CloseHandle(file);
-            detail::Failed(status, EMFILE);
+            detail::failed(status, EMFILE);
             return Result::Failed;
         }
         m_path = lockFile;
         m_fd = fd;
         return Result::Taken;
     }
-    detail::Failed(status, EAGAIN);
+    detail::failed(status, EAGAIN);
     return Result::Failed;
 }
 

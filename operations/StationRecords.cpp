@@ -18,11 +18,11 @@
 namespace vyrn::ops {
 
 using support::FileStatus;
-using support::HostName;
-using support::IdentifyPort;
-using support::PathText;
+using support::hostName;
+using support::identifyPort;
+using support::pathText;
 using support::PortIdentity;
-using support::UtcTimeText;
+using support::utcTimeText;
 
 namespace {
 
@@ -53,7 +53,7 @@ std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, 
 {
     std::map<std::uint32_t, bool> last;
     std::string text;
-    if (!support::ReadRegularFile(logPath, text, std::numeric_limits<std::size_t>::max()).ok())
+    if (!support::readRegularFile(logPath, text, std::numeric_limits<std::size_t>::max()).ok())
         return last;
     const std::string passed = "\"PASS\"";
     const std::string hash = '"' + sha256 + '"';
@@ -75,9 +75,9 @@ std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, 
 
 } // namespace
 
-std::string StationHostName()
+std::string stationHostName()
 {
-    return HostName();
+    return hostName();
 }
 
 StationLock::Result StationClaims::take(const std::filesystem::path& file, const std::string& what,
@@ -92,7 +92,7 @@ StationLock::Result StationClaims::take(const std::filesystem::path& file, const
     else if (result == StationLock::Result::Held)
         *message = what + " is in use by another station (" + holder + ")";
     else
-        *message = "cannot make the lock file " + PathText(file) + ": " + status.cause();
+        *message = "cannot make the lock file " + pathText(file) + ": " + status.cause();
     return result;
 }
 
@@ -101,7 +101,7 @@ namespace {
 // One file per device in the system's lock folder, whichever name leads to it.
 std::filesystem::path deviceLockFile(const PortIdentity& id)
 {
-    return PortsFolderLockFile("/vyrnctl-port/" + std::to_string(id.device) + "-" + std::to_string(id.inode));
+    return portsFolderLockFile("/vyrnctl-port/" + std::to_string(id.device) + "-" + std::to_string(id.inode));
 }
 
 } // namespace
@@ -109,7 +109,7 @@ std::filesystem::path deviceLockFile(const PortIdentity& id)
 StationLock::Result StationClaims::device(const std::string& port, std::shared_ptr<StationLock>* claimed,
                                           std::string* message)
 {
-    const std::optional<PortIdentity> id = IdentifyPort(port);
+    const std::optional<PortIdentity> id = identifyPort(port);
     if (!id)
         return StationLock::Result::Taken;
     const std::filesystem::path file = deviceLockFile(*id);
@@ -144,7 +144,7 @@ StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, c
         log = logPath;
     log += ".lock";
     std::shared_ptr<StationLock> taken;
-    if (const auto result = take(log, "the log " + PathText(logPath), &taken, message);
+    if (const auto result = take(log, "the log " + pathText(logPath), &taken, message);
         result != StationLock::Result::Taken)
         return refused(result);
     m_held.push_back(std::move(taken));
@@ -157,7 +157,7 @@ StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, c
     }
     if (portsDir.empty())
         return StationLock::Result::Taken;
-    if (const auto result = take(PortsFolderLockFile(portsDir), "the folder of ports " + PathText(portsDir), &taken,
+    if (const auto result = take(portsFolderLockFile(portsDir), "the folder of ports " + pathText(portsDir), &taken,
                                  message);
         result != StationLock::Result::Taken)
         return refused(result);
@@ -165,7 +165,7 @@ StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, c
     // The folder's modules only while they are in it: each is claimed again as it is served,
     // and given up when it leaves, for the station it is taken to next.
     for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec)) {
-        if (const auto result = device(PathText(entry.path()), &taken, message); result != StationLock::Result::Taken)
+        if (const auto result = device(pathText(entry.path()), &taken, message); result != StationLock::Result::Taken)
             return refused(result);
     }
     return StationLock::Result::Taken;
@@ -196,7 +196,7 @@ StationEntry StationRecorder::write(std::string record, StationEntry entry)
     FileStatus written;
     entry.logged = m_log.append(record, &written, &entry.reopened);
     if (!entry.logged) {
-        entry.cause = "cannot write the log " + PathText(m_logPath) + ": " + written.cause();
+        entry.cause = "cannot write the log " + pathText(m_logPath) + ": " + written.cause();
         // A module the log does not hold cannot be traced: the station stops here.
         m_logFailed = true;
     }
@@ -223,7 +223,7 @@ StationEntry StationRecorder::module(const ModuleResult& r)
 {
     StationEntry result;
     result.pass = moduleStatus(r) == EXIT_OK;
-    result.serial = SerialNumberOf(r);
+    result.serial = serialNumberOf(r);
     if (result.serial) {
         // Only a pass counts: a module tried again after a failure is not a repeat.
         int& passes = m_serials[*result.serial];
@@ -232,7 +232,7 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     } else
         ++m_unnamedModules;
     nlohmann::ordered_json entry;
-    entry["time"] = UtcTimeText(std::chrono::system_clock::now());
+    entry["time"] = utcTimeText(std::chrono::system_clock::now());
     entry["result"] = result.pass ? "PASS" : "FAIL";
     entry.update(moduleJson(r));
     // Written as read shows it.
@@ -246,7 +246,7 @@ StationEntry StationRecorder::module(const ModuleResult& r)
 StationEntry StationRecorder::silent(const std::string& port)
 {
     nlohmann::ordered_json entry;
-    entry["time"] = UtcTimeText(std::chrono::system_clock::now());
+    entry["time"] = utcTimeText(std::chrono::system_clock::now());
     entry["result"] = "NO ANSWER";
     entry["port"] = port;
     entry["exit_status"] = EXIT_NO_ANSWER;

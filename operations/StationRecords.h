@@ -33,7 +33,7 @@ struct StationTrace
     std::string batch;           // left out of the record when empty
 };
 
-std::string StationHostName();
+std::string stationHostName();
 
 // The station's claims: its log, its folder of ports, and each device it serves, known by
 // the device itself (its number) rather than by the name that leads to it, so that two

@@ -15,12 +15,12 @@
 <context>
     <name>SettingsFolder</name>
     <message>
-        <source>%1 is a file, not a folder, so the settings file %2 can neither be read nor saved. The tool runs with its default settings; move that file away so that your settings are kept.</source>
-        <translation>%1 是一个文件而不是文件夹, 因此无法读取或保存设置文件 %2。本工具将以默认设置运行; 请移走该文件, 以便保存您的设置。</translation>
+        <source>%1 is a file, not a folder, so the application file %2 can neither be read nor saved. The tool runs with its defaults; move that file away so that your configuration is kept.</source>
+        <translation>%1 是一个文件而不是文件夹, 因此无法读取或保存应用程序文件 %2。本工具将以默认值运行; 请移走该文件, 以便保存您的配置。</translation>
     </message>
     <message>
-        <source>The folder %1 for the settings file cannot be made: %2. The tool runs with its default settings and cannot save them.</source>
-        <translation>无法创建设置文件的文件夹 %1: %2。本工具将以默认设置运行, 且无法保存设置。</translation>
+        <source>The folder %1 for the application file cannot be made: %2. The tool runs with its defaults and cannot save them.</source>
+        <translation>无法创建应用程序文件的文件夹 %1: %2。本工具将以默认值运行, 且无法保存配置。</translation>
     </message>
 </context>
 <context>

@@ -21,8 +21,8 @@ const GUID kComPortInterface = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0
 
 void addPort(std::map<int, std::string>& ports, const std::wstring& name)
 {
-    const std::string narrow = NarrowToUtf8(name);
-    if (const int number = PortNumberFromName(narrow); number > 0)
+    const std::string narrow = narrowToUtf8(name);
+    if (const int number = portNumberFromName(narrow); number > 0)
         ports.emplace(number, "COM" + std::to_string(number));
 }
 
@@ -70,7 +70,7 @@ void fromSerialCommMap(std::map<int, std::string>& ports)
 
 } // namespace
 
-std::vector<std::string> ComPortNames()
+std::vector<std::string> comPortNames()
 {
     std::map<int, std::string> ports;
     fromDeviceInterfaces(ports);

@@ -5,7 +5,7 @@
 
 namespace vyrn::support {
 
-int PortNumberFromName(const std::string& name)
+int portNumberFromName(const std::string& name)
 {
     std::string rest = name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
     if (rest.size() < 4 || rest.size() > 6)

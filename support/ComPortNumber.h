@@ -8,10 +8,10 @@
 namespace vyrn::support {
 
 // The n of "COMn", "comn" or "\\.\COMn" (1 to 255); 0 for any other name.
-int PortNumberFromName(const std::string& name);
+int portNumberFromName(const std::string& name);
 
 #ifdef _WIN32
 // The computer's COM ports ("COM3", ...), each once, in the order of their numbers.
-std::vector<std::string> ComPortNames();
+std::vector<std::string> comPortNames();
 #endif
 } // namespace vyrn::support

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string_view>
 
-using vyrn::support::Trimmed;
+using vyrn::support::trimmed;
 
 namespace {
 
 template <typename T>
 bool parseWhole(std::string_view text, T& out)
 {
-    text = Trimmed(text);
+    text = trimmed(text);
     // One sign only: from_chars takes "-" but not "+", so a "+" is dropped here, and what
     // follows it must not bring a second sign ("+-5" is no number).
     if (!text.empty() && text.front() == '+') {
@@ -93,7 +93,7 @@ int ParseDigitalArrayValue(const char* text, int length, const char* separators,
     while (slot < count && start <= list.size()) {
         const std::size_t end = std::min(list.find_first_of(seps, start), list.size());
         const std::string_view entry = list.substr(start, end - start);
-        const bool empty = Trimmed(entry).empty();
+        const bool empty = trimmed(entry).empty();
         // The last piece after a trailing separator is never an entry of its own.
         const bool trailing = end == list.size() && empty;
         if (!trailing && !(empty && (flags & PARSE_SKIP_EMPTY))) {

@@ -17,7 +17,7 @@ std::filesystem::path GetProgramPathW(pid_t pid = 0);
 std::filesystem::path CombinePathNameW(const std::filesystem::path& folder,
                                        const std::filesystem::path& name);
 
-// Reads the whole of a regular file (see ReadRegularFile). Returns its size in bytes and
+// Reads the whole of a regular file (see readRegularFile). Returns its size in bytes and
 // sets *data to a buffer that ReleaseFileData frees; *data stays null when the file cannot
 // be read, and `status`, when given, says why.
 std::size_t ReadFileDataW(const std::filesystem::path& path, char** data, vyrn::support::FileStatus* status = nullptr);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 using vyrn::support::FileStatus;
-using vyrn::support::ReadRegularFile;
+using vyrn::support::readRegularFile;
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ std::size_t ReadFileDataW(const fs::path& path, char** data, FileStatus* status)
 {
     *data = nullptr;
     std::string bytes;
-    const FileStatus read = ReadRegularFile(path, bytes);
+    const FileStatus read = readRegularFile(path, bytes);
     if (status)
         *status = read;
     if (!read.ok())

@@ -24,7 +24,7 @@ struct PortIdentity
 
 // What `port` leads to after every link; nothing when it does not exist (yet). A bare
 // name such as "ttyUSB0" is looked up in /dev, as the port is opened.
-std::optional<PortIdentity> IdentifyPort(const std::string& port);
+std::optional<PortIdentity> identifyPort(const std::string& port);
 
 // Keeps the device a port leads to open, without a lock (others still take it), to tell
 // whether that very device hung up (unplugged) since, even when another one took its name
@@ -55,6 +55,6 @@ struct PortsByDevice
 };
 
 // `ports` with each device once. A name that leads nowhere is kept as it is, once.
-PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports);
+PortsByDevice onePortPerDevice(const std::vector<std::string>& ports);
 
 } // namespace vyrn::support

@@ -8,7 +8,7 @@
 
 namespace vyrn::support {
 
-std::optional<PortIdentity> IdentifyPort(const std::string& port)
+std::optional<PortIdentity> identifyPort(const std::string& port)
 {
     const std::string path = port.find('/') == std::string::npos ? "/dev/" + port : port;
     struct stat info {};

@@ -10,16 +10,16 @@
 
 namespace vyrn::support {
 
-std::optional<PortIdentity> IdentifyPort(const std::string& port)
+std::optional<PortIdentity> identifyPort(const std::string& port)
 {
-    if (const int number = PortNumberFromName(port); number > 0) {
+    if (const int number = portNumberFromName(port); number > 0) {
         wchar_t target[512];
         const std::wstring name = L"COM" + std::to_wstring(number);
         if (QueryDosDeviceW(name.c_str(), target, 512) == 0)
             return std::nullopt;
         return PortIdentity{true, static_cast<std::uint64_t>(number), 0};
     }
-    const HANDLE file = CreateFileW(WidenUtf8(port).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(widenUtf8(port).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// One module per device, on any platform: what IdentifyPort says decides.
+// One module per device, on any platform: what identifyPort says decides.
 #include "support/PortIdentity.h"
 
 #include <map>
@@ -7,7 +7,7 @@
 
 namespace vyrn::support {
 
-PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports)
+PortsByDevice onePortPerDevice(const std::vector<std::string>& ports)
 {
     PortsByDevice result;
     std::map<PortIdentity, std::string> devices;
@@ -15,7 +15,7 @@ PortsByDevice OnePortPerDevice(const std::vector<std::string>& ports)
     for (const std::string& port : ports) {
         if (!names.insert(port).second)
             continue;  // the same name twice is no second module, and not worth a word
-        const std::optional<PortIdentity> id = IdentifyPort(port);
+        const std::optional<PortIdentity> id = identifyPort(port);
         if (id) {
             const auto [it, added] = devices.emplace(*id, port);
             if (!added) {

@@ -33,7 +33,7 @@ constexpr std::size_t kMaxFileBytes = std::size_t{16} * 1024 * 1024;
 
 // The whole of a regular file. Never waits (pipes and devices are refused before they are
 // read) and reads at most `maxBytes` (EFBIG beyond). ENOENT or ENOTDIR: there is no file.
-FileStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes,
+FileStatus readRegularFile(const std::filesystem::path& path, std::string& bytes,
                            std::size_t maxBytes = kMaxFileBytes);
 
 // Replaces the file at `path` with `text`: written to a temporary file beside it, synced
@@ -43,7 +43,7 @@ FileStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes
 // can be made (a folder the user may not write) an existing writable file is written in
 // place. On failure the temporary file is gone and the former file is as it was.
 // A successful save also removes temporary files that an earlier, killed save left.
-FileStatus ReplaceFileSafely(const std::filesystem::path& path, const std::string& text);
+FileStatus replaceFileSafely(const std::filesystem::path& path, const std::string& text);
 
 // An exclusive lock on the folder that holds `file` (flock on the folder itself, so no lock
 // file is left beside the user's files), held while the object lives: two processes that
@@ -83,7 +83,7 @@ struct SaveSystemCalls
     static SaveSystemCalls system();
 };
 
-// The calls ReplaceFileSafely uses; the system's unless a test replaced them.
-SaveSystemCalls& CurrentSaveSystemCalls();
+// The calls replaceFileSafely uses; the system's unless a test replaced them.
+SaveSystemCalls& currentSaveSystemCalls();
 
 } // namespace vyrn::support

@@ -16,7 +16,7 @@ std::string FileStatus::cause() const
     return std::strerror(error);
 }
 
-SaveSystemCalls& CurrentSaveSystemCalls()
+SaveSystemCalls& currentSaveSystemCalls()
 {
     static SaveSystemCalls calls = SaveSystemCalls::system();
     return calls;

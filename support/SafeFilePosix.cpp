@@ -220,7 +220,7 @@ SaveSystemCalls SaveSystemCalls::system()
     return calls;
 }
 
-FileStatus ReadRegularFile(const fs::path& path, std::string& bytes, std::size_t maxBytes)
+FileStatus readRegularFile(const fs::path& path, std::string& bytes, std::size_t maxBytes)
 {
     bytes.clear();
     // Looked at before it is opened: opening a device or a pipe can wait or act.
@@ -257,9 +257,9 @@ FileStatus ReadRegularFile(const fs::path& path, std::string& bytes, std::size_t
     return status;
 }
 
-FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
+FileStatus replaceFileSafely(const fs::path& requested, const std::string& text)
 {
-    SaveSystemCalls& calls = CurrentSaveSystemCalls();
+    SaveSystemCalls& calls = currentSaveSystemCalls();
     fs::path path;
     if (const FileStatus status = resolveTarget(requested, path); !status.ok())
         return failed(requested, status.error);

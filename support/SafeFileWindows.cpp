@@ -30,13 +30,13 @@ constexpr std::size_t kRandomPart = 6;
 
 int lastErrno()
 {
-    return ErrnoFromWin32(GetLastError());
+    return errnoFromWin32(GetLastError());
 }
 
 FileStatus failed(const fs::path& path, int error)
 {
     const FileStatus status{error};
-    DbgOutputA(DBG_ERROR, "cannot write %s: %s", PathText(path).c_str(), status.cause().c_str());
+    DbgOutputA(DBG_ERROR, "cannot write %s: %s", pathText(path).c_str(), status.cause().c_str());
     return status;
 }
 
@@ -183,12 +183,12 @@ FolderLock::FolderLock(const fs::path& file, std::chrono::milliseconds wait)
         mutex = CreateMutexW(nullptr, FALSE, name);
     }
     if (!mutex) {
-        DbgOutputA(DBG_WARNING, "cannot lock %s: error %lu", PathText(folder).c_str(), GetLastError());
+        DbgOutputA(DBG_WARNING, "cannot lock %s: error %lu", pathText(folder).c_str(), GetLastError());
         return;
     }
     const DWORD got = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
     if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
-        DbgOutputA(DBG_WARNING, "cannot lock %s: held by another program", PathText(folder).c_str());
+        DbgOutputA(DBG_WARNING, "cannot lock %s: held by another program", pathText(folder).c_str());
         CloseHandle(mutex);
         return;
     }
@@ -222,7 +222,7 @@ SaveSystemCalls SaveSystemCalls::system()
     return calls;
 }
 
-FileStatus ReadRegularFile(const fs::path& path, std::string& bytes, std::size_t maxBytes)
+FileStatus readRegularFile(const fs::path& path, std::string& bytes, std::size_t maxBytes)
 {
     bytes.clear();
     const std::wstring name = path.wstring();
@@ -256,16 +256,16 @@ FileStatus ReadRegularFile(const fs::path& path, std::string& bytes, std::size_t
     return status;
 }
 
-FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
+FileStatus replaceFileSafely(const fs::path& requested, const std::string& text)
 {
-    SaveSystemCalls& calls = CurrentSaveSystemCalls();
+    SaveSystemCalls& calls = currentSaveSystemCalls();
     // A symbolic link is written through to its target, as on Linux.
     std::error_code ec;
     fs::path path = requested;
     for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
         const fs::path next = fs::read_symlink(path, ec);
         if (ec)
-            return failed(requested, ErrnoFromWin32(static_cast<unsigned long>(ec.value())));
+            return failed(requested, errnoFromWin32(static_cast<unsigned long>(ec.value())));
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     const std::wstring name = path.wstring();
@@ -298,7 +298,7 @@ FileStatus ReplaceFileSafely(const fs::path& requested, const std::string& text)
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        const int error = ErrnoFromWin32(createError);
+        const int error = errnoFromWin32(createError);
         if (former.exists && error == EACCES)
             return writeInPlace(calls, path, text);
         return failed(path, error);

@@ -50,7 +50,7 @@ void FreeSerialPortNameA(CPtrListCtrl& list)
 
 namespace vyrn::support {
 
-std::vector<std::string> SystemPortNames()
+std::vector<std::string> systemPortNames()
 {
     std::vector<std::string> names;
     CPtrListCtrl list;

@@ -21,6 +21,6 @@ std::vector<std::wstring> ListSystemPorts();
 namespace vyrn::support {
 
 // The same list as UTF-8 names, for the port source: the one conversion of the wide names.
-std::vector<std::string> SystemPortNames();
+std::vector<std::string> systemPortNames();
 
 } // namespace vyrn::support

@@ -103,7 +103,7 @@ std::array<std::uint8_t, 32> Sha256::finish()
     return digest;
 }
 
-std::string Sha256Hex(std::string_view data)
+std::string sha256Hex(std::string_view data)
 {
     Sha256 hash;
     hash.add(data);

@@ -29,6 +29,6 @@ private:
 };
 
 // The digest of `data` in lower-case hexadecimal, 64 characters.
-std::string Sha256Hex(std::string_view data);
+std::string sha256Hex(std::string_view data);
 
 } // namespace vyrn::support

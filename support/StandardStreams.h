@@ -9,6 +9,6 @@ namespace vyrn::support {
 // Opens /dev/null on each of 0, 1 and 2 that is closed: read-only on 1 and 2 and
 // write-only on 0, so the descriptor is taken but any use of it fails and is reported as
 // lost output, as it would have been. False when one could not be taken.
-bool ReserveStandardStreams();
+bool reserveStandardStreams();
 
 } // namespace vyrn::support

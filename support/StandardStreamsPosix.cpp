@@ -7,7 +7,7 @@
 
 namespace vyrn::support {
 
-bool ReserveStandardStreams()
+bool reserveStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)

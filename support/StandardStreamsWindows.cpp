@@ -8,7 +8,7 @@
 
 namespace vyrn::support {
 
-bool ReserveStandardStreams()
+bool reserveStandardStreams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (_get_osfhandle(fd) != -1)

@@ -11,17 +11,17 @@ namespace vyrn::support {
 
 // Creates or truncates `path` for writing bytes as they are, not inherited by programs
 // this one starts; null with errno set on failure.
-std::FILE* OpenFileForWriting(const std::filesystem::path& path);
+std::FILE* openFileForWriting(const std::filesystem::path& path);
 
 // This computer's name (for logs); empty when unknown.
-std::string HostName();
+std::string hostName();
 
 // The path named by UTF-8 text (the command line, appConfig.xml, a message). Every path
 // the program gets as text is made here: on Windows the narrow path constructor reads
 // the ANSI code page, so "Jürgen-中" would name another file. On Linux the bytes stay.
-std::filesystem::path PathFromUtf8(std::string_view text);
+std::filesystem::path pathFromUtf8(std::string_view text);
 
 // The way back: a path's text in UTF-8, for messages, JSON and the narrow calls.
-std::string PathText(const std::filesystem::path& path);
+std::string pathText(const std::filesystem::path& path);
 
 } // namespace vyrn::support

@@ -8,7 +8,7 @@
 std::vector<std::wstring> ListSystemPorts()
 {
     std::vector<std::wstring> names;
-    for (const std::string& name : vyrn::support::ComPortNames())
+    for (const std::string& name : vyrn::support::comPortNames())
         names.push_back(QString::fromStdString(name).toStdWString());
     return names;
 }

@@ -5,24 +5,24 @@
 
 namespace vyrn::support {
 
-std::FILE* OpenFileForWriting(const std::filesystem::path& path)
+std::FILE* openFileForWriting(const std::filesystem::path& path)
 {
     return std::fopen(path.c_str(), "we");
 }
 
-std::string HostName()
+std::string hostName()
 {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     return host;
 }
 
-std::filesystem::path PathFromUtf8(std::string_view text)
+std::filesystem::path pathFromUtf8(std::string_view text)
 {
     return std::filesystem::path(text);
 }
 
-std::string PathText(const std::filesystem::path& path)
+std::string pathText(const std::filesystem::path& path)
 {
     return path.string();
 }

@@ -8,29 +8,29 @@
 
 namespace vyrn::support {
 
-std::FILE* OpenFileForWriting(const std::filesystem::path& path)
+std::FILE* openFileForWriting(const std::filesystem::path& path)
 {
     // "N": not inherited; binary, so a line ends as on Linux.
     return _wfopen(path.wstring().c_str(), L"wbN");
 }
 
-std::string HostName()
+std::string hostName()
 {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 256] = {};
     DWORD size = sizeof name / sizeof name[0];
     if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size))
         return {};
-    return NarrowToUtf8(std::wstring_view(name, size));
+    return narrowToUtf8(std::wstring_view(name, size));
 }
 
-std::filesystem::path PathFromUtf8(std::string_view text)
+std::filesystem::path pathFromUtf8(std::string_view text)
 {
-    return std::filesystem::path(WidenUtf8(text));
+    return std::filesystem::path(widenUtf8(text));
 }
 
-std::string PathText(const std::filesystem::path& path)
+std::string pathText(const std::filesystem::path& path)
 {
-    return NarrowToUtf8(path.wstring());
+    return narrowToUtf8(path.wstring());
 }
 
 } // namespace vyrn::support

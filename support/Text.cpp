@@ -6,7 +6,7 @@
 
 namespace vyrn::support {
 
-std::string_view Trimmed(std::string_view text)
+std::string_view trimmed(std::string_view text)
 {
     constexpr std::string_view space = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(space);
@@ -16,7 +16,7 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::string UtcTimeText(std::chrono::system_clock::time_point time, int fractionDigits)
+std::string utcTimeText(std::chrono::system_clock::time_point time, int fractionDigits)
 {
     const bool micro = fractionDigits > 3;
     const long long perSecond = micro ? 1000000 : 1000;

@@ -10,10 +10,10 @@ namespace vyrn::support {
 
 // `text` without the white space (space, tab, line breaks, vertical tab, form feed) at
 // either end.
-std::string_view Trimmed(std::string_view text);
+std::string_view trimmed(std::string_view text);
 
 // `time` in UTC as ISO 8601 with `fractionDigits` (3 or 6) places of the second:
 // 2026-03-01T09:30:00.123Z. Times before 1970 count down correctly.
-std::string UtcTimeText(std::chrono::system_clock::time_point time, int fractionDigits = 3);
+std::string utcTimeText(std::chrono::system_clock::time_point time, int fractionDigits = 3);
 
 } // namespace vyrn::support

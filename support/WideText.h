@@ -9,14 +9,14 @@
 
 namespace vyrn::support {
 
-std::wstring WidenUtf8(std::string_view text);
-std::string NarrowToUtf8(std::wstring_view text);
+std::wstring widenUtf8(std::string_view text);
+std::string narrowToUtf8(std::wstring_view text);
 // The path as the wide calls take it.
-inline std::wstring WidePath(const std::filesystem::path& path)
+inline std::wstring widePath(const std::filesystem::path& path)
 {
     return path.wstring();
 }
 // A Win32 error (GetLastError) as the errno the rest of the program speaks.
-int ErrnoFromWin32(unsigned long error);
+int errnoFromWin32(unsigned long error);
 
 } // namespace vyrn::support

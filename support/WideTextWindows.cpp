@@ -6,7 +6,7 @@
 
 namespace vyrn::support {
 
-std::wstring WidenUtf8(std::string_view text)
+std::wstring widenUtf8(std::string_view text)
 {
     if (text.empty())
         return {};
@@ -16,7 +16,7 @@ std::wstring WidenUtf8(std::string_view text)
     return wide;
 }
 
-std::string NarrowToUtf8(std::wstring_view text)
+std::string narrowToUtf8(std::wstring_view text)
 {
     if (text.empty())
         return {};
@@ -28,7 +28,7 @@ std::string NarrowToUtf8(std::wstring_view text)
     return narrow;
 }
 
-int ErrnoFromWin32(unsigned long error)
+int errnoFromWin32(unsigned long error)
 {
     switch (error) {
     case ERROR_SUCCESS: return 0;

@@ -15,7 +15,7 @@
 #include <string>
 
 using vyrn::ui::BuildBody;
-using vyrn::ui::ImageOf;
+using vyrn::ui::imageOf;
 using vyrn::ui::RegionFromImage;
 namespace balloon = vyrn::ui::balloon;
 
@@ -49,7 +49,7 @@ Image& manyRuns()
 {
     static Image image(1000, 1000);
     static const bool painted = [] {
-        QImage view = ImageOf(image.bitmap);
+        QImage view = imageOf(image.bitmap);
         for (int y = 0; y < view.height(); ++y)
             for (int x = 0; x < view.width(); ++x)
                 view.setPixelColor(x, y, (x + y) / 5 % 2 ? QColor(255, 255, 255) : QColor(255, 0, 0));
@@ -90,7 +90,7 @@ void BM_ScanOnly(benchmark::State& state)
     const balloon::RgbImageView view{b.pixels.data(), b.width, b.height, b.bytesPerLine};
     for (auto _ : state) {
         int rects = 0;
-        balloon::ScanRegionRects(view, [&](const balloon::RegionRects& batch) { rects += batch.count(); });
+        balloon::scanRegionRects(view, [&](const balloon::RegionRects& batch) { rects += batch.count(); });
         benchmark::DoNotOptimize(rects);
     }
     state.SetLabel(nameOf(static_cast<int>(state.range(0))));
@@ -101,7 +101,7 @@ void BM_QRegionFromQBitmap(benchmark::State& state)
     Image& image = imageFor(static_cast<int>(state.range(0)));
     // Set bits: the pixels that are not the key colour.
     const QBitmap mask = QBitmap::fromImage(
-        ImageOf(image.bitmap).createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor));
+        imageOf(image.bitmap).createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor));
     int rects = 0;
     for (auto _ : state) {
         const QRegion region(mask);

@@ -21,7 +21,7 @@
 
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::RadarConfig;
-using vyrn::ops::ConfigureModules;
+using vyrn::ops::configureModules;
 using vyrn::ops::LineJob;
 using vyrn::ops::ModuleOutcome;
 using vyrn::ops::ModuleResult;
@@ -57,7 +57,7 @@ void BM_ApplyVerifyModules(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         const double cpuBegin = processCpuSeconds();
-        for (const ModuleResult& r : ConfigureModules(simulators.ports(), job))
+        for (const ModuleResult& r : configureModules(simulators.ports(), job))
             if (r.outcome != ModuleOutcome::Succeeded)
                 state.SkipWithError(("a module failed: " + r.error.message).c_str());
         cpu += processCpuSeconds() - cpuBegin;

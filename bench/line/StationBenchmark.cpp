@@ -21,7 +21,7 @@ using vyrn::ops::LineJob;
 using vyrn::ops::ModuleOutcome;
 using vyrn::ops::ModuleResult;
 using vyrn::ops::PortSource;
-using vyrn::ops::RunStation;
+using vyrn::ops::runStation;
 using vyrn::ops::StationHooks;
 using vyrn::ops::kStationRound;
 
@@ -52,7 +52,7 @@ public:
                 m_changed.notify_all();
         };
         hooks.stopRequested = [this] { return m_stop.load(); };
-        m_thread = std::thread([this, hooks, job] { RunStation(job, m_source, hooks); });
+        m_thread = std::thread([this, hooks, job] { runStation(job, m_source, hooks); });
     }
     ~Station()
     {

@@ -17,9 +17,9 @@ using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DetectionState;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
-using vyrn::config::Step;
+using vyrn::config::stepDetection;
 using vyrn::ops::MaximaCollector;
-using vyrn::ops::RecorderRow;
+using vyrn::ops::recorderRow;
 using vyrn::sim::AcceptedWrite;
 using vyrn::sim::ModuleModel;
 
@@ -38,8 +38,8 @@ void BM_DecodeAndUpdatePerFrame(benchmark::State& state)
     for (auto _ : state) {
         const auto& bytes = frames[i++ % frames.size()];
         decoder.feed(bytes.data(), bytes.size());
-        const auto report = DecodeReport(*decoder.next());
-        detection = Step(detection, report->energy, held);
+        const auto report = decodeReport(*decoder.next());
+        detection = stepDetection(detection, report->energy, held);
         maxima.add(*report);
         benchmark::DoNotOptimize(detection);
     }
@@ -52,11 +52,11 @@ void BM_RecorderRowPerFrame(benchmark::State& state)
     const auto frames = sceneFrames(64);
     std::vector<RadarReport> reports;
     for (const auto& bytes : frames)
-        reports.push_back(*DecodeReport(decodeFrames(bytes)[0]));
+        reports.push_back(*decodeReport(decodeFrames(bytes)[0]));
     const auto now = std::chrono::system_clock::now();
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RecorderRow(reports[i++ % reports.size()], now));
+        benchmark::DoNotOptimize(recorderRow(reports[i++ % reports.size()], now));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecorderRowPerFrame);
@@ -67,12 +67,12 @@ void BM_RecorderRowWithValuesInForce(benchmark::State& state)
     const auto frames = sceneFrames(64);
     std::vector<RadarReport> reports;
     for (const auto& bytes : frames)
-        reports.push_back(*DecodeReport(decodeFrames(bytes)[0]));
+        reports.push_back(*decodeReport(decodeFrames(bytes)[0]));
     const std::optional<DeviceSettings> held = ComputeDeviceSettings(RadarConfig{});
     const auto now = std::chrono::system_clock::now();
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RecorderRow(reports[i++ % reports.size()], now, held));
+        benchmark::DoNotOptimize(recorderRow(reports[i++ % reports.size()], now, held));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecorderRowWithValuesInForce);

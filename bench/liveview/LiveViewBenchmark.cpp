@@ -60,14 +60,14 @@ void BM_LiveWindowFrame(benchmark::State& state)
     double time = 0;
     // A full minute of history first, as the window has after it has been open a while.
     for (int warm = 0; warm < 200; ++warm) {
-        model.addFrame(*DecodeReport(decodeFrames(frames[i++ % frames.size()])[0]), time);
+        model.addFrame(*decodeReport(decodeFrames(frames[i++ % frames.size()])[0]), time);
         time += kFrameSeconds;
     }
     view.repaint();
     for (auto _ : state) {
         const auto& bytes = frames[i++ % frames.size()];
         decoder.feed(bytes.data(), bytes.size());
-        model.addFrame(*DecodeReport(*decoder.next()), time);
+        model.addFrame(*decodeReport(*decoder.next()), time);
         time += kFrameSeconds;
         // What the window's paint for this frame repaints, painted and flushed now.
         view.repaint(view.changedRegion());
@@ -135,7 +135,7 @@ int RunMinute(Rate rate)
             decoder.feed(bytes.data(), bytes.size());
         }
         while (auto frame = decoder.next()) {
-            model.addFrame(*DecodeReport(*frame), nowMs / 1000.0);
+            model.addFrame(*decodeReport(*frame), nowMs / 1000.0);
             ++reports;
         }
         model.setPendingSettings(pending);  // as the window does after each read

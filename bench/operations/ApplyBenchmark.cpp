@@ -27,7 +27,7 @@ using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
@@ -78,7 +78,7 @@ void BM_ApplyAt256000(benchmark::State& state)
     for (auto _ : state) {
         firstSent = {};
         const auto begin = Clock::now();
-        const ApplyOutcome result = ApplyAndVerify(config, file, connection.handle(), ApplyChecks{});
+        const ApplyOutcome result = applyAndVerify(config, file, connection.handle(), ApplyChecks{});
         measured += std::chrono::duration<double>(Clock::now() - begin).count();
         onLine += std::chrono::duration<double>(lastReceived - firstSent).count();
         if (!result.succeeded())
@@ -123,7 +123,7 @@ struct LatencyModule
     double applyWithVerify(const DeviceSettings& settings)
     {
         const auto begin = std::chrono::steady_clock::now();
-        const ApplyOutcome done = ApplyAndVerify(settings, connection.handle(), ApplyChecks{true});
+        const ApplyOutcome done = applyAndVerify(settings, connection.handle(), ApplyChecks{true});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const bool ok = done.succeeded() && done.state == ApplyState::Verified;
         return ok ? seconds : -1;

@@ -19,7 +19,7 @@
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::files::AppConfigPathFor;
+using vyrn::files::appConfigPathFor;
 using vyrn::ui::InterfaceTexts;
 
 namespace fs = std::filesystem;
@@ -59,16 +59,16 @@ TEST(SettingsFolder, AFileInItsPlaceIsToldAtStartUpInBothLanguages)
     writeAll(folder / "config" / "vyrntool", "");
     const std::string blocker = (folder / "config" / "vyrntool").string();
     const AppConfigDocument settings(
-        AppConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
+        appConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
 
     const ShownBox english = runNotice(settings);
     ASSERT_TRUE(english.shown);
     EXPECT_EQ(english.owner, nullptr);
     EXPECT_EQ(english.title, "VyrnM1 Configuration Tool");
     EXPECT_EQ(english.text.toStdString(),
-              blocker + " is a file, not a folder, so the settings file " + blocker
-                  + "/appConfig.xml can neither be read nor saved. The tool runs with its default settings; "
-                    "move that file away so that your settings are kept.");
+              blocker + " is a file, not a folder, so the application file " + blocker
+                  + "/appConfig.xml can neither be read nor saved. The tool runs with its defaults; "
+                    "move that file away so that your configuration is kept.");
 
     InterfaceTexts texts;
     ASSERT_EQ(texts.install("CHS"), "zh-cn");
@@ -90,7 +90,7 @@ TEST(SettingsFolder, NothingIsShownWhenTheFolderIsThere)
     TempFolder folder;
     fs::create_directories(folder / "bin");
     const AppConfigDocument settings(
-        AppConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
+        appConfigPathFor({folder / "bin", false, false}, {(folder / "config").string(), (folder / "home").string()}));
     EXPECT_FALSE(runNotice(settings).shown);
 }
 

@@ -11,8 +11,8 @@ using vyrn::config::DetectionState;
 using vyrn::config::DeviceSettings;
 using vyrn::config::GateEnergies;
 using vyrn::config::GateMaxima;
-using vyrn::config::ProposeThresholds;
-using vyrn::config::Step;
+using vyrn::config::proposeThresholds;
+using vyrn::config::stepDetection;
 using vyrn::config::kLevelCount;
 using vyrn::config::kThresholdMax;
 using vyrn::config::kThresholdMin;
@@ -51,7 +51,7 @@ TEST(Detection, OneFrameTable)
         {"nearer gate out, farther in", energiesAt({{1, 50}, {2, 101}}), 5, true, 2},
     };
     for (const Case& c : cases) {
-        const DetectionState s = Step({}, c.energies, held(c.range, 3));
+        const DetectionState s = stepDetection({}, c.energies, held(c.range, 3));
         EXPECT_EQ(s.presence, c.presence) << c.name;
         EXPECT_EQ(s.nearestGate, c.nearest) << c.name;
     }
@@ -62,21 +62,21 @@ TEST(Detection, PresenceFallsAfterExactlyTheDelaysFrames)
     const GateEnergies someone = energiesAt({{2, 5000}});
     const GateEnergies nobody{};
     for (std::int32_t delay : {0, 1, 3, 17}) {
-        DetectionState s = Step({}, someone, held(2, delay));
+        DetectionState s = stepDetection({}, someone, held(2, delay));
         ASSERT_TRUE(s.presence);
         for (std::int32_t quiet = 1; quiet <= delay + 2; ++quiet) {
-            s = Step(s, nobody, held(2, delay));
+            s = stepDetection(s, nobody, held(2, delay));
             EXPECT_EQ(s.nearestGate, kNoGate);
             EXPECT_EQ(s.presence, quiet < delay) << "delay " << delay << ", quiet frame " << quiet;
         }
         // A detecting frame in the middle of the wait starts it again.
-        s = Step(s, someone, held(2, delay));
+        s = stepDetection(s, someone, held(2, delay));
         if (delay > 1) {
-            s = Step(s, nobody, held(2, delay));
-            s = Step(s, someone, held(2, delay));
+            s = stepDetection(s, nobody, held(2, delay));
+            s = stepDetection(s, someone, held(2, delay));
             for (std::int32_t quiet = 1; quiet < delay; ++quiet)
-                EXPECT_TRUE((s = Step(s, nobody, held(2, delay))).presence);
-            EXPECT_FALSE(Step(s, nobody, held(2, delay)).presence);
+                EXPECT_TRUE((s = stepDetection(s, nobody, held(2, delay))).presence);
+            EXPECT_FALSE(stepDetection(s, nobody, held(2, delay)).presence);
         }
     }
 }
@@ -90,7 +90,7 @@ TEST(Calibration, RowsForKnownMaxima)
     maxima[3] = 65535;   // nothing fits above: the ten highest values
     maxima[4] = 65525;   // the last maximum that keeps every row above it
     maxima[5] = 10;
-    const CalibrationProposal p = ProposeThresholds(maxima);
+    const CalibrationProposal p = proposeThresholds(maxima);
     const std::int32_t expected[6][kLevelCount] = {
         {160, 124, 96, 74, 58, 45, 34, 27, 21, 16},
         {5000, 3871, 2997, 2321, 1797, 1391, 1077, 834, 646, 500},
@@ -111,7 +111,7 @@ TEST(Calibration, EveryMaximumGivesOrderedRowsAboveItWithin16Bits)
     for (std::int32_t m = 0; m <= 65535; m += (m < 2000 ? 1 : 37)) {
         GateMaxima maxima{};
         maxima.fill(static_cast<std::uint16_t>(m));
-        const CalibrationProposal p = ProposeThresholds(maxima);
+        const CalibrationProposal p = proposeThresholds(maxima);
         for (int row = 0; row < kLevelCount; ++row) {
             const std::int32_t v = p.rows[static_cast<std::size_t>(row)][0];
             ASSERT_GE(v, kThresholdMin) << m;

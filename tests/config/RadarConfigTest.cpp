@@ -10,7 +10,7 @@ using vyrn::config::kLevelCount;
 
 using vyrn::config::ApplyPreset;
 using vyrn::config::ComputeDeviceSettings;
-using vyrn::config::ConfigAsApplied;
+using vyrn::config::configAsApplied;
 using vyrn::config::DeviceSettings;
 using vyrn::config::DominantPreset;
 using vyrn::config::FindRangeChoice;
@@ -22,7 +22,7 @@ using vyrn::config::PRESET_LOW;
 using vyrn::config::PRESET_MIDDLE;
 using vyrn::config::PackGateThreshold;
 using vyrn::config::RadarConfig;
-using vyrn::config::RangeChoiceValues;
+using vyrn::config::rangeChoiceValues;
 using vyrn::config::RangeChoices;
 using vyrn::config::RestoreDefaults;
 using vyrn::config::ShownFromLevel;
@@ -129,7 +129,7 @@ TEST(RadarConfig, RangeChoicesAndGateBounds)
     EXPECT_EQ(choices[2], "2.25");
     EXPECT_EQ(choices.back(), "24.00");
     // The value is the shown text read back: only two decimals count.
-    EXPECT_EQ(RangeChoiceValues(0.333)[0], 0.33);
+    EXPECT_EQ(rangeChoiceValues(0.333)[0], 0.33);
 
     EXPECT_DOUBLE_EQ(GateBounds(0, 0.75).lower, 0.0);
     EXPECT_DOUBLE_EQ(GateBounds(0, 0.75).upper, 0.75);
@@ -140,7 +140,7 @@ TEST(RadarConfig, RangeChoicesAndGateBounds)
 
 TEST(RadarConfig, FindRangeChoice)
 {
-    const auto values = RangeChoiceValues(0.75);
+    const auto values = rangeChoiceValues(0.75);
     const std::pair<double, int> cases[] = {{2.2, 2}, {2.25, 2}, {2.3, 2}, {2.4, 3}, {0.0, 0},
                                             {24.05, 31}, {24.2, -1}, {30.0, -1}};
     for (const auto& [range, index] : cases)
@@ -165,7 +165,7 @@ TEST(RadarConfig, ConfigAsAppliedHoldsTheRecordToWhatTheWindowApplies)
         record.InactiveTime = c.delay;
         record.SensitivityLevel[0] = 42;
         record.SensitivityLevel[1] = -3;
-        const RadarConfig applied = ConfigAsApplied(record);
+        const RadarConfig applied = configAsApplied(record);
         EXPECT_EQ(applied.DetectMaxRange, c.appliedRange) << c.gate << " " << c.range;
         EXPECT_EQ(applied.InactiveTime, c.appliedDelay) << c.delay;
         EXPECT_EQ(applied.SensitivityLevel[0], 9);
@@ -215,7 +215,7 @@ TEST(RadarConfig, ModuleValuesTakenIntoTheBoxes)
     module.INACTIVE_FRAME_NUM = 33;  // 9.9 s
     module.threshold[0] = 850;       // level 3
     bool exact = false;
-    RadarConfig taken = ConfigFromModuleValues(shown, module, &exact);
+    RadarConfig taken = configFromModuleValues(shown, module, &exact);
     EXPECT_TRUE(exact);
     EXPECT_DOUBLE_EQ(taken.DetectMaxRange, 4.5);
     EXPECT_EQ(taken.InactiveTime, 10);
@@ -228,7 +228,7 @@ TEST(RadarConfig, ModuleValuesTakenIntoTheBoxes)
     module.threshold[1] = 660;  // between levels 6 (700) and 7 (650), nearer 7
     module.INACTIVE_FRAME_NUM = 1000;
     module.MAX_RANGE_IDX = 40;
-    taken = ConfigFromModuleValues(shown, module, &exact);
+    taken = configFromModuleValues(shown, module, &exact);
     EXPECT_FALSE(exact);
     EXPECT_EQ(taken.SensitivityLevel[1], 7);
     EXPECT_EQ(taken.InactiveTime, 76);

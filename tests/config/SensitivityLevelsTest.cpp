@@ -6,31 +6,31 @@
 
 using vyrn::config::GateMaxima;
 using vyrn::config::GateRow;
-using vyrn::config::ProposeThresholds;
+using vyrn::config::proposeThresholds;
 using vyrn::config::RadarConfig;
-using vyrn::config::ThresholdLevelsAllEqual;
+using vyrn::config::thresholdLevelsAllEqual;
 using vyrn::config::kLevelCount;
 
 namespace {
 
 TEST(SensitivityLevels, OnlyATableOfIdenticalRowsIsUncalibrated)
 {
-    EXPECT_TRUE(ThresholdLevelsAllEqual(RadarConfig{}.ThresholdLevel));
+    EXPECT_TRUE(thresholdLevelsAllEqual(RadarConfig{}.ThresholdLevel));
 
     std::array<GateRow, kLevelCount> same{};
     same.fill(RadarConfig::filled(500));
-    EXPECT_TRUE(ThresholdLevelsAllEqual(same));
+    EXPECT_TRUE(thresholdLevelsAllEqual(same));
 
     // One gate of one level differs: the levels are no longer the same thresholds.
     for (int level : {0, 9}) {
         std::array<GateRow, kLevelCount> rows = RadarConfig::defaultThresholds();
         rows[level][15] += 1;
-        EXPECT_FALSE(ThresholdLevelsAllEqual(rows)) << level;
+        EXPECT_FALSE(thresholdLevelsAllEqual(rows)) << level;
     }
 
     GateMaxima quiet{};
     quiet.fill(100);
-    EXPECT_FALSE(ThresholdLevelsAllEqual(ProposeThresholds(quiet).rows));
+    EXPECT_FALSE(thresholdLevelsAllEqual(proposeThresholds(quiet).rows));
 }
 
 } // namespace

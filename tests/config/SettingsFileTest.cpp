@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "config/ExportSettings.h"
+#include "config/SettingsFileWriter.h"
 #include "config/SettingsFile.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
@@ -12,9 +12,9 @@
 
 using vyrn::config::DeviceSettings;
 using vyrn::config::GateRow;
-using vyrn::config::ParseSettingsText;
-using vyrn::config::ReadSettingsFile;
-using vyrn::config::SettingsDocumentText;
+using vyrn::config::parseSettingsText;
+using vyrn::config::readSettingsFile;
+using vyrn::config::settingsFileText;
 using vyrn::config::SettingsReadResult;
 using vyrn::device::protocol::kGateCount;
 
@@ -35,7 +35,7 @@ const std::string kSixteen = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 
 TEST(SettingsFile, ReadsTheExportedDefaults)
 {
-    const SettingsReadResult read = ParseSettingsText(kDefaultSettingXml);
+    const SettingsReadResult read = parseSettingsText(kDefaultSettingXml);
     ASSERT_TRUE(read.settings) << read.error;
     EXPECT_EQ(read.settings->MAX_RANGE_IDX, 2);
     EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
@@ -52,7 +52,7 @@ TEST(SettingsFile, TakesTheBoundsAndFormsAPersonMightWrite)
         {"<setting threshold=\"" + kSixteen + "\" inactive_frame_num=\"3\" max_range_idx=\"4\"/>", 4, 3, 1, 16},
     };
     for (const Case& c : cases) {
-        const SettingsReadResult read = ParseSettingsText(c.text);
+        const SettingsReadResult read = parseSettingsText(c.text);
         ASSERT_TRUE(read.settings) << c.text << ": " << read.error;
         EXPECT_EQ(read.settings->MAX_RANGE_IDX, c.range) << c.text;
         EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, c.frames) << c.text;
@@ -88,7 +88,7 @@ TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
         {"", "not a whole XML document: No document element found at byte 0"},
     };
     for (const Case& c : cases) {
-        const SettingsReadResult read = ParseSettingsText(c.text);
+        const SettingsReadResult read = parseSettingsText(c.text);
         EXPECT_FALSE(read.settings) << c.text;
         EXPECT_EQ(read.error, c.error) << c.text;
     }
@@ -119,9 +119,9 @@ TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
         {"not UTF-8", good + "<!-- \xFF -->", "not well-formed XML: a byte that is not UTF-8 at byte 125"},
         {"doctype", "<!DOCTYPE Setting [<!ENTITY two \"2\">]>" + good, "not well-formed XML: a document type declaration at byte 0"},
     };
-    ASSERT_TRUE(ParseSettingsText(good).settings);
+    ASSERT_TRUE(parseSettingsText(good).settings);
     for (const Case& c : cases) {
-        const SettingsReadResult read = ParseSettingsText(c.text);
+        const SettingsReadResult read = parseSettingsText(c.text);
         EXPECT_FALSE(read.settings) << c.name;
         EXPECT_EQ(read.error, c.error) << c.name;
     }
@@ -161,14 +161,14 @@ TEST(SettingsFile, RefusesWhatIsBeyondAnySettingsFile)
          "a file of 1048577 bytes, more than the 1 MiB a settings file may have"},
     };
     for (const Case& c : cases) {
-        const SettingsReadResult read = ParseSettingsText(c.text);
+        const SettingsReadResult read = parseSettingsText(c.text);
         EXPECT_FALSE(read.settings) << c.name;
         EXPECT_EQ(read.error, c.error) << c.name;
     }
     // Up to the bounds, the values are read.
     std::string deepest = open + repeated("<a>", 63) + repeated("</a>", 63) + "</Setting>";
     deepest += std::string(1024 * 1024 - deepest.size(), ' ');
-    const SettingsReadResult read = ParseSettingsText(deepest);
+    const SettingsReadResult read = parseSettingsText(deepest);
     ASSERT_TRUE(read.settings) << read.error;
     EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
 }
@@ -180,7 +180,7 @@ TEST(SettingsFile, TakesTheWellFormedXmlAroundTheValues)
              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<Setting " + values + "/>\r\n",
              "<!-- line 4 --><?station id?>\n<Setting\n\t" + values + " >&lt;kept&gt;<![CDATA[ ]]> &#x4E2D;</Setting >\n<!-- end -->\n",
              "<Setting " + values + "><Other MAX_RANGE_IDX=\"9\"/></Setting>"}) {
-        const SettingsReadResult read = ParseSettingsText(text);
+        const SettingsReadResult read = parseSettingsText(text);
         ASSERT_TRUE(read.settings) << text << ": " << read.error;
         EXPECT_EQ(read.settings->MAX_RANGE_IDX, 2);
         EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, 17);
@@ -190,7 +190,7 @@ TEST(SettingsFile, TakesTheWellFormedXmlAroundTheValues)
 TEST(SettingsFile, AFileCutShortIsRefusedWhole)
 {
     const std::string text = kDefaultSettingXml;
-    const SettingsReadResult read = ParseSettingsText(text.substr(0, text.find("INACTIVE_FRAME_NUM") + 24));
+    const SettingsReadResult read = parseSettingsText(text.substr(0, text.find("INACTIVE_FRAME_NUM") + 24));
     EXPECT_FALSE(read.settings);
     EXPECT_EQ(read.error.rfind("not a whole XML document: ", 0), 0u) << read.error;
 }
@@ -202,7 +202,7 @@ TEST(SettingsFile, WhatTheExportWritesReadsBackTheSame)
     settings.INACTIVE_FRAME_NUM = 253;
     for (int g = 0; g < kGateCount; ++g)
         settings.threshold[static_cast<std::size_t>(g)] = 65535 - 1000 * g;
-    const SettingsReadResult read = ParseSettingsText(SettingsDocumentText(settings));
+    const SettingsReadResult read = parseSettingsText(settingsFileText(settings));
     ASSERT_TRUE(read.settings) << read.error;
     EXPECT_EQ(read.settings->MAX_RANGE_IDX, settings.MAX_RANGE_IDX);
     EXPECT_EQ(read.settings->INACTIVE_FRAME_NUM, settings.INACTIVE_FRAME_NUM);
@@ -214,12 +214,12 @@ TEST(SettingsFile, AFileThatCannotBeReadSaysWhyWithItsPath)
     namespace fs = std::filesystem;
     const TempFolder temporary;
     const fs::path& dir = temporary.path;
-    const SettingsReadResult missing = ReadSettingsFile(dir / "Setting.xml");
+    const SettingsReadResult missing = readSettingsFile(dir / "Setting.xml");
     EXPECT_FALSE(missing.settings);
     EXPECT_EQ(missing.error, "cannot read " + (dir / "Setting.xml").string() + ": No such file or directory");
-    const SettingsReadResult folder = ReadSettingsFile(dir);
+    const SettingsReadResult folder = readSettingsFile(dir);
     EXPECT_FALSE(folder.settings);
     std::ofstream(dir / "bad.xml") << settingText("40", "17", kSixteen);
-    const SettingsReadResult bad = ReadSettingsFile(dir / "bad.xml");
+    const SettingsReadResult bad = readSettingsFile(dir / "bad.xml");
     EXPECT_EQ(bad.error, (dir / "bad.xml").string() + ": MAX_RANGE_IDX: 40 is out of range 0 to 31");
 }

@@ -17,12 +17,12 @@
 #include <vector>
 
 using vyrn::config::DeviceSettings;
-using vyrn::config::UnpackGateThreshold;
+using vyrn::config::unpackGateThreshold;
 using vyrn::sim::AcceptedWrite;
-using vyrn::sim::EmptyScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleModel;
-using vyrn::sim::PowerUpValues;
-using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::powerUpValues;
+using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::UsbLatency;
 
@@ -55,7 +55,7 @@ Writes eighteenWrites()
 SimulatorOptions module(std::uint16_t version)
 {
     SimulatorOptions o;
-    o.identity = SimulatedIdentity(version);
+    o.identity = simulatedIdentity(version);
     o.frameMs = 0;
     return o;
 }
@@ -91,11 +91,11 @@ std::vector<std::uint32_t> readAll(RadarDeviceHandle h)
 
 DeviceSettings settingsOf(const Writes& w)
 {
-    DeviceSettings s = PowerUpValues();
+    DeviceSettings s = powerUpValues();
     s.MAX_RANGE_IDX = static_cast<std::int32_t>(w.values[0]);
     s.INACTIVE_FRAME_NUM = static_cast<std::int32_t>(w.values[1]);
     for (std::size_t gate = 0; gate < 16; ++gate)
-        s.threshold[gate] = UnpackGateThreshold(w.values[2 + gate]);
+        s.threshold[gate] = unpackGateThreshold(w.values[2 + gate]);
     return s;
 }
 
@@ -112,7 +112,7 @@ TEST_F(BatchTest, BatchesRoundTripAndTakeEffectTogetherAtExit)
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     ASSERT_TRUE(writeAll(m_handle, w)) << lastError().message;
     EXPECT_EQ(readAll(m_handle), w.values);  // the staged copy is what the module reads back
-    EXPECT_EQ(simulator().values(), PowerUpValues());  // still detecting with the old one
+    EXPECT_EQ(simulator().values(), powerUpValues());  // still detecting with the old one
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
     EXPECT_EQ(simulator().values(), settingsOf(w));
     EXPECT_EQ(simulator().requestsReceived(CMD_SET_PARAMS), 2);
@@ -136,7 +136,7 @@ TEST_F(BatchTest, AbortAndPowerLossLeaveTheOldConfigurationWhole)
             simulator().powerCycle();
         EXPECT_FALSE(simulator().inConfigMode());
         EXPECT_FALSE(simulator().stagedValues());
-        EXPECT_EQ(simulator().values(), PowerUpValues());
+        EXPECT_EQ(simulator().values(), powerUpValues());
         // The next session starts from the old configuration, not from what was discarded.
         ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
         std::uint32_t range = 0;
@@ -191,7 +191,7 @@ TEST_F(BatchTest, ARefusedBatchTakesNothingAndNamesItsEntry)
         EXPECT_EQ(lastError().code, RadarDeviceErrorCode::Refused);
         EXPECT_EQ(lastError().moduleStatus, c.status);
         EXPECT_TRUE(simulator().writes().empty());
-        EXPECT_EQ(simulator().stagedValues(), PowerUpValues());
+        EXPECT_EQ(simulator().stagedValues(), powerUpValues());
         EXPECT_TRUE(Kelto_Interface_RadarDevice_UsesBatches(m_handle));  // a refusal is no "unknown command"
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
@@ -276,7 +276,7 @@ TEST_F(BatchTest, UnknownBatchesSwitchTheConnectionToSingleWritesOnce)
 
 TEST(SimulatedModuleV3, ChecksBatchRequestsWhole)
 {
-    ModuleModel model(0, SimulatedIdentity(3), EmptyScene());
+    ModuleModel model(0, simulatedIdentity(3), emptyScene());
     std::uint8_t sequence = 0;
     const auto ask = [&](std::uint16_t command, std::vector<std::uint8_t> payload) {
         std::vector<AcceptedWrite> accepted;
@@ -284,7 +284,7 @@ TEST(SimulatedModuleV3, ChecksBatchRequestsWhole)
         return answer ? answer->payload : std::vector<std::uint8_t>{};
     };
     const std::vector<std::uint8_t> notInConfig = {STATUS_NOT_IN_CONFIG, 0, kNoEntry};
-    EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 5}})), notInConfig);
+    EXPECT_EQ(ask(CMD_SET_PARAMS, encodeSetParamsRequest({{1, 5}})), notInConfig);
     EXPECT_EQ(ask(CMD_ENTER_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     const std::vector<std::uint8_t> badLength = {STATUS_BAD_LENGTH, 0, kNoEntry};
     std::vector<std::uint8_t> eleven = {11};
@@ -293,23 +293,23 @@ TEST(SimulatedModuleV3, ChecksBatchRequestsWhole)
     for (const auto& bad : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0}, eleven,
                             std::vector<std::uint8_t>{2, 1, 0, 5, 0, 0, 0}, std::vector<std::uint8_t>{1, 1, 0, 5, 0, 0, 0, 0}})
         EXPECT_EQ(ask(CMD_SET_PARAMS, bad), badLength) << bad.size();
-    EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 5}, {1, 32}})),
+    EXPECT_EQ(ask(CMD_SET_PARAMS, encodeSetParamsRequest({{1, 5}, {1, 32}})),
               (std::vector<std::uint8_t>{STATUS_OUT_OF_RANGE, 0, 1}));
     EXPECT_EQ(ask(CMD_GET_PARAMS, {0}), (std::vector<std::uint8_t>{STATUS_BAD_LENGTH, 0, 0}));
-    EXPECT_EQ(ask(CMD_GET_PARAMS, EncodeGetParamsRequest({{4, 16}})), (std::vector<std::uint8_t>{STATUS_OUT_OF_RANGE, 0, 0}));
-    EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 5}, {3, 9}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
-    EXPECT_EQ(ask(CMD_GET_PARAMS, EncodeGetParamsRequest({{3, 0}, {1, 0}})),
+    EXPECT_EQ(ask(CMD_GET_PARAMS, encodeGetParamsRequest({{4, 16}})), (std::vector<std::uint8_t>{STATUS_OUT_OF_RANGE, 0, 0}));
+    EXPECT_EQ(ask(CMD_SET_PARAMS, encodeSetParamsRequest({{1, 5}, {3, 9}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
+    EXPECT_EQ(ask(CMD_GET_PARAMS, encodeGetParamsRequest({{3, 0}, {1, 0}})),
               (std::vector<std::uint8_t>{0, 0, 2, 9, 0, 0, 0, 5, 0, 0, 0}));
     // A new session stages afresh: what a vanished host left staged is never taken.
     EXPECT_EQ(model.stagedValues()->MAX_RANGE_IDX, 5);
     EXPECT_EQ(ask(CMD_ENTER_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(model.stagedValues(), model.values());
-    EXPECT_EQ(ask(CMD_SET_PARAMS, EncodeSetParamsRequest({{1, 6}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
+    EXPECT_EQ(ask(CMD_SET_PARAMS, encodeSetParamsRequest({{1, 6}})), (std::vector<std::uint8_t>{0, 0, kNoEntry}));
     EXPECT_EQ(ask(CMD_ABORT_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(ask(CMD_ABORT_CONFIG, {}), (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(model.values().MAX_RANGE_IDX, 2);
 
-    ModuleModel v2(0, SimulatedIdentity(2), EmptyScene());
+    ModuleModel v2(0, simulatedIdentity(2), emptyScene());
     for (const std::uint16_t command : {CMD_ABORT_CONFIG, CMD_SET_PARAMS, CMD_GET_PARAMS}) {
         std::optional<AcceptedWrite> accepted;
         EXPECT_EQ(v2.answer(Frame{0, 1, command, {}}, &accepted)->payload,

@@ -25,11 +25,11 @@
 using vyrn::config::kApplyWriteCount;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
-using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorFlood;
 using vyrn::sim::SimulatorOptions;
 
@@ -101,7 +101,7 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
         SimulatorOptions options;
         options.flood = flood;
         options.answerLimit = 3;  // IDENTIFY, ENTER_CONFIG and one write; then silence
-        options.identity = SimulatedIdentity(2);  // takes the write at once, so values() shows it
+        options.identity = simulatedIdentity(2);  // takes the write at once, so values() shows it
         startSimulator(options);
 
         bool ok = false;
@@ -183,7 +183,7 @@ TEST_F(LineFaultsTest, ApplyWaitsForASlowWrite)
     options.slowWrite = 1;
     startSimulator(options);
     ASSERT_TRUE(openDefault());
-    const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+    const ApplyOutcome result = applyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
     EXPECT_EQ(result.state, ApplyState::Applied) << result.error.message;
     EXPECT_EQ(result.written.size(), kApplyWriteCount);
     EXPECT_FALSE(simulator().inConfigMode());
@@ -218,7 +218,7 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
         options.identity.protocolVersion = c.protocol;
         startSimulator(options);
         ASSERT_TRUE(openDefault());
-        const ApplyOutcome result = ApplyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
+        const ApplyOutcome result = applyAndVerify(RadarConfig{}, m_settings, m_handle, ApplyChecks{});
         EXPECT_EQ(result.state, c.state);
         EXPECT_EQ(result.error.code, RadarDeviceErrorCode::DeviceGone);
         EXPECT_NE(result.error.message.find("is gone"), std::string::npos) << result.error.message;

@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorOptions;
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(LiveReportsTest, IdentityOfBothVersions)
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
 
     SimulatorOptions v2;
-    v2.identity = SimulatedIdentity(2);
+    v2.identity = simulatedIdentity(2);
     v2.identity.serialNumber = 0xCAFE0042;
     startSimulator(v2);
     ASSERT_TRUE(openDefault()) << lastError().message;
@@ -152,8 +152,8 @@ TEST_F(LiveReportsTest, DrainReturnsAtOnceAndKeepsACutFrameForTheNextCall)
     sent.nearestGate = 2;
     for (int g = 0; g < kGateCount; ++g)
         sent.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(1000 * g + 7);
-    const auto bytes = encodeFrame(EncodeReport(sent));
-    const auto basic = encodeFrame(EncodeReport(RadarReport{false, 0, 0xFF, {}}));
+    const auto bytes = encodeFrame(encodeReport(sent));
+    const auto basic = encodeFrame(encodeReport(RadarReport{false, 0, 0xFF, {}}));
     // Noise, a whole basic report and the first half of an engineering one.
     std::vector<std::uint8_t> first = {0x00, 0x5A, 0x13};
     first.insert(first.end(), basic.begin(), basic.end());
@@ -186,7 +186,7 @@ TEST_F(LiveReportsTest, ACallbackThatClosesTheHandleEndsTheDrainWithoutBlame)
 {
     startSimulator(fastFrames());
     ASSERT_TRUE(openDefault());
-    const auto report = encodeFrame(EncodeReport(RadarReport{false, 0, 0xFF, {}}));
+    const auto report = encodeFrame(encodeReport(RadarReport{false, 0, 0xFF, {}}));
     ASSERT_TRUE(waitForWaitingBytes(m_handle, 3 * static_cast<int>(report.size())));  // several reports waiting
     int calls = 0;
     Kelto_Interface_RadarDevice_DrainReports(m_handle, [&](const RadarReport&) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorOptions;
 
 namespace {
@@ -95,7 +95,7 @@ TEST_F(RadarDeviceTest, AnAnswerThatComesTooLateIsNotTakenForTheNextAttempt)
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
 }
 
-TEST_F(RadarDeviceTest, WritesOnlyInCommandModeAndReportsTheModulesStatus)
+TEST_F(RadarDeviceTest, WritesOnlyInConfigurationModeAndReportsTheModulesStatus)
 {
     SimulatorOptions options;
     options.refuseWrite = 2;
@@ -170,7 +170,7 @@ TEST_F(RadarDeviceTest, ADamagedAnswerIsSentAgainAtOnceTwiceAtMostAndNeverTakenA
     }
 }
 
-TEST_F(RadarDeviceTest, LeavingCommandModeUnconfirmedHasItsOwnCause)
+TEST_F(RadarDeviceTest, LeavingConfigurationModeUnconfirmedHasItsOwnCause)
 {
     SimulatorOptions options;
     options.ignoreExit = true;
@@ -189,7 +189,7 @@ TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)
 {
     SimulatorOptions options;
     options.noise = true;
-    options.identity = SimulatedIdentity(2);  // takes each write at once, so values() shows it
+    options.identity = simulatedIdentity(2);  // takes each write at once, so values() shows it
     startSimulator(options);
     ASSERT_TRUE(openDefault());
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));

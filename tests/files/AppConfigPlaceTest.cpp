@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
-using vyrn::config::AppConfigLanguage;
+using vyrn::config::appConfigLanguage;
 using vyrn::config::LoadAppConfig;
-using vyrn::config::ReadAppConfigLanguage;
+using vyrn::config::readAppConfigLanguage;
 using vyrn::config::RadarConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::files::AppConfigPathFor;
-using vyrn::files::IsInstallPrefixBin;
-using vyrn::files::IsInstalledCopy;
+using vyrn::files::appConfigPathFor;
+using vyrn::files::isInstallPrefixBin;
+using vyrn::files::isInstalledCopy;
 using vyrn::files::ProgramPlace;
 using vyrn::files::UserFolders;
 using vyrn::support::FILE_NOT_REGULAR;
@@ -54,8 +54,8 @@ TEST(AppConfigPlace, PathFollowsTheKindOfCopy)
         {"portable ignores the user's folders", {"/home/ann/vyrn", true, false}, noXdg, "/home/ann/vyrn/appConfig.xml"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AppConfigPathFor(c.place, c.user), c.expected) << c.what;
-        EXPECT_EQ(IsInstalledCopy(c.place), c.expected.parent_path().filename() == "vyrntool") << c.what;
+        EXPECT_EQ(appConfigPathFor(c.place, c.user), c.expected) << c.what;
+        EXPECT_EQ(isInstalledCopy(c.place), c.expected.parent_path().filename() == "vyrntool") << c.what;
     }
 }
 
@@ -69,12 +69,12 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
     const UserFolders user{(folder / "config").string(), (folder / "home").string()};
     std::optional<AppConfigDocument> settings;
 
-    settings.emplace(AppConfigPathFor({program, true, false}, user));
+    settings.emplace(appConfigPathFor({program, true, false}, user));
     EXPECT_EQ(readAll(program / "appConfig.xml"), kFirstRunFile);
     EXPECT_EQ(settings->path(), program / "appConfig.xml");
     fs::remove(program / "appConfig.xml");
 
-    settings.emplace(AppConfigPathFor({program, false, false}, user));
+    settings.emplace(appConfigPathFor({program, false, false}, user));
     const fs::path installed = folder / "config" / "vyrntool" / "appConfig.xml";
     EXPECT_EQ(settings->path(), installed);
     EXPECT_EQ(readAll(installed), kFirstRunFile);
@@ -85,7 +85,7 @@ TEST(AppConfigPlace, FirstRunWritesTheSameFileInEitherPlace)
 
     // A second run reads what the first left and writes nothing new.
     writeAll(installed, "<AppConfig Language=\"CHS\" />");
-    settings.emplace(AppConfigPathFor({program, false, false}, user));
+    settings.emplace(appConfigPathFor({program, false, false}, user));
     EXPECT_EQ(readAll(installed), "<AppConfig Language=\"CHS\" />");
     EXPECT_STREQ(settings->root().GetAttribute("Language"), "CHS");
 }
@@ -103,7 +103,7 @@ TEST(AppConfigPlace, AFileWhereTheSettingsFolderShouldBeIsNamed)
     for (const fs::path& blocker : {folder / "config" / "vyrntool", folder / "config"}) {
         fs::create_directories(blocker.parent_path());
         writeAll(blocker, "not a folder");
-        settings.emplace(AppConfigPathFor({program, false, false}, user));
+        settings.emplace(appConfigPathFor({program, false, false}, user));
         EXPECT_EQ(settings->folderStatus().path, blocker);
         EXPECT_EQ(settings->folderStatus().status.error, ENOTDIR);
         RadarConfig config;
@@ -113,7 +113,7 @@ TEST(AppConfigPlace, AFileWhereTheSettingsFolderShouldBeIsNamed)
         EXPECT_EQ(readAll(blocker), "not a folder");
         fs::remove_all(folder / "config");
     }
-    settings.emplace(AppConfigPathFor({program, false, false}, user));
+    settings.emplace(appConfigPathFor({program, false, false}, user));
     EXPECT_FALSE(settings->folderStatus().any());
     EXPECT_EQ(readAll(folder / "config" / "vyrntool" / "appConfig.xml"), kFirstRunFile);
 }
@@ -139,12 +139,12 @@ TEST(AppConfigPlace, LanguageIsReadWithoutOpeningTheDocument)
 {
     TempFolder folder;
     writeAll(folder / "appConfig.xml", "<AppConfig Language=\"CHS\" InactiveTime=\"9\" />");
-    EXPECT_EQ(ReadAppConfigLanguage(folder / "appConfig.xml"), "CHS");
+    EXPECT_EQ(readAppConfigLanguage(folder / "appConfig.xml"), "CHS");
     EXPECT_EQ(readAll(folder / "appConfig.xml"), "<AppConfig Language=\"CHS\" InactiveTime=\"9\" />");
 
     writeAll(folder / "plain.xml", "<AppConfig InactiveTime=\"9\" />");
-    EXPECT_EQ(ReadAppConfigLanguage(folder / "plain.xml"), "");
-    EXPECT_EQ(ReadAppConfigLanguage(folder / "missing" / "appConfig.xml"), "");
+    EXPECT_EQ(readAppConfigLanguage(folder / "plain.xml"), "");
+    EXPECT_EQ(readAppConfigLanguage(folder / "missing" / "appConfig.xml"), "");
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
@@ -160,8 +160,8 @@ TEST(AppConfigPlace, TwoDocumentsShareNothing)
 
     EXPECT_TRUE(mine.readStatus().ok());
     EXPECT_EQ(other.readStatus().error, FILE_NOT_REGULAR);
-    EXPECT_STREQ(AppConfigLanguage(mine), "CHS");
-    EXPECT_EQ(AppConfigLanguage(other), nullptr);
+    EXPECT_STREQ(appConfigLanguage(mine), "CHS");
+    EXPECT_EQ(appConfigLanguage(other), nullptr);
 
     RadarConfig config;
     LoadAppConfig(mine, config);
@@ -185,12 +185,12 @@ TEST(AppConfigPlace, InstallPrefixBinIsKnownByTheDesktopEntryBesideIt)
     TempFolder folder;
     fs::create_directories(folder / "usr/bin");
     fs::create_directories(folder / "usr/share/applications");
-    EXPECT_FALSE(IsInstallPrefixBin(folder / "usr/bin"));
+    EXPECT_FALSE(isInstallPrefixBin(folder / "usr/bin"));
     writeAll(folder / "usr/share/applications/com.kelto.VyrnTool.desktop", "[Desktop Entry]\n");
-    EXPECT_TRUE(IsInstallPrefixBin(folder / "usr/bin"));
+    EXPECT_TRUE(isInstallPrefixBin(folder / "usr/bin"));
     // A build folder or a copied folder is not named bin, whatever lies around it.
     fs::create_directories(folder / "usr/tools");
-    EXPECT_FALSE(IsInstallPrefixBin(folder / "usr/tools"));
+    EXPECT_FALSE(isInstallPrefixBin(folder / "usr/tools"));
 }
 
 } // namespace

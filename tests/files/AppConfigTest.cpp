@@ -15,16 +15,16 @@
 #include <gtest/gtest.h>
 
 using vyrn::config::AppConfigValueOutOfRange;
-using vyrn::config::AppConfigValuesOutOfRange;
-using vyrn::config::ConfigAsApplied;
-using vyrn::config::CurrentExtraSerialPorts;
-using vyrn::config::DescribeValueOutOfRange;
+using vyrn::config::appConfigValuesOutOfRange;
+using vyrn::config::configAsApplied;
+using vyrn::config::currentExtraSerialPorts;
+using vyrn::config::describeValueOutOfRange;
 using vyrn::config::GateRow;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::config::RangeChoices;
 using vyrn::config::SaveAppConfig;
-using vyrn::config::SaveThresholdLevels;
+using vyrn::config::saveThresholdLevels;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
 using vyrn::support::FILE_NOT_REGULAR;
@@ -155,10 +155,10 @@ TEST_F(AppConfigFile, ValuesOutOfRangeAreLeftOutAndNamed)
         const std::string text = "<AppConfig " + c.attributes + "/>";
         writeAll(file, text);
         const RadarConfig config = openAndLoad();
-        const std::vector<AppConfigValueOutOfRange> found = AppConfigValuesOutOfRange(*settings);
+        const std::vector<AppConfigValueOutOfRange> found = appConfigValuesOutOfRange(*settings);
         ASSERT_EQ(found.size(), c.expected.size()) << c.attributes;
         for (std::size_t i = 0; i < found.size(); ++i)
-            EXPECT_TRUE(same(found[i], c.expected[i])) << c.attributes << ": " << DescribeValueOutOfRange(found[i]);
+            EXPECT_TRUE(same(found[i], c.expected[i])) << c.attributes << ": " << describeValueOutOfRange(found[i]);
         EXPECT_EQ(readAll(file), text);
         if (c.expected.empty())
             continue;
@@ -175,16 +175,16 @@ TEST_F(AppConfigFile, ValuesOutOfRangeAreLeftOutAndNamed)
         EXPECT_EQ(config.SensitivityLMHLevel, expected.SensitivityLMHLevel) << c.attributes;
         EXPECT_EQ(config.ThresholdLevel, expected.ThresholdLevel) << c.attributes;
     }
-    EXPECT_EQ(DescribeValueOutOfRange({"InactiveTime", -1, "100", "1", "76", "5"}),
+    EXPECT_EQ(describeValueOutOfRange({"InactiveTime", -1, "100", "1", "76", "5"}),
               "InactiveTime=\"100\" is outside 1 to 76; the default 5 is in use");
-    EXPECT_EQ(DescribeValueOutOfRange({"SensitivityLevel", 1, "12", "0", "9", "4"}),
+    EXPECT_EQ(describeValueOutOfRange({"SensitivityLevel", 1, "12", "0", "9", "4"}),
               "SensitivityLevel entry 2: 12 is outside 0 to 9; the default 4 is in use");
 
     // The save writes what is in use.
     writeAll(file, "<AppConfig DetectMaxRange=\"100\"/>");
-    ASSERT_TRUE(SaveAppConfig(*settings, ConfigAsApplied(openAndLoad())));
+    ASSERT_TRUE(SaveAppConfig(*settings, configAsApplied(openAndLoad())));
     EXPECT_NE(readAll(file).find("DetectMaxRange=\"2.250000\""), std::string::npos);
-    EXPECT_TRUE(AppConfigValuesOutOfRange(*settings).empty());
+    EXPECT_TRUE(appConfigValuesOutOfRange(*settings).empty());
 }
 
 TEST_F(AppConfigFile, Utf16WithByteOrderMarkIsWrittenBackAsUtf8)
@@ -221,7 +221,7 @@ TEST_F(AppConfigFile, DamagedFileIsNotUsedAndIsKeptAtTheFirstSave)
     RadarConfig config = openAndLoad();
     EXPECT_EQ(config.InactiveTime, 5);
     EXPECT_EQ(config.ThresholdLevel, RadarConfig::defaultThresholds());
-    EXPECT_EQ(vyrn::config::AppConfigLanguage(*settings), nullptr);
+    EXPECT_EQ(vyrn::config::appConfigLanguage(*settings), nullptr);
     EXPECT_EQ(readAll(file), cut);
     EXPECT_EQ(settings->damage().line, 4);
     EXPECT_FALSE(settings->damage().description.empty());
@@ -433,7 +433,7 @@ TEST_F(AppConfigFile, SavesKeepWhatWasWrittenByHandWhileTheProgramRuns)
              "<AppConfig Language=\"eng\" InactiveTime=\"9\" ExtraSerialPorts=\"/tmp/vyrnsim\">\n"
              "  <Note by=\"ann\"/>\n"
              "</AppConfig>\n");
-    EXPECT_EQ(CurrentExtraSerialPorts(*settings), "/tmp/vyrnsim");
+    EXPECT_EQ(currentExtraSerialPorts(*settings), "/tmp/vyrnsim");
     EXPECT_EQ(settings->root().GetAttribute("ExtraSerialPorts"), nullptr) << "the held copy is the start-up one";
 
     config.InactiveTime = 12;
@@ -457,7 +457,7 @@ TEST_F(AppConfigFile, SavesKeepWhatWasWrittenByHandWhileTheProgramRuns)
     std::array<GateRow, kLevelCount> rows{};
     for (GateRow& row : rows)
         row.fill(7);
-    ASSERT_TRUE(SaveThresholdLevels(*settings, rows));
+    ASSERT_TRUE(saveThresholdLevels(*settings, rows));
     std::string expected = "<?xml version=\"1.0\"?>\n<AppConfig\n\tInactiveTime=\"30\"\n\tCustom=\"x\"";
     for (int row = 0; row < kLevelCount; ++row)
         expected += "\n\tThresholdLevel_" + std::to_string(row)
@@ -521,7 +521,7 @@ TEST_F(AppConfigFile, RacingSavesOfTwoProcessesLoseNothing)
                 std::array<GateRow, kLevelCount> rows{};
                 for (GateRow& row : rows)
                     row.fill(i);
-                saved = SaveThresholdLevels(*settings, rows);
+                saved = saveThresholdLevels(*settings, rows);
             } else {
                 config.BaudRate = i;
                 saved = SaveAppConfig(*settings, config);

@@ -21,18 +21,18 @@ using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::RadarConfig;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
 using vyrn::ops::ApplyStop;
 using vyrn::ops::ParameterWrite;
-using vyrn::ops::PlanParameterWrites;
+using vyrn::ops::planParameterWrites;
 using vyrn::ops::ReadBackResult;
-using vyrn::ops::ReadModuleValues;
+using vyrn::ops::readModuleValues;
 using vyrn::ops::VerifyOutcome;
 using vyrn::ops::VerifyResult;
-using vyrn::ops::VerifyWrites;
+using vyrn::ops::verifyWrites;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::WriteRecord;
@@ -76,7 +76,7 @@ protected:
     {
         startSimulator(std::move(options));
         EXPECT_TRUE(openDefault()) << lastError().message;
-        return ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
+        return applyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
     }
 
     TempFolder m_temporary;
@@ -87,12 +87,12 @@ protected:
 
 } // namespace
 
-TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCommandMode)
+TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneConfigurationMode)
 {
     std::vector<std::pair<ParameterWrite, bool>> observed;
     startSimulator(takingEachWrite());
     ASSERT_TRUE(openDefault());
-    const ApplyOutcome result = ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{}, [&](const ParameterWrite& w, bool ok) {
+    const ApplyOutcome result = applyAndVerify(m_config, m_settings, m_handle, ApplyChecks{}, [&](const ParameterWrite& w, bool ok) {
         observed.emplace_back(w, ok);
     });
     EXPECT_EQ(result.state, ApplyState::Applied);
@@ -106,7 +106,7 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
 }
 
-TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheCommandMode)
+TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheConfigurationMode)
 {
     SimulatorOptions options = takingEachWrite();
     options.refuseWrite = 5;  // the third gate
@@ -129,7 +129,7 @@ TEST_F(ApplyConfigurationTest, ANegativeRangeIndexOrDelayIsLeftOut)
     for (const Case& c : {Case{-1.0, 5, {3, 4}, 17}, Case{2.25, -5, {1, 4}, 17}, Case{-3.0, -1, {4, 4}, 16}}) {
         m_config.DetectMaxRange = c.range;
         m_config.InactiveTime = c.delay;
-        const std::vector<ParameterWrite> plan = PlanParameterWrites(ComputeDeviceSettings(m_config));
+        const std::vector<ParameterWrite> plan = planParameterWrites(ComputeDeviceSettings(m_config));
         ASSERT_EQ(plan.size(), c.count);
         EXPECT_EQ(plan[0].id, c.firstIds[0]);
         EXPECT_EQ(plan[1].id, c.firstIds[1]);
@@ -145,7 +145,7 @@ TEST_F(ApplyConfigurationTest, WithoutAConnectionStoresTheFileAndWritesNothing)
 {
     startSimulator();
     m_config.InactiveTime = 9;
-    const ApplyOutcome result = ApplyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
+    const ApplyOutcome result = applyAndVerify(m_config, m_settings, m_handle, ApplyChecks{});
     EXPECT_EQ(result.state, ApplyState::NotConnected);
     EXPECT_TRUE(result.written.empty());
     EXPECT_TRUE(result.configSaved);
@@ -188,7 +188,7 @@ TEST_F(ApplyConfigurationTest, ALostOrDamagedAnswerIsSentAgainAndTheApplyPasses)
     }
 }
 
-TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingCommandModeFailsTheApplyWithThatCause)
+TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingConfigurationModeFailsTheApplyWithThatCause)
 {
     SimulatorOptions options;
     options.ignoreExit = true;
@@ -201,11 +201,11 @@ TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingCommandModeFailsT
     EXPECT_TRUE(simulator().inConfigMode());
 
     // Reading back ends the same way, whatever the values read.
-    const VerifyResult verified = VerifyWrites(m_handle, result.written);
+    const VerifyResult verified = verifyWrites(m_handle, result.written);
     EXPECT_EQ(verified.outcome, VerifyOutcome::Failed);
     EXPECT_FALSE(verified.stoppedAt.has_value());
     EXPECT_EQ(verified.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
-    const ReadBackResult read = ReadModuleValues(m_handle);
+    const ReadBackResult read = readModuleValues(m_handle);
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
 }

@@ -15,10 +15,10 @@
 using vyrn::config::kApplyWriteCount;
 using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::RadarConfig;
-using vyrn::ops::ConfigureModule;
-using vyrn::ops::ConfigureModules;
+using vyrn::ops::configureModule;
+using vyrn::ops::configureModules;
 using vyrn::ops::LineJob;
-using vyrn::ops::MeansNoModule;
+using vyrn::ops::meansNoModule;
 using vyrn::ops::ModuleOutcome;
 using vyrn::ops::ModuleResult;
 using vyrn::ops::ParameterWrite;
@@ -63,7 +63,7 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
     const std::vector<std::string> ports = {good1->devicePath(), refuses5th->devicePath(), quiet->devicePath(),
                                             good2->devicePath()};
     std::vector<std::string> finishedOrder;
-    const std::vector<ModuleResult> results = ConfigureModules(
+    const std::vector<ModuleResult> results = configureModules(
         ports, defaultsJob(true), [&](const ModuleResult& r) { finishedOrder.push_back(r.port); });
 
     ASSERT_EQ(results.size(), 4u);
@@ -94,14 +94,14 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
     EXPECT_EQ(results[2].outcome, ModuleOutcome::NotOpened);
     EXPECT_EQ(results[2].error.code, RadarDeviceErrorCode::NoAnswer);
     EXPECT_TRUE(results[2].writes.empty());
-    EXPECT_TRUE(MeansNoModule(results[2].error));
+    EXPECT_TRUE(meansNoModule(results[2].error));
 }
 
 TEST(LineApply, ProgressCountsEveryWriteAndReadBack)
 {
     auto simulator = startedSimulator();
     std::vector<int> steps;
-    ConfigureModule(simulator->devicePath(), defaultsJob(true), [&](const std::string&, int done, int total) {
+    configureModule(simulator->devicePath(), defaultsJob(true), [&](const std::string&, int done, int total) {
         EXPECT_EQ(total, 36);
         steps.push_back(done);
     });

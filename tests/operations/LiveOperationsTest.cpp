@@ -25,32 +25,32 @@ using vyrn::config::RadarConfig;
 using vyrn::config::ThresholdTable;
 using vyrn::config::kLevelCount;
 using vyrn::files::AppConfigDocument;
-using vyrn::ops::CalibrationFrames;
+using vyrn::ops::calibrationFrames;
 using vyrn::config::DeviceSettings;
 using vyrn::ops::kRecorderHeader;
-using vyrn::ops::CollectMaxima;
+using vyrn::ops::collectMaxima;
 using vyrn::ops::CollectOutcome;
 using vyrn::ops::CollectResult;
 using vyrn::ops::FieldCheck;
 using vyrn::ops::MaximaCollector;
 using vyrn::ops::MonitorStart;
 using vyrn::ops::ReadBackResult;
-using vyrn::ops::ReadModuleValues;
+using vyrn::ops::readModuleValues;
 using vyrn::ops::Recorder;
-using vyrn::ops::RecorderRow;
-using vyrn::ops::StartMonitor;
-using vyrn::ops::StopMonitor;
-using vyrn::ops::StoreThresholdTable;
+using vyrn::ops::recorderRow;
+using vyrn::ops::startMonitor;
+using vyrn::ops::stopMonitor;
+using vyrn::ops::storeThresholdTable;
 using vyrn::ops::kDefaultCalibrationSeconds;
 using vyrn::ops::kMaxCalibrationSeconds;
 using vyrn::ops::kMinCalibrationSeconds;
 using vyrn::sim::AcceptedWrite;
-using vyrn::sim::DefaultScene;
-using vyrn::sim::EmptyScene;
+using vyrn::sim::defaultScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleModel;
 using vyrn::sim::Scene;
 using vyrn::sim::SceneTarget;
-using vyrn::sim::SimulatedIdentity;
+using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::TargetKind;
 
@@ -67,7 +67,7 @@ constexpr int kFramesIn10Seconds = 33;
 class VirtualModule
 {
 public:
-    explicit VirtualModule(Scene scene) : m_model(0, SimulatedIdentity(), std::move(scene)) {}
+    explicit VirtualModule(Scene scene) : m_model(0, simulatedIdentity(), std::move(scene)) {}
 
     std::uint16_t request(std::uint16_t command, std::vector<std::uint8_t> payload = {})
     {
@@ -90,7 +90,7 @@ public:
     {
         std::vector<RadarReport> reports;
         for (const Frame& f : m_model.advanceFrames(frames))
-            reports.push_back(*DecodeReport(f));
+            reports.push_back(*decodeReport(f));
         return reports;
     }
     ModuleModel& model() { return m_model; }
@@ -102,14 +102,14 @@ private:
 
 Scene personAt2m(TargetKind kind, double from = 0, std::uint64_t seed = 1)
 {
-    Scene scene = EmptyScene(seed);
+    Scene scene = emptyScene(seed);
     scene.targets.push_back({kind, from, 1e6, 2, 2});
     return scene;
 }
 
 CalibrationProposal calibrateOnVirtualTime(std::uint64_t seed)
 {
-    VirtualModule module(EmptyScene(seed));
+    VirtualModule module(emptyScene(seed));
     EXPECT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
     MaximaCollector collector;
     for (const RadarReport& r : module.run(kFramesIn10Seconds))
@@ -211,9 +211,9 @@ TEST(FieldCheckRule, PresenceOrOneGateFarAboveTheOthersRefusesTheField)
 TEST(FieldCheckRule, TheSimulatorsEmptyRoomPassesAndAPersonDoesNot)
 {
     for (const int seconds : {kMinCalibrationSeconds, kDefaultCalibrationSeconds, kMaxCalibrationSeconds}) {
-        const int frames = CalibrationFrames(std::chrono::seconds(seconds));
+        const int frames = calibrationFrames(std::chrono::seconds(seconds));
         for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-            VirtualModule module(EmptyScene(seed));
+            VirtualModule module(emptyScene(seed));
             ASSERT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
             MaximaCollector collector;
             for (const RadarReport& r : module.run(frames))
@@ -238,12 +238,12 @@ TEST(FieldCheckRule, TheSimulatorsEmptyRoomPassesAndAPersonDoesNot)
         {{TargetKind::Walk, 0, 1e6, 7, 7}, FieldCheck::Verdict::GateAboveBackground, 9},
     };
     for (const Person& p : people) {
-        Scene scene = EmptyScene(11);
+        Scene scene = emptyScene(11);
         scene.targets.push_back(p.target);
         VirtualModule module(scene);
         ASSERT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
         MaximaCollector collector;
-        const int frames = CalibrationFrames(std::chrono::seconds(kDefaultCalibrationSeconds));
+        const int frames = calibrationFrames(std::chrono::seconds(kDefaultCalibrationSeconds));
         for (const RadarReport& r : module.run(frames))
             collector.add(r);
         const FieldCheck check = collector.field();
@@ -256,11 +256,11 @@ TEST(FieldCheckRule, TheSimulatorsEmptyRoomPassesAndAPersonDoesNot)
 
 TEST(CalibrationFrames, AreTheModulesFramesOfTheMeasuringTime)
 {
-    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(10)), 34);
-    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(5)), 17);
-    EXPECT_EQ(CalibrationFrames(std::chrono::seconds(120)), 400);
-    EXPECT_EQ(CalibrationFrames(std::chrono::milliseconds(300)), 1);
-    EXPECT_EQ(CalibrationFrames(std::chrono::milliseconds(301)), 2);
+    EXPECT_EQ(calibrationFrames(std::chrono::seconds(10)), 34);
+    EXPECT_EQ(calibrationFrames(std::chrono::seconds(5)), 17);
+    EXPECT_EQ(calibrationFrames(std::chrono::seconds(120)), 400);
+    EXPECT_EQ(calibrationFrames(std::chrono::milliseconds(300)), 1);
+    EXPECT_EQ(calibrationFrames(std::chrono::milliseconds(301)), 2);
 }
 
 TEST(LiveOnVirtualTime, AnEmptyRoomGivesNoPresenceForAMinute)
@@ -268,20 +268,20 @@ TEST(LiveOnVirtualTime, AnEmptyRoomGivesNoPresenceForAMinute)
     const CalibrationProposal proposal = calibrateOnVirtualTime(7);
     // Other noise than the calibration saw, with the middle and the most sensitive row.
     for (int row : {kMiddleRow, kLevelCount - 1}) {
-        VirtualModule module(EmptyScene(1234));
+        VirtualModule module(emptyScene(1234));
         module.writeThresholds(proposal.rows[static_cast<std::size_t>(row)]);
         const auto reports = module.run(kFramesPerMinute);
         ASSERT_EQ(reports.size(), static_cast<std::size_t>(kFramesPerMinute));
         EXPECT_EQ(presentFrames(reports), 0) << "row " << row;
     }
     // The default row, too, stays quiet in the empty room.
-    VirtualModule plain(EmptyScene(99));
+    VirtualModule plain(emptyScene(99));
     EXPECT_EQ(presentFrames(plain.run(kFramesPerMinute)), 0);
 }
 
 TEST(LiveOnVirtualTime, DefaultSceneShowsSomebodyWithinSeconds)
 {
-    VirtualModule module(DefaultScene());
+    VirtualModule module(defaultScene());
     const auto reports = module.run(kFramesPerMinute);
     int first = -1;
     for (std::size_t i = 0; i < reports.size() && first < 0; ++i)
@@ -291,7 +291,7 @@ TEST(LiveOnVirtualTime, DefaultSceneShowsSomebodyWithinSeconds)
     EXPECT_LE(first, 30);  // within nine seconds with the default configuration
     EXPECT_LT(presentFrames(reports), kFramesPerMinute);  // and leaves again
     // One seed, one run: the same energies again.
-    VirtualModule again(DefaultScene());
+    VirtualModule again(defaultScene());
     ASSERT_EQ(again.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
     ASSERT_EQ(module.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
     again.run(kFramesPerMinute);
@@ -305,17 +305,17 @@ TEST(Recorder, RowsAreLiteral)
     for (int g = 0; g < kGateCount; ++g)
         r.energy[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(g * 100 + 1);
     // The module's values not known: their eighteen columns stay empty.
-    EXPECT_EQ(RecorderRow(r, time),
+    EXPECT_EQ(recorderRow(r, time),
               "2026-12-16T01:02:03.456Z,1,2,1,101,201,301,401,501,601,701,801,901,1001,1101,1201,"
               "1301,1401,1501,,,,,,,,,,,,,,,,,,\n");
-    EXPECT_EQ(RecorderRow(RadarReport{false, 0, 0xFF, {}}, time),
+    EXPECT_EQ(recorderRow(RadarReport{false, 0, 0xFF, {}}, time),
               "2026-12-16T01:02:03.456Z,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n");
     // In force: range index 2, 17 frames, the default row.
     DeviceSettings held;
     held.MAX_RANGE_IDX = 2;
     held.INACTIVE_FRAME_NUM = 17;
     held.threshold = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
-    EXPECT_EQ(RecorderRow(RadarReport{false, 1, 0xFF, {}}, time, held),
+    EXPECT_EQ(recorderRow(RadarReport{false, 1, 0xFF, {}}, time, held),
               "2026-12-16T01:02:03.456Z,1,,,,,,,,,,,,,,,,,,"
               "2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290\n");
     EXPECT_EQ(kRecorderHeader, std::string(kRecordingCsvHeader) + "\n");
@@ -357,7 +357,7 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
     connect(fast(personAt2m(TargetKind::Stand, 60, 5)));
     double lastProgress = 0;
     const auto begin = Clock::now();
-    const CollectResult collected = CollectMaxima(m_handle, std::chrono::seconds(10),
+    const CollectResult collected = collectMaxima(m_handle, std::chrono::seconds(10),
                                                   [&](double f) { lastProgress = f; });
     ASSERT_EQ(collected.outcome, CollectOutcome::Done) << collected.error.message;
     EXPECT_LT(Clock::now() - begin, std::chrono::seconds(8));
@@ -376,14 +376,14 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
     }
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
 
-    const ReadBackResult held = ReadModuleValues(m_handle);
+    const ReadBackResult held = readModuleValues(m_handle);
     ASSERT_TRUE(held.ok) << held.error.message;
     EXPECT_EQ(held.values.MAX_RANGE_IDX, 2);
     EXPECT_EQ(held.values.INACTIVE_FRAME_NUM, 17);
     for (int g = 0; g < kGateCount; ++g)
         EXPECT_EQ(held.values.threshold[static_cast<std::size_t>(g)], middle[static_cast<std::size_t>(g)]);
 
-    const MonitorStart start = StartMonitor(m_handle);
+    const MonitorStart start = startMonitor(m_handle);
     ASSERT_TRUE(start.ok && start.engineering) << start.error.message;
     bool seen = false;
     const auto deadline = Clock::now() + std::chrono::seconds(15);
@@ -397,13 +397,13 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
         waitForBytes(50);
     }
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(StopMonitor(m_handle));
+    EXPECT_TRUE(stopMonitor(m_handle));
 }
 
 TEST_F(LiveOperationsTest, RecordingWritesOneRowPerFrame)
 {
-    connect(fast(DefaultScene()));
-    ASSERT_TRUE(StartMonitor(m_handle).engineering);
+    connect(fast(defaultScene()));
+    ASSERT_TRUE(startMonitor(m_handle).engineering);
     Kelto_Interface_RadarDevice_DrainReports(m_handle, {});
     TempFolder dir;
     Recorder recorder;
@@ -432,30 +432,30 @@ TEST_F(LiveOperationsTest, RecordingWritesOneRowPerFrame)
 
 TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated)
 {
-    connect(fast(DefaultScene(), 1));
-    const MonitorStart start = StartMonitor(m_handle);
+    connect(fast(defaultScene(), 1));
+    const MonitorStart start = startMonitor(m_handle);
     EXPECT_TRUE(start.ok);
     EXPECT_FALSE(start.engineering);
     EXPECT_EQ(start.error.moduleStatus, STATUS_UNKNOWN_COMMAND);
-    EXPECT_TRUE(StopMonitor(m_handle));
+    EXPECT_TRUE(stopMonitor(m_handle));
     const auto begin = Clock::now();
-    const CollectResult collected = CollectMaxima(m_handle, std::chrono::seconds(10));
+    const CollectResult collected = collectMaxima(m_handle, std::chrono::seconds(10));
     EXPECT_EQ(collected.outcome, CollectOutcome::NoEnergies);
     EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));  // no waiting out the ten seconds
 }
 
 TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)
 {
-    connect(fast(EmptyScene()));
+    connect(fast(emptyScene()));
     std::atomic<bool> cancel{true};
     const auto begin = Clock::now();
-    EXPECT_EQ(CollectMaxima(m_handle, std::chrono::seconds(30), {}, &cancel).outcome, CollectOutcome::Cancelled);
+    EXPECT_EQ(collectMaxima(m_handle, std::chrono::seconds(30), {}, &cancel).outcome, CollectOutcome::Cancelled);
     EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10));  // not the thirty seconds asked for
     EXPECT_EQ(simulator().reportMode(), 0);
 
     cancel = false;
     int progressCalls = 0;
-    const CollectResult lost = CollectMaxima(m_handle, std::chrono::seconds(30), [&](double) {
+    const CollectResult lost = collectMaxima(m_handle, std::chrono::seconds(30), [&](double) {
         if (++progressCalls == 3)
             simulator().vanish();
     });
@@ -473,7 +473,7 @@ TEST(StoreThresholdTable, WritesTheTenRowsAndKeepsTheRest)
     for (int row = 0; row < kLevelCount; ++row)
         for (int g = 0; g < kGateCount; ++g)
             table[static_cast<std::size_t>(row)][static_cast<std::size_t>(g)] = 1000 * (kLevelCount - row) + g;
-    ASSERT_TRUE(StoreThresholdTable(settings, table));
+    ASSERT_TRUE(storeThresholdTable(settings, table));
 
     std::string expected = "<?xml version=\"1.0\"?>\n<AppConfig\n\tLanguage=\"eng\"\n\tInactiveTime=\"9\"\n";
     const char* rows[kLevelCount] = {

@@ -3,7 +3,7 @@
 // simulated module over a pseudo-terminal, read back and exported again. The expected values
 // are written out by hand, one entry per row: a row added to the table without its entry
 // here fails.
-#include "config/ExportSettings.h"
+#include "config/SettingsFileWriter.h"
 #include "config/ModuleParameters.h"
 #include "config/SettingsFile.h"
 #include "operations/ApplyAndVerify.h"
@@ -17,23 +17,23 @@
 #include <vector>
 
 using vyrn::config::ComputeDeviceSettings;
-using vyrn::config::DefaultDeviceSettings;
+using vyrn::config::defaultDeviceSettings;
 using vyrn::config::DeviceSettings;
 using vyrn::config::ModuleParameter;
 using vyrn::config::ParameterUse;
-using vyrn::config::ParseSettingsText;
+using vyrn::config::parseSettingsText;
 using vyrn::config::RadarConfig;
-using vyrn::config::SettingsDocumentText;
+using vyrn::config::settingsFileText;
 using vyrn::config::SettingsReadResult;
 using vyrn::config::kApplyWriteCount;
 using vyrn::config::kModuleParameters;
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::ReadBackResult;
-using vyrn::ops::ReadModuleValues;
+using vyrn::ops::readModuleValues;
 using vyrn::ops::describeWrite;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::WriteRecord;
@@ -107,8 +107,8 @@ TEST(ModuleParameters, TheApplyRowsMakeTheEighteenWritesOfAnApply)
 
 TEST(ModuleParameters, TheRowsDefaultsAreThoseOfTheDefaultRecord)
 {
-    expectValues(DefaultDeviceSettings(), kWalks[1], "the rows' defaults");
-    EXPECT_EQ(ComputeDeviceSettings(RadarConfig{}), DefaultDeviceSettings());
+    expectValues(defaultDeviceSettings(), kWalks[1], "the rows' defaults");
+    EXPECT_EQ(ComputeDeviceSettings(RadarConfig{}), defaultDeviceSettings());
 }
 
 TEST(ModuleParameters, DescribesEachWriteByItsRow)
@@ -130,11 +130,11 @@ TEST_F(ModuleParametersTest, EveryRowGoesFromSettingXmlToTheModuleAndBackToTheSa
         std::size_t seen = 0;
         for (const Walk& walk : kWalks) {
             SCOPED_TRACE(std::string(walk.name) + ", protocol " + std::to_string(version));
-            const SettingsReadResult read = ParseSettingsText(walk.text);
+            const SettingsReadResult read = parseSettingsText(walk.text);
             ASSERT_TRUE(read.settings) << read.error;
             expectValues(*read.settings, walk, "read from Setting.xml");
 
-            const ApplyOutcome applied = ApplyAndVerify(*read.settings, m_handle, ApplyChecks{true});
+            const ApplyOutcome applied = applyAndVerify(*read.settings, m_handle, ApplyChecks{true});
             ASSERT_EQ(applied.state, ApplyState::Verified) << applied.error.message;
             EXPECT_EQ(applied.written, walk.writes);
             const std::vector<WriteRecord> records = simulator().writes();
@@ -144,10 +144,10 @@ TEST_F(ModuleParametersTest, EveryRowGoesFromSettingXmlToTheModuleAndBackToTheSa
             seen = records.size();
             EXPECT_EQ(onModule, walk.writes);
 
-            const ReadBackResult back = ReadModuleValues(m_handle);
+            const ReadBackResult back = readModuleValues(m_handle);
             ASSERT_TRUE(back.ok) << back.error.message;
             expectValues(back.values, walk, "read back");
-            EXPECT_EQ(SettingsDocumentText(back.values), walk.text);
+            EXPECT_EQ(settingsFileText(back.values), walk.text);
         }
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }

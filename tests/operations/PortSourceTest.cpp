@@ -58,7 +58,7 @@ TEST(PortSource, APortPathIsThePathTheDeviceLibraryOpens)
         {"", ""},
     };
     for (const auto& [name, path] : cases)
-        EXPECT_EQ(vyrn::ops::PortPath(name), path) << name;
+        EXPECT_EQ(vyrn::ops::portPath(name), path) << name;
 }
 
 TEST(PortSource, AFolderListsItsEntriesSortedAndAMissingOneNothing)

@@ -14,7 +14,7 @@ using namespace vyrn::ops;
 using namespace vyrn::sim;
 
 using vyrn::ops::ParameterWrite;
-using vyrn::ops::PlanParameterWrites;
+using vyrn::ops::planParameterWrites;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 
@@ -86,12 +86,12 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         int seen = 0;
         int verified = 0;
         const ApplyOutcome done =
-            ApplyAndVerify(newSettings(), m_handle, ApplyChecks{c.verify}, [&](const ParameterWrite&, bool) { ++seen; },
+            applyAndVerify(newSettings(), m_handle, ApplyChecks{c.verify}, [&](const ParameterWrite&, bool) { ++seen; },
                            [&](const ParameterWrite&) { ++verified; });
         EXPECT_TRUE(done.succeeded()) << done.error.message;
         EXPECT_EQ(done.state, c.verify ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(done.staged, c.protocol == 3);
-        EXPECT_EQ(done.written, PlanParameterWrites(newSettings()));
+        EXPECT_EQ(done.written, planParameterWrites(newSettings()));
         EXPECT_EQ(seen, kWrites);
         EXPECT_EQ(verified, c.verify ? kWrites : 0);
         if (c.verify) {
@@ -101,17 +101,17 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         EXPECT_EQ(simulator().values(), newSettings());
         EXPECT_FALSE(simulator().inConfigMode());
 
-        const ReadBackResult read = ReadModuleValues(m_handle);
+        const ReadBackResult read = readModuleValues(m_handle);
         ASSERT_TRUE(read.ok) << read.error.message;
         EXPECT_EQ(read.values, newSettings());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
 }
 
-TEST_F(StagedApplyTest, ReadingBackAStagingModuleIsTwoBatchesInOneCommandMode)
+TEST_F(StagedApplyTest, ReadingBackAStagingModuleIsTwoBatchesInOneConfigurationMode)
 {
     start(version(3));
-    const ReadBackResult read = ReadModuleValues(m_handle);
+    const ReadBackResult read = readModuleValues(m_handle);
     ASSERT_TRUE(read.ok) << read.error.message;
     EXPECT_EQ(read.values, m_before);
     EXPECT_EQ(requests(), (Requests{1, 0, 0, 0, 2, 1, 0}));
@@ -120,14 +120,14 @@ TEST_F(StagedApplyTest, ReadingBackAStagingModuleIsTwoBatchesInOneCommandMode)
 // A refused batch, in either half: nothing of the apply reaches the module's configuration.
 TEST_F(StagedApplyTest, ARefusedBatchIsDiscardedAndNothingChanges)
 {
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     for (const int refuse : {5, 13}) {
         SCOPED_TRACE("refuse write " + std::to_string(refuse));
         SimulatorOptions options = version(3);
         options.refuseWrite = refuse;
         start(options);
         std::vector<std::pair<ParameterWrite, bool>> seen;
-        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{},
+        const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{},
                                               [&](const ParameterWrite& w, bool ok) { seen.emplace_back(w, ok); });
         EXPECT_EQ(r.stop, ApplyStop::WriteFailed);
         EXPECT_EQ(r.state, ApplyState::NothingChanged);
@@ -154,7 +154,7 @@ TEST_F(StagedApplyTest, AReadBackThatDiffersDiscardsTheStagedWrites)
         SimulatorOptions options = version(protocol);
         options.misreadGate = 3;
         start(options);
-        const ApplyOutcome done = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        const ApplyOutcome done = applyAndVerify(newSettings(), m_handle, ApplyChecks{true});
         EXPECT_EQ(done.stop, ApplyStop::ReadBackDiffers);
         ASSERT_TRUE(done.verify);
         EXPECT_EQ(done.verify->outcome, VerifyOutcome::Differs);
@@ -179,7 +179,7 @@ TEST_F(StagedApplyTest, AModuleLostWhileStagingKeepsItsOldConfiguration)
     SimulatorOptions options = version(3);
     options.vanishAfterFrames = 3;  // IDENTIFY, ENTER_CONFIG, the first SET_PARAMS
     start(options);
-    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{});
     EXPECT_EQ(r.stop, ApplyStop::StagingFailed);
     EXPECT_EQ(r.state, ApplyState::NothingChanged);
     EXPECT_FALSE(r.configModeLeft);
@@ -195,7 +195,7 @@ TEST_F(StagedApplyTest, AnUnconfirmedExitLeavesTheOldOrTheNewConfigurationWhole)
     SimulatorOptions options = version(3);
     options.ignoreExit = true;
     start(options);
-    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{});
     EXPECT_EQ(r.stop, ApplyStop::LeavingFailed);
     EXPECT_EQ(r.state, ApplyState::OldOrNew);
     EXPECT_EQ(r.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);
@@ -209,7 +209,7 @@ TEST_F(StagedApplyTest, AnUnconfirmedExitLeavesTheOldOrTheNewConfigurationWhole)
 // writes, and a refusal among them is the partial failure of the older modules.
 TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
 {
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     for (const int refuse : {0, 13}) {
         SCOPED_TRACE("refuse write " + std::to_string(refuse));
         SimulatorOptions options = version(3);
@@ -218,7 +218,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
         start(options);
         int seen = 0;
         const ApplyOutcome r =
-            ApplyAndVerify(newSettings(), m_handle, ApplyChecks{}, [&](const ParameterWrite&, bool) { ++seen; });
+            applyAndVerify(newSettings(), m_handle, ApplyChecks{}, [&](const ParameterWrite&, bool) { ++seen; });
         EXPECT_FALSE(r.staged);
         if (refuse == 0) {
             EXPECT_EQ(r.state, ApplyState::Applied) << r.error.message;
@@ -247,7 +247,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingl
         options.noBatches = true;
         options.misreadGate = misread;
         start(options);
-        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{true});
         ASSERT_TRUE(r.verify);
         EXPECT_EQ(r.state, misread < 0 ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
@@ -266,7 +266,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsNamedInTheOutcome)
     options.noBatches = true;
     start(options);
     for (int apply = 0; apply < 2; ++apply) {
-        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{true});
         EXPECT_EQ(r.state, ApplyState::Verified);
         ASSERT_TRUE(r.contradiction);
         EXPECT_EQ(r.contradiction->claimedVersion, 3);
@@ -275,7 +275,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsNamedInTheOutcome)
     const ApplyOutcome plain = [&] {
         SimulatorOptions honest = version(3);
         start(honest);
-        return ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+        return applyAndVerify(newSettings(), m_handle, ApplyChecks{true});
     }();
     EXPECT_FALSE(plain.contradiction);
 }
@@ -288,7 +288,7 @@ TEST_F(StagedApplyTest, AModuleThatRefusesOnlyTheBatchReadStillDiscardsWhatDiffe
     options.misreadGate = 3;
     options.noBatchReads = true;
     start(options);
-    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true});
+    const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{true});
     EXPECT_EQ(r.stop, ApplyStop::ReadBackDiffers);
     EXPECT_EQ(r.state, ApplyState::NothingChanged);
     EXPECT_TRUE(r.configModeLeft);
@@ -302,13 +302,13 @@ TEST_F(StagedApplyTest, AModuleThatRefusesOnlyTheBatchReadStillDiscardsWhatDiffe
 // are and configuration mode is left; the module holds what the outcome says.
 TEST_F(StagedApplyTest, AStopEndsTheApplyAndLeavesConfigurationMode)
 {
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     for (const std::uint16_t protocol : {3, 2}) {
         SCOPED_TRACE("protocol " + std::to_string(protocol));
         start(version(protocol));
         std::atomic<bool> stop{false};
         int seen = 0;
-        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{true, &stop},
+        const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{true, &stop},
                                               [&](const ParameterWrite&, bool accepted) {
                                                   if (accepted && ++seen == 3)
                                                       stop = true;
@@ -339,7 +339,7 @@ TEST_F(StagedApplyTest, AStopEndsTheApplyAndLeavesConfigurationMode)
 // went out, so whether it took effect is unknown.
 TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
 {
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     SimulatorOptions options = version(2);
     options.slowWrite = 4;
     options.writeDelayMs = 20000;
@@ -352,7 +352,7 @@ TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
                 stop = true;
         });
     const auto begin = std::chrono::steady_clock::now();
-    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{false, &stop});
+    const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{false, &stop});
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));  // the bound is the behaviour
     EXPECT_EQ(r.state, ApplyState::Unknown);
     EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Interrupted);
@@ -365,7 +365,7 @@ TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
 // the resend ("not in configuration mode") though it took the first send: unknown, not refused.
 TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
 {
-    const std::vector<ParameterWrite> plan = PlanParameterWrites(newSettings());
+    const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     SimulatorOptions options = version(2);
     options.dropAnswer = 4;  // IDENTIFY, ENTER_CONFIG, the range, then the delay's answer
     start(options);
@@ -374,7 +374,7 @@ TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
         if (direction == RadarTraceDirection::Resent)
             simulator().powerCycle();
     });
-    const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{});
+    const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{});
     EXPECT_EQ(r.state, ApplyState::Unknown);
     EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Refused);
     EXPECT_EQ(r.written, std::vector<ParameterWrite>{plan[0]});
@@ -395,7 +395,7 @@ TEST_F(StagedApplyTest, APowerCutJustBeforeLeavingIsNothingChanged)
                 if (direction == RadarTraceDirection::Sent && size > 5 && bytes[4] == CMD_EXIT_CONFIG)
                     simulator().powerCycle();
             });
-        const ApplyOutcome r = ApplyAndVerify(newSettings(), m_handle, ApplyChecks{verify});
+        const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{verify});
         EXPECT_EQ(r.stop, ApplyStop::LeavingFailed);
         EXPECT_EQ(r.state, ApplyState::NothingChanged) << r.error.message;
         EXPECT_TRUE(r.written.empty());

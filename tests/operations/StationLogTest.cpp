@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using vyrn::ops::PortsFolderLockFile;
-using vyrn::ops::ReadLogLines;
+using vyrn::ops::portsFolderLockFile;
+using vyrn::ops::readLogLines;
 using vyrn::ops::StationLock;
 using vyrn::ops::StationLog;
 using vyrn::support::FILE_NOT_REGULAR;
@@ -81,7 +81,7 @@ TEST_F(StationLogTest, ALineCutShortMovesToASideFileAndLeavesOnlyWholeLines)
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.log;
         fs::remove(side);
-        EXPECT_EQ(ReadLogLines(c.log).size(), ReadLogLines(c.kept).size());
+        EXPECT_EQ(readLogLines(c.log).size(), readLogLines(c.kept).size());
         StationLog log;
         fs::path torn;
         ASSERT_TRUE(log.open(path, nullptr, &torn));
@@ -115,8 +115,8 @@ TEST_F(StationLogTest, ALockIsRefusedToASecondHolderWithTheFirstNamedAndFreedWit
     EXPECT_FALSE(fs::exists(file));
     StationLock third;
     EXPECT_EQ(third.take(file, &holder), StationLock::Result::Taken);
-    EXPECT_EQ(PortsFolderLockFile(m_dir), PortsFolderLockFile(m_dir / "." / ""));
-    EXPECT_NE(PortsFolderLockFile(m_dir), PortsFolderLockFile(m_dir / "other"));
+    EXPECT_EQ(portsFolderLockFile(m_dir), portsFolderLockFile(m_dir / "." / ""));
+    EXPECT_NE(portsFolderLockFile(m_dir), portsFolderLockFile(m_dir / "other"));
 }
 
 TEST_F(StationLogTest, RefusesWhatIsNoRegularFile)

@@ -28,7 +28,7 @@ using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
 using vyrn::ops::ApplyState;
-using vyrn::ops::ConfigureModule;
+using vyrn::ops::configureModule;
 using vyrn::ops::LineJob;
 using vyrn::ops::ModuleConnection;
 using vyrn::ops::ModuleOutcome;
@@ -36,7 +36,7 @@ using vyrn::ops::ModuleResult;
 using vyrn::ops::PortCheck;
 using vyrn::ops::PortRound;
 using vyrn::ops::PortSource;
-using vyrn::ops::RunStation;
+using vyrn::ops::runStation;
 using vyrn::ops::StationHooks;
 using vyrn::ops::moduleJson;
 using vyrn::ops::resultCause;
@@ -90,7 +90,7 @@ public:
         LineJob job;
         job.settings = settings;
         job.verify = verify;
-        m_thread = std::thread([this, hooks, job] { RunStation(job, m_source, hooks, 50ms); });
+        m_thread = std::thread([this, hooks, job] { runStation(job, m_source, hooks, 50ms); });
     }
     ~StationRun() { stop(); }
     void stop()
@@ -391,7 +391,7 @@ void configureVerified(const std::string& port, const DeviceSettings& settings, 
         LineJob job;
         job.settings = settings;
         job.verify = true;
-        result = ConfigureModule(port, job);
+        result = configureModule(port, job);
     }
 }
 

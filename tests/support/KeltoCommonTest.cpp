@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using vyrn::support::PathFromUtf8;
-using vyrn::support::PathText;
+using vyrn::support::pathFromUtf8;
+using vyrn::support::pathText;
 
 namespace {
 
@@ -182,25 +182,25 @@ TEST(Files, ProgramPathReadAndVersion)
 TEST(Files, PathFromUtf8NamesTheFileItsTextSpells)
 {
     const std::string name = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
-    EXPECT_EQ(PathFromUtf8(name), fs::path(u8"J\u00FCrgen-\u4E2D"));
-    EXPECT_EQ(PathText(PathFromUtf8(name)), name);
-    EXPECT_EQ(PathText(PathFromUtf8(name + ".xml").stem()), name);
-    EXPECT_TRUE(PathFromUtf8("").empty());
+    EXPECT_EQ(pathFromUtf8(name), fs::path(u8"J\u00FCrgen-\u4E2D"));
+    EXPECT_EQ(pathText(pathFromUtf8(name)), name);
+    EXPECT_EQ(pathText(pathFromUtf8(name + ".xml").stem()), name);
+    EXPECT_TRUE(pathFromUtf8("").empty());
 
     // Made under that name, listed back as the same text.
     const TempFolder temporary;
-    fs::create_directory(temporary / PathFromUtf8(name));
-    std::ofstream(temporary / PathFromUtf8(name + "/" + name + ".xml"), std::ios::binary) << "<Setting/>";
+    fs::create_directory(temporary / pathFromUtf8(name));
+    std::ofstream(temporary / pathFromUtf8(name + "/" + name + ".xml"), std::ios::binary) << "<Setting/>";
     std::vector<std::string> listed;
     for (const auto& entry : fs::recursive_directory_iterator(temporary.path))
-        listed.push_back(PathText(entry.path().filename()));
+        listed.push_back(pathText(entry.path().filename()));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{name, name + ".xml"}));
-    EXPECT_EQ(readAll(temporary / PathFromUtf8(name) / PathFromUtf8(name + ".xml")), "<Setting/>");
+    EXPECT_EQ(readAll(temporary / pathFromUtf8(name) / pathFromUtf8(name + ".xml")), "<Setting/>");
 #ifndef _WIN32
     // On Linux a name is bytes, UTF-8 or not: they stay as they are both ways.
-    EXPECT_EQ(PathFromUtf8("a\xFF").native(), "a\xFF");
-    EXPECT_EQ(PathText(fs::path("a\xFF")), "a\xFF");
+    EXPECT_EQ(pathFromUtf8("a\xFF").native(), "a\xFF");
+    EXPECT_EQ(pathText(fs::path("a\xFF")), "a\xFF");
 #endif
 }
 

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-using vyrn::support::ReplaceFileSafely;
+using vyrn::support::replaceFileSafely;
 
 namespace fs = std::filesystem;
 
@@ -64,7 +64,7 @@ int strayTemporaries(const fs::path& folder)
 {
     [[maybe_unused]] const ssize_t started = ::write(done, "r", 1);
     for (unsigned i = 0;; ++i) {
-        if (ReplaceFileSafely(file, i % 2 ? b : a).ok())
+        if (replaceFileSafely(file, i % 2 ? b : a).ok())
             [[maybe_unused]] const ssize_t ignored = ::write(done, "s", 1);
     }
 }
@@ -75,12 +75,12 @@ TEST(KillDuringSave, EveryKillLeavesOneWholeDocument)
     const fs::path file = folder / "Setting.xml";
     // One small and one large document, so that kills land in every step of a save.
     const std::string small = document('1', 200), large = document('2', std::size_t{256} * 1024);
-    ASSERT_TRUE(ReplaceFileSafely(file, small).ok());
+    ASSERT_TRUE(replaceFileSafely(file, small).ok());
 
     // Kill after up to three saves' time, so that most children finish a save or two.
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(ReplaceFileSafely(file, i % 2 ? small : large).ok());
+        ASSERT_TRUE(replaceFileSafely(file, i % 2 ? small : large).ok());
     const auto perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
     std::mt19937 random(kSeed);
     std::uniform_int_distribution<long> delay(0, 3 * perSave.count() + 200);
@@ -124,7 +124,7 @@ TEST(KillDuringSave, EveryKillLeavesOneWholeDocument)
     }
     EXPECT_GE(kills, 100) << "the time budget allowed too few kills";
     EXPECT_GT(killedInsideASave, 0);
-    ASSERT_TRUE(ReplaceFileSafely(file, small).ok());
+    ASSERT_TRUE(replaceFileSafely(file, small).ok());
     EXPECT_EQ(strayTemporaries(folder.path), 0);
 
     RecordProperty("kills", kills);

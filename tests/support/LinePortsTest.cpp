@@ -11,12 +11,12 @@
 #include <pty.h>
 #include <unistd.h>
 
-using vyrn::support::IdentifyPort;
-using vyrn::support::OnePortPerDevice;
+using vyrn::support::identifyPort;
+using vyrn::support::onePortPerDevice;
 using vyrn::support::PortIdentity;
 using vyrn::support::PortsByDevice;
 using vyrn::support::Sha256;
-using vyrn::support::Sha256Hex;
+using vyrn::support::sha256Hex;
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,7 @@ TEST(Sha256, StandardTestVectors)
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Sha256Hex(c.input), c.digest) << c.input.size();
+        EXPECT_EQ(sha256Hex(c.input), c.digest) << c.input.size();
 }
 
 TEST(Sha256, FedInPiecesGivesTheSameDigest)
@@ -62,15 +62,15 @@ TEST(PortIdentity, LinksToOneTerminalAreOnePort)
     fs::create_symlink(dir / "by-id", dir / "link-to-link");
 
     const PortsByDevice ports =
-        OnePortPerDevice({name, (dir / "by-id").string(), otherName, name, (dir / "link-to-link").string(),
+        onePortPerDevice({name, (dir / "by-id").string(), otherName, name, (dir / "link-to-link").string(),
                           (dir / "missing").string(), (dir / "missing").string()});
     EXPECT_EQ(ports.ports, (std::vector<std::string>{name, otherName, (dir / "missing").string()}));
     const std::vector<std::pair<std::string, std::string>> repeats = {{(dir / "by-id").string(), name},
                                                                       {(dir / "link-to-link").string(), name}};
     EXPECT_EQ(ports.repeats, repeats);
-    EXPECT_EQ(IdentifyPort(name), IdentifyPort((dir / "by-id").string()));
-    EXPECT_NE(IdentifyPort(name), IdentifyPort(otherName));
-    EXPECT_FALSE(IdentifyPort((dir / "missing").string()));
+    EXPECT_EQ(identifyPort(name), identifyPort((dir / "by-id").string()));
+    EXPECT_NE(identifyPort(name), identifyPort(otherName));
+    EXPECT_FALSE(identifyPort((dir / "missing").string()));
 
     for (const int fd : {master, slave, otherMaster, otherSlave})
         close(fd);

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-using vyrn::support::CurrentSaveSystemCalls;
+using vyrn::support::currentSaveSystemCalls;
 using vyrn::support::FILE_NOT_REGULAR;
 using vyrn::support::FileStatus;
-using vyrn::support::ReadRegularFile;
-using vyrn::support::ReplaceFileSafely;
+using vyrn::support::readRegularFile;
+using vyrn::support::replaceFileSafely;
 using vyrn::support::SaveSystemCalls;
 
 namespace fs = std::filesystem;
@@ -78,31 +78,31 @@ TEST(ReadRegularFile, ReadsAFileWholeAndRefusesWhatIsNotOneWithoutWaiting)
     TempFolder folder;
     writeAll(folder / "plain", std::string("a\0b", 3));
     std::string bytes;
-    EXPECT_TRUE(ReadRegularFile(folder / "plain", bytes).ok());
+    EXPECT_TRUE(readRegularFile(folder / "plain", bytes).ok());
     EXPECT_EQ(bytes, std::string("a\0b", 3));
 
-    EXPECT_EQ(ReadRegularFile(folder / "missing", bytes).error, ENOENT);
-    EXPECT_EQ(ReadRegularFile(folder / "plain" / "below", bytes).error, ENOTDIR);
+    EXPECT_EQ(readRegularFile(folder / "missing", bytes).error, ENOENT);
+    EXPECT_EQ(readRegularFile(folder / "plain" / "below", bytes).error, ENOTDIR);
 
     for (const Oddity& odd : oddities()) {
         const fs::path path = folder.path / odd.kind;
         odd.make(path);
         fs::create_symlink(path, folder.path / (std::string(odd.kind) + "-link"));
         // A pipe with no writer would block an ordinary open for ever.
-        EXPECT_EQ(ReadRegularFile(path, bytes).error, FILE_NOT_REGULAR) << odd.kind;
-        EXPECT_EQ(ReadRegularFile(folder.path / (std::string(odd.kind) + "-link"), bytes).error, FILE_NOT_REGULAR)
+        EXPECT_EQ(readRegularFile(path, bytes).error, FILE_NOT_REGULAR) << odd.kind;
+        EXPECT_EQ(readRegularFile(folder.path / (std::string(odd.kind) + "-link"), bytes).error, FILE_NOT_REGULAR)
             << odd.kind;
         EXPECT_TRUE(bytes.empty());
     }
     EXPECT_EQ((FileStatus{FILE_NOT_REGULAR}.cause()), "not a regular file");
 
     // A regular file whose read fails: the test's own memory from address 0.
-    EXPECT_EQ(ReadRegularFile("/proc/self/mem", bytes).error, EIO);
+    EXPECT_EQ(readRegularFile("/proc/self/mem", bytes).error, EIO);
 
     writeAll(folder / "large", std::string(4097, 'x'));
-    EXPECT_EQ(ReadRegularFile(folder / "large", bytes, 4096).error, EFBIG);
+    EXPECT_EQ(readRegularFile(folder / "large", bytes, 4096).error, EFBIG);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_TRUE(ReadRegularFile(folder / "large", bytes, 4097).ok());
+    EXPECT_TRUE(readRegularFile(folder / "large", bytes, 4097).ok());
 }
 
 TEST(ReadRegularFile, AFileTheUserMayNotReadIsAPermissionError)
@@ -112,7 +112,7 @@ TEST(ReadRegularFile, AFileTheUserMayNotReadIsAPermissionError)
     ::chmod((folder / "secret").c_str(), 0000);
     const int error = runAsNobody([&] {
         std::string bytes;
-        return ReadRegularFile(folder / "secret", bytes).error;
+        return readRegularFile(folder / "secret", bytes).error;
     });
     EXPECT_EQ(error, EACCES);
 }
@@ -121,11 +121,11 @@ TEST(ReplaceFileSafely, WritesANewFileAndReplacesAnOldOneKeepingItsMode)
 {
     TempFolder folder;
     const fs::path file = folder / "Setting.xml";
-    ASSERT_TRUE(ReplaceFileSafely(file, kOld).ok());
+    ASSERT_TRUE(replaceFileSafely(file, kOld).ok());
     EXPECT_EQ(readAll(file), kOld);
 
     ::chmod(file.c_str(), 0640);
-    ASSERT_TRUE(ReplaceFileSafely(file, kNew).ok());
+    ASSERT_TRUE(replaceFileSafely(file, kNew).ok());
     EXPECT_EQ(readAll(file), kNew);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
     EXPECT_EQ(entriesOf(folder.path), std::vector<std::string>{"Setting.xml"});
@@ -141,7 +141,7 @@ TEST(ReplaceFileSafely, RefusesTargetsThatAreNotRegularFilesAndLeavesThemAsTheyW
         const fs::path link = folder.path / (std::string(odd.kind) + "-link");
         fs::create_symlink(path, link);
         for (const fs::path& target : {path, link}) {
-            EXPECT_EQ(ReplaceFileSafely(target, kNew).error, FILE_NOT_REGULAR) << target;
+            EXPECT_EQ(replaceFileSafely(target, kNew).error, FILE_NOT_REGULAR) << target;
             EXPECT_EQ(typeOf(path), type) << target;
             EXPECT_EQ(typeOf(link), S_IFLNK) << target;
         }
@@ -158,8 +158,8 @@ TEST(ReplaceFileSafely, LinksAreWrittenThroughToTheirTargetsDanglingOnesIncluded
     fs::create_symlink(folder / "first", folder / "second"); // a link to a link
     fs::create_symlink("real/Setting.xml", folder / "dangling");
 
-    ASSERT_TRUE(ReplaceFileSafely(folder / "second", kNew).ok());
-    ASSERT_TRUE(ReplaceFileSafely(folder / "dangling", kOld).ok());
+    ASSERT_TRUE(replaceFileSafely(folder / "second", kNew).ok());
+    ASSERT_TRUE(replaceFileSafely(folder / "dangling", kOld).ok());
     EXPECT_EQ(readAll(folder / "real" / "appConfig.xml"), kNew);
     EXPECT_EQ(readAll(folder / "real" / "Setting.xml"), kOld);
     EXPECT_TRUE(fs::is_symlink(folder / "first"));
@@ -168,7 +168,7 @@ TEST(ReplaceFileSafely, LinksAreWrittenThroughToTheirTargetsDanglingOnesIncluded
 
     fs::create_symlink("loop-b", folder / "loop-a");
     fs::create_symlink("loop-a", folder / "loop-b");
-    EXPECT_EQ(ReplaceFileSafely(folder / "loop-a", kNew).error, ELOOP);
+    EXPECT_EQ(replaceFileSafely(folder / "loop-a", kNew).error, ELOOP);
 }
 
 // As an ordinary user: a protected file is refused although its folder would let a
@@ -188,17 +188,17 @@ TEST(ReplaceFileSafely, HonoursWriteProtectionOfTheFileNotOfTheFolder)
     struct stat before = {};
     ::stat((closed / "appConfig.xml").c_str(), &before);
 
-    EXPECT_EQ(runAsNobody([&] { return ReplaceFileSafely(open / "appConfig.xml", kNew).error; }), EACCES);
+    EXPECT_EQ(runAsNobody([&] { return replaceFileSafely(open / "appConfig.xml", kNew).error; }), EACCES);
     EXPECT_EQ(readAll(open / "appConfig.xml"), kOld);
     EXPECT_EQ(entriesOf(open), std::vector<std::string>{"appConfig.xml"});
 
-    EXPECT_EQ(runAsNobody([&] { return ReplaceFileSafely(closed / "appConfig.xml", kNew).error; }), 0);
+    EXPECT_EQ(runAsNobody([&] { return replaceFileSafely(closed / "appConfig.xml", kNew).error; }), 0);
     EXPECT_EQ(readAll(closed / "appConfig.xml"), kNew);
     struct stat after = {};
     ::stat((closed / "appConfig.xml").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     // A file that is not there cannot be made in a folder the user may not write.
-    EXPECT_EQ(runAsNobody([&] { return ReplaceFileSafely(closed / "Setting.xml", kNew).error; }), EACCES);
+    EXPECT_EQ(runAsNobody([&] { return replaceFileSafely(closed / "Setting.xml", kNew).error; }), EACCES);
     ::chmod(closed.c_str(), 0755);
 }
 
@@ -213,7 +213,7 @@ TEST(ReplaceFileSafely, RemovesTemporaryFilesOfKilledSavesButNotOfRunningOnes)
     const int running = ::open((folder / ".appConfig.xml.Q9q9Q9").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 
-    ASSERT_TRUE(ReplaceFileSafely(folder / "appConfig.xml", kNew).ok());
+    ASSERT_TRUE(replaceFileSafely(folder / "appConfig.xml", kNew).ok());
     ::close(running);
     EXPECT_EQ(entriesOf(folder.path), (std::vector<std::string>{".Setting.xml.a1B2c3", ".appConfig.xml.Q9q9Q9",
                                                                 ".appConfig.xml.toolong", "appConfig.xml"}));
@@ -226,10 +226,10 @@ class FaultySystem
 {
 public:
     FaultySystem(std::string failing, int error, bool noTemporaryFile = false)
-        : m_saved(CurrentSaveSystemCalls()), m_failing(std::move(failing)), m_error(error)
+        : m_saved(currentSaveSystemCalls()), m_failing(std::move(failing)), m_error(error)
     {
         const SaveSystemCalls real = SaveSystemCalls::system();
-        SaveSystemCalls& calls = CurrentSaveSystemCalls();
+        SaveSystemCalls& calls = currentSaveSystemCalls();
         calls.open = [=, this](const char* p, int f, mode_t m) { return fault("open") ? -1 : real.open(p, f, m); };
         calls.makeTemporary = [=, this](char* pattern) {
             if (noTemporaryFile) {
@@ -253,7 +253,7 @@ public:
         };
         calls.rename = [=, this](const char* a, const char* b) { return fault("rename") ? -1 : real.rename(a, b); };
     }
-    ~FaultySystem() { CurrentSaveSystemCalls() = m_saved; }
+    ~FaultySystem() { currentSaveSystemCalls() = m_saved; }
     const std::vector<std::string>& log() const { return m_log; }
     int injected() const { return m_injected; }
 
@@ -280,7 +280,7 @@ TEST(SaveFaults, ASuccessfulSaveSyncsTheFileThenRenamesThenSyncsTheFolder)
     TempFolder folder;
     writeAll(folder / "appConfig.xml", kOld);
     FaultySystem system("", 0);
-    ASSERT_TRUE(ReplaceFileSafely(folder / "appConfig.xml", kNew).ok());
+    ASSERT_TRUE(replaceFileSafely(folder / "appConfig.xml", kNew).ok());
     EXPECT_EQ(system.log(), (std::vector<std::string>{"temporary", "write", "fsync", "close", "rename", "open",
                                                       "fsync", "close"}));
 }
@@ -300,7 +300,7 @@ TEST(SaveFaults, EachFailingCallKeepsTheOriginalAndReportsItsCause)
             FileStatus status;
             {
                 FaultySystem system(call, error);
-                status = ReplaceFileSafely(file, kNew);
+                status = replaceFileSafely(file, kNew);
                 injected += system.injected();
                 ASSERT_EQ(system.injected(), 1) << call;
             }
@@ -329,7 +329,7 @@ TEST(SaveFaults, WritingInPlaceReportsEachFailingCall)
             FileStatus status;
             {
                 FaultySystem system(call, error, /*noTemporaryFile=*/true);
-                status = ReplaceFileSafely(file, kNew);
+                status = replaceFileSafely(file, kNew);
                 injected += system.injected();
             }
             const std::string row = std::string(call) + " " + std::strerror(error);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using vyrn::support::Trimmed;
-using vyrn::support::UtcTimeText;
+using vyrn::support::trimmed;
+using vyrn::support::utcTimeText;
 
 TEST(Text, TrimmedDropsWhiteSpaceAtEitherEndOnly)
 {
@@ -14,7 +14,7 @@ TEST(Text, TrimmedDropsWhiteSpaceAtEitherEndOnly)
         std::string_view in, out;
     } cases[] = {{"", ""}, {" \t\r\n\v\f", ""}, {" 12 ", "12"}, {"\t1, 2\n", "1, 2"}, {"a b", "a b"}};
     for (const auto& c : cases)
-        EXPECT_EQ(Trimmed(c.in), c.out) << c.in;
+        EXPECT_EQ(trimmed(c.in), c.out) << c.in;
 }
 
 TEST(Text, UtcTimeTextInMillisecondsOrMicroseconds)
@@ -24,10 +24,10 @@ TEST(Text, UtcTimeTextInMillisecondsOrMicroseconds)
     const auto at = [&](microseconds us) { return epoch + duration_cast<system_clock::duration>(us); };
     // 2026-12-16T01:02:03.456789Z
     const auto t = at(seconds(1797382923) + microseconds(456789));
-    EXPECT_EQ(UtcTimeText(t), "2026-12-16T01:02:03.456Z");
-    EXPECT_EQ(UtcTimeText(t, 6), "2026-12-16T01:02:03.456789Z");
-    EXPECT_EQ(UtcTimeText(epoch), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(utcTimeText(t), "2026-12-16T01:02:03.456Z");
+    EXPECT_EQ(utcTimeText(t, 6), "2026-12-16T01:02:03.456789Z");
+    EXPECT_EQ(utcTimeText(epoch), "1970-01-01T00:00:00.000Z");
     // Before the epoch the second is the earlier one, never a negative fraction.
-    EXPECT_EQ(UtcTimeText(at(microseconds(-1000))), "1969-12-31T23:59:59.999Z");
-    EXPECT_EQ(UtcTimeText(at(microseconds(-1)), 6), "1969-12-31T23:59:59.999999Z");
+    EXPECT_EQ(utcTimeText(at(microseconds(-1000))), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(utcTimeText(at(microseconds(-1)), 6), "1969-12-31T23:59:59.999999Z");
 }

@@ -24,7 +24,7 @@
 
 using vyrn::config::kApplyWriteCount;
 using vyrn::ops::ModuleConnection;
-using vyrn::sim::EmptyScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 
@@ -243,7 +243,7 @@ TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exitCode, c.code) << r.err;
         EXPECT_EQ(m_simulator->writes().size(), c.writes);
-        EXPECT_FALSE(m_simulator->inConfigMode());  // command mode was left
+        EXPECT_FALSE(m_simulator->inConfigMode());  // configuration mode was left
         EXPECT_NE(r.err.find("vyrnctl: cannot write to standard output"), std::string::npos) << r.err;
     }
 }
@@ -252,7 +252,7 @@ TEST_F(RunFaultsTest, AClosedStandardOutputIsNeverTheModulesLine)
 {
     SimulatorOptions options;
     options.frameMs = 50;
-    options.scene = EmptyScene(3);
+    options.scene = emptyScene(3);
     startSimulator(options);
     const std::string config = (m_dir / "appConfig.xml").string();
     // Each prints what it found on standard output: with nowhere to print, the status says so.
@@ -305,7 +305,7 @@ TEST(VyrnsimProgram, AClosedStandardOutputIsNotTheTerminal)
 TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)
 {
     struct Case { const char* when; int vanishAfter; const char* context; };
-    for (const Case c : {Case{"entering", 1, "writing parameter 1 = 2"}, Case{"leaving", 20, "leaving command mode"}}) {
+    for (const Case c : {Case{"entering", 1, "writing parameter 1 = 2"}, Case{"leaving", 20, "leaving configuration mode"}}) {
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-using vyrn::sim::EmptyScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 
@@ -34,7 +34,7 @@ protected:
         for (const char* name : {"a", "b"}) {
             SimulatorOptions o;
             o.frameMs = 50;
-            o.scene = EmptyScene(3);
+            o.scene = emptyScene(3);
             m_simulators.push_back(std::make_unique<ModuleSimulator>(o));
             std::string error;
             ASSERT_TRUE(m_simulators.back()->start(&error)) << error;

@@ -584,7 +584,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
 }
 
-// Ctrl-C in the middle of the writes: the module must not be left in command mode.
+// Ctrl-C in the middle of the writes: the module must not be left in configuration mode.
 TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModule)
 {
     SimulatorOptions slow;

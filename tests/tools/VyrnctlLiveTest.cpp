@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 using vyrn::ops::ModuleConnection;
-using vyrn::sim::DefaultScene;
-using vyrn::sim::EmptyScene;
+using vyrn::sim::defaultScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::Scene;
 using vyrn::sim::SimulatorOptions;
@@ -41,7 +41,7 @@ std::vector<std::string> linesOf(const std::string& text)
 class VyrnctlLiveTest : public ::testing::Test
 {
 protected:
-    void startSimulator(int protocol = 2, Scene scene = DefaultScene())
+    void startSimulator(int protocol = 2, Scene scene = defaultScene())
     {
         SimulatorOptions o;
         o.frameMs = 50;
@@ -196,7 +196,7 @@ TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
 
 TEST_F(VyrnctlLiveTest, CalibrateProposesTenRowsAndSavesThem)
 {
-    startSimulator(2, EmptyScene(3));
+    startSimulator(2, emptyScene(3));
     const std::string config = (m_dir / "appConfig.xml").string();
     // Five seconds are their 17 frames: under a second at 50 ms a frame.
     const ProcessResult dry = vyrnctl("calibrate", {"--seconds", "5", "--config", config});
@@ -231,7 +231,7 @@ TEST_F(VyrnctlLiveTest, CalibrateRefusesAnOccupiedField)
         {4, "vyrnctl: the field was not empty: gate 5 (3.75-4.50 m) reached "},
     };
     for (const Case& c : cases) {
-        Scene scene = EmptyScene(5);
+        Scene scene = emptyScene(5);
         scene.targets.push_back({TargetKind::Stand, 0, 1e6, c.metres, c.metres});
         startSimulator(2, scene);
         const std::string config = (m_dir / "appConfig.xml").string();

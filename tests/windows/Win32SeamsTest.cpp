@@ -16,16 +16,16 @@
 #include <cerrno>
 #include <thread>
 
-using vyrn::files::AppConfigPathFor;
-using vyrn::files::IsInstallPrefixBin;
+using vyrn::files::appConfigPathFor;
+using vyrn::files::isInstallPrefixBin;
 using vyrn::files::UserFolders;
 using vyrn::ops::StationLock;
 using vyrn::ops::StationLog;
 using vyrn::support::FILE_NOT_REGULAR;
 using vyrn::support::FolderLock;
-using vyrn::support::PortNumberFromName;
-using vyrn::support::ReadRegularFile;
-using vyrn::support::ReplaceFileSafely;
+using vyrn::support::portNumberFromName;
+using vyrn::support::readRegularFile;
+using vyrn::support::replaceFileSafely;
 
 namespace fs = std::filesystem;
 
@@ -45,10 +45,10 @@ TEST(SafeFileWin32, ReplacesByWideNameAndLeavesNoTemporary)
 {
     const TempFolder dir;
     const fs::path file = dir / fs::path(L"J\u00fcrgen-\u4e2d.xml");
-    ASSERT_TRUE(ReplaceFileSafely(file, "first").ok());
-    ASSERT_TRUE(ReplaceFileSafely(file, "second, longer").ok());
+    ASSERT_TRUE(replaceFileSafely(file, "first").ok());
+    ASSERT_TRUE(replaceFileSafely(file, "second, longer").ok());
     std::string bytes;
-    ASSERT_TRUE(ReadRegularFile(file, bytes).ok());
+    ASSERT_TRUE(readRegularFile(file, bytes).ok());
     EXPECT_EQ(bytes, "second, longer");
     EXPECT_EQ(entriesOf(dir.path), std::vector<fs::path>{file.filename()});
 }
@@ -59,17 +59,17 @@ TEST(SafeFileWin32, RefusesReadOnlyFilesFoldersAndDevices)
     const fs::path locked = dir / "locked.xml";
     writeAll(locked, "keep");
     ASSERT_TRUE(SetFileAttributesW(locked.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ReplaceFileSafely(locked, "lost").error, EACCES);
+    EXPECT_EQ(replaceFileSafely(locked, "lost").error, EACCES);
     EXPECT_EQ(readAll(locked), "keep");
     SetFileAttributesW(locked.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 
     fs::create_directory(dir / "folder");
-    EXPECT_EQ(ReplaceFileSafely(dir / "folder", "x").error, FILE_NOT_REGULAR);
+    EXPECT_EQ(replaceFileSafely(dir / "folder", "x").error, FILE_NOT_REGULAR);
     std::string bytes;
-    EXPECT_EQ(ReadRegularFile(dir / "folder", bytes).error, FILE_NOT_REGULAR);
+    EXPECT_EQ(readRegularFile(dir / "folder", bytes).error, FILE_NOT_REGULAR);
     // Opening a device to read it could wait without end.
-    EXPECT_EQ(ReadRegularFile("\\\\.\\COM1", bytes).error, FILE_NOT_REGULAR);
-    EXPECT_EQ(ReadRegularFile(dir / "missing.xml", bytes).error, ENOENT);
+    EXPECT_EQ(readRegularFile("\\\\.\\COM1", bytes).error, FILE_NOT_REGULAR);
+    EXPECT_EQ(readRegularFile(dir / "missing.xml", bytes).error, ENOENT);
     EXPECT_EQ(entriesOf(dir.path).size(), 2u);
 }
 
@@ -82,7 +82,7 @@ TEST(SafeFileWin32, ASavesKilledTemporaryGoesButARunningSavesStays)
     const HANDLE held = CreateFileW(running.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(ReplaceFileSafely(file, "<AppConfig/>").ok());
+    ASSERT_TRUE(replaceFileSafely(file, "<AppConfig/>").ok());
     EXPECT_FALSE(fs::exists(dir / ".appConfig.xml.Ab3dE9"));
     EXPECT_TRUE(fs::exists(running));
     CloseHandle(held);
@@ -121,7 +121,7 @@ TEST(PortNamesWin32, NumbersAndPaths)
         {"COM3", 3}, {"com12", 12}, {"\\\\.\\COM7", 7}, {"COM255", 255}, {"COM256", 0}, {"COM0", 0},
         {"COM", 0}, {"COMX", 0}, {"COM3a", 0}, {"LPT1", 0}, {"/dev/ttyS0", 0}, {"", 0}};
     for (const auto& [name, number] : numbers)
-        EXPECT_EQ(PortNumberFromName(name), number) << name;
+        EXPECT_EQ(portNumberFromName(name), number) << name;
     EXPECT_EQ(vyrn::device::serial::portPathForName("COM3"), "\\\\.\\COM3");
     EXPECT_EQ(vyrn::device::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
     EXPECT_EQ(vyrn::device::serial::portPathForNumber(12), "\\\\.\\COM12");
@@ -132,13 +132,13 @@ TEST(AppConfigPlaceWin32, PortableBesideTheProgramInstalledInAppData)
 {
     const TempFolder dir;
     const UserFolders user{"", "C:\\Users\\ann\\AppData\\Roaming"};
-    EXPECT_EQ(AppConfigPathFor({dir.path, true, false}, user), dir / "appConfig.xml");
+    EXPECT_EQ(appConfigPathFor({dir.path, true, false}, user), dir / "appConfig.xml");
     const fs::path roaming = fs::path(L"C:\\Users\\ann\\AppData\\Roaming\\vyrntool\\appConfig.xml");
-    EXPECT_EQ(AppConfigPathFor({dir.path, false, false}, user), roaming);
-    EXPECT_FALSE(IsInstallPrefixBin(dir.path));
+    EXPECT_EQ(appConfigPathFor({dir.path, false, false}, user), roaming);
+    EXPECT_FALSE(isInstallPrefixBin(dir.path));
     writeAll(dir / "uninstall.exe", "");
-    EXPECT_TRUE(IsInstallPrefixBin(dir.path));
-    EXPECT_EQ(AppConfigPathFor({dir.path, true, true}, user), roaming);
+    EXPECT_TRUE(isInstallPrefixBin(dir.path));
+    EXPECT_EQ(appConfigPathFor({dir.path, true, true}, user), roaming);
 }
 
 TEST(StationLogWin32, AppendsMovesATornLineAndFollowsARotation)
@@ -205,7 +205,7 @@ TEST_F(SerialWin32, OpensByEachNameAndByNumberAndTheModuleAnswers)
         EXPECT_EQ(identity.serialNumber, 1446051841u);
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
-    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_handle, PortNumberFromName(m_port), 256000, 3, 0, 0, 150));
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_Serial_OpenByPortNum(m_handle, portNumberFromName(m_port), 256000, 3, 0, 0, 150));
     std::uint32_t value = 0;
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 3, 150));
     ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 4, 15, &value, 500));

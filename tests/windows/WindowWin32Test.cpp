@@ -23,7 +23,7 @@
 
 #include <windows.h>
 
-using vyrn::app::ArgumentTexts;
+using vyrn::app::argumentTexts;
 using vyrn::files::AppConfigDocument;
 
 namespace {
@@ -140,12 +140,12 @@ TEST(Arguments, TakeEachArgumentFromTheWideCommandLine)
     std::vector<char*> argv;
     for (std::string& arg : narrow)
         argv.push_back(arg.data());
-    const QStringList texts = ArgumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str());
+    const QStringList texts = argumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str());
     EXPECT_EQ(texts, QStringList({"--station", "--settings", QString::fromWCharArray(path.c_str()), "--operator",
                                   QString::fromWCharArray(L"\u738b"), "--batch", QString::fromWCharArray(L"\u6587")}));
 
     // An argument the command line does not hold (argv changed by hand) is taken as it is.
     std::string extra = "--verify";
     argv.push_back(extra.data());
-    EXPECT_EQ(ArgumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str()).back(), "--verify");
+    EXPECT_EQ(argumentTexts(static_cast<int>(argv.size()), argv.data(), commandLine.c_str()).back(), "--verify");
 }

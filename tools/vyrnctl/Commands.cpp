@@ -7,7 +7,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/Paths.h"
 #include "support/SafeFile.h"
@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <string>
 
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
@@ -31,36 +31,36 @@ using vyrn::ops::ApplyStop;
 namespace vyrn::ctl {
 
 using config::AppConfigValueOutOfRange;
-using config::AppConfigValuesOutOfRange;
-using config::ConfigAsApplied;
-using config::DescribeValueOutOfRange;
+using config::appConfigValuesOutOfRange;
+using config::configAsApplied;
+using config::describeValueOutOfRange;
 using config::LoadAppConfig;
 using config::RadarConfig;
 using config::SaveAppConfig;
-using config::ThresholdLevelsAllEqual;
+using config::thresholdLevelsAllEqual;
 using config::kUncalibratedLevelsNotice;
 using files::AppConfigDamage;
 using files::AppConfigDocument;
 using files::AppConfigFolderProblem;
-using files::DefaultAppConfigPath;
-using files::IsInstalledCopy;
+using files::defaultAppConfigPath;
+using files::isInstalledCopy;
 using ops::EXIT_FILE_NOT_WRITTEN;
 using ops::EXIT_INTERRUPTED;
 using ops::EXIT_OK;
 using ops::EXIT_VERIFY_MISMATCH;
-using ops::ExportRecord;
+using ops::exportSettings;
 using ops::ModuleConnection;
 using ops::ParameterWrite;
 using ops::ReadBackResult;
-using ops::ReadModuleValues;
+using ops::readModuleValues;
 using ops::VerifyOutcome;
 using ops::VerifyResult;
 using ops::contradictionText;
 using ops::describeWrite;
 using ops::exitCodeFor;
 using support::FileStatus;
-using support::PathFromUtf8;
-using support::PathText;
+using support::pathFromUtf8;
+using support::pathText;
 
 namespace {
 
@@ -86,7 +86,7 @@ int verifyFailed(const VerifyResult& verified, const std::string& note)
 
 int failFile(const std::filesystem::path& path, const FileStatus& status)
 {
-    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + PathText(path) + ": " + status.cause());
+    return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + pathText(path) + ": " + status.cause());
 }
 
 } // namespace
@@ -100,10 +100,10 @@ bool openModule(ModuleConnection& connection, const Options& o, std::int32_t spe
 
 int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
 {
-    file.emplace(o.configPath.empty() ? DefaultAppConfigPath() : PathFromUtf8(o.configPath));
+    file.emplace(o.configPath.empty() ? defaultAppConfigPath() : pathFromUtf8(o.configPath));
     warnAboutSettingsFolder(*file);
     if (const FileStatus& read = file->readStatus(); !read.ok())
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + PathText(file->path()) + ": " + read.cause()
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot read " + pathText(file->path()) + ": " + read.cause()
                                                + " (the file is left as it is)");
     warnAboutUnusedValues(*file);
     return EXIT_OK;
@@ -111,18 +111,18 @@ int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
 
 void warnAboutUnusedValues(const AppConfigDocument& file)
 {
-    const std::string path = PathText(file.path());
+    const std::string path = pathText(file.path());
     if (const AppConfigDamage& damage = file.damage(); damage.any())
         std::fprintf(stderr, "vyrnctl: %s: line %d: %s; the file does not parse, so the defaults are in use; "
                              "it stays as it is until the next save, which keeps it as %s\n",
-                     path.c_str(), damage.line, damage.description.c_str(), PathText(damage.keptAs).c_str());
-    for (const AppConfigValueOutOfRange& value : AppConfigValuesOutOfRange(file))
-        std::fprintf(stderr, "vyrnctl: %s: %s\n", path.c_str(), DescribeValueOutOfRange(value).c_str());
+                     path.c_str(), damage.line, damage.description.c_str(), pathText(damage.keptAs).c_str());
+    for (const AppConfigValueOutOfRange& value : appConfigValuesOutOfRange(file))
+        std::fprintf(stderr, "vyrnctl: %s: %s\n", path.c_str(), describeValueOutOfRange(value).c_str());
 }
 
 void noteUncalibratedLevels(const RadarConfig& config)
 {
-    if (ThresholdLevelsAllEqual(config.ThresholdLevel))
+    if (thresholdLevelsAllEqual(config.ThresholdLevel))
         std::fprintf(stderr, "vyrnctl: note: %s (or: vyrnctl calibrate --save)\n", kUncalibratedLevelsNotice);
 }
 
@@ -134,10 +134,10 @@ void warnAboutSettingsFolder(const AppConfigDocument& file)
     if (problem.status.error == ENOTDIR)
         std::fprintf(stderr, "vyrnctl: %s is a file, not a folder, so %s can neither be read nor saved; "
                              "going on with the defaults\n",
-                     PathText(problem.path).c_str(), PathText(file.path()).c_str());
+                     pathText(problem.path).c_str(), pathText(file.path()).c_str());
     else
         std::fprintf(stderr, "vyrnctl: cannot make the folder %s: %s; going on with the defaults\n",
-                     PathText(problem.path).c_str(), problem.status.cause().c_str());
+                     pathText(problem.path).c_str(), problem.status.cause().c_str());
 }
 
 int runApply(const Options& o)
@@ -150,7 +150,7 @@ int runApply(const Options& o)
     if (o.baud)
         config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
     // The values the window would show and apply for this file, and store with Apply.
-    const RadarConfig applied = ConfigAsApplied(config);
+    const RadarConfig applied = configAsApplied(config);
     noteUncalibratedLevels(applied);
 
     const FinishBeforeInterrupting finishFirst({}, FinishBeforeInterrupting::Second::StopsNow);
@@ -167,7 +167,7 @@ int runApply(const Options& o)
         std::fflush(stdout);
     };
     const auto verified = [](const ParameterWrite& w) { std::printf("verified %s\n", describeWrite(w).c_str()); };
-    const ApplyOutcome done = ApplyAndVerify(applied, *file, connection.handle(),
+    const ApplyOutcome done = applyAndVerify(applied, *file, connection.handle(),
                                              ApplyChecks{o.verify, finishFirst.stopNow()}, written, verified);
     // Stopped at once, it has said what the module holds; the status says it was interrupted.
     const auto interrupted = [&](int status) { return finishFirst.stopNow()->load() ? EXIT_INTERRUPTED : status; };
@@ -183,7 +183,7 @@ int runApply(const Options& o)
         return interrupted(failDevice(
             done.error, "writing " + describeWrite(done.refused ? *done.refused : done.unknown.front()), note));
     case ApplyStop::StagingFailed: return interrupted(failDevice(done.error, "staging the writes", note));
-    case ApplyStop::LeavingFailed: return interrupted(failDevice(done.error, "leaving command mode", note));
+    case ApplyStop::LeavingFailed: return interrupted(failDevice(done.error, "leaving configuration mode", note));
     }
     std::printf("applied: %zu writes%s\n", done.written.size(), contradiction.c_str());
     if (!done.configSaved)
@@ -197,7 +197,7 @@ int runRead(const Options& o)
     ModuleConnection connection;
     if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
         return failDevice(connection.error());
-    const ReadBackResult read = ReadModuleValues(connection.handle());
+    const ReadBackResult read = readModuleValues(connection.handle());
     if (!read.ok)
         return failDevice(read.error);
     const RadarModuleIdentity identity = connection.identity().value_or(RadarModuleIdentity{});
@@ -226,10 +226,10 @@ int runExport(const Options& o)
     RadarConfig config;
     LoadAppConfig(*file, config);
     // An installed program's folder is not the user's: there it goes to the current folder.
-    const std::filesystem::path out = !o.outPath.empty() ? PathFromUtf8(o.outPath)
-                                      : IsInstalledCopy() ? std::filesystem::path("Setting.xml")
+    const std::filesystem::path out = !o.outPath.empty() ? pathFromUtf8(o.outPath)
+                                      : isInstalledCopy() ? std::filesystem::path("Setting.xml")
                                                           : CombinePathNameW(GetProgramPathW(), "Setting.xml");
-    if (FileStatus written; !ExportRecord(config, out, &written))
+    if (FileStatus written; !exportSettings(config, out, &written))
         return failFile(out, written);
     return EXIT_OK;
 }

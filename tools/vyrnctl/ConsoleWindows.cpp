@@ -9,8 +9,8 @@
 
 namespace vyrn::ctl {
 
-using support::NarrowToUtf8;
-using support::WidenUtf8;
+using support::narrowToUtf8;
+using support::widenUtf8;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i)
-        arguments.push_back(NarrowToUtf8(wide[i]));
+        arguments.push_back(narrowToUtf8(wide[i]));
     LocalFree(wide);
     return arguments;
 }
@@ -68,7 +68,7 @@ void catchStationSignals(void (*)(int))
 
 bool isTerminalFile(const std::string& path)
 {
-    const HANDLE file = CreateFileW(WidenUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(widenUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;  // the recorder's own open says why

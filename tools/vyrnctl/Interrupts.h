@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Ctrl-C while a module is in command mode: finish first, so no module is left there.
+// Ctrl-C while a module is in configuration mode: finish first, so no module is left there.
 #pragma once
 
 #include <atomic>
@@ -9,7 +9,7 @@
 namespace vyrn::ctl {
 
 // While one lives, a first SIGINT or SIGTERM only marks the program interrupted and has
-// `say` tell the user so: the module calls in progress finish and leave command mode. A
+// `say` tell the user so: the module calls in progress finish and leave configuration mode. A
 // second one ends the program at once, or, for an owner that can end its modules itself
 // (StopsNow), sets `stopNow` and is told as well; a third then ends the program.
 class FinishBeforeInterrupting

@@ -34,14 +34,14 @@
 namespace vyrn::ctl {
 
 using config::ComputeDeviceSettings;
-using config::ConfigAsApplied;
+using config::configAsApplied;
 using config::LoadAppConfig;
-using config::ParseSettingsText;
+using config::parseSettingsText;
 using config::RadarConfig;
 using config::SaveAppConfig;
 using config::SettingsReadResult;
 using files::AppConfigDocument;
-using ops::ConfigureModules;
+using ops::configureModules;
 using ops::EXIT_BAD_SETTINGS;
 using ops::EXIT_FAILURE_OTHER;
 using ops::EXIT_FILE_NOT_WRITTEN;
@@ -49,14 +49,14 @@ using ops::EXIT_INTERRUPTED;
 using ops::EXIT_NO_ANSWER;
 using ops::EXIT_OK;
 using ops::LineJob;
-using ops::MeansNoModule;
+using ops::meansNoModule;
 using ops::ModuleOutcome;
 using ops::ModuleResult;
 using ops::PortSource;
-using ops::RunStation;
+using ops::runStation;
 using ops::StationEntry;
 using ops::StationHooks;
-using ops::StationHostName;
+using ops::stationHostName;
 using ops::StationLock;
 using ops::StationRecorder;
 using ops::StationTrace;
@@ -65,12 +65,12 @@ using ops::moduleJson;
 using ops::moduleStatus;
 using ops::resultLine;
 using support::FileStatus;
-using support::OnePortPerDevice;
-using support::PathFromUtf8;
-using support::PathText;
+using support::onePortPerDevice;
+using support::pathFromUtf8;
+using support::pathText;
 using support::PortsByDevice;
-using support::ReadRegularFile;
-using support::Sha256Hex;
+using support::readRegularFile;
+using support::sha256Hex;
 
 namespace {
 
@@ -86,14 +86,14 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
     job.verify = o.verify;
     if (!o.settingsPath.empty()) {
         std::string bytes;
-        if (const FileStatus status = ReadRegularFile(PathFromUtf8(o.settingsPath), bytes); !status.ok())
+        if (const FileStatus status = readRegularFile(pathFromUtf8(o.settingsPath), bytes); !status.ok())
             return fail(EXIT_BAD_SETTINGS, "cannot read " + o.settingsPath + ": " + status.cause()
                                                + " (nothing was written to any module)");
-        const SettingsReadResult read = ParseSettingsText(bytes);
+        const SettingsReadResult read = parseSettingsText(bytes);
         if (!read.settings)
             return fail(EXIT_BAD_SETTINGS, o.settingsPath + ": " + read.error + " (nothing was written to any module)");
         if (settingsSha256)
-            *settingsSha256 = Sha256Hex(bytes);
+            *settingsSha256 = sha256Hex(bytes);
         job.settings = *read.settings;
         job.baud = o.baud.value_or(kDefaultSpeed);
         return EXIT_OK;
@@ -105,11 +105,11 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
     LoadAppConfig(*file, config);
     if (o.baud)
         config.BaudRate = *o.baud;
-    const RadarConfig applied = ConfigAsApplied(config);
+    const RadarConfig applied = configAsApplied(config);
     noteUncalibratedLevels(applied);
     if (!SaveAppConfig(*file, applied))
         fileStatus = fail(EXIT_FILE_NOT_WRITTEN,
-                          "cannot write " + PathText(file->path()) + ": " + file->writeStatus().cause());
+                          "cannot write " + pathText(file->path()) + ": " + file->writeStatus().cause());
     job.settings = ComputeDeviceSettings(applied);
     job.baud = applied.BaudRate;
     return EXIT_OK;
@@ -122,7 +122,7 @@ bool watchPorts(const Options& o, PortSource& source)
     if (!o.ports.empty())
         source.setGivenPorts([&o] { return o.ports; });
     else if (!o.portsDir.empty())
-        source.setFolder(PathFromUtf8(o.portsDir));
+        source.setFolder(pathFromUtf8(o.portsDir));
     else if (PortSource::NameList system = systemPortLister())
         source.setSystemPorts(std::move(system));
     else
@@ -148,7 +148,7 @@ int runLineApply(const Options& o)
         ports = source.gather().names();
     }
     // A module reached under several names (its terminal, a link, its by-id name) is one.
-    const PortsByDevice devices = OnePortPerDevice(ports);
+    const PortsByDevice devices = onePortPerDevice(ports);
     if (!o.all)
         for (const auto& [repeat, first] : devices.repeats)
             std::fprintf(stderr, "vyrnctl: %s is the same port as %s; configured once\n", repeat.c_str(),
@@ -162,14 +162,14 @@ int runLineApply(const Options& o)
     std::vector<int> statuses;
     std::vector<std::string> failed;
     int answered = 0;
-    ConfigureModules(
+    configureModules(
         ports, job,
         [&](const ModuleResult& r) {
             // --all takes every port where a module is, or should be: a present port that
             // stays silent is a failed module; one that cannot be asked is said and skipped.
             if (o.all && r.outcome == ModuleOutcome::NotOpened && r.error.code != RadarDeviceErrorCode::NoAnswer) {
                 progress.dropped(r.port);
-                if (!MeansNoModule(r.error))
+                if (!meansNoModule(r.error))
                     progress.print(stderr, "vyrnctl: skipped " + r.port + ": " + r.error.message);
                 return;
             }
@@ -225,14 +225,14 @@ int runStation(const Options& o)
     if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
     trace.toolVersion = vyrn_file_version;
-    trace.settingsFile = PathText(PathFromUtf8(o.settingsPath).filename());
-    trace.host = StationHostName();
+    trace.settingsFile = pathText(pathFromUtf8(o.settingsPath).filename());
+    trace.host = stationHostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
 
     ops::StationClaims claims;
     std::string claimed;
-    switch (claims.claim(PathFromUtf8(o.logPath), PathFromUtf8(o.portsDir), o.ports, &claimed)) {
+    switch (claims.claim(pathFromUtf8(o.logPath), pathFromUtf8(o.portsDir), o.ports, &claimed)) {
     case StationLock::Result::Taken: break;
     case StationLock::Result::Held: return fail(EXIT_FAILURE_OTHER, claimed);
     case StationLock::Result::Failed: return fail(EXIT_FILE_NOT_WRITTEN, claimed);
@@ -243,13 +243,13 @@ int runStation(const Options& o)
     catchStationSignals(onHangUp);
     StationRecorder log(trace);
     std::filesystem::path torn;
-    if (FileStatus opened; !log.open(PathFromUtf8(o.logPath), &opened, &torn))
+    if (FileStatus opened; !log.open(pathFromUtf8(o.logPath), &opened, &torn))
         return fail(EXIT_FILE_NOT_WRITTEN,
                     torn.empty() ? "cannot open the log " + o.logPath + ": " + opened.cause()
                                  : "cannot open the log " + o.logPath + ": its last line was cut short and cannot be moved to "
-                                       + PathText(torn) + ": " + opened.cause() + " (the log was left as it was)");
+                                       + pathText(torn) + ": " + opened.cause() + " (the log was left as it was)");
     if (!torn.empty())
-        std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", PathText(torn).c_str());
+        std::fprintf(stderr, "vyrnctl: the log's last line was cut short; moved it to %s\n", pathText(torn).c_str());
 
     ProgressDisplay progress(false, 0);
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
@@ -297,10 +297,10 @@ int runStation(const Options& o)
     hooks.claim = [&](const std::string& port, std::string* message) { return claims.claimDevice(port, message); };
     hooks.passedBefore = [&](std::uint32_t serial) { return log.passedBefore(serial); };
     hooks.stillPassed = [&](const ModuleResult& r) {
-        log.stillPassed(*ops::SerialNumberOf(r));
+        log.stillPassed(*ops::serialNumberOf(r));
         ++passedBefore;
         progress.finished(r.port, stdout,
-                          "PASS " + r.port + ": serial " + std::to_string(*ops::SerialNumberOf(r))
+                          "PASS " + r.port + ": serial " + std::to_string(*ops::serialNumberOf(r))
                               + ", passed before with these settings and reads them back; not configured again, "
                                 "no new record");
     };
@@ -320,7 +320,7 @@ int runStation(const Options& o)
     hooks.stopRequested = [&] { return finishFirst.interrupted() || logFailed; };
 
     std::fprintf(stderr, "vyrnctl: station waiting for modules (interrupt to stop)\n");
-    RunStation(job, ports, hooks);
+    runStation(job, ports, hooks);
     std::string summary = "vyrnctl: station stopped; modules: " + std::to_string(log.modules())
                           + ", passed: " + std::to_string(passed) + ", failed: " + std::to_string(failedCount);
     if (passedBefore > 0)

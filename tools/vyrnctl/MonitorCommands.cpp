@@ -36,7 +36,7 @@ using config::RadarConfig;
 using config::ShownFromLevel;
 using config::kLevelCount;
 using files::AppConfigDocument;
-using ops::CollectMaxima;
+using ops::collectMaxima;
 using ops::kRecorderHeader;
 using ops::CollectOutcome;
 using ops::CollectResult;
@@ -50,18 +50,18 @@ using ops::JsonSpacing;
 using ops::ModuleConnection;
 using ops::MonitorStart;
 using ops::ReadBackResult;
-using ops::ReadModuleValues;
+using ops::readModuleValues;
 using ops::Recorder;
-using ops::RecorderRow;
-using ops::StartMonitor;
-using ops::StopMonitor;
-using ops::StoreThresholdTable;
+using ops::recorderRow;
+using ops::startMonitor;
+using ops::stopMonitor;
+using ops::storeThresholdTable;
 using ops::exitCodeFor;
 using ops::jsonLine;
 using ops::kDefaultCalibrationSeconds;
 using ops::kOccupiedFactor;
-using support::PathFromUtf8;
-using support::PathText;
+using support::pathFromUtf8;
+using support::pathText;
 
 namespace {
 
@@ -121,7 +121,7 @@ std::string humanLine(const RadarReport& r, double seconds, double gateMetres)
 
 std::string reportJson(const RadarReport& r, std::chrono::system_clock::time_point time)
 {
-    const std::string row = RecorderRow(r, time);  // its time field is ISO 8601 already
+    const std::string row = recorderRow(r, time);  // its time field is ISO 8601 already
     nlohmann::ordered_json report;
     report["time"] = row.substr(0, row.find(','));
     report["presence"] = r.presence;
@@ -173,13 +173,13 @@ int runMonitor(const Options& o)
         return failDevice(connection.error());
     const RadarDeviceHandle h = connection.handle();
     Recorder recorder;
-    if (!o.csvPath.empty() && !csvOut && !recorder.open(PathFromUtf8(o.csvPath)))
+    if (!o.csvPath.empty() && !csvOut && !recorder.open(pathFromUtf8(o.csvPath)))
         return fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
     // The values in force head the text and fill the CSV's last columns; nothing changes
     // them while the port is held here.
     std::optional<DeviceSettings> inForce;
     if (csvOut || !o.json || recorder.isOpen()) {
-        const ReadBackResult held = ReadModuleValues(h);
+        const ReadBackResult held = readModuleValues(h);
         if (held.ok)
             inForce = held.values;
         else if (!csvOut && !o.json)
@@ -193,7 +193,7 @@ int runMonitor(const Options& o)
         std::fputs(kRecorderHeader.c_str(), stdout);
     else if (!o.json)
         printThresholds(*inForce);
-    const MonitorStart start = StartMonitor(h);
+    const MonitorStart start = startMonitor(h);
     if (!start.ok)
         return failDevice(start.error);
     if (!start.engineering)
@@ -210,7 +210,7 @@ int runMonitor(const Options& o)
         const auto now = std::chrono::system_clock::now();
         lastReport = Clock::now();
         if (csvOut)
-            std::fputs(RecorderRow(r, now, inForce).c_str(), stdout);
+            std::fputs(recorderRow(r, now, inForce).c_str(), stdout);
         else if (o.json)
             std::printf("%s\n", reportJson(r, now).c_str());
         else
@@ -238,7 +238,7 @@ int runMonitor(const Options& o)
         Kelto_Interface_RadarDevice_WaitReadable(h, static_cast<int>(std::min<long long>(std::max<long long>(left, 1), kWaitSliceMs)));
     }
     if (connection.isConnected())
-        StopMonitor(h);
+        stopMonitor(h);
     if (!recorder.close() && status == EXIT_OK)
         status = fail(EXIT_FILE_NOT_WRITTEN, recorder.error());
     return status;
@@ -264,7 +264,7 @@ int runCalibrate(const Options& o)
     const RadarDeviceHandle h = connection.handle();
     const int seconds = o.seconds.value_or(kDefaultCalibrationSeconds);
     std::fprintf(stderr, "vyrnctl: measuring for %d s: keep the field empty\n", seconds);
-    const CollectResult collected = CollectMaxima(h, std::chrono::seconds(seconds), {}, &g_stop);
+    const CollectResult collected = collectMaxima(h, std::chrono::seconds(seconds), {}, &g_stop);
     switch (collected.outcome) {
     case CollectOutcome::Done: break;
     case CollectOutcome::Cancelled: return fail(EXIT_FAILURE_OTHER, "calibration cancelled; nothing stored");
@@ -291,10 +291,10 @@ int runCalibrate(const Options& o)
                                               + ": measure again with the field empty");
     if (!o.save)
         return EXIT_OK;
-    if (!StoreThresholdTable(*file, proposal.rows))
-        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + PathText(file->path()) + ": "
+    if (!storeThresholdTable(*file, proposal.rows))
+        return fail(EXIT_FILE_NOT_WRITTEN, "cannot write " + pathText(file->path()) + ": "
                                                + file->writeStatus().cause());
-    std::printf("stored in %s\n", PathText(file->path()).c_str());
+    std::printf("stored in %s\n", pathText(file->path()).c_str());
     return EXIT_OK;
 }
 

@@ -9,16 +9,16 @@
 namespace vyrn::ctl {
 
 using ops::PortSource;
-using support::SystemPortNames;
+using support::systemPortNames;
 
 PortSource::NameList systemPortLister()
 {
-    return SystemPortNames;
+    return systemPortNames;
 }
 
 int runPorts()
 {
-    for (const std::string& name : SystemPortNames())
+    for (const std::string& name : systemPortNames())
         std::printf("%s\n", name.c_str());
     return 0;
 }

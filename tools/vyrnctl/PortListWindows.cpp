@@ -9,16 +9,16 @@
 namespace vyrn::ctl {
 
 using ops::PortSource;
-using support::ComPortNames;
+using support::comPortNames;
 
 PortSource::NameList systemPortLister()
 {
-    return ComPortNames;
+    return comPortNames;
 }
 
 int runPorts()
 {
-    for (const std::string& name : ComPortNames())
+    for (const std::string& name : comPortNames())
         std::printf("%s\n", name.c_str());
     return 0;
 }

@@ -30,7 +30,7 @@ using vyrn::ops::EXIT_FAILURE_OTHER;
 using vyrn::ops::EXIT_OK;
 using vyrn::ops::EXIT_OUTPUT_FAILED;
 using vyrn::ops::EXIT_USAGE;
-using vyrn::support::ReserveStandardStreams;
+using vyrn::support::reserveStandardStreams;
 
 namespace {
 
@@ -69,10 +69,10 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (!ReserveStandardStreams())
+    if (!reserveStandardStreams())
         return EXIT_FAILURE_OTHER;
     // A reader that goes away (| head -1) must not end a sequence half-way, with the
-    // module left in command mode; the lost output is reported at the end instead.
+    // module left in configuration mode; the lost output is reported at the end instead.
     prepareProcess();
     const int status = run(argc, argv);
     errno = 0;

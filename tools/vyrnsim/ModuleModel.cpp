@@ -13,16 +13,16 @@ namespace vyrn::sim {
 using config::DeviceSettings;
 using config::GateEnergies;
 using config::ModuleParameter;
-using config::ParameterById;
-using config::Step;
-using config::ValueFromWire;
-using config::WireIndex;
+using config::parameterById;
+using config::stepDetection;
+using config::valueFromWire;
+using config::wireIndex;
 
 using namespace device::protocol;
 
-DeviceSettings PowerUpValues()
+DeviceSettings powerUpValues()
 {
-    return config::DefaultDeviceSettings();
+    return config::defaultDeviceSettings();
 }
 
 // Whether the module takes `value` for `id`, by the limits of its row; counts the write for
@@ -30,21 +30,21 @@ DeviceSettings PowerUpValues()
 std::uint16_t ModuleModel::checkWrite(std::uint16_t id, std::uint32_t value)
 {
     ++m_setParamCount;
-    const ModuleParameter* p = ParameterById(id);
+    const ModuleParameter* p = parameterById(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
-    const std::int32_t taken = ValueFromWire(*p, value);
-    if (WireIndex(*p, value) >= p->indexCount || taken < p->min || taken > p->max)
+    const std::int32_t taken = valueFromWire(*p, value);
+    if (wireIndex(*p, value) >= p->indexCount || taken < p->min || taken > p->max)
         return STATUS_OUT_OF_RANGE;
     return STATUS_OK;
 }
 
 void ModuleModel::take(DeviceSettings& values, std::uint16_t id, std::uint32_t value)
 {
-    const ModuleParameter& p = *ParameterById(id);
-    values.setValue(p, WireIndex(p, value), ValueFromWire(p, value));
+    const ModuleParameter& p = *parameterById(id);
+    values.setValue(p, wireIndex(p, value), valueFromWire(p, value));
 }
 
 std::uint16_t ModuleModel::setParam(const std::vector<std::uint8_t>& payload,
@@ -68,30 +68,30 @@ std::vector<std::uint8_t> ModuleModel::setParams(const std::vector<std::uint8_t>
                                                  std::vector<AcceptedWrite>* accepted)
 {
     if (!m_inConfig)
-        return EncodeSetParamsAnswer({STATUS_NOT_IN_CONFIG, kNoEntry});
-    const auto entries = DecodeSetParamsRequest(payload);
+        return encodeSetParamsAnswer({STATUS_NOT_IN_CONFIG, kNoEntry});
+    const auto entries = decodeSetParamsRequest(payload);
     if (!entries)
-        return EncodeSetParamsAnswer({STATUS_BAD_LENGTH, kNoEntry});
+        return encodeSetParamsAnswer({STATUS_BAD_LENGTH, kNoEntry});
     for (std::size_t i = 0; i < entries->size(); ++i)
         if (const std::uint16_t status = checkWrite((*entries)[i].id, (*entries)[i].value); status != STATUS_OK)
-            return EncodeSetParamsAnswer({status, static_cast<std::uint8_t>(i)});
+            return encodeSetParamsAnswer({status, static_cast<std::uint8_t>(i)});
     for (const BatchEntry& e : *entries) {
         take(written(), e.id, e.value);
         accepted->push_back({e.id, e.value});
     }
-    return EncodeSetParamsAnswer({STATUS_OK, kNoEntry});
+    return encodeSetParamsAnswer({STATUS_OK, kNoEntry});
 }
 
 std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const
 {
     const DeviceSettings& values = m_staged ? *m_staged : m_values;
-    const ModuleParameter* p = ParameterById(id);
+    const ModuleParameter* p = parameterById(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (index >= p->indexCount)
         return STATUS_OUT_OF_RANGE;
     // Held values always have a wire form: only what the limits let in is taken.
-    *value = config::WireValue(*p, index, values.value(*p, index)).value_or(0);
+    *value = config::wireValue(*p, index, values.value(*p, index)).value_or(0);
     if (id == PARAM_GATE_THRESHOLD && index == m_faults.misreadGate)
         *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
     return STATUS_OK;
@@ -110,18 +110,18 @@ std::uint16_t ModuleModel::getParam(const std::vector<std::uint8_t>& payload, st
 std::vector<std::uint8_t> ModuleModel::getParams(const std::vector<std::uint8_t>& payload) const
 {
     if (!m_inConfig)
-        return EncodeGetParamsAnswer({STATUS_NOT_IN_CONFIG, {}});
-    const auto entries = DecodeGetParamsRequest(payload);
+        return encodeGetParamsAnswer({STATUS_NOT_IN_CONFIG, {}});
+    const auto entries = decodeGetParamsRequest(payload);
     if (!entries)
-        return EncodeGetParamsAnswer({STATUS_BAD_LENGTH, {}});
+        return encodeGetParamsAnswer({STATUS_BAD_LENGTH, {}});
     GetParamsAnswer answer;
     for (const BatchEntry& e : *entries) {
         std::uint32_t value = 0;
         if (const std::uint16_t status = readValue(e.id, static_cast<std::uint16_t>(e.value), &value); status != STATUS_OK)
-            return EncodeGetParamsAnswer({status, {}});
+            return encodeGetParamsAnswer({status, {}});
         answer.values.push_back(value);
     }
-    return EncodeGetParamsAnswer(answer);
+    return encodeGetParamsAnswer(answer);
 }
 
 std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<AcceptedWrite>* accepted)
@@ -233,8 +233,8 @@ void ModuleModel::powerCycle()
 
 std::optional<Frame> ModuleModel::advanceFrame()
 {
-    const GateEnergies energies = SceneEnergies(m_scene, m_frame++);
-    m_detection = Step(m_detection, energies, m_values);
+    const GateEnergies energies = sceneEnergies(m_scene, m_frame++);
+    m_detection = stepDetection(m_detection, energies, m_values);
     if (m_inConfig)
         return std::nullopt;
     RadarReport report;
@@ -243,7 +243,7 @@ std::optional<Frame> ModuleModel::advanceFrame()
     report.nearestGate = m_detection.nearestGate;
     if (report.engineering)
         report.energy = energies;
-    return EncodeReport(report);
+    return encodeReport(report);
 }
 
 std::vector<Frame> ModuleModel::advanceFrames(int count)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The module's side of the protocol: command mode, value ranges, status codes, the values
+// The module's side of the protocol: configuration mode, value ranges, status codes, the values
 // it holds, and its frames: what it senses in the scene and the report it sends. Pure: a
 // request in, the answer out; a frame advanced, its report out. No clock of its own.
 #pragma once
@@ -18,7 +18,7 @@
 namespace vyrn::sim {
 
 // The values a module holds when it powers up: those of the default configuration.
-config::DeviceSettings PowerUpValues();
+config::DeviceSettings powerUpValues();
 
 struct AcceptedWrite
 {
@@ -32,7 +32,7 @@ inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 // What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
 // serial number, whatever it holds, and knows no SET_REPORT_MODE; version 2 takes each write
 // at once and knows no batches; version 3 stages the writes until EXIT_CONFIG.
-inline RadarModuleIdentity SimulatedIdentity(std::uint16_t protocolVersion = device::protocol::kProtocolVersion)
+inline RadarModuleIdentity simulatedIdentity(std::uint16_t protocolVersion = device::protocol::kProtocolVersion)
 {
     return {protocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
 }
@@ -51,8 +51,8 @@ class ModuleModel
 {
 public:
     // `refuseWrite`: the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none.
-    explicit ModuleModel(int refuseWrite = 0, RadarModuleIdentity identity = SimulatedIdentity(),
-                         Scene scene = DefaultScene())
+    explicit ModuleModel(int refuseWrite = 0, RadarModuleIdentity identity = simulatedIdentity(),
+                         Scene scene = defaultScene())
         : ModuleModel(ModuleFaults{refuseWrite}, identity, std::move(scene))
     {
     }
@@ -105,7 +105,7 @@ private:
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
     std::vector<std::uint8_t> getParams(const std::vector<std::uint8_t>& payload) const;
 
-    config::DeviceSettings m_values = PowerUpValues();
+    config::DeviceSettings m_values = powerUpValues();
     std::optional<config::DeviceSettings> m_staged;
     bool m_inConfig = false;
     int m_setParamCount = 0;

@@ -22,7 +22,7 @@
 namespace vyrn::sim {
 
 using config::DeviceSettings;
-using support::UtcTimeText;
+using support::utcTimeText;
 
 using namespace device::protocol;
 using SteadyClock = std::chrono::steady_clock;
@@ -475,7 +475,7 @@ void ModuleSimulator::logWrite(const WriteRecord& record)
         return;
     std::fprintf(m_log, "{\"param\": %u, \"value\": %u, \"time\": \"%s\"}\n",
                  static_cast<unsigned>(record.id), static_cast<unsigned>(record.value),
-                 UtcTimeText(record.time, 6).c_str());
+                 utcTimeText(record.time, 6).c_str());
     std::fflush(m_log);
 }
 

@@ -47,8 +47,8 @@ struct SimulatorOptions
     int slowWrite = 0;            // only the n-th parameter write (from 1) is slow; 0 every one
     SimulatorFlood flood = SimulatorFlood::None;  // fill the line as fast as the tool reads
     std::string logPath;          // one JSON line per accepted write; empty: none
-    RadarModuleIdentity identity = SimulatedIdentity();
-    Scene scene = DefaultScene(); // what the module senses
+    RadarModuleIdentity identity = simulatedIdentity();
+    Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
 };
 

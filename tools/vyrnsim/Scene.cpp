@@ -65,7 +65,7 @@ void addTarget(const SceneTarget& t, double seconds, std::uint64_t seed, std::ui
 
 } // namespace
 
-Scene DefaultScene()
+Scene defaultScene()
 {
     Scene scene;
     scene.loopSeconds = 40;
@@ -78,14 +78,14 @@ Scene DefaultScene()
     return scene;
 }
 
-Scene EmptyScene(std::uint64_t seed)
+Scene emptyScene(std::uint64_t seed)
 {
     Scene scene;
     scene.seed = seed;
     return scene;
 }
 
-bool ParseTarget(const std::string& text, SceneTarget* target, std::string* error)
+bool parseTarget(const std::string& text, SceneTarget* target, std::string* error)
 {
     std::istringstream in(text);
     std::string kind;
@@ -113,7 +113,7 @@ bool ParseTarget(const std::string& text, SceneTarget* target, std::string* erro
     return true;
 }
 
-bool ParseScene(const std::string& text, Scene* scene, std::string* error)
+bool parseScene(const std::string& text, Scene* scene, std::string* error)
 {
     Scene parsed;
     std::istringstream lines(text);
@@ -139,7 +139,7 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
             continue;
         }
         SceneTarget target;
-        if (!ParseTarget(line, &target, error)) {
+        if (!parseTarget(line, &target, error)) {
             *error = where + *error;
             return false;
         }
@@ -149,12 +149,12 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
     return true;
 }
 
-std::uint16_t BackgroundEnergy(int gate)
+std::uint16_t backgroundEnergy(int gate)
 {
     return static_cast<std::uint16_t>(kDefaultThresholdRow[static_cast<std::size_t>(gate)] / 3);
 }
 
-GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame)
+GateEnergies sceneEnergies(const Scene& scene, std::uint64_t frame)
 {
     double seconds = static_cast<double>(frame) * kFrameSeconds;
     if (scene.loopSeconds > 0)
@@ -163,7 +163,7 @@ GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame)
     for (int g = 0; g < kGateCount; ++g) {
         // Background within ±60 % of its mean: the quiet room stays below the default row.
         const double noise = noiseAt(scene.seed, frame, static_cast<std::uint64_t>(g)) * 1.2 - 0.6;
-        energy[static_cast<std::size_t>(g)] = BackgroundEnergy(g) * (1 + noise);
+        energy[static_cast<std::size_t>(g)] = backgroundEnergy(g) * (1 + noise);
     }
     for (std::size_t i = 0; i < scene.targets.size(); ++i)
         addTarget(scene.targets[i], seconds, scene.seed, frame, static_cast<int>(i), energy);

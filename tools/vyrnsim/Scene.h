@@ -34,21 +34,21 @@ struct Scene
 };
 
 // A person walks in to 2 m, stands, sits still, walks out; again every 40 s.
-Scene DefaultScene();
+Scene defaultScene();
 // Nobody there: background and noise only.
-Scene EmptyScene(std::uint64_t seed = 1);
+Scene emptyScene(std::uint64_t seed = 1);
 
 // One target in the form the command line and a scene file take:
 // "walk START END FROM TO", "stand START END AT", "sit START END AT" (seconds, metres).
 // False with `error` set when it is not one.
-bool ParseTarget(const std::string& text, SceneTarget* target, std::string* error);
+bool parseTarget(const std::string& text, SceneTarget* target, std::string* error);
 // A scene file: one target per line, "seed N" and "loop SECONDS" lines, '#' comments.
-bool ParseScene(const std::string& text, Scene* scene, std::string* error);
+bool parseScene(const std::string& text, Scene* scene, std::string* error);
 
 // Each gate's mean energy in the empty room: a third of the default threshold row.
-std::uint16_t BackgroundEnergy(int gate);
+std::uint16_t backgroundEnergy(int gate);
 
 // The sixteen energies the module measures in frame `frame` of `scene`.
-config::GateEnergies SceneEnergies(const Scene& scene, std::uint64_t frame);
+config::GateEnergies sceneEnergies(const Scene& scene, std::uint64_t frame);
 
 } // namespace vyrn::sim

@@ -17,18 +17,18 @@
 #include <unistd.h>
 #include <vector>
 
-using vyrn::sim::EmptyScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleRack;
 using vyrn::sim::ModuleSimulator;
-using vyrn::sim::ParseScene;
-using vyrn::sim::ParseTarget;
+using vyrn::sim::parseScene;
+using vyrn::sim::parseTarget;
 using vyrn::sim::Scene;
 using vyrn::sim::SceneTarget;
 using vyrn::sim::SimulatorFlood;
 using vyrn::sim::SimulatorOptions;
 using vyrn::support::FileStatus;
-using vyrn::support::ReadRegularFile;
-using vyrn::support::ReserveStandardStreams;
+using vyrn::support::readRegularFile;
+using vyrn::support::reserveStandardStreams;
 
 namespace {
 
@@ -63,7 +63,7 @@ const char kUsage[] =
     "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
     "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
     "\n"
-    "The module (protocol version 3 unless told) reports once a frame outside command mode.\n"
+    "The module (protocol version 3 unless told) reports once a frame outside configuration mode.\n"
     "  --protocol N       be a version-N module, 1 to 3 (1: no serial number, no energies;\n"
     "                     1 and 2: no batches, each write taken at once; 3: batches, and\n"
     "                     writes staged until EXIT_CONFIG takes them all together)\n"
@@ -102,7 +102,7 @@ int usageError(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (!ReserveStandardStreams())
+    if (!reserveStandardStreams())
         return 1;
     SimulatorOptions options;
     std::string link;
@@ -204,16 +204,16 @@ int main(int argc, char** argv)
         else if (arg == "--target") {
             SceneTarget target;
             std::string error;
-            if (!ParseTarget(value, &target, &error))
+            if (!parseTarget(value, &target, &error))
                 return usageError(error);
             targets.push_back(target);
         }
         else if (arg == "--scene") {
             std::string text, error;
-            if (const FileStatus read = ReadRegularFile(value, text); !read.ok())
+            if (const FileStatus read = readRegularFile(value, text); !read.ok())
                 return usageError(std::string("cannot read the scene ") + value + ": " + read.cause());
             fileScene.emplace();
-            if (!ParseScene(text, &*fileScene, &error))
+            if (!parseScene(text, &*fileScene, &error))
                 return usageError(std::string(value) + ": " + error);
         }
         else if (arg == "--flood") {
@@ -238,7 +238,7 @@ int main(int argc, char** argv)
     if (fileScene)
         options.scene = *fileScene;
     else if (empty || !targets.empty())
-        options.scene = EmptyScene();
+        options.scene = emptyScene();
     if (empty)
         options.scene.targets.clear();
     options.scene.targets.insert(options.scene.targets.end(), targets.begin(), targets.end());

@@ -29,8 +29,8 @@
 #include <cstdio>
 
 using vyrn::files::AppConfigDocument;
-using vyrn::files::DefaultAppConfigPath;
-using vyrn::sim::EmptyScene;
+using vyrn::files::defaultAppConfigPath;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
 using vyrn::sim::TargetKind;
@@ -153,13 +153,13 @@ int main(int argc, char** argv)
         QApplication::setPalette(darkPalette());
     }
     std::unique_ptr<ModuleSimulator> module;
-    std::filesystem::path settingsPath = DefaultAppConfigPath();
+    std::filesystem::path settingsPath = defaultAppConfigPath();
     if (options.isSet(QStringLiteral("config"))) {
         const std::filesystem::path appConfig = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "appConfig.xml";
         if (options.isSet(QStringLiteral("live"))) {
             // At the module's own rate: from 9 m to 1.5 m between 2 s and 12 s, then standing.
             SimulatorOptions simulated;
-            simulated.scene = EmptyScene(7);
+            simulated.scene = emptyScene(7);
             simulated.scene.targets.push_back({TargetKind::Walk, 2, 12, 9.0, 1.5});
             simulated.scene.targets.push_back({TargetKind::Stand, 12, 1e6, 1.5, 1.5});
             module = std::make_unique<ModuleSimulator>(simulated);

@@ -29,7 +29,7 @@ std::array<Line, 2> crossIn(const Rect& r, int inset)
 
 } // namespace
 
-Layout LayOutMessages(const std::vector<MessageSizes>& messages)
+Layout layOutMessages(const std::vector<MessageSizes>& messages)
 {
     Layout layout;
     int y = FirstMessageTop;
@@ -52,7 +52,7 @@ Layout LayOutMessages(const std::vector<MessageSizes>& messages)
     return layout;
 }
 
-std::vector<std::u16string_view> SplitLines(std::u16string_view text)
+std::vector<std::u16string_view> splitLines(std::u16string_view text)
 {
     std::vector<std::u16string_view> lines;
     std::size_t start = 0;
@@ -68,7 +68,7 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text)
     return lines;
 }
 
-BodyOutline BodyOutlineFor(int width, int height)
+BodyOutline bodyOutlineFor(int width, int height)
 {
     BodyOutline outline;
     outline.tail = {Point{TailLeft, 0}, Point{TailLeft, TailBase}, Point{TailRight, TailBase}};
@@ -77,7 +77,7 @@ BodyOutline BodyOutlineFor(int width, int height)
     return outline;
 }
 
-IconKind IconKindOf(int kind)
+IconKind iconKindOf(int kind)
 {
     switch (kind) {
     case 1:
@@ -94,22 +94,22 @@ IconKind IconKindOf(int kind)
     }
 }
 
-std::array<Point, 3> WarningTriangle(const Rect& r)
+std::array<Point, 3> warningTriangle(const Rect& r)
 {
     return {Point{(r.left + r.right) / 2, r.top}, Point{r.left, r.bottom}, Point{r.right, r.bottom}};
 }
 
-std::array<Line, 2> ErrorCross(const Rect& icon)
+std::array<Line, 2> errorCross(const Rect& icon)
 {
     return crossIn(icon, ErrorCrossInset);
 }
 
-std::array<Line, 2> CloseCross(const Rect& closeRect)
+std::array<Line, 2> closeCross(const Rect& closeRect)
 {
     return crossIn(closeRect, CloseCrossInset);
 }
 
-IconColours IconColoursOf(IconKind kind)
+IconColours iconColoursOf(IconKind kind)
 {
     switch (kind) {
     case IconKind::Information:

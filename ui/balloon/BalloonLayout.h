@@ -43,10 +43,10 @@ struct Layout
 };
 
 // Stacks the messages (the ones not run out, top first) from their measured sizes.
-Layout LayOutMessages(const std::vector<MessageSizes>& messages);
+Layout layOutMessages(const std::vector<MessageSizes>& messages);
 
 // A title or text is a block of lines: every line break starts a line, nothing wraps.
-std::vector<std::u16string_view> SplitLines(std::u16string_view text);
+std::vector<std::u16string_view> splitLines(std::u16string_view text);
 
 // Body and tail share one outline: the seam (end excluded) is drawn in the fill colour
 // over the body's top edge under the tail's base.
@@ -57,14 +57,14 @@ struct BodyOutline
     int cornerDiameter = CornerDiameter;
     Line seam;
 };
-BodyOutline BodyOutlineFor(int width, int height);
+BodyOutline bodyOutlineFor(int width, int height);
 
 enum class IconKind { None, Information, Warning, Error };
-IconKind IconKindOf(int kind);
+IconKind iconKindOf(int kind);
 
-std::array<Point, 3> WarningTriangle(const Rect& icon);
-std::array<Line, 2> ErrorCross(const Rect& icon);
-std::array<Line, 2> CloseCross(const Rect& closeRect);
+std::array<Point, 3> warningTriangle(const Rect& icon);
+std::array<Line, 2> errorCross(const Rect& icon);
+std::array<Line, 2> closeCross(const Rect& closeRect);
 constexpr int ErrorCrossWidth = 2;
 constexpr int CloseCrossWidth = 3;
 
@@ -74,7 +74,7 @@ struct IconColours
     Rgb fill;
     Rgb glyph;
 };
-IconColours IconColoursOf(IconKind kind);
+IconColours iconColoursOf(IconKind kind);
 
 constexpr Rgb KeyColour{255, 0, 0};
 constexpr Rgb BodyFill{255, 255, 255};

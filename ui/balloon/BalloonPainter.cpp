@@ -24,7 +24,7 @@ constexpr int PointsPerInch = 72;
 QFont balloonFont(int points, qreal dotsPerInchY)
 {
     QFont font(kFontFace);
-    font.setPixelSize(FontPixelSize(points, dotsPerInchY));
+    font.setPixelSize(fontPixelSize(points, dotsPerInchY));
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
@@ -68,7 +68,7 @@ void drawGlyph(QPainter& painter, const QFont& font, const QColor& colour, const
 
 } // namespace
 
-int FontPixelSize(int points, qreal dotsPerInchY)
+int fontPixelSize(int points, qreal dotsPerInchY)
 {
     return static_cast<int>(std::lround(points * dotsPerInchY / PointsPerInch));
 }
@@ -79,10 +79,10 @@ BalloonFonts BalloonFonts::ForScreen(qreal dotsPerInchY)
             balloonFont(14, dotsPerInchY), balloonFont(9, dotsPerInchY)};
 }
 
-Size MeasureBlock(const QFont& font, std::u16string_view text)
+Size measureBlock(const QFont& font, std::u16string_view text)
 {
     const QFontMetrics metrics(font);
-    const std::vector<std::u16string_view> lines = SplitLines(text);
+    const std::vector<std::u16string_view> lines = splitLines(text);
     int width = 0;
     for (std::u16string_view line : lines) {
         const QString s = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
@@ -91,7 +91,7 @@ Size MeasureBlock(const QFont& font, std::u16string_view text)
     return {width, metrics.height() * static_cast<int>(lines.size())};
 }
 
-QImage ImageOf(KBitmap* bitmap)
+QImage imageOf(KBitmap* bitmap)
 {
     if (!bitmap || bitmap->pixels.empty())
         return {};
@@ -101,10 +101,10 @@ QImage ImageOf(KBitmap* bitmap)
 
 std::optional<QRegion> BuildBody(KBitmap* image)
 {
-    QImage view = ImageOf(image);
+    QImage view = imageOf(image);
     if (view.isNull())
         return std::nullopt;
-    const BodyOutline outline = BodyOutlineFor(view.width(), view.height());
+    const BodyOutline outline = bodyOutlineFor(view.width(), view.height());
     {
         QPainter painter(&view);
         painter.fillRect(view.rect(), toQColor(KeyColour));
@@ -124,8 +124,8 @@ std::optional<QRegion> BuildBody(KBitmap* image)
 
 void DrawKindIcon(QPainter& painter, const BalloonFonts& fonts, int kind, const Rect& r)
 {
-    const IconKind icon = IconKindOf(kind);
-    const IconColours c = IconColoursOf(icon);
+    const IconKind icon = iconKindOf(kind);
+    const IconColours c = iconColoursOf(icon);
     const QRect box(r.left, r.top, r.width(), r.height());
     switch (icon) {
     case IconKind::Information:
@@ -134,7 +134,7 @@ void DrawKindIcon(QPainter& painter, const BalloonFonts& fonts, int kind, const 
                   QStringLiteral("i"));
         break;
     case IconKind::Warning: {
-        const auto t = WarningTriangle(r);
+        const auto t = warningTriangle(r);
         const QPoint points[3] = {toQPoint(t[0]), toQPoint(t[1]), toQPoint(t[2])};
         painter.setPen(QPen(toQColor(c.outline), 0));
         painter.setBrush(toQColor(c.fill));
@@ -145,14 +145,14 @@ void DrawKindIcon(QPainter& painter, const BalloonFonts& fonts, int kind, const 
     }
     case IconKind::Error:
         drawCircle(painter, r, toQColor(c.outline), toQColor(c.fill));
-        drawCross(painter, ErrorCross(r), toQColor(c.glyph), ErrorCrossWidth);
+        drawCross(painter, errorCross(r), toQColor(c.glyph), ErrorCrossWidth);
         break;
     case IconKind::None:
         break;
     }
 }
 
-void DrawTextBlock(QPainter& painter, const QFont& font, const QColor& colour, const Rect& rect,
+void drawTextBlock(QPainter& painter, const QFont& font, const QColor& colour, const Rect& rect,
                    std::u16string_view text)
 {
     painter.setFont(font);
@@ -161,7 +161,7 @@ void DrawTextBlock(QPainter& painter, const QFont& font, const QColor& colour, c
     painter.setBackgroundMode(Qt::OpaqueMode);
     const QFontMetrics metrics(font);
     int y = rect.top;
-    for (std::u16string_view line : SplitLines(text)) {
+    for (std::u16string_view line : splitLines(text)) {
         const QString s = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
         painter.drawText(QPoint(rect.left, y + metrics.ascent()), s);
         y += metrics.height();
@@ -169,7 +169,7 @@ void DrawTextBlock(QPainter& painter, const QFont& font, const QColor& colour, c
     painter.setBackgroundMode(Qt::TransparentMode);
 }
 
-CloseButtonColours CloseButtonColoursOf(const QPalette& palette, bool hover)
+CloseButtonColours closeButtonColoursOf(const QPalette& palette, bool hover)
 {
     // The desktop's palette stands in for the system colours of window borders and buttons.
     if (hover)
@@ -182,7 +182,7 @@ CloseButtonColours CloseButtonColoursOf(const QPalette& palette, bool hover)
 void DrawCloseButton(QPainter& painter, const Rect& closeRect, const CloseButtonColours& colours)
 {
     drawCircle(painter, closeRect, colours.outline, colours.fill);
-    drawCross(painter, CloseCross(closeRect), colours.cross, CloseCrossWidth);
+    drawCross(painter, closeCross(closeRect), colours.cross, CloseCrossWidth);
 }
 
 } // namespace vyrn::ui

@@ -30,20 +30,20 @@ struct BalloonFonts
 };
 
 // Pixel height of a font of `points` on a screen of `dotsPerInchY`, rounded to nearest.
-int FontPixelSize(int points, qreal dotsPerInchY);
+int fontPixelSize(int points, qreal dotsPerInchY);
 
 // Width of the widest line and height of all lines.
-balloon::Size MeasureBlock(const QFont& font, std::u16string_view text);
+balloon::Size measureBlock(const QFont& font, std::u16string_view text);
 
 // A QImage that draws straight into the bitmap's pixels.
-QImage ImageOf(KBitmap* bitmap);
+QImage imageOf(KBitmap* bitmap);
 
 // Paints the key colour, body and tail into the image and returns the shape (null when
 // there is no image).
 std::optional<QRegion> BuildBody(KBitmap* image);
 
 void DrawKindIcon(QPainter& painter, const BalloonFonts& fonts, int kind, const balloon::Rect& rect);
-void DrawTextBlock(QPainter& painter, const QFont& font, const QColor& colour,
+void drawTextBlock(QPainter& painter, const QFont& font, const QColor& colour,
                    const balloon::Rect& rect, std::u16string_view text);
 
 struct CloseButtonColours
@@ -53,7 +53,7 @@ struct CloseButtonColours
     QColor cross;
 };
 // The system colours of a close button, normal or under the pointer.
-CloseButtonColours CloseButtonColoursOf(const QPalette& palette, bool hover);
+CloseButtonColours closeButtonColoursOf(const QPalette& palette, bool hover);
 void DrawCloseButton(QPainter& painter, const balloon::Rect& closeRect,
                      const CloseButtonColours& colours);
 

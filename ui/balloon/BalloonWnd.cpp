@@ -21,12 +21,12 @@ using vyrn::ui::BalloonPopupHost;
 using vyrn::ui::BalloonQueue;
 using vyrn::ui::BalloonStateMachine;
 using vyrn::ui::BuildBody;
-using vyrn::ui::CloseButtonColoursOf;
+using vyrn::ui::closeButtonColoursOf;
 using vyrn::ui::DrawCloseButton;
 using vyrn::ui::DrawKindIcon;
-using vyrn::ui::DrawTextBlock;
-using vyrn::ui::ImageOf;
-using vyrn::ui::MeasureBlock;
+using vyrn::ui::drawTextBlock;
+using vyrn::ui::imageOf;
+using vyrn::ui::measureBlock;
 namespace balloon = vyrn::ui::balloon;
 using vyrn::ui::toQColor;
 
@@ -120,19 +120,19 @@ void CBalloonWnd::Impl::renderBalloon()
             BalloonItem* item = queue.At(i);
             if (item->Remaining == 0)
                 continue;
-            item->titleSize = MeasureBlock(fonts->TitleFont, item->Title);
-            item->textSize = MeasureBlock(fonts->TextFont, item->Text);
+            item->titleSize = measureBlock(fonts->TitleFont, item->Title);
+            item->textSize = measureBlock(fonts->TextFont, item->Text);
             shown.push_back(item);
             sizes.push_back({item->titleSize, item->textSize});
         }
-        layout = balloon::LayOutMessages(sizes);
+        layout = balloon::layOutMessages(sizes);
         machine.SetCloseRect(layout.closeRect);
 
         releaseImage();
         void* bits = nullptr;
         image = CreateHBitmap(&bits, layout.width, layout.height, 24, nullptr, 0);
         shape = BuildBody(image);
-        QImage view = ImageOf(image);
+        QImage view = imageOf(image);
         if (!view.isNull()) {
             QPainter painter(&view);
             for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -142,9 +142,9 @@ void CBalloonWnd::Impl::renderBalloon()
                 item->titleRect = place.title;
                 item->textRect = place.text;
                 DrawKindIcon(painter, *fonts, item->Kind, place.icon);
-                DrawTextBlock(painter, fonts->TitleFont, toQColor(balloon::TitleColour), place.title,
+                drawTextBlock(painter, fonts->TitleFont, toQColor(balloon::TitleColour), place.title,
                               item->Title);
-                DrawTextBlock(painter, fonts->TextFont, toQColor(balloon::TextColour), place.text,
+                drawTextBlock(painter, fonts->TextFont, toQColor(balloon::TextColour), place.text,
                               item->Text);
             }
         }
@@ -172,14 +172,14 @@ void CBalloonWnd::Impl::popupTimer(int timerId)
 
 void CBalloonWnd::Impl::popupPaint(QWidget* widget)
 {
-    QImage view = ImageOf(image);
+    QImage view = imageOf(image);
     if (view.isNull())
         return;
     {
         // The stored image always carries the latest hover state.
         QPainter onImage(&view);
         DrawCloseButton(onImage, machine.CloseRect(),
-                        CloseButtonColoursOf(widget->palette(), machine.CloseHover()));
+                        closeButtonColoursOf(widget->palette(), machine.CloseHover()));
     }
     QPainter onWindow(widget);
     onWindow.drawImage(QPoint(0, 0), view, QRect(0, 0, widget->width(), widget->height()));
@@ -266,7 +266,7 @@ QRect CBalloonWnd::CloseRect() const
 
 QImage CBalloonWnd::Image() const
 {
-    return ImageOf(d->image).copy();
+    return imageOf(d->image).copy();
 }
 
 const BalloonStateMachine& CBalloonWnd::StateMachine() const

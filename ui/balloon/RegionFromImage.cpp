@@ -33,7 +33,7 @@ bool sameRuns(const std::vector<Rect>& rects, Row a, Row b)
 
 } // namespace
 
-QRegion RegionFromRects(const balloon::RegionRects& batch)
+QRegion regionFromRects(const balloon::RegionRects& batch)
 {
     const std::vector<Rect>& rects = batch.rects;
     QVarLengthArray<QRect, 256> bands;
@@ -75,8 +75,8 @@ std::optional<QRegion> RegionFromImage(const KBitmap* image)
     const balloon::RgbImageView view{image->pixels.data(), image->width, image->height,
                                      image->bytesPerLine};
     QRegion accumulated;
-    balloon::ScanRegionRects(view, [&](const balloon::RegionRects& batch) {
-        accumulated += RegionFromRects(batch);
+    balloon::scanRegionRects(view, [&](const balloon::RegionRects& batch) {
+        accumulated += regionFromRects(batch);
     });
     return accumulated;
 }

@@ -15,6 +15,6 @@ namespace vyrn::ui {
 std::optional<QRegion> RegionFromImage(const KBitmap* image);
 // One batch as one region. Rows with the same runs are joined into bands, as a region
 // stores them.
-QRegion RegionFromRects(const balloon::RegionRects& batch);
+QRegion regionFromRects(const balloon::RegionRects& batch);
 
 } // namespace vyrn::ui

@@ -29,7 +29,7 @@ constexpr std::ptrdiff_t BytesPerPixel = 3; // the rows scanned hold three bytes
 bool isKeyAt(const unsigned char* row, int x)
 {
     const unsigned char* p = row + BytesPerPixel * x;
-    return IsKeyPixel(p[0], p[1], p[2]);
+    return isKeyPixel(p[0], p[1], p[2]);
 }
 
 std::uint64_t classifyScalar(const unsigned char* row, int x, int count)
@@ -114,7 +114,7 @@ std::uint64_t classifyBlock(const unsigned char* p)
 
 } // namespace
 
-void ScanRegionRects(const RgbImageView& image,
+void scanRegionRects(const RgbImageView& image,
                      const std::function<void(const RegionRects&)>& takeBatch)
 {
     RegionRects batch;

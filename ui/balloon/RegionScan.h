@@ -14,7 +14,7 @@
 namespace vyrn::ui::balloon {
 
 // The key colour (255, 0, 0) with a tolerance of 16 in green and blue.
-constexpr bool IsKeyPixel(unsigned char red, unsigned char green, unsigned char blue)
+constexpr bool isKeyPixel(unsigned char red, unsigned char green, unsigned char blue)
 {
     return red == 255 && green <= 16 && blue <= 16;
 }
@@ -58,7 +58,7 @@ struct RegionRects
 
 // Scans rows top to bottom, one rectangle per run of inside pixels, and hands over every
 // full batch of 2000 rectangles, then the rest (possibly none) once at the end.
-void ScanRegionRects(const RgbImageView& image,
+void scanRegionRects(const RgbImageView& image,
                      const std::function<void(const RegionRects&)>& takeBatch);
 
 } // namespace vyrn::ui::balloon

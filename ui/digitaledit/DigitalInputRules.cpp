@@ -119,7 +119,7 @@ CharacterVerdict CheckInsertedText(DigitalValueType type, std::u16string_view be
     return {};
 }
 
-double ReadNumberText(std::u16string_view text)
+double readNumberText(std::u16string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i]))
@@ -157,7 +157,7 @@ double ReadNumberText(std::u16string_view text)
     return strtod_l(ascii.c_str(), nullptr, cLocale());
 }
 
-bool IsNumberText(DigitalValueType type, std::u16string_view text)
+bool isNumberText(DigitalValueType type, std::u16string_view text)
 {
     if (!isUnsigned(type) && !text.empty() && text.front() == u'-')
         text.remove_prefix(1);
@@ -174,16 +174,16 @@ bool IsNumberText(DigitalValueType type, std::u16string_view text)
     return digit;
 }
 
-double ReadBoxNumber(DigitalValueType type, std::u16string_view text)
+double readBoxNumber(DigitalValueType type, std::u16string_view text)
 {
-    return IsNumberText(type, text) ? ReadNumberText(text) : 0.0;
+    return isNumberText(type, text) ? readNumberText(text) : 0.0;
 }
 
 BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArray& limits,
                          BoundKind kind)
 {
     for (const DigitalLimit& limit : limits) {
-        const double bound = DigitalValueToDouble(limit.value, type);
+        const double bound = digitalValueToDouble(limit.value, type);
         const double margin = isFloating(type) ? limit.tolerance : 0.5;
         const bool broken = kind == BoundKind::Minimum ? x < bound - margin
                                                        : x > bound + margin;
@@ -203,12 +203,12 @@ BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArra
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,
                           const DigitalLimitArray& minimums, const DigitalLimitArray& maximums)
 {
-    const double x = ReadBoxNumber(type, text);
+    const double x = readBoxNumber(type, text);
     BoundVerdict verdict = CheckLimits(x, type, minimums, BoundKind::Minimum);
     if (verdict.passed)
         verdict = CheckLimits(x, type, maximums, BoundKind::Maximum);
     // Naming the bound that 0 breaks would tell the user nothing about "53x".
-    if (!verdict.passed && !text.empty() && !IsNumberText(type, text))
+    if (!verdict.passed && !text.empty() && !isNumberText(type, text))
         verdict.message = kNotANumberMessage;
     return verdict;
 }

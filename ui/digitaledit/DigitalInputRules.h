@@ -40,17 +40,17 @@ CharacterVerdict CheckInsertedText(DigitalValueType type, std::u16string_view be
 // leading white space skipped, the longest decimal prefix taken ([sign] digits [. digits]
 // [exponent]), 0 when there is none. Overflow gives an infinity. "inf", "nan" and hex
 // forms are not numbers here and read as 0.
-double ReadNumberText(std::u16string_view text);
+double readNumberText(std::u16string_view text);
 
 // True when the text is a number the box's typed characters could have made: an optional
 // leading "-" (signed types), then digits with at most one "." (floating types), at least
 // one digit. Pasted or dropped forms such as "1e1", "+5", " 5", "3-5" or "76.5" in an
 // integer box are not numbers here.
-bool IsNumberText(DigitalValueType type, std::u16string_view text);
+bool isNumberText(DigitalValueType type, std::u16string_view text);
 
 // The box's value as both the bound test and the window read it: the number of a number
 // text, 0 for anything else (as for an empty box).
-double ReadBoxNumber(DigitalValueType type, std::u16string_view text);
+double readBoxNumber(DigitalValueType type, std::u16string_view text);
 
 enum class BoundKind { Minimum, Maximum };
 
@@ -67,7 +67,7 @@ struct BoundVerdict
 BoundVerdict CheckLimits(double x, DigitalValueType type, const DigitalLimitArray& limits,
                          BoundKind kind);
 
-// Reads the text with ReadBoxNumber and tests the minimums, then (when they pass) the
+// Reads the text with readBoxNumber and tests the minimums, then (when they pass) the
 // maximums. A text that is not empty and no number fails with kNotANumberMessage, and
 // its correction is the bound its reading as 0 breaks.
 BoundVerdict ValidateText(std::u16string_view text, DigitalValueType type,

@@ -47,7 +47,7 @@ double truncateToInt32(double x)
 
 } // namespace
 
-double DigitalValueToDouble(DigitalValue value, DigitalValueType type)
+double digitalValueToDouble(DigitalValue value, DigitalValueType type)
 {
     switch (type) {
     case DV_UINT32: return readCell<std::uint32_t>(value);
@@ -68,7 +68,7 @@ std::string FormatValue(DigitalValue value, DigitalValueType type)
     case DV_UINT64: return integerText(readCell<std::uint64_t>(value));
     case DV_FLOAT:
     case DV_DOUBLE: {
-        const double x = DigitalValueToDouble(value, type);
+        const double x = digitalValueToDouble(value, type);
         return fixedText(x, CountDecimalPlaces(x));
     }
     case DV_INT32:

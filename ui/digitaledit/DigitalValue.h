@@ -50,7 +50,7 @@ using DigitalLimitArray = std::vector<DigitalLimit>;
 
 // The cell read by `type` and widened to double; 64-bit unsigned values stay positive.
 // Types outside DV_INT32..DV_DOUBLE are read as DV_INT32.
-double DigitalValueToDouble(DigitalValue value, DigitalValueType type);
+double digitalValueToDouble(DigitalValue value, DigitalValueType type);
 
 // "%d", "%u", "%lld", "%llu"; floating types as fixed-point with CountDecimalPlaces
 // places. "." is the decimal point whatever the process locale.

@@ -24,9 +24,9 @@ void InterfaceTexts::remove()
 QString InterfaceTexts::install(const char* language)
 {
     remove();
-    const std::string chosen = LocaleNameForLanguage(language);
+    const std::string chosen = localeNameForLanguage(language);
     const std::string locale = chosen.empty() ? QLocale::system().uiLanguages().value(0).toStdString() : chosen;
-    if (LocaleWantsChinese(locale) && m_texts.load(QStringLiteral(":/i18n/vyrntool_zh_CN.qm"))) {
+    if (localeWantsChinese(locale) && m_texts.load(QStringLiteral(":/i18n/vyrntool_zh_CN.qm"))) {
         QCoreApplication::installTranslator(&m_texts);
         m_chinese = true;
         // Qt's own texts too (the OK of a message box), when the system has them.

@@ -20,7 +20,7 @@ bool equalsIgnoringCase(const char* text, const char* code)
 
 } // namespace
 
-std::string LocaleNameForLanguage(const char* language)
+std::string localeNameForLanguage(const char* language)
 {
     if (!language || !*language)
         return {};
@@ -34,7 +34,7 @@ std::string LocaleNameForLanguage(const char* language)
     return name.size() <= kMaxLocaleNameLength ? name : std::string();
 }
 
-bool LocaleWantsChinese(const std::string& localeName)
+bool localeWantsChinese(const std::string& localeName)
 {
     return localeName.size() >= 2 && std::tolower(static_cast<unsigned char>(localeName[0])) == 'z'
            && std::tolower(static_cast<unsigned char>(localeName[1])) == 'h'

@@ -142,7 +142,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int fr
     // screen holds.
     const QScreen* shown = parent ? parent->screen() : screen();
     if (shown)
-        resize(LiveWindowGeometry(shown->availableGeometry(), QSize(900, 760), minimumSizeHint()).size());
+        resize(liveWindowGeometry(shown->availableGeometry(), QSize(900, 760), minimumSizeHint()).size());
     else
         resize(900, 760);
 }
@@ -150,7 +150,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int fr
 void CalibrationDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    PullInsideScreen(this);
+    pullInsideScreen(this);
 }
 
 CalibrationChart::CalibrationChart(const CalibrationProposal& proposal, QWidget* parent)

@@ -16,7 +16,7 @@ using config::GateSpan;
 namespace {
 
 // 1, 2 or 5 times a power of ten, at or above `value`.
-double NiceCeiling(double value)
+double niceCeiling(double value)
 {
     if (value <= 1)
         return 1;
@@ -30,7 +30,7 @@ double NiceCeiling(double value)
 
 } // namespace
 
-std::uint16_t ThresholdAsSent(std::int32_t threshold)
+std::uint16_t thresholdAsSent(std::int32_t threshold)
 {
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(threshold) & 0xFFFFu);
 }
@@ -98,9 +98,9 @@ int LiveModel::rangeIndex() const
 std::optional<std::uint16_t> LiveModel::thresholdFor(int g) const
 {
     if (m_actual)
-        return ThresholdAsSent((*m_actual)[g]);
+        return thresholdAsSent((*m_actual)[g]);
     if (m_pending)
-        return ThresholdAsSent(m_pending->threshold[g]);
+        return thresholdAsSent(m_pending->threshold[g]);
     return std::nullopt;
 }
 
@@ -124,9 +124,9 @@ GateView LiveModel::gate(int g) const
         return view;
     view.energy = m_last.energy[g];
     if (m_actual)
-        view.actualThreshold = ThresholdAsSent((*m_actual)[g]);
+        view.actualThreshold = thresholdAsSent((*m_actual)[g]);
     if (m_pending)
-        view.pendingThreshold = ThresholdAsSent(m_pending->threshold[g]);
+        view.pendingThreshold = thresholdAsSent(m_pending->threshold[g]);
     view.inRange = g <= rangeIndex();
     view.detecting = view.inRange && view.actualThreshold && view.energy > *view.actualThreshold;
     view.nearest = g == nearestGate();
@@ -194,9 +194,9 @@ void LiveModel::updateLinearTop()
         if (const auto threshold = thresholdFor(g))
             highest = std::max<double>(highest, *threshold);
         if (m_pending)
-            highest = std::max<double>(highest, ThresholdAsSent(m_pending->threshold[g]));
+            highest = std::max<double>(highest, thresholdAsSent(m_pending->threshold[g]));
     }
-    const double wanted = NiceCeiling(highest);
+    const double wanted = niceCeiling(highest);
     // Rise at once; fall only when everything sits well below, so noise does not rescale.
     if (wanted > m_linearTop || highest < m_linearTop / 4)
         m_linearTop = wanted;
@@ -252,7 +252,7 @@ std::uint16_t LiveModel::levelThreshold(int g, int level) const
     if (!m_levels || g < 0 || g >= kGateCount)
         return 0;
     const int row = std::clamp(level, 0, config::kLevelCount - 1);
-    return ThresholdAsSent(m_levels->rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(g)]);
+    return thresholdAsSent(m_levels->rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(g)]);
 }
 
 std::optional<int> LiveModel::levelStep(int g, int direction) const

@@ -160,6 +160,6 @@ private:
 };
 
 // The threshold a stored value reaches the module with (its low 16 bits, as packed).
-std::uint16_t ThresholdAsSent(std::int32_t threshold);
+std::uint16_t thresholdAsSent(std::int32_t threshold);
 
 } // namespace vyrn::ui

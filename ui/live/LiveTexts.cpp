@@ -13,7 +13,7 @@ QString tr(const char* text)
     return QCoreApplication::translate("LiveWindow", text);
 }
 // m:ss, or h:mm:ss from an hour on.
-QString DurationText(qint64 ms)
+QString durationText(qint64 ms)
 {
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
     const QLatin1Char zero('0');
@@ -23,7 +23,7 @@ QString DurationText(qint64 ms)
 }
 
 // Range index k reaches (k + 1) gate distances: the range list's choice k.
-QString RangeText(int rangeIndex, double gateDistance)
+QString rangeText(int rangeIndex, double gateDistance)
 {
     return QCoreApplication::translate("LiveWindow", "%1 m (gate %2)")
         .arg((rangeIndex + 1) * gateDistance, 0, 'f', 2)
@@ -60,20 +60,20 @@ QString record() { return tr("Record…"); }
 QString stopRecording() { return tr("Stop recording"); }
 QString recordingNow(qint64 elapsedMs, int frames, const QString& file)
 {
-    return tr("● REC %1 · %2 frames · %3").arg(DurationText(elapsedMs)).arg(frames).arg(file);
+    return tr("● REC %1 · %2 frames · %3").arg(durationText(elapsedMs)).arg(frames).arg(file);
 }
 QString recorded(int frames, qint64 durationMs, const QString& file)
 {
-    return tr("Recorded %1 frames in %2 to %3").arg(frames).arg(DurationText(durationMs), file);
+    return tr("Recorded %1 frames in %2 to %3").arg(frames).arg(durationText(durationMs), file);
 }
 QString moduleRange(int rangeIndex, double gateDistance)
 {
-    return tr("Module: range %1").arg(RangeText(rangeIndex, gateDistance));
+    return tr("Module: range %1").arg(rangeText(rangeIndex, gateDistance));
 }
 QString moduleRangeUnknown() { return tr("Module: range not read"); }
 QString rangeAfterApply(int rangeIndex, double gateDistance)
 {
-    return tr("after Apply: range %1").arg(RangeText(rangeIndex, gateDistance));
+    return tr("after Apply: range %1").arg(rangeText(rangeIndex, gateDistance));
 }
 QString separator() { return QStringLiteral("  ·  "); }
 QString holding(double secondsLeft) { return tr("holding: absence after %1 s").arg(secondsLeft, 0, 'f', 1); }

@@ -19,7 +19,7 @@ namespace vyrn::ui {
 
 namespace {
 
-qint64 SteadyMilliseconds()
+qint64 steadyMilliseconds()
 {
     static QElapsedTimer clock;
     if (!clock.isValid())
@@ -30,9 +30,9 @@ qint64 SteadyMilliseconds()
 } // namespace
 
 LiveView::LiveView(const LiveModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_clock(SteadyMilliseconds)
+    : QWidget(parent), m_model(model), m_clock(steadyMilliseconds)
 {
-    static const bool accessible = (QAccessible::installFactory(LiveViewAccessibleFactory), true);
+    static const bool accessible = (QAccessible::installFactory(liveViewAccessibleFactory), true);
     Q_UNUSED(accessible);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("liveView"));

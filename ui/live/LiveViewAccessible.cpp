@@ -114,7 +114,7 @@ private:
 
 } // namespace
 
-QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object)
+QAccessibleInterface* liveViewAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(LiveView::staticMetaObject.className()) && object && object->isWidgetType())
         return new LiveViewAccessible(static_cast<QWidget*>(object));

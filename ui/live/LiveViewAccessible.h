@@ -8,6 +8,6 @@ class QString;
 
 namespace vyrn::ui {
 
-QAccessibleInterface* LiveViewAccessibleFactory(const QString& className, QObject* object);
+QAccessibleInterface* liveViewAccessibleFactory(const QString& className, QObject* object);
 
 } // namespace vyrn::ui

@@ -26,11 +26,11 @@ using livepaint::kPending;
 using livepaint::kShade;
 using livepaint::kText;
 using livepaint::kThreshold;
-using livepaint::RatioY;
+using livepaint::ratioY;
 
 namespace {
 
-QString EnergyText(double value)
+QString energyText(double value)
 {
     if (value >= 10000)
         return QStringLiteral("%1k").arg(value / 1000, 0, 'f', 0);
@@ -80,7 +80,7 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
             painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
             painter.setPen(kDimText);
             painter.drawText(QRectF(l.bars.left(), y - metrics.height() / 2.0, l.axisWidth - 6, metrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, EnergyText(tick));
+                             Qt::AlignRight | Qt::AlignVCenter, energyText(tick));
         }
         for (int g = 0; g < kGateCount; ++g)
             drawGateLabel(painter, l, g, false);
@@ -130,7 +130,7 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
     }
     if (m_model.engineeringAvailable()) {
         painter.setPen(QPen(kThreshold, 1, Qt::DashLine));
-        painter.drawLine(QPointF(l.strengthLane.left(), RatioY(l.strengthLane, 1)), QPointF(l.strengthLane.right(), RatioY(l.strengthLane, 1)));
+        painter.drawLine(QPointF(l.strengthLane.left(), ratioY(l.strengthLane, 1)), QPointF(l.strengthLane.right(), ratioY(l.strengthLane, 1)));
         painter.setPen(kDimText);
         painter.drawText(QRect(l.strengthLane.left() + 4, l.strengthLane.top() + 2, l.strengthLane.width() - 8, metrics.height()),
                          Qt::AlignRight | Qt::AlignTop, LiveText::strongestLane());

@@ -16,7 +16,7 @@ namespace vyrn::ui {
 
 using config::kLevelCount;
 using config::ShownFromLevel;
-using livepaint::FillMarker;
+using livepaint::fillMarker;
 using livepaint::kBar;
 using livepaint::kBarDetecting;
 using livepaint::kDimText;
@@ -40,9 +40,9 @@ void LiveView::drawGate(QPainter& painter, const Layout& l, int g) const
     // The module's marker first: where both agree, the dashes show on the solid line.
     const double markLeft = std::round(left + slot * 0.08), markRight = std::round(left + slot * 0.92);
     if (view.actualThreshold)
-        FillMarker(painter, markLeft, markRight, yOf(l, *view.actualThreshold), 3, view.inRange ? kThreshold : kDimText, false);
+        fillMarker(painter, markLeft, markRight, yOf(l, *view.actualThreshold), 3, view.inRange ? kThreshold : kDimText, false);
     if (view.pendingThreshold)
-        FillMarker(painter, markLeft, markRight, yOf(l, *view.pendingThreshold), 2, kPending, true);
+        fillMarker(painter, markLeft, markRight, yOf(l, *view.pendingThreshold), 2, kPending, true);
     if (view.nearest) {
         painter.fillRect(gateLabelRect(l, g), kPanel);
         drawGateLabel(painter, l, g, true);
@@ -63,7 +63,7 @@ void LiveView::drawGateFocus(QPainter& painter, const Layout& l, int gate) const
             painter.fillRect(QRectF(std::round(left + slot * 0.92) - 4, y, 4, 1), kPending);
         }
         const double y = yOf(l, m_model.levelThreshold(gate, m_drag->level));
-        FillMarker(painter, std::round(left + slot * 0.08), std::round(left + slot * 0.92), y, 3, kPending, false);
+        fillMarker(painter, std::round(left + slot * 0.08), std::round(left + slot * 0.92), y, 3, kPending, false);
         const QFontMetrics metrics(font());
         const QString text = QString::number(ShownFromLevel(m_drag->level));
         // Above the line where there is room, else below it.

@@ -19,7 +19,7 @@ using livepaint::kBar;
 using livepaint::kDimText;
 using livepaint::kPresent;
 using livepaint::kThreshold;
-using livepaint::RatioY;
+using livepaint::ratioY;
 
 void LiveView::drawHistory(QPainter& painter, const Layout& l) const
 {
@@ -64,7 +64,7 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
             continue;
         }
         line << QPoint(static_cast<int>(std::lround(xOf(point.time))),
-                       static_cast<int>(std::lround(RatioY(l.strengthLane, point.ratio))));
+                       static_cast<int>(std::lround(ratioY(l.strengthLane, point.ratio))));
     }
     draw();
 }
@@ -92,7 +92,7 @@ void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
     const int step = decade >= metrics.height() ? 1 : 2;
     static const char* const kRatios[] = {"×0.01", "×0.1", "×1", "×10", "×100"};
     for (int power = -2; power <= 2; power += step) {
-        const double y = RatioY(lane, std::pow(10.0, power));
+        const double y = ratioY(lane, std::pow(10.0, power));
         const QString text = QString::fromUtf8(kRatios[power + 2]);
         painter.drawText(QRectF(lane.left() - metrics.horizontalAdvance(QStringLiteral("×0.01")) - 8, y - metrics.height() / 2.0,
                                 metrics.horizontalAdvance(QStringLiteral("×0.01")) + 4, metrics.height()),
@@ -100,7 +100,7 @@ void LiveView::drawHistoryAxes(QPainter& painter, const Layout& l) const
     }
     // The dashed line's own name, just above it.
     painter.setPen(kThreshold);
-    const double threshold = RatioY(lane, 1);
+    const double threshold = ratioY(lane, 1);
     painter.drawText(QRectF(lane.left() + 4, threshold - metrics.height() - 1, lane.width() / 2.0, metrics.height()),
                      Qt::AlignLeft | Qt::AlignBottom, LiveText::thresholdLine());
 }

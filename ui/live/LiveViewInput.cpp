@@ -69,7 +69,7 @@ void LiveView::gateStateChanged()
 }
 
 // Where the keyboard's tooltip shows: beside the gate's marker.
-static QPoint TipPlace(const LiveView& view, int gate)
+static QPoint tipPlace(const LiveView& view, int gate)
 {
     QPoint place = view.pendingMarkerPosition(gate);
     if (place.y() < 0)
@@ -83,7 +83,7 @@ void LiveView::moveLevel(int gate, int direction)
         return;
     if (const std::optional<int> level = m_model.levelStep(gate, direction))
         emit levelRequested(gate, *level);
-    showGateTip(gate, TipPlace(*this, gate), !m_model.levelsCalibrated());
+    showGateTip(gate, tipPlace(*this, gate), !m_model.levelsCalibrated());
 }
 
 void LiveView::mousePressEvent(QMouseEvent* event)
@@ -165,7 +165,7 @@ void LiveView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
         if (m_model.engineeringAvailable() && !m_drag) {
             setFocusedGate(std::clamp(gate + (event->key() == Qt::Key_Right ? 1 : -1), 0, kGateCount - 1));
-            showGateTip(m_focusGate, TipPlace(*this, m_focusGate));
+            showGateTip(m_focusGate, tipPlace(*this, m_focusGate));
             return;
         }
         break;
@@ -183,7 +183,7 @@ bool LiveView::focusNextPrevChild(bool next)
         const int gate = m_focusGate + (next ? 1 : -1);
         if (gate >= 0 && gate <= last) {
             setFocusedGate(gate);
-            showGateTip(gate, TipPlace(*this, gate));
+            showGateTip(gate, tipPlace(*this, gate));
             return true;
         }
     }
@@ -202,7 +202,7 @@ void LiveView::focusInEvent(QFocusEvent* event)
         m_focusGate = last;
     gateStateChanged();
     if (m_focusGate >= 0 && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
-        showGateTip(m_focusGate, TipPlace(*this, m_focusGate));
+        showGateTip(m_focusGate, tipPlace(*this, m_focusGate));
         if (QAccessible::isActive()) {
             QAccessibleEvent focus(this, QAccessible::Focus);
             focus.setChild(m_focusGate);

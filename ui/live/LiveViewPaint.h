@@ -28,7 +28,7 @@ inline const QColor kShade(0x16, 0x1a, 0x1e);
 
 // A marker as a filled strip rather than a stroked line: the same pixels, without the
 // stroker, which is most of what a frame would cost.
-inline void FillMarker(QPainter& painter, double left, double right, double y, int thickness, const QColor& colour, bool dashed)
+inline void fillMarker(QPainter& painter, double left, double right, double y, int thickness, const QColor& colour, bool dashed)
 {
     const double top = std::round(y - thickness / 2.0);
     if (!dashed) {
@@ -42,7 +42,7 @@ inline void FillMarker(QPainter& painter, double left, double right, double y, i
 }
 
 // Strongest gate over its threshold, on a log scale of 1/100..100; 1 is the threshold.
-inline double RatioY(const QRect& lane, double ratio)
+inline double ratioY(const QRect& lane, double ratio)
 {
     const double fraction = std::clamp((std::log10(std::max(ratio, 1e-3)) + 2.0) / 4.0, 0.0, 1.0);
     return lane.bottom() - fraction * lane.height();

@@ -27,18 +27,17 @@ namespace vyrn::ui {
 
 using config::CalibrationProposal;
 using files::AppConfigDocument;
-using ops::CalibrationFrames;
+using ops::calibrationFrames;
 using ops::FieldCheck;
 using ops::MaximaCollector;
 using ops::MonitorStart;
 using ops::ReadBackResult;
-using ops::ReadModuleValues;
-using ops::StartMonitor;
-using ops::StopMonitor;
-using ops::StoreThresholdTable;
+using ops::readModuleValues;
+using ops::startMonitor;
+using ops::storeThresholdTable;
 using ops::kMaxCalibrationSeconds;
 using ops::kMinCalibrationSeconds;
-using support::PathFromUtf8;
+using support::pathFromUtf8;
 
 namespace {
 
@@ -50,7 +49,7 @@ const QMargins kFrameAllowance(8, 40, 8, 8);
 
 } // namespace
 
-QRect LiveWindowGeometry(const QRect& available, QSize wanted, QSize minimum)
+QRect liveWindowGeometry(const QRect& available, QSize wanted, QSize minimum)
 {
     const QRect inner = available.marginsRemoved(kFrameAllowance);
     const QSize size = wanted.boundedTo(inner.size()).expandedTo(minimum).boundedTo(inner.size());
@@ -162,16 +161,16 @@ void LiveWindow::fitToScreen()
     const QScreen* shown = screen();
     if (!shown)
         return;
-    setGeometry(LiveWindowGeometry(shown->availableGeometry(), QSize(920, 640), minimumSizeHint()));
+    setGeometry(liveWindowGeometry(shown->availableGeometry(), QSize(920, 640), minimumSizeHint()));
 }
 
 void LiveWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PullInsideScreen(this);
+    pullInsideScreen(this);
 }
 
-void PullInsideScreen(QWidget* window)
+void pullInsideScreen(QWidget* window)
 {
     // The frame the window manager added is known once the event loop runs again.
     QTimer::singleShot(0, window, [window] {
@@ -203,7 +202,7 @@ LiveWindow::~LiveWindow()
 void LiveWindow::stopMonitor()
 {
     if (m_monitoring && Kelto_Interface_RadarDevice_IsConnected(m_device))
-        StopMonitor(m_device);
+        ops::stopMonitor(m_device);
     m_monitoring = false;
     m_listening = false;
     if (m_notifier)
@@ -241,7 +240,7 @@ void LiveWindow::updateValuesLine()
 
 void LiveWindow::start()
 {
-    const MonitorStart started = StartMonitor(m_device);
+    const MonitorStart started = startMonitor(m_device);
     m_monitoring = started.ok;
     // Only a refusal of the request as unknown makes a version-1 module; a module that did
     // not answer may be of either version, so the view keeps its bars.
@@ -274,7 +273,7 @@ void LiveWindow::start()
 
 void LiveWindow::refreshThresholds()
 {
-    const ReadBackResult read = ReadModuleValues(m_device);
+    const ReadBackResult read = readModuleValues(m_device);
     if (read.ok) {
         m_model.setActualSettings(read.values);
         m_recorder.setInForce(read.values);
@@ -354,7 +353,7 @@ void LiveWindow::toggleRecording()
     const QString path = m_chooseFile(this);
     if (path.isEmpty())
         return;
-    if (!m_recorder.open(PathFromUtf8(path.toStdString()))) {
+    if (!m_recorder.open(pathFromUtf8(path.toStdString()))) {
         showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + QString::fromStdString(m_recorder.error()));
         return;
     }
@@ -400,7 +399,7 @@ void LiveWindow::startCalibration()
     if (ask.exec() != QDialog::Accepted)
         return;
     m_calibrationSeconds = ask.seconds();
-    m_measureFrames = CalibrationFrames(std::chrono::seconds(m_calibrationSeconds));
+    m_measureFrames = calibrationFrames(std::chrono::seconds(m_calibrationSeconds));
     m_countdownStart = m_calibrationClock();
     m_progress = new QProgressDialog(LiveText::measuringStartsIn(m_countdownSeconds), LiveText::cancel(), 0, 1000, this);
     m_progress->setObjectName(QStringLiteral("calibrateProgress"));
@@ -475,7 +474,7 @@ void LiveWindow::finishCalibration()
     const FieldCheck field = collected.field();
     if (!m_reviewProposal(this, proposal, collected.frames(), field) || !field.empty())
         return;
-    if (!StoreThresholdTable(m_settings, proposal.rows)) {
+    if (!storeThresholdTable(m_settings, proposal.rows)) {
         showMessage(QMessageBox::Critical, LiveText::calibrationFailed());
         return;
     }

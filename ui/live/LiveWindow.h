@@ -32,10 +32,10 @@ class LiveView;
 // Where the live window opens on a screen whose free area is `available`: its usual size
 // where there is room, never larger than the area nor smaller than `minimum` when the area
 // holds it, centred, with room left for the window manager's frame.
-QRect LiveWindowGeometry(const QRect& available, QSize wanted, QSize minimum);
+QRect liveWindowGeometry(const QRect& available, QSize wanted, QSize minimum);
 // Once shown, when the window with its frame reaches past its screen's free area, moves it
 // (and shrinks it, if need be) back inside.
-void PullInsideScreen(QWidget* window);
+void pullInsideScreen(QWidget* window);
 
 // However fast reports come, the line is read at most once in this many milliseconds.
 inline constexpr int kMinDrainGapMs = 20;

@@ -17,7 +17,7 @@ QString tr(const char* source)
 
 } // namespace
 
-QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int speed)
+QString deviceErrorText(const RadarDeviceError& error, const QString& port, int speed)
 {
     switch (error.code) {
     case RadarDeviceErrorCode::None:

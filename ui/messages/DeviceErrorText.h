@@ -10,6 +10,6 @@
 namespace vyrn::ui {
 
 // `port` is the path the window opened or tried to open, `speed` the speed it asked for.
-QString DeviceErrorText(const RadarDeviceError& error, const QString& port, int speed);
+QString deviceErrorText(const RadarDeviceError& error, const QString& port, int speed);
 
 } // namespace vyrn::ui

@@ -13,7 +13,7 @@ using ops::PortCheck;
 using ops::StationEntry;
 using ops::resultCause;
 
-FailCause FailCauseOf(const ModuleResult& r)
+FailCause failCauseOf(const ModuleResult& r)
 {
     switch (r.outcome) {
     case ModuleOutcome::Succeeded: return FailCause::None;
@@ -84,7 +84,7 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     t.repeated = entry.repeated;
     t.error = r.error;
     t.failure = r.apply.state;
-    t.cause = FailCauseOf(r);
+    t.cause = failCauseOf(r);
     t.detail = entry.logged ? resultCause(r) : entry.cause;
     t.silentPort = false;
     t.passedBefore = false;
@@ -123,7 +123,7 @@ void StationBoard::stillPassed(const ModuleResult& r, const std::string& time)
 {
     StationTile& t = tile(r.port);
     t = freshTile(r.port, TileState::Pass);
-    t.serial = ops::SerialNumberOf(r);
+    t.serial = ops::serialNumberOf(r);
     t.passedBefore = true;
     t.detail = "passed before with these settings and reads them back; not configured again";
     ++m_passedBefore;

@@ -94,6 +94,6 @@ private:
     int m_passedBefore = 0;
 };
 
-FailCause FailCauseOf(const ops::ModuleResult& result);
+FailCause failCauseOf(const ops::ModuleResult& result);
 
 } // namespace vyrn::ui

@@ -101,7 +101,7 @@ QString causeAlone(const StationTile& tile, int speed)
 {
     switch (tile.cause) {
     case FailCause::None: return {};
-    case FailCause::NotOpened: return DeviceErrorText(tile.error, QString::fromStdString(tile.port), speed);
+    case FailCause::NotOpened: return deviceErrorText(tile.error, QString::fromStdString(tile.port), speed);
     case FailCause::Refused: return tr("The module refused a value.");
     case FailCause::WentAway: return tr("The module stopped answering while it was written.");
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");

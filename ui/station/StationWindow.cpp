@@ -38,26 +38,26 @@
 
 namespace vyrn::ui {
 
-using config::ParseSettingsText;
+using config::parseSettingsText;
 using config::SettingsReadResult;
 using ops::LineJob;
 using ops::ModuleResult;
 using ops::PortCheck;
 using ops::PortRound;
 using ops::PortSource;
-using ops::RunStation;
+using ops::runStation;
 using ops::StationEntry;
 using ops::StationHooks;
-using ops::StationHostName;
+using ops::stationHostName;
 using ops::StationLock;
 using ops::StationRecorder;
 using ops::StationTrace;
 using support::FileStatus;
-using support::PathFromUtf8;
-using support::PathText;
-using support::ReadRegularFile;
-using support::Sha256Hex;
-using support::SystemPortNames;
+using support::pathFromUtf8;
+using support::pathText;
+using support::readRegularFile;
+using support::sha256Hex;
+using support::systemPortNames;
 
 namespace {
 
@@ -181,7 +181,7 @@ public:
         else if (tile.passedBefore)
             cause = StationText::passedBeforeNote();
         else if (tile.state == TileState::Waiting && tile.error)
-            cause = DeviceErrorText(tile.error, port, speed);
+            cause = deviceErrorText(tile.error, port, speed);
         if (tile.repeated)
             cause = cause.isEmpty() ? StationText::repeated() : cause + QLatin1Char(' ') + StationText::repeated();
         m_serial->setText(serial);
@@ -457,8 +457,8 @@ void StationWindow::showSettingsFile()
         return;
     }
     std::string bytes;
-    const FileStatus status = ReadRegularFile(PathFromUtf8(path.toStdString()), bytes);
-    m_settingsHash->setText(status.ok() ? StationText::settingsHash(QString::fromStdString(Sha256Hex(bytes)))
+    const FileStatus status = readRegularFile(pathFromUtf8(path.toStdString()), bytes);
+    m_settingsHash->setText(status.ok() ? StationText::settingsHash(QString::fromStdString(sha256Hex(bytes)))
                                         : StationText::settingsUnreadable(QFileInfo(path).fileName(),
                                                                           QString::fromStdString(status.cause())));
 }
@@ -493,11 +493,11 @@ void StationWindow::start()
     }
     std::string bytes;
     const QString settingsName = QFileInfo(c.settingsPath).fileName();
-    if (const FileStatus status = ReadRegularFile(PathFromUtf8(c.settingsPath.toStdString()), bytes); !status.ok()) {
+    if (const FileStatus status = readRegularFile(pathFromUtf8(c.settingsPath.toStdString()), bytes); !status.ok()) {
         setStatus(StationText::settingsUnreadable(settingsName, QString::fromStdString(status.cause())), true);
         return;
     }
-    const SettingsReadResult read = ParseSettingsText(bytes);
+    const SettingsReadResult read = parseSettingsText(bytes);
     if (!read.settings) {
         setStatus(StationText::settingsUnreadable(settingsName, QString::fromStdString(read.error)), true);
         return;
@@ -508,9 +508,9 @@ void StationWindow::start()
     }
     StationTrace trace;
     trace.toolVersion = m_toolVersion.toStdString();
-    trace.settingsFile = PathText(PathFromUtf8(c.settingsPath.toStdString()).filename());
-    trace.settingsSha256 = Sha256Hex(bytes);
-    trace.host = StationHostName();
+    trace.settingsFile = pathText(pathFromUtf8(c.settingsPath.toStdString()).filename());
+    trace.settingsSha256 = sha256Hex(bytes);
+    trace.host = stationHostName();
     trace.operatorName = c.operatorName.trimmed().toStdString();
     trace.batch = c.batch.trimmed().toStdString();
     m_settingsHash->setText(StationText::settingsHash(QString::fromStdString(trace.settingsSha256)));
@@ -522,8 +522,8 @@ void StationWindow::start()
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
         ports.push_back(port.toStdString());
-    const std::filesystem::path logPath = PathFromUtf8(c.logPath.toStdString());
-    const std::filesystem::path portsDir = PathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
+    const std::filesystem::path logPath = pathFromUtf8(c.logPath.toStdString());
+    const std::filesystem::path portsDir = pathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
     if (run->claims.claim(logPath, portsDir, ports, &claimed) != StationLock::Result::Taken) {
         setStatus(QString::fromStdString(claimed), true);
@@ -533,7 +533,7 @@ void StationWindow::start()
     if (FileStatus opened; !run->recorder.open(logPath, &opened, &torn)) {
         const QString cause = QString::fromStdString(opened.cause());
         setStatus(torn.empty() ? StationText::logUnopenable(c.logPath, cause)
-                               : StationText::tornTailStuck(c.logPath, QString::fromStdString(PathText(torn)), cause),
+                               : StationText::tornTailStuck(c.logPath, QString::fromStdString(pathText(torn)), cause),
                   true);
         return;
     }
@@ -542,7 +542,7 @@ void StationWindow::start()
     else if (!portsDir.empty())
         run->ports.setFolder(portsDir);
     else
-        run->ports.setSystemPorts(SystemPortNames);
+        run->ports.setSystemPorts(systemPortNames);
 
     // The hooks run on the station's threads, one at a time: the record is on the disk
     // before the window hears of it, as vyrnctl prints only after it.
@@ -566,7 +566,7 @@ void StationWindow::start()
     };
     r.hooks.passedBefore = [&r](std::uint32_t serial) { return r.recorder.passedBefore(serial); };
     r.hooks.stillPassed = [this, &r](const ModuleResult& result) {
-        r.recorder.stillPassed(*ops::SerialNumberOf(result));
+        r.recorder.stillPassed(*ops::serialNumberOf(result));
         post([this, result, time = localTime()] { m_board.stillPassed(result, time.toStdString()); });
     };
     r.hooks.silent = [this, &r](const std::string& port) {
@@ -593,11 +593,11 @@ void StationWindow::start()
     setChoosing(false);
     setStatus(torn.empty() ? StationText::running()
                            : StationText::running() + QLatin1Char(' ')
-                                 + StationText::tornTail(QString::fromStdString(PathText(torn))),
+                                 + StationText::tornTail(QString::fromStdString(pathText(torn))),
               false);
     showBoard();
     m_thread = std::thread([this] {
-        RunStation(m_run->job, m_run->ports, m_run->hooks);
+        runStation(m_run->job, m_run->ports, m_run->hooks);
         QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
     });
 }
@@ -628,7 +628,7 @@ void StationWindow::finished()
 void StationWindow::closeEvent(QCloseEvent* event)
 {
     if (running()) {
-        // A module is never left in command mode: close once the station has stopped.
+        // A module is never left in configuration mode: close once the station has stopped.
         m_closeWhenStopped = true;
         stop();
         setStatus(StationText::closeWhileRunning(), false);

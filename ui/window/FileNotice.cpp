@@ -11,9 +11,9 @@
 namespace vyrn::ui {
 
 using config::AppConfigValueOutOfRange;
-using config::AppConfigValuesOutOfRange;
+using config::appConfigValuesOutOfRange;
 using files::AppConfigDamage;
-using support::PathText;
+using support::pathText;
 
 namespace {
 
@@ -24,7 +24,7 @@ QString noticeText(const char* source)
 
 QString shownPath(const std::filesystem::path& path)
 {
-    return QString::fromStdString(PathText(path));
+    return QString::fromStdString(pathText(path));
 }
 
 QString damageText(const QString& file, const AppConfigDamage& damage)
@@ -56,13 +56,13 @@ QString outOfRangeText(const QString& file, const AppConfigValueOutOfRange& valu
 
 } // namespace
 
-QString FileNoticeText(const files::AppConfigDocument& file)
+QString fileNoticeText(const files::AppConfigDocument& file)
 {
     const QString path = shownPath(file.path());
     QStringList lines;
     if (file.damage().any())
         lines << damageText(path, file.damage());
-    for (const AppConfigValueOutOfRange& value : AppConfigValuesOutOfRange(file))
+    for (const AppConfigValueOutOfRange& value : appConfigValuesOutOfRange(file))
         lines << outOfRangeText(path, value);
     return lines.join(QLatin1Char('\n'));
 }

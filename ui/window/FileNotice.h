@@ -12,6 +12,6 @@ class AppConfigDocument;
 namespace vyrn::ui {
 
 // Empty when everything the file holds is in use.
-QString FileNoticeText(const files::AppConfigDocument& file);
+QString fileNoticeText(const files::AppConfigDocument& file);
 
 } // namespace vyrn::ui

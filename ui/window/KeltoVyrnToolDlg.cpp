@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -45,30 +45,30 @@
 #include <algorithm>
 #include <optional>
 
-using vyrn::config::CurrentTypedSerialPorts;
-using vyrn::config::ConfigAsApplied;
-using vyrn::config::CurrentExtraSerialPorts;
+using vyrn::config::currentTypedSerialPorts;
+using vyrn::config::configAsApplied;
+using vyrn::config::currentExtraSerialPorts;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::SaveAppConfig;
-using vyrn::config::ParameterById;
+using vyrn::config::parameterById;
 using vyrn::config::kPresetCount;
 using vyrn::device::protocol::PARAM_GATE_THRESHOLD;
 using vyrn::device::protocol::PARAM_INACTIVE_FRAME_NUM;
 using vyrn::device::protocol::PARAM_MAX_RANGE_IDX;
 using vyrn::device::protocol::kGateCount;
 using vyrn::files::AppConfigDocument;
-using vyrn::files::IsInstalledCopy;
-using vyrn::support::PathFromUtf8;
-using vyrn::support::PathText;
-using vyrn::support::SystemPortNames;
-using vyrn::ui::ChineseTextsInstalled;
+using vyrn::files::isInstalledCopy;
+using vyrn::support::pathFromUtf8;
+using vyrn::support::pathText;
+using vyrn::support::systemPortNames;
+using vyrn::ui::chineseTextsInstalled;
 using vyrn::ui::DV_UINT32;
 using vyrn::ui::DigitalValue;
-using vyrn::ui::InstallListAccessibility;
-using vyrn::ui::ParameterToolTip;
+using vyrn::ui::installListAccessibility;
+using vyrn::ui::parameterToolTip;
 using vyrn::ui::PortList;
 using vyrn::ui::PortWatcher;
-using vyrn::ui::SplitExtraPorts;
+using vyrn::ui::splitExtraPorts;
 namespace LiveText = vyrn::ui::LiveText;
 namespace StationText = vyrn::ui::StationText;
 namespace WindowText = vyrn::ui::WindowText;
@@ -85,19 +85,19 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     : QDialog(parent), m_settings(settings), m_presentMessage(defaultMessagePresenter()),
       m_exportPath(CombinePathNameW(GetProgramPathW(), "Setting.xml"))
 {
-    m_ports.setSystemPorts(SystemPortNames);
+    m_ports.setSystemPorts(systemPortNames);
     // Read from the file as it is at each round, so an edit made while the window is open
     // shows at the next Refresh.
     m_ports.setGivenPorts([this] {
-        std::vector<std::string> given = SplitExtraPorts(CurrentExtraSerialPorts(m_settings).c_str());
-        for (const std::string& typed : SplitExtraPorts(CurrentTypedSerialPorts(m_settings).c_str()))
+        std::vector<std::string> given = splitExtraPorts(currentExtraSerialPorts(m_settings).c_str());
+        for (const std::string& typed : splitExtraPorts(currentTypedSerialPorts(m_settings).c_str()))
             given.push_back(typed);
         given.insert(given.end(), m_typedPorts.begin(), m_typedPorts.end());
         return given;  // the source lists each path once
     });
     // An installed program's folder is not the user's to write in.
-    if (IsInstalledCopy())
-        setExportChooser(defaultSaveFileChooser(), PathFromUtf8(QDir::homePath().toStdString()));
+    if (isInstalledCopy())
+        setExportChooser(defaultSaveFileChooser(), pathFromUtf8(QDir::homePath().toStdString()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font(QStringLiteral("黑体"), 9);
@@ -132,9 +132,9 @@ CKeltoVyrnToolDlg::SaveFileChooser CKeltoVyrnToolDlg::defaultSaveFileChooser()
 {
     return [](QWidget* owner, const std::filesystem::path& suggested) -> std::filesystem::path {
         const QString chosen = QFileDialog::getSaveFileName(owner, WindowText::exportButton().remove(QLatin1Char('&')),
-                                                            QString::fromStdString(PathText(suggested)),
+                                                            QString::fromStdString(pathText(suggested)),
                                                             QStringLiteral("XML (*.xml)"));
-        return PathFromUtf8(chosen.toStdString());
+        return pathFromUtf8(chosen.toStdString());
     };
 }
 
@@ -178,7 +178,7 @@ std::unique_ptr<QMessageBox> CKeltoVyrnToolDlg::makeMessageBox(QWidget* owner, c
 
 void CKeltoVyrnToolDlg::buildControls()
 {
-    InstallListAccessibility();
+    installListAccessibility();
     m_portList = new PortList(this);
     setControlId(m_portList, IDC_PORT_LIST);
     m_portList->setMinimumContentsLength(10);
@@ -259,10 +259,10 @@ void CKeltoVyrnToolDlg::buildControls()
     m_baudLabel = buddyLabel(WindowText::baudRateLabel(), m_baudRate, this);
     m_rangeLabel = buddyLabel(WindowText::rangeLabel(), m_rangeList, this);
     m_delayLabel = buddyLabel(WindowText::delayLabel(), m_delay, this);
-    m_rangeList->setToolTip(ParameterToolTip(*ParameterById(PARAM_MAX_RANGE_IDX)));
-    m_delay->setToolTip(ParameterToolTip(*ParameterById(PARAM_INACTIVE_FRAME_NUM)));
+    m_rangeList->setToolTip(parameterToolTip(*parameterById(PARAM_MAX_RANGE_IDX)));
+    m_delay->setToolTip(parameterToolTip(*parameterById(PARAM_INACTIVE_FRAME_NUM)));
     for (CDigitalEdit* box : m_gateBoxes)
-        box->setToolTip(ParameterToolTip(*ParameterById(PARAM_GATE_THRESHOLD)));
+        box->setToolTip(parameterToolTip(*parameterById(PARAM_GATE_THRESHOLD)));
     m_presetLabel = new QLabel(WindowText::presetLabel(), this);
 
     connect(m_refresh, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::RefreshPorts);
@@ -281,7 +281,7 @@ void CKeltoVyrnToolDlg::buildControls()
 
 void CKeltoVyrnToolDlg::arrangeControls()
 {
-    const bool chinese = ChineseTextsInstalled();
+    const bool chinese = chineseTextsInstalled();
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -371,7 +371,7 @@ void CKeltoVyrnToolDlg::initialise()
 
     LoadAppConfig(m_settings, m_config);
     // The controls show what Apply and Export will use.
-    m_config = ConfigAsApplied(m_config);
+    m_config = configAsApplied(m_config);
     FillRangeChoices();
     ShowConfigInControls();
 

@@ -102,7 +102,7 @@ QAccessibleInterface* namedListFactory(const QString& className, QObject* object
 
 } // namespace
 
-void InstallListAccessibility()
+void installListAccessibility()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(namedListFactory); });

@@ -29,6 +29,6 @@ protected:
 // Makes the accessible name of every drop-down list its accessibleName (its label), with
 // the chosen entry as its value. Qt names a list after its entry on Unix, so a screen
 // reader says "ttyS0" instead of "Port No.". Installs once.
-void InstallListAccessibility();
+void installListAccessibility();
 
 } // namespace vyrn::ui

@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -47,20 +47,20 @@ using vyrn::config::LevelFromShown;
 using vyrn::config::PRESET_MIDDLE;
 using vyrn::config::RangeChoices;
 using vyrn::config::RestoreDefaults;
-using vyrn::config::RoundToInt32;
+using vyrn::config::roundToInt32;
 using vyrn::config::ShownFromLevel;
-using vyrn::config::ThresholdLevelsAllEqual;
+using vyrn::config::thresholdLevelsAllEqual;
 using vyrn::device::protocol::kGateCount;
-using vyrn::ui::GateLabelText;
-using vyrn::ui::ReadBoxNumber;
-using vyrn::ui::ReadSignedDecimal;
+using vyrn::ui::gateLabelText;
+using vyrn::ui::readBoxNumber;
+using vyrn::ui::readSignedDecimal;
 using vyrn::ui::mainwindow::nameAfterLabel;
 
 // While the ten levels are one row, Low, Middle, High and every gate box write the same
 // thresholds; the user is told beside the controls rather than left to find out.
 void CKeltoVyrnToolDlg::updateLevelsNotice()
 {
-    const bool uncalibrated = ThresholdLevelsAllEqual(m_config.ThresholdLevel);
+    const bool uncalibrated = thresholdLevelsAllEqual(m_config.ThresholdLevel);
     m_levelsNotice->setVisible(uncalibrated);
     const QString description = uncalibrated ? m_levelsNotice->text() : QString();
     for (QRadioButton* button : m_presetButtons)
@@ -76,7 +76,7 @@ void CKeltoVyrnToolDlg::FillRangeChoices()
         m_rangeList->addItem(QString::fromStdString(choice));
     for (int g = 0; g < kGateCount; ++g) {
         const GateSpan span = GateBounds(g, m_config.DetectGateDistance);
-        m_gateLabels[g]->setText(GateLabelText(span.lower, span.upper));
+        m_gateLabels[g]->setText(gateLabelText(span.lower, span.upper));
         nameAfterLabel(m_gateBoxes[g], m_gateLabels[g]->text());
     }
 }
@@ -110,13 +110,13 @@ double CKeltoVyrnToolDlg::ReadSelectedRange() const
 std::int32_t CKeltoVyrnToolDlg::readBox(const CDigitalEdit* box) const
 {
     const QString text = box->text();
-    return RoundToInt32(ReadBoxNumber(box->m_nValueType, {reinterpret_cast<const char16_t*>(text.utf16()),
+    return roundToInt32(readBoxNumber(box->m_nValueType, {reinterpret_cast<const char16_t*>(text.utf16()),
                                                           static_cast<std::size_t>(text.size())}));
 }
 
 void CKeltoVyrnToolDlg::ReadControlsIntoConfig()
 {
-    m_config.BaudRate = ReadSignedDecimal(m_baudRate->text().toStdString());
+    m_config.BaudRate = readSignedDecimal(m_baudRate->text().toStdString());
     m_config.InactiveTime = readBox(m_delay);
     m_config.DetectMaxRange = ReadSelectedRange();
     for (int g = 0; g < kGateCount; ++g)

@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -38,17 +38,17 @@
 #include <algorithm>
 #include <optional>
 
-using vyrn::ops::ExportRecord;
+using vyrn::ops::exportSettings;
 using vyrn::support::FileStatus;
-using vyrn::support::PathText;
-using vyrn::ui::FileNoticeText;
+using vyrn::support::pathText;
+using vyrn::ui::fileNoticeText;
 namespace WindowText = vyrn::ui::WindowText;
 
 // What of appConfig.xml is not used is said under the buttons, without stopping the user,
 // until a save puts what is in use into the file.
 void CKeltoVyrnToolDlg::updateFileNotice()
 {
-    const QString text = FileNoticeText(m_settings);
+    const QString text = fileNoticeText(m_settings);
     m_fileNotice->setText(text);
     m_fileNotice->setAccessibleDescription(text);
     m_fileNotice->setVisible(!text.isEmpty());
@@ -67,8 +67,8 @@ void CKeltoVyrnToolDlg::ExportSettings()
         m_lastExportFolder = path.parent_path();
     }
     FileStatus status;
-    const QString shownPath = QString::fromStdString(PathText(path));
-    if (!ExportRecord(m_config, path, &status)) {
+    const QString shownPath = QString::fromStdString(pathText(path));
+    if (!exportSettings(m_config, path, &status)) {
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_EXPORT_FAILED,
                     WindowText::cannotWrite(shownPath, QString::fromStdString(status.cause())));
         return;

@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -38,37 +38,37 @@
 #include <algorithm>
 #include <optional>
 
-using vyrn::config::AddTypedSerialPort;
-using vyrn::config::ConfigFromModuleValues;
+using vyrn::config::addTypedSerialPort;
+using vyrn::config::configFromModuleValues;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
 using vyrn::config::ComputeDeviceSettings;
-using vyrn::config::ConfigAsApplied;
+using vyrn::config::configAsApplied;
 using vyrn::config::GateBounds;
 using vyrn::config::GateSpan;
 using vyrn::config::ModuleParameter;
-using vyrn::config::ParameterById;
+using vyrn::config::parameterById;
 using vyrn::config::ParameterUnit;
-using vyrn::config::ValueFromWire;
-using vyrn::config::WireIndex;
+using vyrn::config::valueFromWire;
+using vyrn::config::wireIndex;
 using vyrn::config::ParameterUse;
 using vyrn::config::kModuleParameters;
-using vyrn::ops::ApplyAndVerify;
+using vyrn::ops::applyAndVerify;
 using vyrn::ops::ApplyChecks;
 using vyrn::ops::ApplyOutcome;
 using vyrn::ops::ApplyState;
 using vyrn::ops::ApplyStop;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::ReadBackResult;
-using vyrn::ops::ReadModuleValues;
+using vyrn::ops::readModuleValues;
 using vyrn::ops::VerifyOutcome;
 using vyrn::ops::VerifyResult;
 using vyrn::ops::FoundPort;
 using vyrn::ops::ModuleConnection;
-using vyrn::ops::PortPath;
-using vyrn::support::PathText;
-using vyrn::ui::DeviceErrorText;
-using vyrn::ui::ReadSignedDecimal;
+using vyrn::ops::portPath;
+using vyrn::support::pathText;
+using vyrn::ui::deviceErrorText;
+using vyrn::ui::readSignedDecimal;
 namespace WindowText = vyrn::ui::WindowText;
 using vyrn::ui::mainwindow::kPortPathRole;
 using vyrn::ui::mainwindow::BusyCursor;
@@ -103,7 +103,7 @@ bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
     const RadarDeviceError error = m_connection.error();
     m_connection.close();
     setConnectedLook(false);
-    QString detail = DeviceErrorText(error, m_openedPort, m_openedSpeed);
+    QString detail = deviceErrorText(error, m_openedPort, m_openedSpeed);
     if (!alsoFailed.isEmpty())
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + alsoFailed;
     showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
@@ -120,7 +120,7 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         return;
     }
 
-    const std::int32_t speed = ReadSignedDecimal(m_baudRate->text().toStdString());
+    const std::int32_t speed = readSignedDecimal(m_baudRate->text().toStdString());
     const QString path = chosenPortPath();  // given to the device library as UTF-8, on every platform
     const bool typed = !path.isEmpty() && m_portList->findData(path, kPortPathRole) < 0;
     bool opened = false;
@@ -136,15 +136,15 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         m_typedPorts.push_back(typedPath);
         // Kept for the next start only once a module answered there: a typo is not remembered.
         if (opened && typedPath.find_first_of(";,") == std::string::npos)
-            AddTypedSerialPort(m_settings, typedPath);
+            addTypedSerialPort(m_settings, typedPath);
         // Before the system's list has come, Connect does not wait for it: it follows.
         std::vector<FoundPort> ports = m_portListComplete ? m_ports.gather().ports : m_ports.knownPorts();
         // A port a module answered on is there, whatever the system's list says (a Windows
         // port its driver does not register).
         for (FoundPort& port : ports)
-            port.absent = port.absent && !(opened && PortPath(port.name) == PortPath(typedPath));
+            port.absent = port.absent && !(opened && portPath(port.name) == portPath(typedPath));
         fillPortList(ports);
-        m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(PortPath(typedPath)), kPortPathRole));
+        m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(portPath(typedPath)), kPortPathRole));
     }
     if (opened) {
         setConnectedLook(true);
@@ -153,7 +153,7 @@ void CKeltoVyrnToolDlg::ToggleConnection()
     }
     setConnectedLook(false);
     const RadarDeviceError error = m_connection.error();
-    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, DeviceErrorText(error, path, speed));
+    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECT_FAILED, deviceErrorText(error, path, speed));
 }
 
 namespace {
@@ -168,7 +168,7 @@ QString failureText(const ApplyOutcome& result)
     case ApplyState::NothingChanged: return WindowText::nothingChanged(result.configModeLeft);
     case ApplyState::OldOrNew: return WindowText::oldOrNewConfiguration();
     case ApplyState::Partial:
-        // Without a refused write only leaving command mode failed, and the values are in
+        // Without a refused write only leaving configuration mode failed, and the values are in
         // place; a first write that failed changed nothing the error does not say.
         return result.refused && !result.written.empty()
                    ? WindowText::someWritesTookEffect(static_cast<int>(result.written.size()))
@@ -199,14 +199,14 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     ApplyOutcome result;
     {
         BusyCursor busy;
-        result = ApplyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
+        result = applyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
     }
     updateFileNotice();
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
     const QString unsaved = result.configSaved || m_settings.path().empty()
                                 ? QString()
-                                : WindowText::fileNotSaved(QString::fromStdString(PathText(m_settings.path())),
+                                : WindowText::fileNotSaved(QString::fromStdString(pathText(m_settings.path())),
                                                            QString::fromStdString(m_settings.writeStatus().cause()));
     const auto withUnsaved = [&unsaved](const QString& detail) {
         return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
@@ -240,7 +240,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
                         withLine(WindowText::verified(), contradictionText(result)));
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(PathText(m_settings.path())),
+                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(pathText(m_settings.path())),
                                                    QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyStop::ReadBackDiffers:
@@ -252,7 +252,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
     case ApplyStop::StagingFailed:
     case ApplyStop::LeavingFailed:
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONFIG_FAILED,
-                    withUnsaved(withEffect(DeviceErrorText(result.error, m_openedPort, m_openedSpeed))));
+                    withUnsaved(withEffect(deviceErrorText(result.error, m_openedPort, m_openedSpeed))));
         break;
     }
 }
@@ -285,17 +285,17 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     ReadBackResult read;
     {
         BusyCursor busy;
-        read = ReadModuleValues(m_connection.handle());
+        read = readModuleValues(m_connection.handle());
     }
     if (!read.ok) {
         if (!noticeLostModule())
             m_presentMessage(this, Message{QMessageBox::Warning, LoadString(IDS_NOTE_TITLE),
-                                           WindowText::moduleNotRead(DeviceErrorText(read.error, m_openedPort, m_openedSpeed)),
+                                           WindowText::moduleNotRead(deviceErrorText(read.error, m_openedPort, m_openedSpeed)),
                                            {}, false});
         return;
     }
     ReadControlsIntoConfig();
-    const RadarConfig boxes = ConfigAsApplied(m_config);
+    const RadarConfig boxes = configAsApplied(m_config);
     const DeviceSettings ours = ComputeDeviceSettings(boxes);
     const DeviceSettings& module = read.values;
     // Only what a read-back reads is compared: a value set on its own is not among them.
@@ -310,7 +310,7 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     if (lines.isEmpty())
         return;
     bool exact = true;
-    const RadarConfig taken = ConfigFromModuleValues(boxes, module, &exact);
+    const RadarConfig taken = configFromModuleValues(boxes, module, &exact);
     const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),
                                                   WindowText::moduleDiffers(),
                                                   lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
@@ -332,7 +332,7 @@ void CKeltoVyrnToolDlg::offerModuleValues()
 QString CKeltoVyrnToolDlg::verifyApplied(const VerifyResult& verified, ApplyState left) const
 {
     if (verified.outcome == VerifyOutcome::Failed) {
-        const QString cause = DeviceErrorText(verified.error, m_openedPort, m_openedSpeed);
+        const QString cause = deviceErrorText(verified.error, m_openedPort, m_openedSpeed);
         return left == ApplyState::NothingChanged ? WindowText::stagedReadBackFailed(cause)
                                                   : WindowText::readBackFailed(cause);
     }
@@ -340,14 +340,14 @@ QString CKeltoVyrnToolDlg::verifyApplied(const VerifyResult& verified, ApplyStat
         return {};
     const ParameterWrite& w = *verified.stoppedAt;
     // Every write of an apply comes from a row of the table.
-    const ModuleParameter* p = ParameterById(w.id);
-    const std::int32_t written = ValueFromWire(*p, w.value);
-    const std::int32_t read = ValueFromWire(*p, verified.readBack);
+    const ModuleParameter* p = parameterById(w.id);
+    const std::int32_t written = valueFromWire(*p, w.value);
+    const std::int32_t read = valueFromWire(*p, verified.readBack);
     switch (p->unit) {
     case ParameterUnit::RangeIndex: return WindowText::rangeReadsBack(written, read);
     case ParameterUnit::Frames: return WindowText::delayReadsBack(written, read);
     case ParameterUnit::Threshold: {
-        const int gate = WireIndex(*p, w.value);
+        const int gate = wireIndex(*p, w.value);
         const GateSpan span = GateBounds(gate, m_config.DetectGateDistance);
         return WindowText::gateReadsBack(gate, span.lower, span.upper, written, read);
     }

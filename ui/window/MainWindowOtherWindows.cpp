@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -40,7 +40,7 @@
 
 using vyrn::config::RadarConfig;
 using vyrn::config::ComputeDeviceSettings;
-using vyrn::config::ConfigAsApplied;
+using vyrn::config::configAsApplied;
 using vyrn::config::ThresholdTable;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
@@ -63,9 +63,9 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
     m_liveWindow = new LiveWindow(m_connection.handle(), m_settings, m_config.DetectGateDistance, this);
     m_liveWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_liveWindow->setFont(font());
-    m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(ConfigAsApplied(m_config)); });
+    m_liveWindow->setPendingSettings([this] { return ComputeDeviceSettings(configAsApplied(m_config)); });
     m_liveWindow->setPendingLevels([this] {
-        const RadarConfig applied = ConfigAsApplied(m_config);
+        const RadarConfig applied = configAsApplied(m_config);
         return LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel};
     });
     connect(m_liveWindow, &LiveWindow::levelRequested, this, &CKeltoVyrnToolDlg::takeLevelFromLiveView);

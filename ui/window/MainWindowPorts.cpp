@@ -9,7 +9,7 @@
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
 #include "operations/ApplyAndVerify.h"
-#include "operations/ExportRecord.h"
+#include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
@@ -39,7 +39,7 @@
 #include <optional>
 
 using vyrn::ops::FoundPort;
-using vyrn::ops::PortPath;
+using vyrn::ops::portPath;
 using vyrn::ui::PortList;
 using vyrn::ui::mainwindow::kPortPathRole;
 namespace PortListText = vyrn::ui::mainwindow::PortListText;
@@ -95,7 +95,7 @@ void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
         const QString name = QString::fromStdString(port.name);
         m_portList->addItem(port.absent ? name + marker : name);
         const int index = m_portList->count() - 1;
-        m_portList->setItemData(index, QString::fromStdString(PortPath(port.name)), kPortPathRole);
+        m_portList->setItemData(index, QString::fromStdString(portPath(port.name)), kPortPathRole);
         // Still selectable: Connect then says plainly that the port is not there.
         if (port.absent) {
             m_portList->setItemData(index, marker, PortList::kMarkerRole);

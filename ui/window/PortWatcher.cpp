@@ -42,7 +42,7 @@ void FolderPortWatcher::watchFoldersThatExist()
 PortWatcher* PortWatcher::forSystem(QObject* parent)
 {
 #ifdef _WIN32
-    return new PollingPortWatcher(support::SystemPortNames, PollingPortWatcher::kIntervalMs, parent);
+    return new PollingPortWatcher(support::systemPortNames, PollingPortWatcher::kIntervalMs, parent);
 #else
     return new FolderPortWatcher(FolderPortWatcher::deviceFolders(), parent);
 #endif

@@ -7,7 +7,7 @@
 
 namespace vyrn::ui {
 
-std::vector<std::string> SplitExtraPorts(const char* text)
+std::vector<std::string> splitExtraPorts(const char* text)
 {
     std::vector<std::string> ports;
     if (!text)
@@ -32,7 +32,7 @@ std::vector<std::string> SplitExtraPorts(const char* text)
     return ports;
 }
 
-std::int32_t ReadSignedDecimal(const std::string& text)
+std::int32_t readSignedDecimal(const std::string& text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))

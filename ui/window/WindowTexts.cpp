@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 using vyrn::config::ModuleParameter;
-using vyrn::config::ParameterById;
+using vyrn::config::parameterById;
 using vyrn::config::kParameterTextContext;
 using vyrn::config::kUncalibratedLevelsNotice;
 using namespace vyrn::device::protocol;
@@ -41,17 +41,17 @@ QString LoadString(int id)
 
 namespace vyrn::ui {
 
-QString ParameterLabel(const ModuleParameter& parameter)
+QString parameterLabel(const ModuleParameter& parameter)
 {
     return QCoreApplication::translate(kParameterTextContext, parameter.label);
 }
 
-QString ParameterToolTip(const ModuleParameter& parameter)
+QString parameterToolTip(const ModuleParameter& parameter)
 {
     return QCoreApplication::translate(kParameterTextContext, parameter.toolTip);
 }
 
-QString GateLabelText(double lower, double upper)
+QString gateLabelText(double lower, double upper)
 {
     // The string table holds a printf format; asprintf formats with "." as the decimal point.
     return QString::asprintf(LoadString(IDS_GATE_LABEL).toUtf8().constData(), lower, upper);
@@ -62,13 +62,13 @@ QString caption() { return dialogText("VyrnM1 Configuration Tool"); }
 QString portLabel() { return dialogText("Port No."); }
 QString refresh() { return dialogText("Refresh"); }
 QString baudRateLabel() { return dialogText("Baud Rate"); }
-QString rangeLabel() { return ParameterLabel(*ParameterById(PARAM_MAX_RANGE_IDX)); }
-QString delayLabel() { return ParameterLabel(*ParameterById(PARAM_INACTIVE_FRAME_NUM)); }
+QString rangeLabel() { return parameterLabel(*parameterById(PARAM_MAX_RANGE_IDX)); }
+QString delayLabel() { return parameterLabel(*parameterById(PARAM_INACTIVE_FRAME_NUM)); }
 QString presetLabel() { return dialogText("Sensibility Level"); }
 QString low() { return dialogText("Low"); }
 QString middle() { return dialogText("Middle"); }
 QString high() { return dialogText("High"); }
-QString gateGroup() { return ParameterLabel(*ParameterById(PARAM_GATE_THRESHOLD)); }
+QString gateGroup() { return parameterLabel(*parameterById(PARAM_GATE_THRESHOLD)); }
 QString restore() { return dialogText("Restore"); }
 QString exportButton() { return dialogText("Export"); }
 QString apply() { return dialogText("Apply"); }
@@ -133,7 +133,7 @@ QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames)
 QString valueReadsBack(const ModuleParameter& parameter, double written, double read)
 {
     return dialogText("%1 reads back as %2 %4, not %3 %4 as written.")
-        .arg(ParameterLabel(parameter)).arg(read).arg(written).arg(QString::fromUtf8(parameter.shownUnit));
+        .arg(parameterLabel(parameter)).arg(read).arg(written).arg(QString::fromUtf8(parameter.shownUnit));
 }
 QString readBackFailed(const QString& cause)
 {
@@ -160,7 +160,7 @@ QString gateDiffers(int gate, double lower, double upper, std::int32_t module, s
 QString valueDiffers(const ModuleParameter& parameter, double module, double boxes)
 {
     return dialogText("%1: %2 %3 on the module, %4 %3 in the boxes")
-        .arg(ParameterLabel(parameter)).arg(module).arg(QString::fromUtf8(parameter.shownUnit)).arg(boxes);
+        .arg(parameterLabel(parameter)).arg(module).arg(QString::fromUtf8(parameter.shownUnit)).arg(boxes);
 }
 QString takeQuestion(bool exact)
 {
@@ -177,7 +177,7 @@ QString moduleNotRead(const QString& cause)
 }
 }
 
-bool ChineseTextsInstalled()
+bool chineseTextsInstalled()
 {
     return WindowText::caption() != QLatin1String("VyrnM1 Configuration Tool");
 }

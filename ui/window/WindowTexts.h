@@ -53,11 +53,11 @@ struct ModuleParameter;
 namespace vyrn::ui {
 
 // A parameter's label and tool tip from its table row, in the installed language.
-QString ParameterLabel(const config::ModuleParameter& parameter);
-QString ParameterToolTip(const config::ModuleParameter& parameter);
+QString parameterLabel(const config::ModuleParameter& parameter);
+QString parameterToolTip(const config::ModuleParameter& parameter);
 
 // The gate label of string 3003 for one gate's bounds in metres.
-QString GateLabelText(double lower, double upper);
+QString gateLabelText(double lower, double upper);
 
 namespace WindowText {
 QString caption();
@@ -114,6 +114,6 @@ QString moduleNotRead(const QString& cause);
 
 // True when the installed texts are the Simplified Chinese ones (the window then takes
 // the Chinese arrangement).
-bool ChineseTextsInstalled();
+bool chineseTextsInstalled();
 
 } // namespace vyrn::ui

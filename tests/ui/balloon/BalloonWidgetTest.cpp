@@ -14,8 +14,8 @@
 
 using vyrn::ui::BalloonFonts;
 using vyrn::ui::BalloonItem;
-using vyrn::ui::CloseButtonColoursOf;
-using vyrn::ui::FontPixelSize;
+using vyrn::ui::closeButtonColoursOf;
+using vyrn::ui::fontPixelSize;
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST_F(BalloonWindow, CloseButtonHoverColoursAndReleaseHides)
     EXPECT_EQ(hovered.pixelColor(centre), QColor(Qt::white));
     const QPoint onFill = centre + QPoint(-7, 0);
     EXPECT_EQ(hovered.pixelColor(onFill),
-              CloseButtonColoursOf(popup()->palette(), true).fill);
+              closeButtonColoursOf(popup()->palette(), true).fill);
 
     // A press and release elsewhere only raises it.
     send(QEvent::MouseButtonPress, QPoint(60, 40), Qt::LeftButton);
@@ -182,10 +182,10 @@ TEST_F(BalloonWindow, DestroyedWithItsOwner)
 
 TEST(BalloonFonts, SizesFollowTheScreen)
 {
-    EXPECT_EQ(FontPixelSize(14, 96), 19);
-    EXPECT_EQ(FontPixelSize(10, 96), 13);
-    EXPECT_EQ(FontPixelSize(9, 96), 12);
-    EXPECT_EQ(FontPixelSize(9, 120), 15);
+    EXPECT_EQ(fontPixelSize(14, 96), 19);
+    EXPECT_EQ(fontPixelSize(10, 96), 13);
+    EXPECT_EQ(fontPixelSize(9, 96), 12);
+    EXPECT_EQ(fontPixelSize(9, 120), 15);
     const BalloonFonts fonts = BalloonFonts::ForScreen(96);
     EXPECT_EQ(fonts.TitleFont.family(), QStringLiteral("黑体"));
     EXPECT_EQ(fonts.TitleFont.pixelSize(), 19);

@@ -11,9 +11,9 @@
 #include <memory>
 
 using vyrn::ui::BuildBody;
-using vyrn::ui::ImageOf;
+using vyrn::ui::imageOf;
 using vyrn::ui::RegionFromImage;
-using vyrn::ui::RegionFromRects;
+using vyrn::ui::regionFromRects;
 namespace balloon = vyrn::ui::balloon;
 
 namespace {
@@ -29,7 +29,7 @@ Bitmap makeImage(int w, int h, const std::function<bool(int, int)>& isKey)
 {
     void* bits = nullptr;
     Bitmap image(CreateHBitmap(&bits, w, h, 24, nullptr, 0));
-    QImage view = ImageOf(image.get());
+    QImage view = imageOf(image.get());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             view.setPixelColor(x, y, isKey(x, y) ? QColor(255, 0, 0) : QColor(255, 255, 255));
@@ -40,7 +40,7 @@ Bitmap makeImage(int w, int h, const std::function<bool(int, int)>& isKey)
 // are the pixels that are not the key colour).
 QRegion regionThroughQBitmap(KBitmap* image)
 {
-    const QImage mask = ImageOf(image).createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor);
+    const QImage mask = imageOf(image).createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor);
     return QRegion(QBitmap::fromImage(mask));
 }
 
@@ -55,7 +55,7 @@ TEST(RegionFromImage, ToleranceDecidesWhatIsInside)
 {
     void* bits = nullptr;
     Bitmap image(CreateHBitmap(&bits, 4, 1, 24, nullptr, 0));
-    QImage view = ImageOf(image.get());
+    QImage view = imageOf(image.get());
     view.setPixelColor(0, 0, QColor(255, 16, 16));
     view.setPixelColor(1, 0, QColor(254, 0, 0));
     view.setPixelColor(2, 0, QColor(255, 17, 0));
@@ -103,13 +103,13 @@ TEST(RegionFromImage, OneBatchIsJoinedIntoBands)
     batch.add({0, 1, 4, 2});
     batch.add({1, 2, 2, 3});
     batch.add({3, 2, 4, 3});
-    const QRegion region = RegionFromRects(batch);
+    const QRegion region = regionFromRects(batch);
     EXPECT_EQ(region.rectCount(), 3);
     QRegion expected(0, 0, 4, 2);
     expected += QRect(1, 2, 1, 1);
     expected += QRect(3, 2, 1, 1);
     EXPECT_EQ(region, expected);
-    EXPECT_TRUE(RegionFromRects(balloon::RegionRects{}).isEmpty());
+    EXPECT_TRUE(regionFromRects(balloon::RegionRects{}).isEmpty());
 }
 
 TEST(BalloonBody, ShapeIsBodyAndTail)
@@ -127,7 +127,7 @@ TEST(BalloonBody, ShapeIsBodyAndTail)
         EXPECT_FALSE(shape->contains(outside)) << outside.x() << "," << outside.y();
 
     // Tail and body share one outline: the seam under the tail's base is white.
-    const QImage view = ImageOf(image.get());
+    const QImage view = imageOf(image.get());
     EXPECT_EQ(view.pixelColor(30, 20), QColor(255, 255, 255));
     EXPECT_EQ(view.pixelColor(60, 20), QColor(0, 0, 0));
     EXPECT_EQ(view.pixelColor(20, 10), QColor(0, 0, 0));

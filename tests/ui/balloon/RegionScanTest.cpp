@@ -62,7 +62,7 @@ struct Scan
 Scan scan(const TestImage& image)
 {
     Scan result;
-    ScanRegionRects(image.view(), [&](const RegionRects& batch) {
+    scanRegionRects(image.view(), [&](const RegionRects& batch) {
         result.batches.push_back(batch);
         result.all.insert(result.all.end(), batch.rects.begin(), batch.rects.end());
     });
@@ -166,7 +166,7 @@ TEST(RegionScan, MatchesAPixelByPixelScanOnMixedImages)
         for (int y = 0; y < image.height; ++y) {
             const auto keyAt = [&](int x) {
                 const unsigned char* p = &image.bits[image.offset(x, y)];
-                return IsKeyPixel(p[0], p[1], p[2]);
+                return isKeyPixel(p[0], p[1], p[2]);
             };
             for (int x = 0; x < width; ++x) {
                 const int start = x;

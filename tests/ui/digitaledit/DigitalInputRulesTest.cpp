@@ -22,12 +22,12 @@ using vyrn::ui::DV_UINT32;
 using vyrn::ui::DV_UINT64;
 using vyrn::ui::DigitalLimitArray;
 using vyrn::ui::DigitalValue;
-using vyrn::ui::DigitalValueToDouble;
+using vyrn::ui::digitalValueToDouble;
 using vyrn::ui::DigitalValueType;
 using vyrn::ui::FormatValue;
-using vyrn::ui::IsNumberText;
-using vyrn::ui::ReadBoxNumber;
-using vyrn::ui::ReadNumberText;
+using vyrn::ui::isNumberText;
+using vyrn::ui::readBoxNumber;
+using vyrn::ui::readNumberText;
 using vyrn::ui::ValidateText;
 
 namespace {
@@ -138,10 +138,10 @@ TEST(ReadNumberText, TakesTheLongestDecimalPrefixAndZeroWithoutOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(ReadNumberText(c.text), c.expected);
+        EXPECT_EQ(readNumberText(c.text), c.expected);
     }
-    EXPECT_EQ(ReadNumberText(u"1e999"), HUGE_VAL);
-    EXPECT_EQ(ReadNumberText(u"-1e999"), -HUGE_VAL);
+    EXPECT_EQ(readNumberText(u"1e999"), HUGE_VAL);
+    EXPECT_EQ(readNumberText(u"-1e999"), -HUGE_VAL);
 }
 
 // A process whose locale writes "2,5" must still read and write "2.5".
@@ -158,8 +158,8 @@ TEST(ReadNumberText, IgnoresACommaDecimalLocale)
     ASSERT_NE(comma, nullptr) << "no comma-decimal locale: scripts/setup.sh installs locales-all";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
-    EXPECT_EQ(ReadNumberText(u"2.5"), 2.5);
-    EXPECT_EQ(ReadNumberText(u"2,5"), 2.0);
+    EXPECT_EQ(readNumberText(u"2.5"), 2.5);
+    EXPECT_EQ(readNumberText(u"2,5"), 2.0);
     EXPECT_EQ(FormatValue(DigitalValue::fromDouble(2.5), DV_DOUBLE), "2.5");
     DigitalLimitArray max{{DV_DOUBLE, DigitalValue::fromDouble(2.5), 1e-16, "MaxValue"}};
     EXPECT_EQ(ValidateText(u"2.51", DV_DOUBLE, {}, max).correctedText, "2.5");
@@ -234,8 +234,8 @@ TEST(IsNumberText, WhatTheTypedCharactersCanMake)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(IsNumberText(c.type, c.text), c.number);
-        EXPECT_EQ(ReadBoxNumber(c.type, c.text), c.read);
+        EXPECT_EQ(isNumberText(c.type, c.text), c.number);
+        EXPECT_EQ(readBoxNumber(c.type, c.text), c.read);
     }
 }
 
@@ -313,7 +313,7 @@ TEST(CountDecimalPlaces, TableOfPlacesAndShownText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        EXPECT_EQ(CountDecimalPlaces(DigitalValueToDouble(c.value, c.type)), c.places);
+        EXPECT_EQ(CountDecimalPlaces(digitalValueToDouble(c.value, c.type)), c.places);
         EXPECT_EQ(FormatValue(c.value, c.type), c.shown);
     }
 }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using vyrn::ui::LocaleNameForLanguage;
-using vyrn::ui::LocaleWantsChinese;
+using vyrn::ui::localeNameForLanguage;
+using vyrn::ui::localeWantsChinese;
 
 namespace {
 
@@ -17,15 +17,15 @@ TEST(Language, AttributeToLocaleName)
         {"abcdefghijklmnopqrstuvwxyz12345", ""},                              // 31: ignored
     };
     for (const auto& [attribute, locale] : cases)
-        EXPECT_EQ(LocaleNameForLanguage(attribute), locale) << (attribute ? attribute : "(null)");
+        EXPECT_EQ(localeNameForLanguage(attribute), locale) << (attribute ? attribute : "(null)");
 }
 
 TEST(Language, EveryChineseLocaleGetsTheChineseTexts)
 {
     for (const char* name : {"zh-cn", "zh-tw", "zh_HK", "zh", "ZH-Hans-CN"})
-        EXPECT_TRUE(LocaleWantsChinese(name)) << name;
+        EXPECT_TRUE(localeWantsChinese(name)) << name;
     for (const char* name : {"en-US", "de-DE", "", "zhx", "z"})
-        EXPECT_FALSE(LocaleWantsChinese(name)) << name;
+        EXPECT_FALSE(localeWantsChinese(name)) << name;
 }
 
 } // namespace

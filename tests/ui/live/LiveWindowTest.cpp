@@ -51,7 +51,7 @@ using vyrn::device::protocol::kNoGate;
 using vyrn::files::AppConfigDocument;
 using vyrn::ops::FieldCheck;
 using vyrn::ops::ModuleConnection;
-using vyrn::sim::EmptyScene;
+using vyrn::sim::emptyScene;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::Scene;
 using vyrn::sim::SimulatorFlood;
@@ -62,7 +62,7 @@ using vyrn::ui::LiveFrame;
 using vyrn::ui::LiveModel;
 using vyrn::ui::LiveView;
 using vyrn::ui::LiveWindow;
-using vyrn::ui::LiveWindowGeometry;
+using vyrn::ui::liveWindowGeometry;
 using vyrn::ui::kLiveHistoryMaxPoints;
 
 namespace {
@@ -263,7 +263,7 @@ TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
         {QRect(0, 0, 300, 200), QRect(8, 40, 284, 152)},       // smaller than the minimum
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LiveWindowGeometry(c.available, QSize(920, 640), QSize(400, 300)), c.expected) << c.available.width();
+        EXPECT_EQ(liveWindowGeometry(c.available, QSize(920, 640), QSize(400, 300)), c.expected) << c.available.width();
 }
 
 // A failure on the status line stays there while frames arrive and paint; here the port
@@ -721,7 +721,7 @@ protected:
 
 TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
 {
-    Scene scene = EmptyScene();
+    Scene scene = emptyScene();
     scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
     // Level 8 (High) has a row of its own, so the boxes' thresholds differ from the module's.
     connectTo(fast(scene), "ThresholdLevel_7=\"30000, 3000, 500, 300, 275, 275, 275, 225, 200, 200, 200, 200, 200, 195, 195, 145, \"");
@@ -773,7 +773,7 @@ TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
 
 TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
 {
-    connectTo(fast(EmptyScene()));
+    connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     std::vector<QString> liveMessages;
@@ -810,7 +810,7 @@ TEST_F(LiveFromMainWindowTest, AcceptedCalibrationIsWhatTheNextApplyWrites)
 // its sixteen threshold markers on the scale, read back from it.
 TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
 {
-    Scene scene = EmptyScene();
+    Scene scene = emptyScene();
     scene.targets.push_back({TargetKind::Stand, 0, 1e6, 2, 2});
     connectTo(fast(scene, 1));
     LiveWindow* live = openLive();
@@ -864,7 +864,7 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
 // the window reads the module again and only one range shows.
 TEST_F(LiveFromMainWindowTest, TheBoxesRangeShowsBesideTheModulesUntilApply)
 {
-    connectTo(fast(EmptyScene()));
+    connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     auto* values = live->findChild<QLabel*>(QStringLiteral("moduleValues"));
@@ -887,7 +887,7 @@ TEST_F(LiveFromMainWindowTest, TheBoxesRangeShowsBesideTheModulesUntilApply)
 // The view says so and counts the delay in force down, in step with the frames.
 TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
 {
-    Scene scene = EmptyScene();
+    Scene scene = emptyScene();
     scene.targets.push_back({TargetKind::Stand, 0, 6, 2, 2});  // 20 frames at 2 m, then gone
     SimulatorOptions options = fast(scene);
     options.frameMs = 100;  // the module's 17 frames of delay: 1.7 s here
@@ -919,7 +919,7 @@ TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
 // changes them from the next frame on. The indicator counts, and the summary matches the file.
 TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
 {
-    connectTo(fast(EmptyScene()));
+    connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     const std::filesystem::path csv = folder / "live.csv";
@@ -962,7 +962,7 @@ TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
 
 TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
 {
-    connectTo(fast(EmptyScene()));
+    connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     ASSERT_TRUE(waitForFrames(live, 2));
@@ -990,7 +990,7 @@ TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);
-        SimulatorOptions options = fast(EmptyScene());
+        SimulatorOptions options = fast(emptyScene());
         options.answerLimit = c.answers;
         connectTo(options);
         QString told;
@@ -1023,7 +1023,7 @@ TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
 // moves on.
 TEST_F(LiveFromMainWindowTest, FloodOfReportsPaintsAtTheScreensPaceWithBoundedHistory)
 {
-    SimulatorOptions options = fast(EmptyScene());
+    SimulatorOptions options = fast(emptyScene());
     options.flood = SimulatorFlood::Reports;
     connectTo(options);
     LiveWindow* live = openLive();
@@ -1092,7 +1092,7 @@ void DragTo(QWidget* widget, QPoint from, QPoint to)
 // the gate's box through its check: the model, and so Apply, follow at once.
 TEST_F(LiveFromMainWindowTest, DraggingAMarkerSetsThatGatesLevelBox)
 {
-    connectTo(fast(EmptyScene()), FallingRowsAttributes());
+    connectTo(fast(emptyScene()), FallingRowsAttributes());
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
@@ -1146,7 +1146,7 @@ TEST_F(LiveFromMainWindowTest, DraggingAMarkerSetsThatGatesLevelBox)
 // whose box takes a level and then leaves the view.
 TEST_F(LiveFromMainWindowTest, ArrowKeysMoveAFocusedGatesMarkerOneRow)
 {
-    connectTo(fast(EmptyScene()), FallingRowsAttributes());
+    connectTo(fast(emptyScene()), FallingRowsAttributes());
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(live));
@@ -1279,7 +1279,7 @@ TEST(LiveViewGateTest, AMarkerOfUncalibratedLevelsSaysWhyItDoesNotMove)
 // them all at once.
 TEST_F(LiveFromMainWindowTest, PauseFreezesThePictureButRecordsEveryFrame)
 {
-    connectTo(fast(EmptyScene()));
+    connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(live));

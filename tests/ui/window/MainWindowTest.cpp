@@ -45,13 +45,13 @@ using namespace vyrn::sim;
 using namespace vyrn::support;
 
 using vyrn::config::GateMaxima;
-using vyrn::config::ProposeThresholds;
+using vyrn::config::proposeThresholds;
 using vyrn::files::AppConfigDocument;
 using vyrn::sim::ModuleSimulator;
 using vyrn::sim::SimulatorOptions;
-using vyrn::support::CurrentSaveSystemCalls;
+using vyrn::support::currentSaveSystemCalls;
 using vyrn::support::SaveSystemCalls;
-using vyrn::ui::DeviceErrorText;
+using vyrn::ui::deviceErrorText;
 using vyrn::ui::InterfaceTexts;
 using vyrn::ui::LiveWindow;
 using vyrn::ui::PortList;
@@ -85,13 +85,13 @@ private:
 class UnwritableFolder
 {
 public:
-    UnwritableFolder() : m_saved(CurrentSaveSystemCalls())
+    UnwritableFolder() : m_saved(currentSaveSystemCalls())
     {
-        SaveSystemCalls& calls = CurrentSaveSystemCalls();
+        SaveSystemCalls& calls = currentSaveSystemCalls();
         calls.makeTemporary = [](char*) { errno = EACCES; return -1; };
         calls.open = [](const char*, int, mode_t) { errno = EACCES; return -1; };
     }
-    ~UnwritableFolder() { CurrentSaveSystemCalls() = m_saved; }
+    ~UnwritableFolder() { currentSaveSystemCalls() = m_saved; }
 
 private:
     SaveSystemCalls m_saved;
@@ -1144,7 +1144,7 @@ TEST_F(ConnectedWindowTest, AStoredCalibrationTakesTheNoticeAway)
     ASSERT_NE(window->liveWindow(), nullptr);
     GateMaxima quiet{};
     quiet.fill(120);
-    emit window->liveWindow()->thresholdTableStored(ProposeThresholds(quiet).rows);
+    emit window->liveWindow()->thresholdTableStored(proposeThresholds(quiet).rows);
     EXPECT_FALSE(control<QLabel>(IDC_LEVELS_NOTICE)->isVisible());
 }
 
@@ -1211,19 +1211,19 @@ TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
     error.systemError = EACCES;
 
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
-    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+    EXPECT_EQ(deviceErrorText(error, port, 256000),
               "No permission to open " + port + ": it belongs to the group '" + groupName + "'. Join the group with:\n"
                   "sudo usermod -aG " + groupName + " \"$USER\"\nthen log out and in again: the membership counts "
                   "from a new login");
     ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
-    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+    EXPECT_EQ(deviceErrorText(error, port, 256000),
               "No permission to open " + port + ": only root may open it, so the administrator must grant access");
 
     InterfaceTexts texts;
     EXPECT_EQ(texts.install("CHS"), "zh-cn");
-    EXPECT_EQ(DeviceErrorText(error, port, 256000), "无权打开 " + port + ": 只有 root 可以打开该设备, 须由管理员授予访问权限");
+    EXPECT_EQ(deviceErrorText(error, port, 256000), "无权打开 " + port + ": 只有 root 可以打开该设备, 须由管理员授予访问权限");
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
-    EXPECT_EQ(DeviceErrorText(error, port, 256000),
+    EXPECT_EQ(deviceErrorText(error, port, 256000),
               "无权打开 " + port + ": 该设备属于组“" + groupName + "”。用以下命令加入该组:\nsudo usermod -aG " + groupName
                   + " \"$USER\"\n然后注销并重新登录: 组成员身份从新的登录起生效");
     texts.install("eng");

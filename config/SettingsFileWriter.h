@@ -14,12 +14,12 @@ struct FileStatus;
 namespace vyrn::config {
 
 // The whole file as text, byte for byte as it is written.
-std::string SettingsDocumentText(const DeviceSettings& settings);
+std::string settingsFileText(const DeviceSettings& settings);
 
 // Writes Setting.xml to `path`, replacing it whole and never leaving a half-written file.
 // False when the file could not be written (with the cause in `status` when given); a
 // former file then stays as it was.
-bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path,
+bool writeSettingsFile(const DeviceSettings& settings, const std::filesystem::path& path,
                       support::FileStatus* status = nullptr);
 
 } // namespace vyrn::config

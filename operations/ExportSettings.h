@@ -12,8 +12,8 @@ struct FileStatus;
 
 namespace vyrn::ops {
 
-// Writes Setting.xml from `record` as held to what the window applies (ConfigAsApplied).
-bool ExportRecord(const config::RadarConfig& record, const std::filesystem::path& path,
+// Writes Setting.xml from `record` as held to what the window applies (configAsApplied).
+bool exportSettings(const config::RadarConfig& record, const std::filesystem::path& path,
                   support::FileStatus* status = nullptr);
 
 } // namespace vyrn::ops

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "config/ExportSettings.h"
+#include "config/SettingsFileWriter.h"
 
 #include "config/ModuleParameters.h"
 #include "files/XmlParser.h"
@@ -35,14 +35,14 @@ void buildDocument(const DeviceSettings& settings, XMLParser& document)
 
 } // namespace
 
-std::string SettingsDocumentText(const DeviceSettings& settings)
+std::string settingsFileText(const DeviceSettings& settings)
 {
     XMLParser document;
     buildDocument(settings, document);
     return document.ToText();
 }
 
-bool ExportSettingsTo(const DeviceSettings& settings, const std::filesystem::path& path, FileStatus* status)
+bool writeSettingsFile(const DeviceSettings& settings, const std::filesystem::path& path, FileStatus* status)
 {
     XMLParser document;
     buildDocument(settings, document);
