@@ -8,7 +8,9 @@
 
 #include <QApplication>
 
-namespace vyrn::files { class AppConfigDocument; }
+namespace vyrn::files {
+class AppConfigDocument;
+}
 
 class CKeltoVyrnToolApp : public QApplication
 {

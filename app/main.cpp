@@ -85,7 +85,8 @@ bool readStationOptions(const QStringList& args, bool& station, StationChoice& c
         } else
             ok = known = false;
         if (!ok) {
-            problem = (known ? "option needs a value: " : arg[0] == '-' ? "unknown option: " : "unexpected argument: ")
+            problem = (known ? "option needs a value: " : arg[0] == '-' ? "unknown option: "
+                                                                        : "unexpected argument: ")
                       + arg;
             return false;
         }

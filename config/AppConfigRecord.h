@@ -25,12 +25,12 @@ void LoadAppConfig(const files::AppConfigDocument& file, RadarConfig& config);
 // A value of the file outside what its key allows: it is not used, the default is.
 struct AppConfigValueOutOfRange
 {
-    std::string key;      // as the program names it: "DetectMaxRange", "ThresholdLevel_3"
-    int entry = -1;       // the list entry, from 0; -1 for a key of one value
-    std::string value;    // as the file has it (a list entry as read)
-    std::string minimum;  // what the key allows, as the window shows such values
+    std::string key;     // as the program names it: "DetectMaxRange", "ThresholdLevel_3"
+    int entry = -1;      // the list entry, from 0; -1 for a key of one value
+    std::string value;   // as the file has it (a list entry as read)
+    std::string minimum; // what the key allows, as the window shows such values
     std::string maximum;
-    std::string inUse;    // the default, used instead
+    std::string inUse; // the default, used instead
 };
 // Every value that LoadAppConfig leaves out for its range, in the order it reads them.
 std::vector<AppConfigValueOutOfRange> appConfigValuesOutOfRange(const files::AppConfigDocument& file);

@@ -24,8 +24,8 @@ inline constexpr std::int32_t kFarFactor = 10;
 
 struct CalibrationProposal
 {
-    GateMaxima maxima{};  // what the proposal was made from
-    ThresholdTable rows{};  // rows[0] = level 1 (least sensitive) .. rows[9] = level 10
+    GateMaxima maxima{};   // what the proposal was made from
+    ThresholdTable rows{}; // rows[0] = level 1 (least sensitive) .. rows[9] = level 10
 };
 
 // For each gate: row 9 just above its maximum, row 0 far above, rows strictly falling from

@@ -16,8 +16,8 @@ using GateEnergies = std::array<std::uint16_t, kGateCount>;
 struct DetectionState
 {
     bool presence = false;
-    std::uint8_t nearestGate = kNoGate;  // lowest gate that detects in this frame
-    std::uint32_t quietFrames = 0;                // frames in a row without a detecting gate
+    std::uint8_t nearestGate = kNoGate; // lowest gate that detects in this frame
+    std::uint32_t quietFrames = 0;      // frames in a row without a detecting gate
     bool operator==(const DetectionState&) const = default;
 };
 

@@ -22,12 +22,12 @@ using GateRow = std::array<std::int32_t, kGateCount>;
 
 // The highest gate threshold the module takes: it is sent in the upper 16 bits of a write.
 inline constexpr std::int32_t kThresholdMax = 65535;
-inline constexpr std::int32_t kMaxRangeIndexMax = 31;  // 32 range gates at most
+inline constexpr std::int32_t kMaxRangeIndexMax = 31; // 32 range gates at most
 inline constexpr std::int32_t kInactiveFrameNumMax = 65535;
-inline constexpr double kFrameSeconds = 0.3;  // the module counts the delay in frames of 0.3 s
+inline constexpr double kFrameSeconds = 0.3; // the module counts the delay in frames of 0.3 s
 
 inline constexpr GateRow kDefaultThresholdRow = {60000, 6000, 1000, 600, 550, 550, 550, 450,
-                                                 400,   400,  400,  400, 400, 390, 390, 290};
+                                                 400, 400, 400, 400, 400, 390, 390, 290};
 
 struct ModuleParameter;
 
@@ -37,8 +37,8 @@ struct ModuleParameter;
 // names them; value() and setValue() reach any of them by its row.
 struct DeviceSettings
 {
-    std::int32_t MAX_RANGE_IDX = 0;       // farthest range gate index
-    std::int32_t INACTIVE_FRAME_NUM = 0;  // absence delay, in frames of 0.3 s
+    std::int32_t MAX_RANGE_IDX = 0;      // farthest range gate index
+    std::int32_t INACTIVE_FRAME_NUM = 0; // absence delay, in frames of 0.3 s
     GateRow threshold{};
     bool operator==(const DeviceSettings&) const = default;
 
@@ -54,32 +54,37 @@ enum class ParameterUse {
 
 // How a value and its index travel in SET_PARAM's u32 and GET_PARAM's answer.
 enum class WireForm {
-    Plain,       // the value itself (index 0); a negative value has no wire form
-    GatePacked,  // threshold << 16 | gate: the index travels in the lower half
+    Plain,      // the value itself (index 0); a negative value has no wire form
+    GatePacked, // threshold << 16 | gate: the index travels in the lower half
 };
 
 // What a value counts, for the views that word it.
-enum class ParameterUnit { RangeIndex, Frames, Threshold, BitsPerSecond };
+enum class ParameterUnit {
+    RangeIndex,
+    Frames,
+    Threshold,
+    BitsPerSecond
+};
 
 struct ModuleParameter
 {
-    std::uint16_t id;          // device/Protocol.h
-    int indexCount;            // 1, or kGateCount for a value per gate (index = gate)
+    std::uint16_t id; // device/Protocol.h
+    int indexCount;   // 1, or kGateCount for a value per gate (index = gate)
     WireForm wire;
     ParameterUse use;
     ParameterUnit unit;
-    double shownScale;         // a value times this is what a person reads (frames as seconds)
-    const char* shownUnit;     // the unit after that scale: "s"; empty when none
+    double shownScale;     // a value times this is what a person reads (frames as seconds)
+    const char* shownUnit; // the unit after that scale: "s"; empty when none
     std::int32_t min;
     std::int32_t max;
-    std::span<const std::int32_t> defaults;  // one per index: what a module powers up with
-    const char* settingsAttribute;  // in Setting.xml; a value per gate is one list "v, v, ..., "
-    const char* appConfigKey;       // the appConfig.xml attribute it is made from; null when none
-    const char* label;              // source text, translated in kParameterTextContext
-    const char* toolTip;            // likewise
-    const char* columnName;         // CSV column, and the key any JSON names it by; per gate "_<gate>" follows
-    const char* describedAs;        // in a write's description: "parameter 1 = 2 (range index)"
-    const char* readAs;             // vyrnctl read: "range index: 2"; per gate "gate 3 threshold: 600"
+    std::span<const std::int32_t> defaults; // one per index: what a module powers up with
+    const char* settingsAttribute;          // in Setting.xml; a value per gate is one list "v, v, ..., "
+    const char* appConfigKey;               // the appConfig.xml attribute it is made from; null when none
+    const char* label;                      // source text, translated in kParameterTextContext
+    const char* toolTip;                    // likewise
+    const char* columnName;                 // CSV column, and the key any JSON names it by; per gate "_<gate>" follows
+    const char* describedAs;                // in a write's description: "parameter 1 = 2 (range index)"
+    const char* readAs;                     // vyrnctl read: "range index: 2"; per gate "gate 3 threshold: 600"
     std::int32_t DeviceSettings::*scalar;   // the field of a single value, or
     GateRow DeviceSettings::*perGate;       // the field of a value per gate
 
@@ -90,7 +95,7 @@ struct ModuleParameter
 inline constexpr const char* kParameterTextContext = "CKeltoVyrnToolDlg";
 
 inline constexpr std::int32_t kDefaultRangeIndex[] = {2};   // 2.25 m in gates of 0.75 m
-inline constexpr std::int32_t kDefaultDelayFrames[] = {17};  // 5 s
+inline constexpr std::int32_t kDefaultDelayFrames[] = {17}; // 5 s
 
 // In the order an apply writes them.
 inline constexpr std::array kModuleParameters = {

@@ -14,13 +14,17 @@ namespace vyrn::config {
 
 using device::protocol::kGateCount;
 using device::protocol::kNoGate;
-inline constexpr int kLevelCount = 10;        // levels 0..9, shown as 1..10
-inline constexpr int kPresetCount = 3;        // Low, Middle, High
-inline constexpr int kRangeChoiceCount = kMaxRangeIndexMax + 1;  // farthest range: 1..32 gates
-inline constexpr std::int32_t kDelayMinSeconds = 1;   // what the delay box accepts
+inline constexpr int kLevelCount = 10;                          // levels 0..9, shown as 1..10
+inline constexpr int kPresetCount = 3;                          // Low, Middle, High
+inline constexpr int kRangeChoiceCount = kMaxRangeIndexMax + 1; // farthest range: 1..32 gates
+inline constexpr std::int32_t kDelayMinSeconds = 1;             // what the delay box accepts
 inline constexpr std::int32_t kDelayMaxSeconds = 76;
 
-enum Preset { PRESET_LOW = 0, PRESET_MIDDLE = 1, PRESET_HIGH = 2 };
+enum Preset {
+    PRESET_LOW = 0,
+    PRESET_MIDDLE = 1,
+    PRESET_HIGH = 2
+};
 
 using enum device::protocol::Parameter;
 

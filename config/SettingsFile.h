@@ -13,8 +13,8 @@ namespace vyrn::config {
 
 struct SettingsReadResult
 {
-    std::optional<DeviceSettings> settings;  // none when the file cannot be used
-    std::string error;                       // one line naming the attribute at fault
+    std::optional<DeviceSettings> settings; // none when the file cannot be used
+    std::string error;                      // one line naming the attribute at fault
 };
 
 // The values of a Setting.xml text, each one checked against what the module takes: a file

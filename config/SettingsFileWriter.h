@@ -20,6 +20,6 @@ std::string settingsFileText(const DeviceSettings& settings);
 // False when the file could not be written (with the cause in `status` when given); a
 // former file then stays as it was.
 bool writeSettingsFile(const DeviceSettings& settings, const std::filesystem::path& path,
-                      support::FileStatus* status = nullptr);
+                       support::FileStatus* status = nullptr);
 
 } // namespace vyrn::config

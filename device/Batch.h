@@ -14,7 +14,7 @@ namespace vyrn::device::protocol {
 struct BatchEntry
 {
     std::uint16_t id = 0;
-    std::uint32_t value = 0;  // SET_PARAMS: the value; GET_PARAMS: the index (u16)
+    std::uint32_t value = 0; // SET_PARAMS: the value; GET_PARAMS: the index (u16)
     bool operator==(const BatchEntry&) const = default;
 };
 
@@ -28,14 +28,14 @@ std::optional<std::vector<BatchEntry>> decodeGetParamsRequest(const std::vector<
 struct SetParamsAnswer
 {
     std::uint16_t status = 0;
-    std::uint8_t refusedEntry = 0xFF;  // the first entry refused; 0xFF when none was
+    std::uint8_t refusedEntry = 0xFF; // the first entry refused; 0xFF when none was
     bool operator==(const SetParamsAnswer&) const = default;
 };
 
 struct GetParamsAnswer
 {
     std::uint16_t status = 0;
-    std::vector<std::uint32_t> values;  // every value asked for, or none when refused
+    std::vector<std::uint32_t> values; // every value asked for, or none when refused
     bool operator==(const GetParamsAnswer&) const = default;
 };
 

@@ -25,13 +25,13 @@ enum class RadarDeviceErrorCode {
 struct RadarDeviceError
 {
     RadarDeviceErrorCode code = RadarDeviceErrorCode::None;
-    int systemError = 0;     // errno behind it, 0 when none
-    int moduleStatus = 0;    // the module's status code when Refused
-    std::string message;     // one line for the user, without a final full stop
-    bool requestSent = false;  // the request went out whole: the module may have acted on it,
-                               // though its answer never came
-    bool answeredResend = false;  // Refused: the answer was to a resend, so an earlier send, its
-                                  // answer lost, may have been acted on (before a power cut)
+    int systemError = 0;         // errno behind it, 0 when none
+    int moduleStatus = 0;        // the module's status code when Refused
+    std::string message;         // one line for the user, without a final full stop
+    bool requestSent = false;    // the request went out whole: the module may have acted on it,
+                                 // though its answer never came
+    bool answeredResend = false; // Refused: the answer was to a resend, so an earlier send, its
+                                 // answer lost, may have been acted on (before a power cut)
 
     explicit operator bool() const { return code != RadarDeviceErrorCode::None; }
 };

@@ -115,7 +115,7 @@ std::optional<Frame> FrameDecoder::next()
             m_damaged.push_back({p[2], p[3], getU16(p + 4)});
         }
         if (c != Candidate::Incomplete) {
-            ++m_start;  // drop the first sync byte, search on after it
+            ++m_start; // drop the first sync byte, search on after it
             continue;
         }
         // A cut-off candidate may be noise that looks like a header with a plausible

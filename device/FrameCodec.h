@@ -49,7 +49,12 @@ public:
     std::vector<DamagedHeader> takeDamaged();
 
 private:
-    enum class Candidate { Valid, Invalid, Damaged, Incomplete };
+    enum class Candidate {
+        Valid,
+        Invalid,
+        Damaged,
+        Incomplete
+    };
     Candidate examine(std::size_t at, Frame* frame, std::size_t* size) const;
     std::size_t findSync(std::size_t from) const;
     void compact();

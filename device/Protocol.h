@@ -12,12 +12,12 @@ namespace vyrn::device::protocol {
 
 inline constexpr std::uint8_t kSync0 = 0x5A;
 inline constexpr std::uint8_t kSync1 = 0xA5;
-inline constexpr std::uint8_t kModuleFlag = 0x80;   // set in every frame the module sends
-inline constexpr std::size_t kHeaderSize = 8;       // sync, flags, sequence, command, length
+inline constexpr std::uint8_t kModuleFlag = 0x80; // set in every frame the module sends
+inline constexpr std::size_t kHeaderSize = 8;     // sync, flags, sequence, command, length
 inline constexpr std::size_t kCrcSize = 2;
 inline constexpr std::size_t kMaxPayload = 64;
 inline constexpr std::size_t kMaxFrameSize = kHeaderSize + kMaxPayload + kCrcSize;
-inline constexpr int kBitsPerByte = 10;             // 8N1: start bit, 8 data bits, stop bit
+inline constexpr int kBitsPerByte = 10; // 8N1: start bit, 8 data bits, stop bit
 
 enum Command : std::uint16_t {
     CMD_IDENTIFY = 0x0001,
@@ -58,10 +58,13 @@ inline constexpr std::int32_t kWriteOneCount = 1;
 inline constexpr std::uint16_t kProtocolVersion = 3;
 inline constexpr std::uint16_t kFirstBatchVersion = 3;
 
-enum ReportMode : std::uint8_t { REPORT_MODE_BASIC = 0, REPORT_MODE_ENGINEERING = 1 };
+enum ReportMode : std::uint8_t {
+    REPORT_MODE_BASIC = 0,
+    REPORT_MODE_ENGINEERING = 1
+};
 
 inline constexpr int kGateCount = 16;
-inline constexpr std::uint8_t kNoGate = 0xFF;  // nearest gate when no gate detects
+inline constexpr std::uint8_t kNoGate = 0xFF; // nearest gate when no gate detects
 
 // Response payload sizes: status alone, IDENTIFY's status + versions (version 1) and the
 // serial number after them (version 2), GET_PARAM's status + value.
@@ -90,11 +93,11 @@ inline constexpr std::size_t kEngineeringReportPayload = 2 + 2 * kGateCount;
 // call lasts at most max(attempts, kMinSends) x its timeout (an open 3 x 150 ms, a write
 // 3 x 2000 ms).
 inline constexpr int kMinSends = 3;
-inline constexpr std::int32_t kDefaultSpeed = 256000;  // bit/s
+inline constexpr std::int32_t kDefaultSpeed = 256000; // bit/s
 inline constexpr std::int32_t kOpenAttempts = kMinSends;
 inline constexpr std::int32_t kOpenTimeoutMs = 150;
 inline constexpr std::int32_t kConfigModeAttempts = kMinSends;
-inline constexpr std::int32_t kConfigModeTimeoutMs = 150;  // entering and leaving configuration mode
+inline constexpr std::int32_t kConfigModeTimeoutMs = 150; // entering and leaving configuration mode
 inline constexpr std::int32_t kReportModeTimeoutMs = 150;
 inline constexpr std::int32_t kWriteTimeoutMs = 2000;
 inline constexpr std::int32_t kReadTimeoutMs = 2000;

@@ -22,19 +22,19 @@ struct RadarDevice
     FrameDecoder decoder;
     std::uint8_t sequence = 0;
     bool connected = false;
-    std::string gonePort;  // the port that went away under an open connection; "" otherwise
+    std::string gonePort; // the port that went away under an open connection; "" otherwise
     RadarDeviceError lastError;
     RadarTraceCallback trace;
-    RadarModuleIdentity identity;  // valid while connected
-    std::int32_t retries = 0;      // requests sent again since the port was opened
+    RadarModuleIdentity identity; // valid while connected
+    std::int32_t retries = 0;     // requests sent again since the port was opened
     // Whether this connection sends batches: a version-3 module, until it answers one
     // "unknown command"; from then on single writes (or reads), for the rest of the connection.
     bool batches = false;
     bool batchReads = false;
-    std::uint16_t refusedBatch = 0;  // the batch command a version-3 module did not know,
-                                     // SET_PARAMS once it was that one
+    std::uint16_t refusedBatch = 0; // the batch command a version-3 module did not know,
+                                    // SET_PARAMS once it was that one
     const std::atomic<bool>* stop = nullptr;
-    bool answeredResend = false;  // the last answer came to a resend of a request that went out
+    bool answeredResend = false; // the last answer came to a resend of a request that went out
 };
 
 namespace {
@@ -101,7 +101,13 @@ void traceFrame(RadarDevice& d, RadarTraceDirection direction, const std::vector
         d.trace(direction, bytes.data(), bytes.size());
 }
 
-enum class Wait { Answered, TimedOut, Damaged, Lost, Stopped };
+enum class Wait {
+    Answered,
+    TimedOut,
+    Damaged,
+    Lost,
+    Stopped
+};
 
 // How soon a wait notices that the caller asked to stop.
 constexpr auto kStopSlice = std::chrono::milliseconds(50);
@@ -213,7 +219,7 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         if (attempt > 0)
             ++d.retries;
-        d.decoder.takeDamaged();  // what was damaged before this send is no answer to it
+        d.decoder.takeDamaged(); // what was damaged before this send is no answer to it
         traceFrame(d, attempt == 0 ? RadarTraceDirection::Sent : RadarTraceDirection::Resent, bytes);
         IoStatus sent = d.port.write(bytes.data(), bytes.size(), deadline);
         if (sent == IoStatus::Gone || sent == IoStatus::Failed) {
@@ -223,14 +229,17 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         }
         if (sent == IoStatus::TimedOut)
             continue;
-        const bool resend = sentWhole;  // an earlier send went out and its answer was lost
+        const bool resend = sentWhole; // an earlier send went out and its answer was lost
         sentWhole = true;
         Frame response;
         switch (awaitOrStop(d, request.sequence, command, answerSize, deadline, &response)) {
         case Wait::Answered: d.answeredResend = resend; return response;
         case Wait::TimedOut: damaged = false; break;
         case Wait::Damaged: damaged = true; break;
-        case Wait::Lost: markGone(d); d.lastError.requestSent = true; return std::nullopt;
+        case Wait::Lost:
+            markGone(d);
+            d.lastError.requestSent = true;
+            return std::nullopt;
         case Wait::Stopped: return stopped();
         }
     }
@@ -630,8 +639,7 @@ std::int32_t Kelto_Interface_RadarDevice_Protocol_SetParameters(RadarDeviceHandl
             return 1;
         if (!batchUnknown(*handle, CMD_SET_PARAMS, a.status)) {
             const std::int32_t entry = a.refusedEntry < count ? a.refusedEntry : 0;
-            refused(*handle, "the batch of " + std::to_string(count) + " parameters at parameter "
-                                 + std::to_string(parameterIds[entry]), a.status);
+            refused(*handle, "the batch of " + std::to_string(count) + " parameters at parameter " + std::to_string(parameterIds[entry]), a.status);
             return stopAt(entry);
         }
     }

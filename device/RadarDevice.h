@@ -128,7 +128,7 @@ struct RadarModuleIdentity
 {
     std::uint16_t protocolVersion = 0;
     std::uint32_t firmwareVersion = 0;
-    std::optional<std::uint32_t> serialNumber;  // from protocol version 2
+    std::optional<std::uint32_t> serialNumber; // from protocol version 2
 };
 // False (lastError NotConnected) unless a successful open came before.
 bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity);
@@ -153,7 +153,11 @@ int Kelto_Interface_RadarDevice_PollFd(RadarDeviceHandle handle);
 std::int32_t Kelto_Interface_RadarDevice_WaitReadable(RadarDeviceHandle handle, std::int32_t timeoutMs);
 
 // Resent: a request sent again because the answer to its previous send was lost or damaged.
-enum class RadarTraceDirection { Sent, Received, Resent };
+enum class RadarTraceDirection {
+    Sent,
+    Received,
+    Resent
+};
 // Sees every frame written and every whole frame read, as its bytes on the wire.
 using RadarTraceCallback =
     std::function<void(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size)>;

@@ -15,7 +15,7 @@ struct RadarReport
 {
     bool engineering = false;
     std::uint8_t presence = 0;
-    std::uint8_t nearestGate = vyrn::device::protocol::kNoGate;  // when no gate detects
+    std::uint8_t nearestGate = vyrn::device::protocol::kNoGate; // when no gate detects
     std::array<std::uint16_t, vyrn::device::protocol::kGateCount> energy{};
     bool operator==(const RadarReport&) const = default;
 };

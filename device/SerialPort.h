@@ -14,7 +14,12 @@ namespace vyrn::device::serial {
 
 using Clock = std::chrono::steady_clock;
 
-enum class IoStatus { Done, TimedOut, Gone, Failed };
+enum class IoStatus {
+    Done,
+    TimedOut,
+    Gone,
+    Failed
+};
 
 class SerialPort
 {
@@ -27,11 +32,20 @@ public:
     RadarDeviceError open(const std::string& path, int bitsPerSecond);
     void close();
 #ifdef _WIN32
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const
+    {
+        return m_handle != nullptr;
+    }
 #else
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const
+    {
+        return m_fd >= 0;
+    }
 #endif
-    const std::string& path() const { return m_path; }
+    const std::string& path() const
+    {
+        return m_path;
+    }
 
     // Writes every byte, or fails when the deadline passes first.
     IoStatus write(const std::uint8_t* data, std::size_t size, Clock::time_point deadline);
@@ -53,8 +67,8 @@ private:
     int m_fd = -1;
     std::string m_path;
 #ifdef _WIN32
-    void* m_handle = nullptr;  // HANDLE, synchronous
-    int m_pending = -1;        // a byte a wait has read ahead, or -1
+    void* m_handle = nullptr; // HANDLE, synchronous
+    int m_pending = -1;       // a byte a wait has read ahead, or -1
 #endif
 };
 

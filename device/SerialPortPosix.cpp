@@ -22,7 +22,7 @@ namespace {
 
 bool makeRaw(int fd)
 {
-    termios tio {};
+    termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return false;
     cfmakeraw(&tio);
@@ -49,7 +49,7 @@ std::atomic<SerialSettingsCall> g_serialSettings{systemSerialSettings};
 void askLowLatency(int fd)
 {
     const SerialSettingsCall call = g_serialSettings.load();
-    serial_struct settings {};
+    serial_struct settings{};
     if (call(fd, TIOCGSERIAL, &settings) != 0 || (settings.flags & ASYNC_LOW_LATENCY))
         return;
     settings.flags |= ASYNC_LOW_LATENCY;
@@ -132,7 +132,7 @@ IoStatus SerialPort::waitFor(short events, Clock::time_point deadline)
             return IoStatus::TimedOut;
         if (p.revents & events)
             return IoStatus::Done;
-        return IoStatus::Gone;  // POLLHUP, POLLERR or POLLNVAL without the event
+        return IoStatus::Gone; // POLLHUP, POLLERR or POLLNVAL without the event
     }
 }
 
@@ -176,7 +176,7 @@ IoStatus SerialPort::readSome(std::uint8_t* buffer, std::size_t capacity, std::s
             return IoStatus::Done;
         }
         if (n == 0)
-            return IoStatus::Gone;  // end of file on a terminal: hung up
+            return IoStatus::Gone; // end of file on a terminal: hung up
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN)

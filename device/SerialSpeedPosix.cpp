@@ -12,7 +12,8 @@ int setLineSpeed(int fd, int bitsPerSecond)
 {
     if (bitsPerSecond <= 0)
         return EINVAL;
-    struct termios2 tio {};
+    struct termios2 tio
+    {};
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
     tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
@@ -21,7 +22,8 @@ int setLineSpeed(int fd, int bitsPerSecond)
     tio.c_ospeed = static_cast<speed_t>(bitsPerSecond);
     if (ioctl(fd, TCSETS2, &tio) != 0)
         return errno;
-    struct termios2 back {};
+    struct termios2 back
+    {};
     if (ioctl(fd, TCGETS2, &back) != 0)
         return errno;
     // A UART divides its clock and may land near the rate; 2 % still frames 8N1 bytes.
@@ -36,7 +38,8 @@ int setLineSpeed(int fd, int bitsPerSecond)
 
 int readLineSpeed(int fd)
 {
-    struct termios2 tio {};
+    struct termios2 tio
+    {};
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return -1;
     return static_cast<int>(tio.c_ospeed);

@@ -36,10 +36,10 @@ struct AppConfigFolderProblem
 // `keptAs` beside the new file. Empty `description` when the file parsed.
 struct AppConfigDamage
 {
-    int line = 0;               // where the parse stopped, from 1
-    std::string description;    // what stopped it
+    int line = 0;            // where the parse stopped, from 1
+    std::string description; // what stopped it
     std::filesystem::path keptAs;
-    bool kept = false;          // a save has moved it there
+    bool kept = false; // a save has moved it there
     bool any() const { return !description.empty(); }
 };
 

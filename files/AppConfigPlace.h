@@ -12,8 +12,8 @@ namespace vyrn::files {
 // Where the program runs from, as far as deciding where its state lives.
 struct ProgramPlace
 {
-    std::filesystem::path folder;   // the executable's folder
-    bool folderWritable = true;     // by the user running it
+    std::filesystem::path folder;    // the executable's folder
+    bool folderWritable = true;      // by the user running it
     bool underInstallPrefix = false; // PREFIX/bin with the desktop entry in PREFIX/share
 };
 // The user's folders from the environment (empty when unset).

@@ -29,8 +29,7 @@ constexpr const wchar_t* kUninstaller = L"uninstall.exe";
 bool mayWriteIn(const fs::path& folder)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const fs::path probe = folder / (L".vyrntool-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-                                         + std::to_wstring(GetTickCount() + attempt));
+        const fs::path probe = folder / (L".vyrntool-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount() + attempt));
         const HANDLE file = CreateFileW(probe.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

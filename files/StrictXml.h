@@ -15,9 +15,9 @@ namespace vyrn::files {
 struct StrictXmlResult
 {
     bool ok = true;
-    bool overLimit = false;  // well-formed as far as checked, but beyond a limit given
-    std::string problem;     // what is wrong, in words without bytes from the file
-    std::size_t offset = 0;  // where, in bytes from the start
+    bool overLimit = false; // well-formed as far as checked, but beyond a limit given
+    std::string problem;    // what is wrong, in words without bytes from the file
+    std::size_t offset = 0; // where, in bytes from the start
 };
 
 // What a file of a known format can hold at most; refused beyond it.

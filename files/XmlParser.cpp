@@ -119,7 +119,9 @@ int lineAt(const void* data, std::size_t size, pugi::xml_encoding encoding, std:
         if (unit == 1 && encoding != pugi::encoding_latin1)
             converted += 1;
         else
-            converted += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            converted += c < 0x80 ? 1 : c < 0x800 ? 2
+                                    : c < 0x10000 ? 3
+                                                  : 4;
     }
     return line;
 }

@@ -48,11 +48,11 @@ constexpr int kMaxElementDepth = 64;
 
 struct XMLLoadStatus
 {
-    bool complete = true;       // the whole buffer parsed
-    bool tooDeep = false;       // stopped at an element nested deeper than kMaxElementDepth
-    std::string description;    // pugixml's words for what stopped it, or the depth's
-    std::ptrdiff_t offset = 0;  // where it stopped, in the text as UTF-8
-    int line = 1;               // the line of the buffer that holds it, from 1
+    bool complete = true;      // the whole buffer parsed
+    bool tooDeep = false;      // stopped at an element nested deeper than kMaxElementDepth
+    std::string description;   // pugixml's words for what stopped it, or the depth's
+    std::ptrdiff_t offset = 0; // where it stopped, in the text as UTF-8
+    int line = 1;              // the line of the buffer that holds it, from 1
 };
 
 class XMLParser
@@ -64,10 +64,9 @@ public:
     XMLParser& operator=(const XMLParser&) = delete;
 
     // What a parse keeps besides elements, attributes and text.
-    enum class Keep
-    {
-        Values,        // comments, CDATA, declarations and the like are skipped
-        HandWritten,   // comments and CDATA sections too, so that writing back keeps them
+    enum class Keep {
+        Values,      // comments, CDATA, declarations and the like are skipped
+        HandWritten, // comments and CDATA sections too, so that writing back keeps them
     };
     // Replaces the document by the parse of the buffer (copied). What was read before a
     // syntax error stays in the document; so does what comes before an element nested

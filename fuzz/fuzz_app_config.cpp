@@ -77,10 +77,7 @@ void writeAll(const fs::path& path, const std::uint8_t* data, std::size_t size)
 
 bool sameValues(const RadarConfig& a, const RadarConfig& b)
 {
-    return a.BaudRate == b.BaudRate && a.DetectGateDistance == b.DetectGateDistance &&
-           a.DetectMaxRange == b.DetectMaxRange && a.InactiveTime == b.InactiveTime &&
-           a.SensitivityLMHLevel == b.SensitivityLMHLevel && a.SensitivityLevel == b.SensitivityLevel &&
-           a.ThresholdLevel == b.ThresholdLevel;
+    return a.BaudRate == b.BaudRate && a.DetectGateDistance == b.DetectGateDistance && a.DetectMaxRange == b.DetectMaxRange && a.InactiveTime == b.InactiveTime && a.SensitivityLMHLevel == b.SensitivityLMHLevel && a.SensitivityLevel == b.SensitivityLevel && a.ThresholdLevel == b.ThresholdLevel;
 }
 
 RadarConfig openAndLoad(const fs::path& file, std::optional<AppConfigDocument>& document)
@@ -146,13 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the first save wrote reads back to what was saved; the range only to the
     // six decimals it is written with.
     const RadarConfig second = openAndLoad(file, document);
-    check(second.BaudRate == first.BaudRate && second.InactiveTime == first.InactiveTime &&
-              second.SensitivityLevel == first.SensitivityLevel &&
-              second.DetectGateDistance == first.DetectGateDistance &&
-              second.SensitivityLMHLevel == first.SensitivityLMHLevel && second.ThresholdLevel == first.ThresholdLevel,
+    check(second.BaudRate == first.BaudRate && second.InactiveTime == first.InactiveTime && second.SensitivityLevel == first.SensitivityLevel && second.DetectGateDistance == first.DetectGateDistance && second.SensitivityLMHLevel == first.SensitivityLMHLevel && second.ThresholdLevel == first.ThresholdLevel,
           "values changed through the first save");
-    check(std::fabs(second.DetectMaxRange - first.DetectMaxRange) <= 5e-7 * (1 + 1e-9) ||
-              std::fabs(second.DetectMaxRange - first.DetectMaxRange) <= std::fabs(first.DetectMaxRange) * 1e-15,
+    check(std::fabs(second.DetectMaxRange - first.DetectMaxRange) <= 5e-7 * (1 + 1e-9) || std::fabs(second.DetectMaxRange - first.DetectMaxRange) <= std::fabs(first.DetectMaxRange) * 1e-15,
           "the range moved by more than its last written decimal");
 
     check(SaveAppConfig(*document, second), "second save failed");

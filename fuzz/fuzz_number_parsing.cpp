@@ -89,7 +89,11 @@ bool isPlainDecimal(std::string_view text)
 // C library can only give rounded to a subnormal or to zero).
 struct Expected
 {
-    enum { Value, Refused, Either } outcome;
+    enum {
+        Value,
+        Refused,
+        Either
+    } outcome;
     std::int32_t integer = 0;
     double real = 0;
 };

@@ -70,8 +70,7 @@ void checkExport(const DeviceSettings& settings)
         const std::string fault = std::string(p.settingsAttribute) + " does not read back";
         std::vector<std::int32_t> values(static_cast<std::size_t>(p.indexCount));
         if (p.perGateValue())
-            check(attribute && ParseDigitalArrayValue(attribute, -1, ", ", 2, PARSE_SKIP_EMPTY, VK_INT32, values.data(),
-                                                      p.indexCount) == p.indexCount,
+            check(attribute && ParseDigitalArrayValue(attribute, -1, ", ", 2, PARSE_SKIP_EMPTY, VK_INT32, values.data(), p.indexCount) == p.indexCount,
                   fault.c_str(), text);
         else
             check(attribute && DigtalStringToValue(attribute, -1, values.data(), VK_INT32), fault.c_str(), text);
@@ -112,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DeviceSettings settings = ComputeDeviceSettings(config);
     for (int g = 0; g < kGateCount; ++g) {
         const std::int32_t level = clampLevel(config.SensitivityLevel[static_cast<std::size_t>(g)]);
-        check(settings.threshold[static_cast<std::size_t>(g)] ==
-                  config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)],
+        check(settings.threshold[static_cast<std::size_t>(g)] == config.ThresholdLevel[static_cast<std::size_t>(level)][static_cast<std::size_t>(g)],
               "a gate's threshold is not its level's", "");
     }
     checkExport(settings);

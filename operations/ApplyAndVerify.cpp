@@ -47,8 +47,8 @@ ApplyOutcome outcomeOf(WriteResult w, std::optional<VerifyResult> verify)
         o.error = o.verify->error;
     } else if (w.outcome == WriteOutcome::Failed) {
         o.stop = o.refused || !o.unknown.empty() ? ApplyStop::WriteFailed
-                 : w.leavingFailed                ? ApplyStop::LeavingFailed
-                                                  : ApplyStop::StagingFailed;
+                 : w.leavingFailed               ? ApplyStop::LeavingFailed
+                                                 : ApplyStop::StagingFailed;
     } else if (o.verify) {
         o.state = ApplyState::Verified;
     }
@@ -84,7 +84,7 @@ private:
 };
 
 ApplyOutcome applyAndVerifyOnModule(const DeviceSettings& settings, RadarDeviceHandle handle, ApplyChecks checks,
-                            const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
+                                    const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     std::optional<VerifyResult> verify;
     if (checks.verify && Kelto_Interface_RadarDevice_UsesBatches(handle)) {

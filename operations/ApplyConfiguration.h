@@ -20,44 +20,48 @@ struct ParameterWrite
     bool operator==(const ParameterWrite&) const = default;
 };
 
-enum class WriteOutcome { Succeeded, Failed, NotConnected };
+enum class WriteOutcome {
+    Succeeded,
+    Failed,
+    NotConnected
+};
 
 // What a failed sequence of writes left on the module (applyAndVerify tells it to callers as
 // its ApplyState).
 enum class WriteFailure {
-    None,            // it succeeded, or nothing was sent
-    Partial,         // the module takes each write at once (protocol 1 and 2): those in
-                     // `written` took effect, the others did not
-    NothingChanged,  // the staged writes were discarded before taking effect: the module keeps
-                     // its configuration from before, complete
-    OldOrNew,        // everything was staged but taking it was not confirmed: the module holds
-                     // its configuration from before or the new one, complete, never a mix
-    Unknown,         // the module takes each write at once and the answer to one in `unknown`
-                     // never came: those in `written` took effect, that one may have, the
-                     // others did not
+    None,           // it succeeded, or nothing was sent
+    Partial,        // the module takes each write at once (protocol 1 and 2): those in
+                    // `written` took effect, the others did not
+    NothingChanged, // the staged writes were discarded before taking effect: the module keeps
+                    // its configuration from before, complete
+    OldOrNew,       // everything was staged but taking it was not confirmed: the module holds
+                    // its configuration from before or the new one, complete, never a mix
+    Unknown,        // the module takes each write at once and the answer to one in `unknown`
+                    // never came: those in `written` took effect, that one may have, the
+                    // others did not
 };
 
 
 struct WriteResult
 {
     WriteOutcome outcome = WriteOutcome::NotConnected;
-    std::vector<ParameterWrite> written;      // the module took these, in order (OldOrNew: staged
-                                              // them, taken or not)
-    std::optional<ParameterWrite> refused;    // the write that ended the sequence without taking
-                                              // effect: the module refused it, or it never
-                                              // reached the module; none when every write went
-                                              // through but the module did not confirm leaving
-                                              // configuration mode (error ConfigModeNotLeft) or went
-                                              // away first
-    std::vector<ParameterWrite> unknown;      // sent, but their answer never came (Unknown)
-    RadarDeviceError error;                   // the device library's cause of that failure
+    std::vector<ParameterWrite> written;   // the module took these, in order (OldOrNew: staged
+                                           // them, taken or not)
+    std::optional<ParameterWrite> refused; // the write that ended the sequence without taking
+                                           // effect: the module refused it, or it never
+                                           // reached the module; none when every write went
+                                           // through but the module did not confirm leaving
+                                           // configuration mode (error ConfigModeNotLeft) or went
+                                           // away first
+    std::vector<ParameterWrite> unknown;   // sent, but their answer never came (Unknown)
+    RadarDeviceError error;                // the device library's cause of that failure
     WriteFailure failure = WriteFailure::None;
-    bool configModeLeft = true;               // false when leaving configuration mode after a
-                                              // failure (discarding the staged writes, or after
-                                              // single writes) was not confirmed: the module may
-                                              // stay there until it is powered again
-    bool staged = false;                      // the writes went in batches, staged until the end
-    bool leavingFailed = false;               // every write went through; leaving did not
+    bool configModeLeft = true; // false when leaving configuration mode after a
+                                // failure (discarding the staged writes, or after
+                                // single writes) was not confirmed: the module may
+                                // stay there until it is powered again
+    bool staged = false;        // the writes went in batches, staged until the end
+    bool leavingFailed = false; // every write went through; leaving did not
 };
 
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.

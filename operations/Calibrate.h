@@ -47,13 +47,17 @@ inline constexpr int kBackgroundFloor = 16;
 
 struct FieldCheck
 {
-    enum class Verdict { Empty, Presence, GateAboveBackground };
+    enum class Verdict {
+        Empty,
+        Presence,
+        GateAboveBackground
+    };
     Verdict verdict = Verdict::Empty;
-    int presenceReports = 0;   // reports with the presence flag ...
-    int reports = 0;           // ... of all reports taken
-    int gate = -1;             // GateAboveBackground: the gate that stood out most,
-    std::uint16_t energy = 0;  // its highest energy,
-    std::uint16_t background = 0;  // and the other gates' background
+    int presenceReports = 0;      // reports with the presence flag ...
+    int reports = 0;              // ... of all reports taken
+    int gate = -1;                // GateAboveBackground: the gate that stood out most,
+    std::uint16_t energy = 0;     // its highest energy,
+    std::uint16_t background = 0; // and the other gates' background
     bool empty() const { return verdict == Verdict::Empty; }
 };
 
@@ -66,27 +70,32 @@ class MaximaCollector
 public:
     void add(const RadarReport& report);
     const config::GateMaxima& maxima() const { return m_maxima; }
-    int frames() const { return m_frames; }          // engineering reports taken
-    int skipped() const { return m_skipped; }        // presence-only reports passed over
-    int presenceReports() const { return m_presence; }  // of either kind
+    int frames() const { return m_frames; }            // engineering reports taken
+    int skipped() const { return m_skipped; }          // presence-only reports passed over
+    int presenceReports() const { return m_presence; } // of either kind
     config::CalibrationProposal proposal() const { return config::proposeThresholds(m_maxima); }
     FieldCheck field() const { return checkFieldEmpty(m_presence, m_frames + m_skipped, m_energies); }
 
 private:
     config::GateMaxima m_maxima{};
-    std::vector<config::GateEnergies> m_energies;  // at most the frames of kMaxCalibrationSeconds
+    std::vector<config::GateEnergies> m_energies; // at most the frames of kMaxCalibrationSeconds
     int m_frames = 0;
     int m_skipped = 0;
     int m_presence = 0;
 };
 
-enum class CollectOutcome { Done, Cancelled, NoEnergies, Failed };
+enum class CollectOutcome {
+    Done,
+    Cancelled,
+    NoEnergies,
+    Failed
+};
 
 struct CollectResult
 {
     CollectOutcome outcome = CollectOutcome::Failed;
     MaximaCollector collected;
-    RadarDeviceError error;  // Failed: the line's cause
+    RadarDeviceError error; // Failed: the line's cause
 };
 
 // Sees the time measured so far (0..1) after every batch of reports.

@@ -14,6 +14,6 @@ namespace vyrn::ops {
 
 // Writes Setting.xml from `record` as held to what the window applies (configAsApplied).
 bool exportSettings(const config::RadarConfig& record, const std::filesystem::path& path,
-                  support::FileStatus* status = nullptr);
+                    support::FileStatus* status = nullptr);
 
 } // namespace vyrn::ops

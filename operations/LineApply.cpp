@@ -35,10 +35,10 @@ public:
         const bool started = pthread_create(&thread, &attributes, &PortThreads::run, owned.get()) == 0;
         pthread_attr_destroy(&attributes);
         if (!started) {
-            (*owned)();  // no thread to be had: served in turn rather than not at all
+            (*owned)(); // no thread to be had: served in turn rather than not at all
             return;
         }
-        static_cast<void>(owned.release());  // the thread owns it now
+        static_cast<void>(owned.release()); // the thread owns it now
         m_threads.push_back(thread);
     }
     void joinAll()
@@ -114,7 +114,7 @@ std::vector<ModuleResult> configureModules(const std::vector<std::string>& ports
                                            const ModuleFinished& finished, const ModuleProgress& progress)
 {
     std::vector<ModuleResult> results(ports.size());
-    std::mutex reporting;  // one finished call at a time, so their lines never mix
+    std::mutex reporting; // one finished call at a time, so their lines never mix
     const auto serve = [&](std::size_t i) {
         results[i] = configureModule(ports[i], job, progress);
         if (finished) {

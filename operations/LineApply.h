@@ -21,15 +21,15 @@ struct LineJob
     config::DeviceSettings settings;
     std::int32_t baud = device::protocol::kDefaultSpeed;
     bool verify = false;
-    const std::atomic<bool>* stop = nullptr;  // as ApplyChecks::stop, for every port at once
+    const std::atomic<bool>* stop = nullptr; // as ApplyChecks::stop, for every port at once
 };
 
 enum class ModuleOutcome {
     Succeeded,
-    NotOpened,      // the port did not open or nothing answered on it
-    WriteFailed,    // a write was refused, or the module went away while writing
-    VerifyDiffers,  // the module holds another value than the one written
-    VerifyFailed,   // reading back did not complete
+    NotOpened,     // the port did not open or nothing answered on it
+    WriteFailed,   // a write was refused, or the module went away while writing
+    VerifyDiffers, // the module holds another value than the one written
+    VerifyFailed,  // reading back did not complete
 };
 
 struct WriteAttempt
@@ -42,13 +42,13 @@ struct ModuleResult
 {
     std::string port;
     ModuleOutcome outcome = ModuleOutcome::NotOpened;
-    std::optional<RadarModuleIdentity> identity;  // what it said when the port opened
-    std::vector<WriteAttempt> writes;   // in the order they were sent
-    ApplyOutcome apply;                 // what the apply left on the module (NotConnected when
-                                        // the port did not open)
-    RadarDeviceError error;             // the cause, when it failed
+    std::optional<RadarModuleIdentity> identity; // what it said when the port opened
+    std::vector<WriteAttempt> writes;            // in the order they were sent
+    ApplyOutcome apply;                          // what the apply left on the module (NotConnected when
+                                                 // the port did not open)
+    RadarDeviceError error;                      // the cause, when it failed
     std::int64_t durationMs = 0;
-    std::int32_t retries = 0;           // requests sent again, their answer lost or damaged
+    std::int32_t retries = 0; // requests sent again, their answer lost or damaged
 };
 
 // Steps done out of the steps planned for one port; called from that port's thread.

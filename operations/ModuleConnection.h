@@ -28,7 +28,7 @@ public:
     ModuleConnection& operator=(ModuleConnection&& other) noexcept;
     ModuleConnection(const ModuleConnection&) = delete;
     ModuleConnection& operator=(const ModuleConnection&) = delete;
-    ~ModuleConnection() = default;  // the handle closes the port as it goes
+    ~ModuleConnection() = default; // the handle closes the port as it goes
 
     // Opens `port` ("ttyUSB0", or a path) and asks the module who it is, within the open
     // budget. False with the cause in error() when nothing answered; an open port is closed first.

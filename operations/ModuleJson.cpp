@@ -30,7 +30,7 @@ nlohmann::ordered_json verifyJson(const std::optional<VerifyResult>& verify)
     if (!verify)
         return nullptr;
     nlohmann::ordered_json v;
-    v["result"] = verify->outcome == VerifyOutcome::Matched  ? "matched"
+    v["result"] = verify->outcome == VerifyOutcome::Matched   ? "matched"
                   : verify->outcome == VerifyOutcome::Differs ? "differs"
                                                               : "failed";
     v["id"] = verify->stoppedAt ? nlohmann::ordered_json(verify->stoppedAt->id) : nlohmann::ordered_json(nullptr);

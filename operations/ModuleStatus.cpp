@@ -123,7 +123,7 @@ std::string causeOf(const ModuleResult& r)
         return r.error.message;
     case ModuleOutcome::WriteFailed:
         if (!refused && r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft)
-            return r.error.message;  // says what failed itself
+            return r.error.message; // says what failed itself
         if (!refused && r.apply.stop == ApplyStop::StagingFailed)
             return "staging the writes: " + r.error.message;
         return (refused ? "writing " + describeWrite(*refused) : std::string("leaving configuration mode")) + ": "

@@ -18,9 +18,9 @@ namespace vyrn::ops {
 
 struct MonitorStart
 {
-    bool ok = false;           // reports flow (engineering or, from a version-1 module, basic)
-    bool engineering = false;  // the reports carry gate energies
-    RadarDeviceError error;    // why it failed; for a version-1 module, the refusal it gave
+    bool ok = false;          // reports flow (engineering or, from a version-1 module, basic)
+    bool engineering = false; // the reports carry gate energies
+    RadarDeviceError error;   // why it failed; for a version-1 module, the refusal it gave
 };
 
 // Asks for engineering reports. A version-1 module refuses (unknown command): that is

@@ -75,7 +75,8 @@ std::vector<FoundPort> PortSource::compose(const std::vector<std::string>& syste
         const std::string path = portPath(name);
         const bool listed = std::any_of(system.begin(), system.end(),
                                         [&](const std::string& s) { return portPath(s) == path; });
-        struct stat st {};
+        struct stat st
+        {};
         add(name, !listed && ::stat(path.c_str(), &st) != 0);
     }
     for (const std::string& name : folder)

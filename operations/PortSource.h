@@ -20,15 +20,15 @@ std::string portPath(const std::string& name);
 
 struct FoundPort
 {
-    std::string name;     // as listed: "ttyUSB0", a hand-added path, a folder entry
-    bool absent = false;  // given by hand, but neither there nor listed by the system now
+    std::string name;    // as listed: "ttyUSB0", a hand-added path, a folder entry
+    bool absent = false; // given by hand, but neither there nor listed by the system now
 
     friend bool operator==(const FoundPort&, const FoundPort&) = default;
 };
 
 struct PortRound
 {
-    std::uint64_t number = 0;  // 1 for the first round
+    std::uint64_t number = 0; // 1 for the first round
     // Given names first, then the folder's entries (sorted), then the system's; each path once.
     std::vector<FoundPort> ports;
 

@@ -17,8 +17,8 @@ namespace vyrn::ops {
 struct ReadBackResult
 {
     bool ok = false;
-    config::DeviceSettings values;   // what the module holds
-    RadarDeviceError error;  // why it failed, when it did
+    config::DeviceSettings values; // what the module holds
+    RadarDeviceError error;        // why it failed, when it did
 };
 
 // Reads every value of the table's apply rows inside one configuration mode (two GET_PARAMS on a
@@ -27,15 +27,19 @@ struct ReadBackResult
 // ConfigModeNotLeft).
 ReadBackResult readModuleValues(RadarDeviceHandle handle);
 
-enum class VerifyOutcome { Matched, Differs, Failed };
+enum class VerifyOutcome {
+    Matched,
+    Differs,
+    Failed
+};
 
 struct VerifyResult
 {
     VerifyOutcome outcome = VerifyOutcome::Failed;
-    std::optional<ParameterWrite> stoppedAt;  // the write that differs or could not be read;
-                                              // none when leaving configuration mode failed
-    std::uint32_t readBack = 0;               // what the module holds for it, when it differs
-    RadarDeviceError error;                   // why reading failed
+    std::optional<ParameterWrite> stoppedAt; // the write that differs or could not be read;
+                                             // none when leaving configuration mode failed
+    std::uint32_t readBack = 0;              // what the module holds for it, when it differs
+    RadarDeviceError error;                  // why reading failed
 };
 
 // Sees each write as it is confirmed.

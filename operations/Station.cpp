@@ -107,7 +107,7 @@ private:
         const auto begin = std::chrono::steady_clock::now();
         ModuleConnection connection;
         if (!connection.open(m_port, m_shared.job.baud))
-            return false;  // configure() says why
+            return false; // configure() says why
         m_atStart = false;
         ModuleResult result;
         result.port = m_port;
@@ -180,14 +180,14 @@ private:
                 return PortCheck::Another;
             // Without a serial number on both sides there is nothing to tell modules apart by.
             return m_serial && said.serialNumber && *m_serial != *said.serialNumber ? PortCheck::Another
-                                                                                      : PortCheck::Same;
+                                                                                    : PortCheck::Same;
         }
         if (newDevice && error.code != RadarDeviceErrorCode::InUse)
             return PortCheck::Gone;
         if (error.code == RadarDeviceErrorCode::InUse)
             return PortCheck::InUse;
         if (!meansNoModule(error)) {
-            problem(error);  // a fault of the port itself says nothing of the module
+            problem(error); // a fault of the port itself says nothing of the module
             return PortCheck::Same;
         }
         return PortCheck::Gone;
@@ -201,7 +201,7 @@ private:
         std::string message;
         m_claim = m_shared.hooks.claim(m_port, &message);
         if (!m_claim && message.empty())
-            return true;  // nothing there to claim yet; asked again next time
+            return true; // nothing there to claim yet; asked again next time
         if (!m_claim) {
             RadarDeviceError error;
             error.code = RadarDeviceErrorCode::InUse;
@@ -227,7 +227,7 @@ private:
             if (check == PortCheck::Gone || check == PortCheck::Another) {
                 m_configured = false;
                 m_watch.stop();
-                m_claim.reset();  // claimed again for what the name leads to now
+                m_claim.reset(); // claimed again for what the name leads to now
             }
             if (m_shared.hooks.checked)
                 m_shared.report([&] { m_shared.hooks.checked(m_port, check); });
@@ -238,14 +238,14 @@ private:
 
     Shared& m_shared;
     const std::string m_port;
-    bool m_atStart;  // found by the station's first round, and no module answered here since
+    bool m_atStart; // found by the station's first round, and no module answered here since
     bool m_configured = false;
-    bool m_answered = false;       // a module answered here since the port appeared
+    bool m_answered = false; // a module answered here since the port appeared
     bool m_silentReported = false;
     std::optional<std::uint32_t> m_serial;
     std::string m_lastProblem;
     std::shared_ptr<void> m_claim;
-    std::optional<PortIdentity> m_device;  // what the name led to when its module was configured
+    std::optional<PortIdentity> m_device; // what the name led to when its module was configured
     support::PortHangUpWatch m_watch;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -314,7 +314,7 @@ void runStation(const LineJob& job, PortSource& ports, const StationHooks& hooks
         entry.second->leave();
     for (auto& worker : leaving)
         worker->leave();
-    workers.clear();  // each waits for its module in progress
+    workers.clear(); // each waits for its module in progress
     leaving.clear();
 }
 

@@ -15,10 +15,10 @@ namespace vyrn::ops {
 
 // What the station found when it looked again at a module it configured.
 enum class PortCheck {
-    Same,     // it answers with the serial number it had (or, before version 2, answers)
-    InUse,    // another program holds the port: the module is neither gone nor new
-    Gone,     // silent or vanished: the next module there is a new one
-    Another,  // another serial number answers: a new module, configured at once
+    Same,    // it answers with the serial number it had (or, before version 2, answers)
+    InUse,   // another program holds the port: the module is neither gone nor new
+    Gone,    // silent or vanished: the next module there is a new one
+    Another, // another serial number answers: a new module, configured at once
 };
 
 // Called from the ports' own threads, one call at a time across all of them.

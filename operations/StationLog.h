@@ -59,7 +59,11 @@ public:
     StationLock(const StationLock&) = delete;
     StationLock& operator=(const StationLock&) = delete;
 
-    enum class Result { Taken, Held, Failed };
+    enum class Result {
+        Taken,
+        Held,
+        Failed
+    };
     // Takes the lock at `lockFile`. Held: another process has it, `holder` says who
     // ("pid 123 on host line-4"). Failed: the file cannot be made; `status` says why.
     Result take(const std::filesystem::path& lockFile, std::string* holder, support::FileStatus* status = nullptr);

@@ -68,7 +68,7 @@ bool StationLog::open(const std::filesystem::path& path, support::FileStatus* st
     if (!detail::moveTornTail(fd, side, &moved, &error)) {
         detail::closeLogFile(fd);
         if (tornTail)
-            *tornTail = side;  // the cut line stays where it was
+            *tornTail = side; // the cut line stays where it was
         return failed(status, error);
     }
     if (tornTail)

@@ -58,7 +58,8 @@ namespace detail {
 bool moveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* error)
 {
     *moved = false;
-    struct stat info {};
+    struct stat info
+    {};
     ::fstat(fd, &info);
     const off_t size = info.st_size;
     std::int64_t start = size;
@@ -83,7 +84,8 @@ bool moveTornTail(int fd, const std::filesystem::path& side, bool* moved, int* e
         *error = errno;
         return false;
     }
-    struct stat before {};
+    struct stat before
+    {};
     ::fstat(out, &before);
     const bool kept = writeAll(out, tail.data(), tail.size()) && ::fsync(out) == 0;
     *error = errno;
@@ -112,19 +114,21 @@ int openLogForAppending(const std::filesystem::path& path, int* error)
         *error = errno;
         return -1;
     }
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *error = S_ISREG(info.st_mode) ? errno : FILE_NOT_REGULAR;
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, O_APPEND);  // a regular file: blocking writes from here on
+    ::fcntl(fd, F_SETFL, O_APPEND); // a regular file: blocking writes from here on
     return fd;
 }
 
 bool appendLine(int fd, const std::string& line, int* error)
 {
-    struct stat before {};
+    struct stat before
+    {};
     if (::fstat(fd, &before) != 0) {
         *error = errno;
         return false;
@@ -155,7 +159,9 @@ std::filesystem::path stationLockFolder()
 
 bool StationLog::pathStillNamesFile() const
 {
-    struct stat named {}, open {};
+    struct stat named
+    {
+    }, open{};
     return ::stat(m_path.c_str(), &named) == 0 && ::fstat(m_fd, &open) == 0 && named.st_dev == open.st_dev
            && named.st_ino == open.st_ino;
 }
@@ -174,7 +180,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
         if (fd < 0 && errno == EACCES)
-            fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);  // another user's
+            fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY); // another user's
         if (fd < 0) {
             detail::failed(status, errno);
             return Result::Failed;
@@ -196,7 +202,9 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
             return Result::Held;
         }
         // The holder before us may have removed the file between our open and our lock.
-        struct stat named {}, open {};
+        struct stat named
+        {
+        }, open{};
         if (::stat(lockFile.c_str(), &named) != 0 || ::fstat(fd, &open) != 0 || named.st_ino != open.st_ino
             || named.st_dev != open.st_dev) {
             ::close(fd);

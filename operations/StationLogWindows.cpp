@@ -238,7 +238,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
             file = CreateFileW(lockFile.wstring().c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);  // another user's
+                               FILE_ATTRIBUTE_NORMAL, nullptr); // another user's
         if (file == INVALID_HANDLE_VALUE) {
             detail::failed(status, lastErrno());
             return Result::Failed;
@@ -274,7 +274,7 @@ StationLock::Result StationLock::take(const std::filesystem::path& lockFile, std
         const std::string me = "pid " + std::to_string(GetCurrentProcessId()) + " on host " + hostName() + "\n";
         LARGE_INTEGER zero{};
         if (SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) && SetEndOfFile(file))
-            writeAll(file, me.data(), me.size());  // read-only: the lock holds, the name is missing
+            writeAll(file, me.data(), me.size()); // read-only: the lock holds, the name is missing
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
         if (fd < 0) {
             CloseHandle(file);

@@ -115,7 +115,7 @@ StationLock::Result StationClaims::device(const std::string& port, std::shared_p
     const std::filesystem::path file = deviceLockFile(*id);
     const std::lock_guard<std::mutex> lock(m_mutex);
     if ((*claimed = m_devices[file].lock()))
-        return StationLock::Result::Taken;  // this station's own, under another name or from the start
+        return StationLock::Result::Taken; // this station's own, under another name or from the start
     const StationLock::Result result = take(file, "the port " + port, claimed, message);
     if (result == StationLock::Result::Taken)
         m_devices[file] = *claimed;

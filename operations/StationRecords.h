@@ -26,11 +26,11 @@ namespace vyrn::ops {
 struct StationTrace
 {
     std::string toolVersion;
-    std::string settingsFile;    // the name of the Setting.xml applied, without its folder
-    std::string settingsSha256;  // of the very bytes the values came from
+    std::string settingsFile;   // the name of the Setting.xml applied, without its folder
+    std::string settingsSha256; // of the very bytes the values came from
     std::string host;
-    std::string operatorName;    // left out of the record when empty
-    std::string batch;           // left out of the record when empty
+    std::string operatorName; // left out of the record when empty
+    std::string batch;        // left out of the record when empty
 };
 
 std::string stationHostName();
@@ -61,18 +61,18 @@ private:
     StationLock::Result device(const std::string& port, std::shared_ptr<StationLock>* claimed, std::string* message);
 
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<StationLock>> m_held;  // the log, the folder, the ports given
+    std::vector<std::shared_ptr<StationLock>> m_held; // the log, the folder, the ports given
     std::map<std::filesystem::path, std::weak_ptr<StationLock>> m_devices;
 };
 
 // One line written, or not.
 struct StationEntry
 {
-    bool pass = false;  // a module configured (never true for a silent port)
+    bool pass = false; // a module configured (never true for a silent port)
     std::optional<std::uint32_t> serial;
-    bool repeated = false;  // this serial number passed before in this run
-    bool logged = false;    // on the disk; else `cause` says why not, and the station must stop
-    bool reopened = false;  // the log's path was opened anew first (moved or removed)
+    bool repeated = false; // this serial number passed before in this run
+    bool logged = false;   // on the disk; else `cause` says why not, and the station must stop
+    bool reopened = false; // the log's path was opened anew first (moved or removed)
     std::string cause;
 };
 
@@ -106,8 +106,8 @@ private:
     StationTrace m_trace;
     std::filesystem::path m_logPath;
     StationLog m_log;
-    std::map<std::uint32_t, int> m_serials;  // serial number seen: times it passed in this run
-    std::map<std::uint32_t, bool> m_logged;  // serial number: its last record before this run passed with these settings
+    std::map<std::uint32_t, int> m_serials; // serial number seen: times it passed in this run
+    std::map<std::uint32_t, bool> m_logged; // serial number: its last record before this run passed with these settings
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };

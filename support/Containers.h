@@ -20,5 +20,7 @@ private:
     std::vector<void*> m_items;
 };
 
-class CPtrListCtrl : public CPtrSequence {};
-class CPtrArrayCtrl : public CPtrSequence {};
+class CPtrListCtrl : public CPtrSequence
+{};
+class CPtrArrayCtrl : public CPtrSequence
+{};

@@ -5,8 +5,13 @@
 
 #include <string>
 
-enum ValueKind { VK_INT32 = 5, VK_DOUBLE = 10 };
-enum { PARSE_SKIP_EMPTY = 1 };
+enum ValueKind {
+    VK_INT32 = 5,
+    VK_DOUBLE = 10
+};
+enum {
+    PARSE_SKIP_EMPTY = 1
+};
 
 // One number from `text` (`length` bytes, -1: up to the terminating zero) into *dest,
 // read as `kind`. The whole text, white space around it aside, must be the number;

@@ -49,7 +49,7 @@ private:
 
 struct PortsByDevice
 {
-    std::vector<std::string> ports;  // the first name of each device, in the order given
+    std::vector<std::string> ports; // the first name of each device, in the order given
     // Later names of a device already kept, each with the name it was kept under.
     std::vector<std::pair<std::string, std::string>> repeats;
 };

@@ -11,7 +11,8 @@ namespace vyrn::support {
 std::optional<PortIdentity> identifyPort(const std::string& port)
 {
     const std::string path = port.find('/') == std::string::npos ? "/dev/" + port : port;
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     if (S_ISCHR(info.st_mode))

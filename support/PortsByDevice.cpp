@@ -14,7 +14,7 @@ PortsByDevice onePortPerDevice(const std::vector<std::string>& ports)
     std::set<std::string> names;
     for (const std::string& port : ports) {
         if (!names.insert(port).second)
-            continue;  // the same name twice is no second module, and not worth a word
+            continue; // the same name twice is no second module, and not worth a word
         const std::optional<PortIdentity> id = identifyPort(port);
         if (id) {
             const auto [it, added] = devices.emplace(*id, port);

@@ -304,8 +304,7 @@ FileStatus replaceFileSafely(const fs::path& requested, const std::string& text)
         return failed(path, error);
     }
     int error = writeThroughCalls(calls, file, text, false);
-    if (!error && !MoveFileExW(temporary.wstring().c_str(), name.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!error && !MoveFileExW(temporary.wstring().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = lastErrno();
     if (error) {
         DeleteFileW(temporary.wstring().c_str());

@@ -21,8 +21,8 @@ std::string utcTimeText(std::chrono::system_clock::time_point time, int fraction
     const bool micro = fractionDigits > 3;
     const long long perSecond = micro ? 1000000 : 1000;
     const long long ticks = micro
-        ? std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count()
-        : std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+                                ? std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count()
+                                : std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     // Floor division: the second a time before the epoch falls in, and a fraction that is never negative.
     const long long fraction = ((ticks % perSecond) + perSecond) % perSecond;
     const long long seconds = (ticks - fraction) / perSecond;

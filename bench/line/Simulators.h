@@ -77,7 +77,8 @@ public:
         unsigned long utime = 0, stime = 0;
         if (n == 0 || !p
             || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                           &stime) != 2)
+                           &stime)
+                   != 2)
             return 0;
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }

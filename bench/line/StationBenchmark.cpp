@@ -129,9 +129,9 @@ void BM_StationAppearanceToResult(benchmark::State& state)
         station.setPorts(all);
         station.waitDone(port);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - appeared).count();
-        station.setPorts(others.ports());  // unplugged again for the next round
+        station.setPorts(others.ports()); // unplugged again for the next round
         state.PauseTiming();
-        std::this_thread::sleep_for(2 * kStationRound);  // the station lets the port go
+        std::this_thread::sleep_for(2 * kStationRound); // the station lets the port go
         state.ResumeTiming();
     }
     if (station.failed())

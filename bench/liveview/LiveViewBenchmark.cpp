@@ -96,7 +96,11 @@ long ResidentKiB()
     return -1;
 }
 
-enum class Rate { Normal, Flood, BasicFlood };
+enum class Rate {
+    Normal,
+    Flood,
+    BasicFlood
+};
 
 // A simulated minute in this process; prints "<cpu seconds> <resident KiB> <reports> <paints>".
 // Flood: engineering reports of the default scene; basic flood: the presence-only report
@@ -138,7 +142,7 @@ int RunMinute(Rate rate)
             model.addFrame(*decodeReport(*frame), nowMs / 1000.0);
             ++reports;
         }
-        model.setPendingSettings(pending);  // as the window does after each read
+        model.setPendingSettings(pending); // as the window does after each read
         view.framesArrived();
         QCoreApplication::processEvents();
     }

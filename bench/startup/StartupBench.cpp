@@ -29,8 +29,8 @@ constexpr const char* kBare = "./startup-probe-bare";
 struct Run
 {
     bool ok = false;
-    double seconds = 0;   // from the start to the window shown
-    double peakMiB = 0;   // the process's largest resident set, to its end
+    double seconds = 0; // from the start to the window shown
+    double peakMiB = 0; // the process's largest resident set, to its end
 };
 
 // Starts `program` in the bench folder (each probe's appConfig.xml is there), times it to
@@ -145,8 +145,7 @@ BENCHMARK_CAPTURE(startup, bare_qdialog, kBare)->UseManualTime()->Unit(benchmark
 BENCHMARK_CAPTURE(startup, same_controls, kSameControls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(startup, vyrntool, kTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 // Aim: time_ratio at most 1.1, peak_ratio at most 1.1.
-BENCHMARK(vyrntoolVsSameControls)->Name("startup/vyrntool_vs_same_controls")->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(vyrntoolVsSameControls)->Name("startup/vyrntool_vs_same_controls")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
 {

@@ -24,8 +24,8 @@ QImage renderedDrawing(int size)
     TempFolder folder;
     const QString png = QString::fromStdString((folder / "icon.png").string());
     const int status = QProcess::execute(QStringLiteral(RSVG_CONVERT),
-        {QStringLiteral("--width"), QString::number(size), QStringLiteral("--height"), QString::number(size),
-         QStringLiteral("--output"), png, QStringLiteral(VYRN_ICON_SVG)});
+                                         {QStringLiteral("--width"), QString::number(size), QStringLiteral("--height"), QString::number(size),
+                                          QStringLiteral("--output"), png, QStringLiteral(VYRN_ICON_SVG)});
     EXPECT_EQ(status, 0);
     return QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -9,9 +9,7 @@
 // The writes of an apply of the default configuration, in order: range index 2, 17 frames of
 // delay, then gate g's threshold in the upper half with g in the lower half.
 inline const std::vector<std::pair<std::uint16_t, std::uint32_t>> kDefaultApplyWrites = {
-    {1, 2},          {3, 17},         {4, 0xEA600000}, {4, 0x17700001}, {4, 0x03E80002}, {4, 0x02580003},
-    {4, 0x02260004}, {4, 0x02260005}, {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009},
-    {4, 0x0190000A}, {4, 0x0190000B}, {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
+    {1, 2}, {3, 17}, {4, 0xEA600000}, {4, 0x17700001}, {4, 0x03E80002}, {4, 0x02580003}, {4, 0x02260004}, {4, 0x02260005}, {4, 0x02260006}, {4, 0x01C20007}, {4, 0x01900008}, {4, 0x01900009}, {4, 0x0190000A}, {4, 0x0190000B}, {4, 0x0190000C}, {4, 0x0186000D}, {4, 0x0186000E}, {4, 0x0122000F}};
 
 // Setting.xml exported with the default configuration.
 inline constexpr const char* kDefaultSettingXml =

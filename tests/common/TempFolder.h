@@ -14,17 +14,17 @@ struct TempFolder
     std::filesystem::path path;
     TempFolder()
     {
-        static std::atomic<int> counter = 0;  // tests may make folders from several threads
+        static std::atomic<int> counter = 0; // tests may make folders from several threads
         path = std::filesystem::temp_directory_path()
                / ("vyrn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path);  // left by an earlier process with this id
+        std::filesystem::remove_all(path); // left by an earlier process with this id
         std::filesystem::create_directories(path);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder()
     {
-        std::error_code ignored;  // a failed test may leave a folder it cannot remove; not a crash
+        std::error_code ignored; // a failed test may leave a folder it cannot remove; not a crash
         std::filesystem::remove_all(path, ignored);
     }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path / name; }

@@ -38,7 +38,14 @@ GateEnergies energiesAt(const std::vector<std::pair<int, std::uint16_t>>& set)
 
 TEST(Detection, OneFrameTable)
 {
-    struct Case { const char* name; GateEnergies energies; int range; bool presence; std::uint8_t nearest; };
+    struct Case
+    {
+        const char* name;
+        GateEnergies energies;
+        int range;
+        bool presence;
+        std::uint8_t nearest;
+    };
     const Case cases[] = {
         {"nothing above", energiesAt({{0, 100}, {5, 100}}), 15, false, kNoGate},
         {"equal is not above", energiesAt({{3, 100}}), 15, false, kNoGate},
@@ -84,11 +91,11 @@ TEST(Detection, PresenceFallsAfterExactlyTheDelaysFrames)
 TEST(Calibration, RowsForKnownMaxima)
 {
     GateMaxima maxima{};
-    maxima[0] = 0;       // silent gate: 16 units above nothing
-    maxima[1] = 400;     // a quarter over: 500, ten times: 5000
-    maxima[2] = 32000;   // 40000, capped far value
-    maxima[3] = 65535;   // nothing fits above: the ten highest values
-    maxima[4] = 65525;   // the last maximum that keeps every row above it
+    maxima[0] = 0;     // silent gate: 16 units above nothing
+    maxima[1] = 400;   // a quarter over: 500, ten times: 5000
+    maxima[2] = 32000; // 40000, capped far value
+    maxima[3] = 65535; // nothing fits above: the ten highest values
+    maxima[4] = 65525; // the last maximum that keeps every row above it
     maxima[5] = 10;
     const CalibrationProposal p = proposeThresholds(maxima);
     const std::int32_t expected[6][kLevelCount] = {

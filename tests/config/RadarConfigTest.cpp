@@ -41,16 +41,22 @@ TEST(RadarConfig, DefaultsGiveTheDocumentedDeviceSettings)
 
 TEST(RadarConfig, RangeIndexAndFramesRoundHalvesAwayFromZero)
 {
-    struct Case { double range; std::int32_t delay; std::int32_t index; std::int32_t frames; };
+    struct Case
+    {
+        double range;
+        std::int32_t delay;
+        std::int32_t index;
+        std::int32_t frames;
+    };
     const Case cases[] = {
-        {0.75, 1, 0, 3},     // first choice; 1 s
+        {0.75, 1, 0, 3},      // first choice; 1 s
         {24.00, 76, 31, 253}, // last choice; 76 s
-        {0.3, 5, 0, 17},     // below half a gate
-        {0.375, 5, 0, 17},   // exactly half a gate rounds up to 1 gate, index 0
-        {-0.75, -1, -1, -3}, // negative values stay negative
-        {1.125, 0, 1, 0},    // 1.5 gates round to 2
-        {1.875, 5, 2, 17},   // 2.5 gates round to 3, not to the even 2
-        {-0.375, 5, -1, 17}, // -0.5 gates round to -1, not to 0
+        {0.3, 5, 0, 17},      // below half a gate
+        {0.375, 5, 0, 17},    // exactly half a gate rounds up to 1 gate, index 0
+        {-0.75, -1, -1, -3},  // negative values stay negative
+        {1.125, 0, 1, 0},     // 1.5 gates round to 2
+        {1.875, 5, 2, 17},    // 2.5 gates round to 3, not to the even 2
+        {-0.375, 5, -1, 17},  // -0.5 gates round to -1, not to 0
     };
     for (const Case& c : cases) {
         RadarConfig config;
@@ -141,15 +147,23 @@ TEST(RadarConfig, RangeChoicesAndGateBounds)
 TEST(RadarConfig, FindRangeChoice)
 {
     const auto values = rangeChoiceValues(0.75);
-    const std::pair<double, int> cases[] = {{2.2, 2}, {2.25, 2}, {2.3, 2}, {2.4, 3}, {0.0, 0},
-                                            {24.05, 31}, {24.2, -1}, {30.0, -1}};
+    const std::pair<double, int> cases[] = {{2.2, 2}, {2.25, 2}, {2.3, 2}, {2.4, 3}, {0.0, 0}, {24.05, 31}, {24.2, -1}, {30.0, -1}};
     for (const auto& [range, index] : cases)
         EXPECT_EQ(FindRangeChoice(values, range), index) << range;
 }
 
 TEST(RadarConfig, ConfigAsAppliedHoldsTheRecordToWhatTheWindowApplies)
 {
-    struct Case { double gate; double range; std::int32_t delay; double appliedRange; std::int32_t appliedDelay; std::int32_t index; std::int32_t frames; };
+    struct Case
+    {
+        double gate;
+        double range;
+        std::int32_t delay;
+        double appliedRange;
+        std::int32_t appliedDelay;
+        std::int32_t index;
+        std::int32_t frames;
+    };
     const Case cases[] = {
         {0.75, 2.25, 5, 2.25, 5, 2, 17},
         {0.75, 2.3, 76, 2.25, 76, 2, 253},  // within 0.1 of a choice
@@ -212,8 +226,8 @@ TEST(RadarConfig, ModuleValuesTakenIntoTheBoxes)
     shown.SensitivityLevel.fill(4);
     DeviceSettings module = ComputeDeviceSettings(shown);
     module.MAX_RANGE_IDX = 5;
-    module.INACTIVE_FRAME_NUM = 33;  // 9.9 s
-    module.threshold[0] = 850;       // level 3
+    module.INACTIVE_FRAME_NUM = 33; // 9.9 s
+    module.threshold[0] = 850;      // level 3
     bool exact = false;
     RadarConfig taken = configFromModuleValues(shown, module, &exact);
     EXPECT_TRUE(exact);
@@ -225,7 +239,7 @@ TEST(RadarConfig, ModuleValuesTakenIntoTheBoxes)
 
     // Values the boxes cannot hold: the nearest level, the delay within 1..76 s, the range
     // within the 32 choices.
-    module.threshold[1] = 660;  // between levels 6 (700) and 7 (650), nearer 7
+    module.threshold[1] = 660; // between levels 6 (700) and 7 (650), nearer 7
     module.INACTIVE_FRAME_NUM = 1000;
     module.MAX_RANGE_IDX = 40;
     taken = configFromModuleValues(shown, module, &exact);

@@ -44,7 +44,11 @@ TEST(SettingsFile, ReadsTheExportedDefaults)
 
 TEST(SettingsFile, TakesTheBoundsAndFormsAPersonMightWrite)
 {
-    struct Case { std::string text; std::int32_t range, frames, first, last; };
+    struct Case
+    {
+        std::string text;
+        std::int32_t range, frames, first, last;
+    };
     const Case cases[] = {
         {settingText("0", "0", "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "), 0, 0, 0, 0},
         {settingText("31", "65535", "65535,1,1,1,1,1,1,1,1,1,1,1,1,1,1,65535"), 31, 65535, 65535, 65535},
@@ -64,7 +68,11 @@ TEST(SettingsFile, TakesTheBoundsAndFormsAPersonMightWrite)
 TEST(SettingsFile, RefusesEveryValueTheModuleDoesNotTakeNamingTheAttribute)
 {
     const std::string sixteenWith70000AtGate3 = "1, 2, 3, 70000, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ";
-    struct Case { std::string text; std::string error; };
+    struct Case
+    {
+        std::string text;
+        std::string error;
+    };
     const Case cases[] = {
         {settingText("32", "17", kSixteen), "MAX_RANGE_IDX: 32 is out of range 0 to 31"},
         {settingText("-1", "17", kSixteen), "MAX_RANGE_IDX: -1 is out of range 0 to 31"},
@@ -98,7 +106,12 @@ TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
 {
     const std::string values = "MAX_RANGE_IDX=\"2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"";
     const std::string good = "<Setting " + values + "/>";
-    struct Case { const char* name; std::string text; std::string error; };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
     const Case cases[] = {
         {"repeated attribute", "<Setting MAX_RANGE_IDX=\"1\" " + values + "/>",
          "not well-formed XML: an attribute given twice at byte 27"},
@@ -112,7 +125,9 @@ TEST(SettingsFile, RefusesWhatIsNotWellFormedXmlInsteadOfTakingTheFirstValue)
          "not well-formed XML: a reference to a character XML does not allow at byte 24"},
         {"escape by reference", "<Setting MAX_RANGE_IDX=\"&#x1B;[2J2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
          "not well-formed XML: a reference to a character XML does not allow at byte 24"},
-        {"raw control character", "<Setting MAX_RANGE_IDX=\"\x01" "2\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
+        {"raw control character", "<Setting MAX_RANGE_IDX=\"\x01"
+                                  "2\" INACTIVE_FRAME_NUM=\"17\" threshold=\""
+                                      + kSixteen + "\"/>",
          "not well-formed XML: a character XML does not allow at byte 24"},
         {"undeclared entity", "<Setting MAX_RANGE_IDX=\"&two;\" INACTIVE_FRAME_NUM=\"17\" threshold=\"" + kSixteen + "\"/>",
          "not well-formed XML: a reference to an undeclared entity at byte 24"},
@@ -145,7 +160,12 @@ TEST(SettingsFile, RefusesWhatIsBeyondAnySettingsFile)
     };
     const std::string manyAttributes = withAttributes(200000);
     const std::string open = "<Setting " + values + ">";
-    struct Case { const char* name; std::string text; std::string error; };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
     const Case cases[] = {
         {"nested 65 levels", open + repeated("<a>", 64) + repeated("</a>", 64) + "</Setting>",
          "elements nested more than 64 levels deep at byte " + std::to_string(open.size() + 63 * 3)},
@@ -155,8 +175,7 @@ TEST(SettingsFile, RefusesWhatIsBeyondAnySettingsFile)
         {"in an element inside", open + "<Other a='1' b='2' c='3' d='4'/></Setting>",
          "an element with more than 3 attributes at byte " + std::to_string(open.size())},
         {"50000 attributes", withAttributes(50000), "an element with more than 3 attributes at byte 0"},
-        {"200000 attributes", manyAttributes, "a file of " + std::to_string(manyAttributes.size())
-                                                  + " bytes, more than the 1 MiB a settings file may have"},
+        {"200000 attributes", manyAttributes, "a file of " + std::to_string(manyAttributes.size()) + " bytes, more than the 1 MiB a settings file may have"},
         {"1 MiB and a byte", "<Setting " + values + "/>" + std::string(1024 * 1024 - 119, ' '),
          "a file of 1048577 bytes, more than the 1 MiB a settings file may have"},
     };

@@ -32,7 +32,9 @@ TEST(ExportSettings, WritesFullValuesAndReplacesTheFormerFile)
 {
     TempFolder folder;
     const fs::path file = folder.path / "Setting.xml";
-    { std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF<other>much longer former content</other>\n"; }
+    {
+        std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF<other>much longer former content</other>\n";
+    }
 
     RadarConfig config;
     config.ThresholdLevel[4][1] = 70000; // whole in the file, unlike on the wire
@@ -53,7 +55,9 @@ TEST(ExportSettings, FolderThatRefusesTheFileFailsAndLeavesNothing)
     TempFolder folder;
     // A "folder" that is a plain file refuses even root.
     const fs::path notAFolder = folder.path / "plain";
-    { std::ofstream(notAFolder) << "x"; }
+    {
+        std::ofstream(notAFolder) << "x";
+    }
     EXPECT_FALSE(writeSettingsFile(DeviceSettings{}, notAFolder / "Setting.xml"));
     EXPECT_EQ(readAll(notAFolder), "x");
 }

@@ -111,8 +111,8 @@ TEST_F(BatchTest, BatchesRoundTripAndTakeEffectTogetherAtExit)
     const Writes w = eighteenWrites();
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     ASSERT_TRUE(writeAll(m_handle, w)) << lastError().message;
-    EXPECT_EQ(readAll(m_handle), w.values);  // the staged copy is what the module reads back
-    EXPECT_EQ(simulator().values(), powerUpValues());  // still detecting with the old one
+    EXPECT_EQ(readAll(m_handle), w.values);           // the staged copy is what the module reads back
+    EXPECT_EQ(simulator().values(), powerUpValues()); // still detecting with the old one
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
     EXPECT_EQ(simulator().values(), settingsOf(w));
     EXPECT_EQ(simulator().requestsReceived(CMD_SET_PARAMS), 2);
@@ -169,8 +169,8 @@ TEST_F(BatchTest, ARefusedBatchTakesNothingAndNamesItsEntry)
     struct Case
     {
         const char* what;
-        int refuseWrite;       // the module's own fault
-        std::size_t badEntry;  // an unknown parameter here; 99 none
+        int refuseWrite;      // the module's own fault
+        std::size_t badEntry; // an unknown parameter here; 99 none
         int status;
         std::int32_t failed;
     };
@@ -192,7 +192,7 @@ TEST_F(BatchTest, ARefusedBatchTakesNothingAndNamesItsEntry)
         EXPECT_EQ(lastError().moduleStatus, c.status);
         EXPECT_TRUE(simulator().writes().empty());
         EXPECT_EQ(simulator().stagedValues(), powerUpValues());
-        EXPECT_TRUE(Kelto_Interface_RadarDevice_UsesBatches(m_handle));  // a refusal is no "unknown command"
+        EXPECT_TRUE(Kelto_Interface_RadarDevice_UsesBatches(m_handle)); // a refusal is no "unknown command"
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
     // A read of an unknown parameter answers no value at all.
@@ -207,7 +207,7 @@ TEST_F(BatchTest, ARefusedBatchTakesNothingAndNamesItsEntry)
     // Counts beyond the batch limits are the caller's mistake; nothing goes on the wire.
     const int before = simulator().framesReceived();
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameters(m_handle, 11, eighteenWrites().ids.data(),
-                                                                     eighteenWrites().values.data(), nullptr, 2000));
+                                                                    eighteenWrites().values.data(), nullptr, 2000));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_GetParameters(m_handle, 16, ids, indexes, values, 2000));
     EXPECT_EQ(simulator().framesReceived(), before);
@@ -260,7 +260,7 @@ TEST_F(BatchTest, UnknownBatchesSwitchTheConnectionToSingleWritesOnce)
     ASSERT_TRUE(writeAll(m_handle, w)) << lastError().message;
     EXPECT_FALSE(Kelto_Interface_RadarDevice_UsesBatches(m_handle));
     EXPECT_EQ(readAll(m_handle), w.values);
-    EXPECT_EQ(simulator().requestsReceived(CMD_SET_PARAMS), 1);  // asked once, never again
+    EXPECT_EQ(simulator().requestsReceived(CMD_SET_PARAMS), 1); // asked once, never again
     EXPECT_EQ(simulator().requestsReceived(CMD_GET_PARAMS), 0);
     EXPECT_EQ(simulator().requestsReceived(CMD_SET_PARAM), 18);
     EXPECT_EQ(simulator().requestsReceived(CMD_GET_PARAM), 18);
@@ -400,7 +400,7 @@ TEST_F(BatchTest, TheOpenAsksTheDriverForLowLatencyAndGoesOnWhereRefused)
         std::vector<unsigned long> requests;
         int flagsSet;
     };
-    const int other = ASYNC_SPD_HI;  // a setting of the driver's own, kept as it was
+    const int other = ASYNC_SPD_HI; // a setting of the driver's own, kept as it was
     for (Case c : {Case{"driver takes it", {0, 0, other, {}, -1}, {TIOCGSERIAL, TIOCSSERIAL}, other | ASYNC_LOW_LATENCY},
                    Case{"already low", {0, 0, ASYNC_LOW_LATENCY, {}, -1}, {TIOCGSERIAL}, -1},
                    Case{"no such setting", {-1, 0, 0, {}, -1}, {TIOCGSERIAL}, -1},

@@ -66,8 +66,7 @@ TEST(FrameCodec, ByteAtATimeGivesTheSameFramesAsAllAtOnce)
 {
     Bytes badCrc = kSetGate0Answer;
     badCrc.back() ^= 0x01;
-    const Bytes stream = join({{0x00, 0x5A, 0x5A}, kSetGate0, badCrc, {0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00, 0x41, 0x00},
-                               kSetGate0Answer, {0xA5, 0x5A}});
+    const Bytes stream = join({{0x00, 0x5A, 0x5A}, kSetGate0, badCrc, {0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00, 0x41, 0x00}, kSetGate0Answer, {0xA5, 0x5A}});
     const std::vector<Frame> all = decodeFrames(stream);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].command, CMD_SET_PARAM);
@@ -78,10 +77,14 @@ TEST(FrameCodec, ByteAtATimeGivesTheSameFramesAsAllAtOnce)
 TEST(FrameCodec, DropsDamagedFramesAndFindsTheNextOne)
 {
     Bytes badCrc = kSetGate0Answer;
-    badCrc[9] ^= 0x01;  // status byte changed, CRC kept: an OK that is not one
-    const Bytes tooLong = {0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00, 0x41, 0x00};  // 65 bytes claimed
+    badCrc[9] ^= 0x01;                                                      // status byte changed, CRC kept: an OK that is not one
+    const Bytes tooLong = {0x5A, 0xA5, 0x80, 0x07, 0x10, 0x00, 0x41, 0x00}; // 65 bytes claimed
     const Bytes noise = {0x13, 0x5A, 0x00, 0xA5, 0x5A};
-    struct Case { const char* name; Bytes before; };
+    struct Case
+    {
+        const char* name;
+        Bytes before;
+    };
     for (const Case& c : {Case{"bad CRC", badCrc}, Case{"length above 64", tooLong}, Case{"noise", noise}}) {
         const auto frames = decodeFrames(join({c.before, kSetGate0Answer}));
         ASSERT_EQ(frames.size(), 1u) << c.name;
@@ -122,9 +125,9 @@ TEST(FrameCodec, TellsWhatADamagedFrameClaimedToBeAndNothingForNoise)
     decoder.feed(stream.data(), stream.size());
     ASSERT_TRUE(decoder.next().has_value());
     const std::vector<DamagedHeader> damaged = decoder.takeDamaged();
-    ASSERT_EQ(damaged.size(), 1u);  // the bad CRC only: noise and an impossible length claim nothing
+    ASSERT_EQ(damaged.size(), 1u); // the bad CRC only: noise and an impossible length claim nothing
     EXPECT_EQ(damaged[0].flags, kModuleFlag);
     EXPECT_EQ(damaged[0].sequence, 7);
     EXPECT_EQ(damaged[0].command, CMD_SET_PARAM);
-    EXPECT_TRUE(decoder.takeDamaged().empty());  // taken once
+    EXPECT_TRUE(decoder.takeDamaged().empty()); // taken once
 }

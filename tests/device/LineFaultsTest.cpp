@@ -93,15 +93,19 @@ TEST_F(LineFaultsTest, AFloodedLineNeitherHidesTheAnswersNorHoldsACallPastItsBud
     // a flood a call makes no more sends than its budget and takes no longer than on the
     // quiet line, with room. A call that waits for the flood to pause never returns.
     constexpr std::int32_t writeTimeoutMs = 500;
-    struct Times { milliseconds open, write, stop; };
+    struct Times
+    {
+        milliseconds open, write, stop;
+    };
     std::optional<Times> quiet;
     const auto room = [](milliseconds onQuiet) { return (2 * onQuiet + milliseconds(1000)).count(); };
     for (const SimulatorFlood flood : {SimulatorFlood::None, SimulatorFlood::Noise, SimulatorFlood::Reports}) {
-        SCOPED_TRACE(flood == SimulatorFlood::None ? "quiet" : flood == SimulatorFlood::Noise ? "noise" : "reports");
+        SCOPED_TRACE(flood == SimulatorFlood::None ? "quiet" : flood == SimulatorFlood::Noise ? "noise"
+                                                                                              : "reports");
         SimulatorOptions options;
         options.flood = flood;
-        options.answerLimit = 3;  // IDENTIFY, ENTER_CONFIG and one write; then silence
-        options.identity = simulatedIdentity(2);  // takes the write at once, so values() shows it
+        options.answerLimit = 3;                 // IDENTIFY, ENTER_CONFIG and one write; then silence
+        options.identity = simulatedIdentity(2); // takes the write at once, so values() shows it
         startSimulator(options);
 
         bool ok = false;
@@ -158,7 +162,12 @@ TEST_F(LineFaultsTest, EachSendOfAWriteHasTwoSecondsForItsAnswer)
 {
     // 2300 ms: every answer comes after its send's two seconds, during the next send, and
     // is not taken for it; the third send's is too late as well.
-    struct Case { int delayMs; bool taken; int sends; };
+    struct Case
+    {
+        int delayMs;
+        bool taken;
+        int sends;
+    };
     for (const Case c : {Case{1000, true, 1}, Case{2300, false, 3}}) {
         SCOPED_TRACE(c.delayMs);
         SimulatorOptions options;
@@ -197,7 +206,7 @@ TEST_F(LineFaultsTest, AModuleThatVanishesAroundTheWritesMakesTheApplyFailAsGone
     {
         const char* when;
         std::uint16_t protocol;
-        int vanishAfter;  // requests served: IDENTIFY, ENTER_CONFIG, then the writes
+        int vanishAfter; // requests served: IDENTIFY, ENTER_CONFIG, then the writes
         ApplyState state;
         std::size_t written;
         bool refused;
@@ -243,11 +252,15 @@ TEST_F(LineFaultsTest, VanishAfterZeroClosesAtTheFirstRequest)
 
 TEST_F(LineFaultsTest, APathThatIsNoDeviceIsNoSuchPort)
 {
-    struct Case { std::string path; RadarDeviceErrorCode code; };
+    struct Case
+    {
+        std::string path;
+        RadarDeviceErrorCode code;
+    };
     const std::vector<Case> cases = {
         {m_dir.string(), RadarDeviceErrorCode::NotSerialPort},
-        {"/dev/" + std::string(300, 'x'), RadarDeviceErrorCode::NoSuchDevice},   // name too long
-        {"/" + std::string(5000, 'x'), RadarDeviceErrorCode::NoSuchDevice},      // path too long
+        {"/dev/" + std::string(300, 'x'), RadarDeviceErrorCode::NoSuchDevice}, // name too long
+        {"/" + std::string(5000, 'x'), RadarDeviceErrorCode::NoSuchDevice},    // path too long
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, c.path.c_str(), 256000, 2, 0, 0, 150));
@@ -260,12 +273,17 @@ TEST_F(LineFaultsTest, PermissionAdviceNamesTheGroupOnlyWhenItMayUseTheDevice)
     // Root never sees EACCES, so the cause is built from the errno and the node's mode.
     const fs::path node = m_dir / "ttyPrivate0";
     std::ofstream(node).put('\n');
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(node.c_str(), &st), 0);
     const group* g = getgrgid(st.st_gid);
     const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
 
-    struct Case { mode_t mode; bool namesGroup; };
+    struct Case
+    {
+        mode_t mode;
+        bool namesGroup;
+    };
     for (const Case c : {Case{0660, true}, Case{0600, false}, Case{0640, false}, Case{0620, false}}) {
         ASSERT_EQ(::chmod(node.c_str(), c.mode), 0);
         const RadarDeviceError e = vyrn::device::serial::openError(EACCES, node.string());

@@ -115,12 +115,12 @@ TEST_F(LiveReportsTest, ReportModeSwitchesWhatTheDrainHandsOver)
 
     ASSERT_TRUE(Kelto_Interface_RadarDevice_SetReportMode(m_handle, 1, 150)) << lastError().message;
     EXPECT_EQ(simulator().reportMode(), 1);
-    Kelto_Interface_RadarDevice_DrainReports(m_handle, {});  // frames sent before the switch
+    Kelto_Interface_RadarDevice_DrainReports(m_handle, {}); // frames sent before the switch
     const auto engineering = drainAtLeast(m_handle, 5);
     ASSERT_GE(engineering.size(), 5u);
     for (const RadarReport& r : engineering) {
         EXPECT_TRUE(r.engineering);
-        EXPECT_GT(r.energy[0], r.energy[15]);  // the near gates far above the far ones
+        EXPECT_GT(r.energy[0], r.energy[15]); // the near gates far above the far ones
     }
     // Transactions in between skip the reports and still get their answers.
     std::uint32_t value = 0;
@@ -187,7 +187,7 @@ TEST_F(LiveReportsTest, ACallbackThatClosesTheHandleEndsTheDrainWithoutBlame)
     startSimulator(fastFrames());
     ASSERT_TRUE(openDefault());
     const auto report = encodeFrame(encodeReport(RadarReport{false, 0, 0xFF, {}}));
-    ASSERT_TRUE(waitForWaitingBytes(m_handle, 3 * static_cast<int>(report.size())));  // several reports waiting
+    ASSERT_TRUE(waitForWaitingBytes(m_handle, 3 * static_cast<int>(report.size()))); // several reports waiting
     int calls = 0;
     Kelto_Interface_RadarDevice_DrainReports(m_handle, [&](const RadarReport&) {
         ++calls;

@@ -37,7 +37,12 @@ TEST_F(RadarDeviceTest, OpensAtTheGivenSpeedAndClosesAgain)
 
 TEST_F(RadarDeviceTest, RefusesWhatItCannotOpen)
 {
-    struct Case { const char* name; std::int32_t speed; RadarDeviceErrorCode code; };
+    struct Case
+    {
+        const char* name;
+        std::int32_t speed;
+        RadarDeviceErrorCode code;
+    };
     for (const Case& c : {Case{"ttyNoSuchPort7", 256000, RadarDeviceErrorCode::NoSuchDevice},
                           Case{"/dev/null", 256000, RadarDeviceErrorCode::NotSerialPort},
                           Case{"", 256000, RadarDeviceErrorCode::InvalidArgument}}) {
@@ -77,9 +82,9 @@ TEST_F(RadarDeviceTest, NoModuleOnTheLineFailsWithinTheBudget)
     EXPECT_FALSE(openDefault());
     const auto spent = Clock::now() - begin;
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
-    EXPECT_EQ(simulator().framesReceived(), 3);  // the first send and two retries
+    EXPECT_EQ(simulator().framesReceived(), 3); // the first send and two retries
     EXPECT_GE(spent, std::chrono::milliseconds(440));
-    EXPECT_LT(spent, std::chrono::milliseconds(1500));  // 3 x 150 ms, with room for a busy machine
+    EXPECT_LT(spent, std::chrono::milliseconds(1500)); // 3 x 150 ms, with room for a busy machine
     EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
 }
 
@@ -103,15 +108,15 @@ TEST_F(RadarDeviceTest, WritesOnlyInConfigurationModeAndReportsTheModulesStatus)
     ASSERT_TRUE(openDefault());
     EXPECT_FALSE(setParameter(m_handle, 1, 5));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::Refused);
-    EXPECT_EQ(lastError().moduleStatus, 1);  // not in configuration mode
+    EXPECT_EQ(lastError().moduleStatus, 1); // not in configuration mode
 
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     EXPECT_TRUE(setParameter(m_handle, 1, 5));
-    EXPECT_FALSE(setParameter(m_handle, 3, 40));  // the second write is refused
+    EXPECT_FALSE(setParameter(m_handle, 3, 40)); // the second write is refused
     EXPECT_EQ(lastError().moduleStatus, 4);
     EXPECT_NE(lastError().message.find("parameter 3"), std::string::npos);
-    EXPECT_FALSE(setParameter(m_handle, 1, 32));  // out of range
-    EXPECT_FALSE(setParameter(m_handle, 9, 1));   // unknown parameter
+    EXPECT_FALSE(setParameter(m_handle, 1, 32)); // out of range
+    EXPECT_FALSE(setParameter(m_handle, 9, 1));  // unknown parameter
     EXPECT_EQ(lastError().moduleStatus, 3);
 
     std::uint32_t value = 0;
@@ -134,16 +139,20 @@ TEST_F(RadarDeviceTest, OnlyTheWriteOfOneParameterIsKnown)
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameter(m_handle, 6, 1, &id, &value, 2000));
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Protocol_SetParameter(m_handle, 7, 1, nullptr, &value, 2000));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::InvalidArgument);
-    EXPECT_EQ(simulator().framesReceived(), 2);  // IDENTIFY and ENTER_CONFIG only
+    EXPECT_EQ(simulator().framesReceived(), 2); // IDENTIFY and ENTER_CONFIG only
 }
 
 TEST_F(RadarDeviceTest, ADamagedAnswerIsSentAgainAtOnceTwiceAtMostAndNeverTakenAsSuccess)
 {
-    struct Case { int damaged; bool taken; };
+    struct Case
+    {
+        int damaged;
+        bool taken;
+    };
     for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE(c.damaged);
         SimulatorOptions options;
-        options.badCrcAnswer = 3;  // IDENTIFY, ENTER_CONFIG, then the first write's answers
+        options.badCrcAnswer = 3; // IDENTIFY, ENTER_CONFIG, then the first write's answers
         options.faultRun = c.damaged;
         startSimulator(options);
         int resent = 0;
@@ -157,13 +166,13 @@ TEST_F(RadarDeviceTest, ADamagedAnswerIsSentAgainAtOnceTwiceAtMostAndNeverTakenA
         // Sent again as soon as the damage shows, not after the write's 2 s each.
         EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1500));
         const int sends = std::min(c.damaged + 1, 3);
-        EXPECT_EQ(simulator().writes().size(), static_cast<std::size_t>(sends));  // each was taken
+        EXPECT_EQ(simulator().writes().size(), static_cast<std::size_t>(sends)); // each was taken
         EXPECT_EQ(Kelto_Interface_RadarDevice_GetRetryCount(m_handle), sends - 1);
         EXPECT_EQ(resent, sends - 1);
         if (!c.taken) {
             EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NoAnswer);
             EXPECT_NE(lastError().message.find("damaged"), std::string::npos) << lastError().message;
-            EXPECT_TRUE(setParameter(m_handle, 1, 4));  // the line is good again
+            EXPECT_TRUE(setParameter(m_handle, 1, 4)); // the line is good again
         }
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
         Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, {});
@@ -180,7 +189,7 @@ TEST_F(RadarDeviceTest, LeavingConfigurationModeUnconfirmedHasItsOwnCause)
     EXPECT_FALSE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::ConfigModeNotLeft);
     EXPECT_EQ(lastError().message, "the module did not leave configuration mode; power it again");
-    EXPECT_EQ(simulator().framesReceived(), 2 + 3);  // EXIT_CONFIG sent three times
+    EXPECT_EQ(simulator().framesReceived(), 2 + 3); // EXIT_CONFIG sent three times
     EXPECT_TRUE(simulator().inConfigMode());
     EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
 }
@@ -189,7 +198,7 @@ TEST_F(RadarDeviceTest, NoiseReportsAndStaleAnswersDoNotDisturbTheExchange)
 {
     SimulatorOptions options;
     options.noise = true;
-    options.identity = simulatedIdentity(2);  // takes each write at once, so values() shows it
+    options.identity = simulatedIdentity(2); // takes each write at once, so values() shows it
     startSimulator(options);
     ASSERT_TRUE(openDefault());
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
@@ -210,14 +219,14 @@ TEST_F(RadarDeviceTest, AModuleThatVanishesIsNoLongerConnected)
 TEST_F(RadarDeviceTest, AModuleThatVanishesDuringACallEndsTheConnection)
 {
     SimulatorOptions options;
-    options.vanishAfterFrames = 1;  // answers IDENTIFY, closes on ENTER_CONFIG
+    options.vanishAfterFrames = 1; // answers IDENTIFY, closes on ENTER_CONFIG
     startSimulator(options);
     ASSERT_TRUE(openDefault());
     EXPECT_FALSE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 2, 150));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);
     EXPECT_FALSE(Kelto_Interface_RadarDevice_IsConnected(m_handle));
     EXPECT_FALSE(setParameter(m_handle, 1, 2));
-    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone);  // until the next open or close
+    EXPECT_EQ(lastError().code, RadarDeviceErrorCode::DeviceGone); // until the next open or close
     Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     EXPECT_FALSE(setParameter(m_handle, 1, 2));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
@@ -226,7 +235,7 @@ TEST_F(RadarDeviceTest, AModuleThatVanishesDuringACallEndsTheConnection)
 TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
 {
     SimulatorOptions quiet;
-    quiet.frameMs = 0;  // no reports between the two frames
+    quiet.frameMs = 0; // no reports between the two frames
     startSimulator(quiet);
     std::vector<std::pair<RadarTraceDirection, std::vector<std::uint8_t>>> seen;
     Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection d, const std::uint8_t* b, std::size_t n) {
@@ -237,5 +246,5 @@ TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
     EXPECT_EQ(seen[0].first, RadarTraceDirection::Sent);
     EXPECT_EQ(seen[0].second, (std::vector<std::uint8_t>{0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2}));
     EXPECT_EQ(seen[1].first, RadarTraceDirection::Received);
-    EXPECT_EQ(seen[1].second.size(), 22u);  // IDENTIFY's answer: 12 bytes of payload
+    EXPECT_EQ(seen[1].second.size(), 22u); // IDENTIFY's answer: 12 bytes of payload
 }

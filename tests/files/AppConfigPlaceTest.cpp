@@ -49,8 +49,7 @@ TEST(AppConfigPlace, PathFollowsTheKindOfCopy)
         {"folder not writable", {"/usr/bin", false, false}, xdg, "/home/ann/.cfg/vyrntool/appConfig.xml"},
         {"install prefix, writable (root)", {"/usr/bin", true, true}, xdg, "/home/ann/.cfg/vyrntool/appConfig.xml"},
         {"no XDG_CONFIG_HOME", {"/usr/bin", false, true}, noXdg, "/home/ann/.config/vyrntool/appConfig.xml"},
-        {"relative XDG_CONFIG_HOME is ignored", {"/usr/bin", false, false}, {"cfg", "/home/ann"},
-         "/home/ann/.config/vyrntool/appConfig.xml"},
+        {"relative XDG_CONFIG_HOME is ignored", {"/usr/bin", false, false}, {"cfg", "/home/ann"}, "/home/ann/.config/vyrntool/appConfig.xml"},
         {"portable ignores the user's folders", {"/home/ann/vyrn", true, false}, noXdg, "/home/ann/vyrn/appConfig.xml"},
     };
     for (const Case& c : cases) {

@@ -314,7 +314,7 @@ TEST_F(AppConfigFile, FilesOverOneMebibyteAreNeitherReadNorWritten)
 TEST_F(AppConfigFile, FolderThatRefusesWritesLeavesNoFileAndRetriesLater)
 {
     const auto blocked = folder / "blocked";
-    writeAll(blocked, "");          // a plain file where the folder should be
+    writeAll(blocked, ""); // a plain file where the folder should be
     file = blocked / "appConfig.xml";
     RadarConfig config = openAndLoad(); // no crash, defaults
     EXPECT_EQ(config.InactiveTime, 5);

@@ -28,7 +28,7 @@ TEST(XmlParser, NamesMatchWithoutCaseAndKeepTheirSpelling)
     EXPECT_EQ(node.GetAttribute("Missing"), nullptr);
 
     node.SetAttribute("baudRATE", std::int64_t{-1});
-    node.SetAttribute("Range", 123456789012.5);   // longer than 15 characters: written whole
+    node.SetAttribute("Range", 123456789012.5); // longer than 15 characters: written whole
     node.SetAttribute("Text", "a<\"&>\tb\x01");
     node.SetAttribute("Ignored", static_cast<const char*>(nullptr));
     EXPECT_EQ(parser.ToText(),

@@ -39,7 +39,7 @@ using vyrn::sim::WriteRecord;
 
 namespace {
 
-constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
+constexpr int kWrites = static_cast<int>(kApplyWriteCount); // the writes of an apply
 
 namespace fs = std::filesystem;
 
@@ -101,7 +101,7 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
     EXPECT_EQ(observed.size(), kApplyWriteCount);
     EXPECT_FALSE(result.refused.has_value());
     EXPECT_FALSE(simulator().inConfigMode());
-    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + kWrites + 1);  // identify, enter, writes, exit
+    EXPECT_EQ(simulator().framesReceived(), 1 + 1 + kWrites + 1); // identify, enter, writes, exit
     EXPECT_TRUE(result.configSaved);
     EXPECT_TRUE(fs::exists(m_dir / "appConfig.xml"));
 }
@@ -109,7 +109,7 @@ TEST_F(ApplyConfigurationTest, WithoutAConfigurationFileWritesTheDefaultsInOneCo
 TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheConfigurationMode)
 {
     SimulatorOptions options = takingEachWrite();
-    options.refuseWrite = 5;  // the third gate
+    options.refuseWrite = 5; // the third gate
     const ApplyOutcome result = connectAndApply(options);
     EXPECT_EQ(result.state, ApplyState::Partial);
     EXPECT_EQ(result.stop, ApplyStop::WriteFailed);
@@ -120,12 +120,18 @@ TEST_F(ApplyConfigurationTest, ARefusedWriteEndsTheSequenceAndTheConfigurationMo
     EXPECT_EQ(*result.refused, (ParameterWrite{4, 0x03E80002u}));
     EXPECT_EQ(result.error.code, RadarDeviceErrorCode::Refused);
     EXPECT_FALSE(simulator().inConfigMode());
-    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle));  // no disconnect follows
+    EXPECT_TRUE(Kelto_Interface_RadarDevice_IsConnected(m_handle)); // no disconnect follows
 }
 
 TEST_F(ApplyConfigurationTest, ANegativeRangeIndexOrDelayIsLeftOut)
 {
-    struct Case { double range; std::int32_t delay; std::vector<std::uint16_t> firstIds; std::size_t count; };
+    struct Case
+    {
+        double range;
+        std::int32_t delay;
+        std::vector<std::uint16_t> firstIds;
+        std::size_t count;
+    };
     for (const Case& c : {Case{-1.0, 5, {3, 4}, 17}, Case{2.25, -5, {1, 4}, 17}, Case{-3.0, -1, {4, 4}, 16}}) {
         m_config.DetectMaxRange = c.range;
         m_config.InactiveTime = c.delay;
@@ -138,7 +144,7 @@ TEST_F(ApplyConfigurationTest, ANegativeRangeIndexOrDelayIsLeftOut)
     const ApplyOutcome result = connectAndApply();
     EXPECT_EQ(result.state, ApplyState::Applied);
     EXPECT_EQ(recorded(simulator()).size(), 16u);
-    EXPECT_EQ(simulator().values().MAX_RANGE_IDX, 2);  // untouched power-up value
+    EXPECT_EQ(simulator().values().MAX_RANGE_IDX, 2); // untouched power-up value
 }
 
 TEST_F(ApplyConfigurationTest, WithoutAConnectionStoresTheFileAndWritesNothing)
@@ -170,7 +176,13 @@ TEST_F(ApplyConfigurationTest, ALostOrDamagedAnswerIsSentAgainAndTheApplyPasses)
     // took gate 0's write before its answer was lost, so it takes it twice, as the same value.
     std::vector<ParameterWrite> gate0Twice = kDefaultWrites;
     gate0Twice.insert(gate0Twice.begin() + 3, ParameterWrite{4, 0xEA600000u});
-    struct Case { const char* name; int drop; int damage; const std::vector<ParameterWrite>& taken; };
+    struct Case
+    {
+        const char* name;
+        int drop;
+        int damage;
+        const std::vector<ParameterWrite>& taken;
+    };
     for (const Case& c : {Case{"gate 0 dropped", 5, 0, gate0Twice}, Case{"gate 0 damaged", 0, 5, gate0Twice},
                           Case{"leaving dropped", 21, 0, kDefaultWrites},
                           Case{"leaving damaged", 0, 21, kDefaultWrites}}) {

@@ -41,7 +41,7 @@ SimulatedModuleOptions refusing(int write)
 {
     SimulatedModuleOptions o;
     o.refuseWrite = write;
-    o.protocolVersion = 2;  // each write taken at once: the refused one ends a partial apply
+    o.protocolVersion = 2; // each write taken at once: the refused one ends a partial apply
     return o;
 }
 
@@ -70,7 +70,7 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
     for (std::size_t i = 0; i < ports.size(); ++i)
         EXPECT_EQ(results[i].port, ports[i]);
     EXPECT_EQ(finishedOrder.size(), 4u);
-    EXPECT_EQ(finishedOrder.back(), quiet->devicePath());  // it takes its whole answer time
+    EXPECT_EQ(finishedOrder.back(), quiet->devicePath()); // it takes its whole answer time
 
     for (const ModuleResult* ok : {&results[0], &results[3]}) {
         EXPECT_EQ(ok->outcome, ModuleOutcome::Succeeded) << ok->error.message;
@@ -109,4 +109,3 @@ TEST(LineApply, ProgressCountsEveryWriteAndReadBack)
     for (int i = 0; i <= 36; ++i)
         EXPECT_EQ(steps[static_cast<std::size_t>(i)], i);
 }
-

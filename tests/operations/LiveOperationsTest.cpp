@@ -135,14 +135,14 @@ TEST(LiveOnVirtualTime, ThePersonAt2mIsDetectedWithTheCalibratedMiddleRow)
     module.writeThresholds(proposal.rows[static_cast<std::size_t>(kMiddleRow)]);
     for (const RadarReport& r : module.run(kFramesPerMinute)) {
         ASSERT_EQ(r.presence, 1);
-        ASSERT_EQ(r.nearestGate, 2);  // 2 m lies in gate 2 (1.50 to 2.25 m)
+        ASSERT_EQ(r.nearestGate, 2); // 2 m lies in gate 2 (1.50 to 2.25 m)
     }
     // The levels now mean something: one sitting still is seen by High, not by Low.
     VirtualModule sitting(personAt2m(TargetKind::Sit));
     sitting.writeThresholds(proposal.rows[static_cast<std::size_t>(RadarConfig{}.SensitivityLMHLevel[PRESET_HIGH])]);
     EXPECT_EQ(presentFrames(sitting.run(kFramesPerMinute)), kFramesPerMinute);
     sitting.writeThresholds(proposal.rows[static_cast<std::size_t>(RadarConfig{}.SensitivityLMHLevel[PRESET_LOW])]);
-    sitting.run(20);  // the absence delay runs out
+    sitting.run(20); // the absence delay runs out
     EXPECT_EQ(presentFrames(sitting.run(kFramesPerMinute)), 0);
 }
 
@@ -154,7 +154,7 @@ TEST(FieldCheckRule, PresenceOrOneGateFarAboveTheOthersRefusesTheField)
     {
         const char* what;
         int presence;
-        std::vector<std::pair<int, std::uint16_t>> peaks;  // gate, energy in one frame
+        std::vector<std::pair<int, std::uint16_t>> peaks; // gate, energy in one frame
         FieldCheck::Verdict verdict;
         int gate;
     };
@@ -182,7 +182,7 @@ TEST(FieldCheckRule, PresenceOrOneGateFarAboveTheOthersRefusesTheField)
                     r.energy[static_cast<std::size_t>(gate)] = energy;
             collector.add(r);
         }
-        RadarReport basic;  // a presence-only report counts among the frames, too
+        RadarReport basic; // a presence-only report counts among the frames, too
         collector.add(basic);
         const FieldCheck check = collector.field();
         EXPECT_EQ(check.verdict, c.verdict) << c.what;
@@ -232,7 +232,7 @@ TEST(FieldCheckRule, TheSimulatorsEmptyRoomPassesAndAPersonDoesNot)
     const Person people[] = {
         {{TargetKind::Stand, 0, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},
         {{TargetKind::Sit, 0, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},
-        {{TargetKind::Walk, 3, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1},  // comes in after 3 s
+        {{TargetKind::Walk, 3, 1e6, 2, 2}, FieldCheck::Verdict::Presence, -1}, // comes in after 3 s
         // Beyond the module's range (gate 2): no presence flag, but the energy tells.
         {{TargetKind::Stand, 0, 1e6, 4, 4}, FieldCheck::Verdict::GateAboveBackground, 5},
         {{TargetKind::Walk, 0, 1e6, 7, 7}, FieldCheck::Verdict::GateAboveBackground, 9},
@@ -288,8 +288,8 @@ TEST(LiveOnVirtualTime, DefaultSceneShowsSomebodyWithinSeconds)
         if (reports[i].presence)
             first = static_cast<int>(i);
     EXPECT_GE(first, 1);
-    EXPECT_LE(first, 30);  // within nine seconds with the default configuration
-    EXPECT_LT(presentFrames(reports), kFramesPerMinute);  // and leaves again
+    EXPECT_LE(first, 30);                                // within nine seconds with the default configuration
+    EXPECT_LT(presentFrames(reports), kFramesPerMinute); // and leaves again
     // One seed, one run: the same energies again.
     VirtualModule again(defaultScene());
     ASSERT_EQ(again.request(CMD_SET_REPORT_MODE, {1}), STATUS_OK);
@@ -364,7 +364,7 @@ TEST_F(LiveOperationsTest, CalibratedOverTheLineThePersonAt2mIsDetected)
     EXPECT_GE(collected.collected.frames(), 34);
     EXPECT_TRUE(collected.collected.field().empty());
     EXPECT_EQ(lastProgress, 1.0);
-    EXPECT_EQ(simulator().reportMode(), 0);  // back to basic when done
+    EXPECT_EQ(simulator().reportMode(), 0); // back to basic when done
     ASSERT_LT(simulator().framesMeasured(), 200u) << "the person came before the measurement ended";
 
     const GateRow middle = collected.collected.proposal().rows[static_cast<std::size_t>(kMiddleRow)];
@@ -427,7 +427,8 @@ TEST_F(LiveOperationsTest, RecordingWritesOneRowPerFrame)
     std::size_t lineStart = text.find('\n') + 1;
     for (std::size_t end; (end = text.find('\n', lineStart)) != std::string::npos; lineStart = end + 1)
         EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
-                             text.begin() + static_cast<std::ptrdiff_t>(end), ','), 36);
+                             text.begin() + static_cast<std::ptrdiff_t>(end), ','),
+                  36);
 }
 
 TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated)
@@ -441,7 +442,7 @@ TEST_F(LiveOperationsTest, AVersion1ModuleGivesPresenceOnlyAndCannotBeCalibrated
     const auto begin = Clock::now();
     const CollectResult collected = collectMaxima(m_handle, std::chrono::seconds(10));
     EXPECT_EQ(collected.outcome, CollectOutcome::NoEnergies);
-    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));  // no waiting out the ten seconds
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5)); // no waiting out the ten seconds
 }
 
 TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)
@@ -450,7 +451,7 @@ TEST_F(LiveOperationsTest, CancelEndsTheMeasurementAndLostModuleFailsIt)
     std::atomic<bool> cancel{true};
     const auto begin = Clock::now();
     EXPECT_EQ(collectMaxima(m_handle, std::chrono::seconds(30), {}, &cancel).outcome, CollectOutcome::Cancelled);
-    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10));  // not the thirty seconds asked for
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10)); // not the thirty seconds asked for
     EXPECT_EQ(simulator().reportMode(), 0);
 
     cancel = false;

@@ -95,7 +95,7 @@ TEST(ModuleConnection, AFailedOpenGivesTheDeviceLibrarysCause)
         EXPECT_FALSE(connection.isConnected()) << c.name;
         EXPECT_FALSE(connection.identity()) << c.name;
     }
-    EXPECT_TRUE(portIsFree(module->devicePath()));  // the refused speed left nothing open
+    EXPECT_TRUE(portIsFree(module->devicePath())); // the refused speed left nothing open
 }
 
 TEST(ModuleConnection, AFailedOpenAfterASuccessfulOneClosesTheFirstPort)
@@ -117,7 +117,7 @@ TEST(ModuleConnection, MovingHandsThePortOver)
     ASSERT_TRUE(a.open(first->devicePath())) << a.error().message;
     ModuleConnection moved(std::move(a));
     // NOLINTBEGIN(bugprone-use-after-move): what a moved-from connection holds is the test
-    EXPECT_FALSE(a.isConnected());  // left closed: nothing of the port stays behind
+    EXPECT_FALSE(a.isConnected()); // left closed: nothing of the port stays behind
     EXPECT_FALSE(a.identity());
     // NOLINTEND(bugprone-use-after-move)
     EXPECT_TRUE(moved.isConnected());

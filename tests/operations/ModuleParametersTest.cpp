@@ -58,22 +58,8 @@ const char* const kOtherSettingXml =
 
 // The other file first, so that the defaults, which a module powers up with, are written over it.
 const std::vector<Walk> kWalks = {
-    {"other values", kOtherSettingXml,
-     {{"MAX_RANGE_IDX", {7}},
-      {"INACTIVE_FRAME_NUM", {253}},
-      {"threshold", {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 65535}}},
-     {{1, 7},           {3, 253},         {4, 0x00640000u}, {4, 0x00C80001u}, {4, 0x012C0002u},
-      {4, 0x01900003u}, {4, 0x01F40004u}, {4, 0x02580005u}, {4, 0x02BC0006u}, {4, 0x03200007u},
-      {4, 0x03840008u}, {4, 0x03E80009u}, {4, 0x044C000Au}, {4, 0x04B0000Bu}, {4, 0x0514000Cu},
-      {4, 0x0578000Du}, {4, 0x05DC000Eu}, {4, 0xFFFF000Fu}}},
-    {"the defaults", kDefaultSettingXml,
-     {{"MAX_RANGE_IDX", {2}},
-      {"INACTIVE_FRAME_NUM", {17}},
-      {"threshold", {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290}}},
-     {{1, 2},           {3, 17},          {4, 0xEA600000u}, {4, 0x17700001u}, {4, 0x03E80002u},
-      {4, 0x02580003u}, {4, 0x02260004u}, {4, 0x02260005u}, {4, 0x02260006u}, {4, 0x01C20007u},
-      {4, 0x01900008u}, {4, 0x01900009u}, {4, 0x0190000Au}, {4, 0x0190000Bu}, {4, 0x0190000Cu},
-      {4, 0x0186000Du}, {4, 0x0186000Eu}, {4, 0x0122000Fu}}},
+    {"other values", kOtherSettingXml, {{"MAX_RANGE_IDX", {7}}, {"INACTIVE_FRAME_NUM", {253}}, {"threshold", {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 65535}}}, {{1, 7}, {3, 253}, {4, 0x00640000u}, {4, 0x00C80001u}, {4, 0x012C0002u}, {4, 0x01900003u}, {4, 0x01F40004u}, {4, 0x02580005u}, {4, 0x02BC0006u}, {4, 0x03200007u}, {4, 0x03840008u}, {4, 0x03E80009u}, {4, 0x044C000Au}, {4, 0x04B0000Bu}, {4, 0x0514000Cu}, {4, 0x0578000Du}, {4, 0x05DC000Eu}, {4, 0xFFFF000Fu}}},
+    {"the defaults", kDefaultSettingXml, {{"MAX_RANGE_IDX", {2}}, {"INACTIVE_FRAME_NUM", {17}}, {"threshold", {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290}}}, {{1, 2}, {3, 17}, {4, 0xEA600000u}, {4, 0x17700001u}, {4, 0x03E80002u}, {4, 0x02580003u}, {4, 0x02260004u}, {4, 0x02260005u}, {4, 0x02260006u}, {4, 0x01C20007u}, {4, 0x01900008u}, {4, 0x01900009u}, {4, 0x0190000Au}, {4, 0x0190000Bu}, {4, 0x0190000Cu}, {4, 0x0186000Du}, {4, 0x0186000Eu}, {4, 0x0122000Fu}}},
 };
 
 // Every value of every apply row against the expected ones.

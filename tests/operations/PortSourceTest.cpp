@@ -40,8 +40,7 @@ TEST(PortSource, GivenNamesComeFirstEachPathOnceAndAbsentWhenNeitherThereNorList
     });
     // vyrn-gone is /dev/vyrn-gone again; ttyVYRN7 is listed by the system under its bare name.
     EXPECT_EQ(source.gather().ports,
-              found({{"/dev/vyrn-gone", true}, {"/dev/ttyVYRN7", false}, {pty, false}, {"ttyUSB0", false},
-                     {"ttyS0", false}}));
+              found({{"/dev/vyrn-gone", true}, {"/dev/ttyVYRN7", false}, {pty, false}, {"ttyUSB0", false}, {"ttyS0", false}}));
     ::close(slave);
     ::close(master);
 }
@@ -96,7 +95,7 @@ TEST(PortSource, EachRoundAsksAgainAndCallsTheHooksWithWhatItFound)
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(otherHook, 2);
 
-    PortSource nothing;  // no source set: an empty round, not a failure
+    PortSource nothing; // no source set: an empty round, not a failure
     EXPECT_TRUE(nothing.gather().ports.empty());
 }
 

@@ -14,19 +14,21 @@
 
 #include <gtest/gtest.h>
 
-namespace vyrn::sim { class ModuleSimulator; }
+namespace vyrn::sim {
+class ModuleSimulator;
+}
 
 struct SimulatedModuleOptions
 {
-    int refuseWrite = 0;        // refuse the n-th parameter write (from 1)
-    bool silent = false;        // answers nothing
-    int paceBitsPerSecond = 0;  // deliver bytes at this line speed; 0 at once
-    std::uint32_t serialNumber = 0;  // 0: the simulator's own
-    int writeDelayMs = 0;       // think this long before answering each parameter write
-    std::uint16_t protocolVersion = 0;  // 0: the simulator's own (the newest)
-    int latencyMs = 0;          // hold the answers as a USB adapter's latency timer does
-    int misreadGate = -1;       // reading this gate's threshold back gives another value
-    bool noBatches = false;     // says version 3 but answers the batch commands "unknown command"
+    int refuseWrite = 0;               // refuse the n-th parameter write (from 1)
+    bool silent = false;               // answers nothing
+    int paceBitsPerSecond = 0;         // deliver bytes at this line speed; 0 at once
+    std::uint32_t serialNumber = 0;    // 0: the simulator's own
+    int writeDelayMs = 0;              // think this long before answering each parameter write
+    std::uint16_t protocolVersion = 0; // 0: the simulator's own (the newest)
+    int latencyMs = 0;                 // hold the answers as a USB adapter's latency timer does
+    int misreadGate = -1;              // reading this gate's threshold back gives another value
+    bool noBatches = false;            // says version 3 but answers the batch commands "unknown command"
 };
 
 class SimulatedModule

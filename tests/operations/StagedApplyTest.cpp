@@ -20,7 +20,7 @@ using vyrn::sim::SimulatorOptions;
 
 namespace {
 
-constexpr int kWrites = static_cast<int>(kApplyWriteCount);  // the writes of an apply
+constexpr int kWrites = static_cast<int>(kApplyWriteCount); // the writes of an apply
 
 using namespace vyrn::device::protocol;
 
@@ -66,8 +66,8 @@ protected:
     {
         ModuleSimulator& s = simulator();
         return {s.requestsReceived(CMD_ENTER_CONFIG), s.requestsReceived(CMD_SET_PARAM),
-                s.requestsReceived(CMD_SET_PARAMS),   s.requestsReceived(CMD_GET_PARAM),
-                s.requestsReceived(CMD_GET_PARAMS),   s.requestsReceived(CMD_EXIT_CONFIG),
+                s.requestsReceived(CMD_SET_PARAMS), s.requestsReceived(CMD_GET_PARAM),
+                s.requestsReceived(CMD_GET_PARAMS), s.requestsReceived(CMD_EXIT_CONFIG),
                 s.requestsReceived(CMD_ABORT_CONFIG)};
     }
     DeviceSettings m_before;
@@ -77,7 +77,12 @@ protected:
 
 TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
 {
-    struct Case { std::uint16_t protocol; bool verify; Requests expected; };
+    struct Case
+    {
+        std::uint16_t protocol;
+        bool verify;
+        Requests expected;
+    };
     for (const Case& c : {Case{3, false, {1, 0, 2, 0, 0, 1, 0}}, Case{3, true, {1, 0, 2, 0, 2, 1, 0}},
                           Case{2, false, {1, kWrites, 0, 0, 0, 1, 0}}, Case{2, true, {2, kWrites, 0, kWrites, 0, 2, 0}},
                           Case{1, true, {2, kWrites, 0, kWrites, 0, 2, 0}}}) {
@@ -86,8 +91,9 @@ TEST_F(StagedApplyTest, EachVersionGetsItsOwnExchangesAndEndsWithTheNewValues)
         int seen = 0;
         int verified = 0;
         const ApplyOutcome done =
-            applyAndVerify(newSettings(), m_handle, ApplyChecks{c.verify}, [&](const ParameterWrite&, bool) { ++seen; },
-                           [&](const ParameterWrite&) { ++verified; });
+            applyAndVerify(
+                newSettings(), m_handle, ApplyChecks{c.verify}, [&](const ParameterWrite&, bool) { ++seen; },
+                [&](const ParameterWrite&) { ++verified; });
         EXPECT_TRUE(done.succeeded()) << done.error.message;
         EXPECT_EQ(done.state, c.verify ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(done.staged, c.protocol == 3);
@@ -177,13 +183,13 @@ TEST_F(StagedApplyTest, AReadBackThatDiffersDiscardsTheStagedWrites)
 TEST_F(StagedApplyTest, AModuleLostWhileStagingKeepsItsOldConfiguration)
 {
     SimulatorOptions options = version(3);
-    options.vanishAfterFrames = 3;  // IDENTIFY, ENTER_CONFIG, the first SET_PARAMS
+    options.vanishAfterFrames = 3; // IDENTIFY, ENTER_CONFIG, the first SET_PARAMS
     start(options);
     const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{});
     EXPECT_EQ(r.stop, ApplyStop::StagingFailed);
     EXPECT_EQ(r.state, ApplyState::NothingChanged);
     EXPECT_FALSE(r.configModeLeft);
-    EXPECT_FALSE(r.refused);  // no entry was refused: the line failed
+    EXPECT_FALSE(r.refused); // no entry was refused: the line failed
     EXPECT_TRUE(r.written.empty());
     simulator().powerCycle();
     EXPECT_EQ(simulator().values(), m_before);
@@ -231,7 +237,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesGetsSingleWrites)
             EXPECT_EQ(*r.refused, plan[static_cast<std::size_t>(refuse - 1)]);
             EXPECT_EQ(seen, refuse);
         }
-        EXPECT_EQ(requests().setParams, 1);  // asked once, never again on this connection
+        EXPECT_EQ(requests().setParams, 1); // asked once, never again on this connection
         EXPECT_FALSE(simulator().inConfigMode());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     }
@@ -251,7 +257,7 @@ TEST_F(StagedApplyTest, AVersionThreeModuleWithoutBatchesIsReadBackAfterItsSingl
         ASSERT_TRUE(r.verify);
         EXPECT_EQ(r.state, misread < 0 ? ApplyState::Verified : ApplyState::Applied);
         EXPECT_EQ(r.stop, misread < 0 ? ApplyStop::None : ApplyStop::ReadBackDiffers);
-        EXPECT_EQ(requests().getParam, misread < 0 ? kWrites : 6);  // up to the gate that differs
+        EXPECT_EQ(requests().getParam, misread < 0 ? kWrites : 6); // up to the gate that differs
         EXPECT_EQ(simulator().values(), newSettings());
         EXPECT_FALSE(simulator().inConfigMode());
         Kelto_Interface_RadarDevice_Serial_Close(m_handle);
@@ -324,7 +330,7 @@ TEST_F(StagedApplyTest, AStopEndsTheApplyAndLeavesConfigurationMode)
         } else {
             EXPECT_EQ(r.state, ApplyState::Partial);
             EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + 3));
-            ASSERT_TRUE(r.refused);  // never sent
+            ASSERT_TRUE(r.refused); // never sent
             EXPECT_EQ(*r.refused, plan[3]);
             EXPECT_EQ(requests().setParam, 3);
             EXPECT_EQ(requests().exit, 1);
@@ -353,7 +359,7 @@ TEST_F(StagedApplyTest, AStopEndsAWaitForAnAnswerAndThatWriteIsUnknown)
         });
     const auto begin = std::chrono::steady_clock::now();
     const ApplyOutcome r = applyAndVerify(newSettings(), m_handle, ApplyChecks{false, &stop});
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));  // the bound is the behaviour
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3)); // the bound is the behaviour
     EXPECT_EQ(r.state, ApplyState::Unknown);
     EXPECT_EQ(r.error.code, RadarDeviceErrorCode::Interrupted);
     EXPECT_EQ(r.written, std::vector<ParameterWrite>(plan.begin(), plan.begin() + 3));
@@ -367,7 +373,7 @@ TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
 {
     const std::vector<ParameterWrite> plan = planParameterWrites(newSettings());
     SimulatorOptions options = version(2);
-    options.dropAnswer = 4;  // IDENTIFY, ENTER_CONFIG, the range, then the delay's answer
+    options.dropAnswer = 4; // IDENTIFY, ENTER_CONFIG, the range, then the delay's answer
     start(options);
     Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [&](RadarTraceDirection direction, const std::uint8_t*,
                                                                std::size_t) {
@@ -380,7 +386,7 @@ TEST_F(StagedApplyTest, AWriteRefusedOnlyWhenSentAgainIsUnknown)
     EXPECT_EQ(r.written, std::vector<ParameterWrite>{plan[0]});
     EXPECT_EQ(r.unknown, std::vector<ParameterWrite>{plan[1]});
     EXPECT_FALSE(r.refused);
-    EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40);  // its first send took effect
+    EXPECT_EQ(simulator().values().INACTIVE_FRAME_NUM, 40); // its first send took effect
 }
 
 // Powered off and on after the last batch or read, before EXIT_CONFIG: the module lost what

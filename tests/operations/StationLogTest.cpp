@@ -57,7 +57,8 @@ TEST_F(StationLogTest, AppendsOneLinePerRecordAfterWhatWasThere)
     ASSERT_TRUE(again.open(path));
     EXPECT_TRUE(again.append("{\"n\":3}"));
     EXPECT_EQ(contents(path), "{\"old\":1}\n{\"n\":1}\n{\"n\":2}\n{\"n\":3}\n");
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
@@ -66,7 +67,8 @@ TEST_F(StationLogTest, ALineCutShortMovesToASideFileAndLeavesOnlyWholeLines)
 {
     const fs::path path = m_dir / "station.log";
     const fs::path side = m_dir / "station.log.torn";
-    const struct {
+    const struct
+    {
         std::string log;
         std::string kept;
         std::string moved;

@@ -104,9 +104,18 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_ports = std::move(ports);
     }
-    bool waitForResults(std::size_t count) { return waitUntil([&] { return m_results.size() >= count; }); }
-    bool waitForProblems(std::size_t count) { return waitUntil([&] { return m_problems.size() >= count; }); }
-    bool waitForSilent(std::size_t count) { return waitUntil([&] { return m_silent.size() >= count; }); }
+    bool waitForResults(std::size_t count)
+    {
+        return waitUntil([&] { return m_results.size() >= count; });
+    }
+    bool waitForProblems(std::size_t count)
+    {
+        return waitUntil([&] { return m_problems.size() >= count; });
+    }
+    bool waitForSilent(std::size_t count)
+    {
+        return waitUntil([&] { return m_silent.size() >= count; });
+    }
     // Waits until a round from now on has found exactly `ports`: the station then acts on that list.
     bool waitForRoundOf(const std::vector<std::string>& ports)
     {
@@ -116,7 +125,10 @@ public:
             return std::find(m_rounds.begin() + static_cast<std::ptrdiff_t>(from), m_rounds.end(), ports) != m_rounds.end();
         });
     }
-    bool waitUntilStarted() { return waitUntil([&] { return !m_started.empty(); }); }
+    bool waitUntilStarted()
+    {
+        return waitUntil([&] { return !m_started.empty(); });
+    }
     // Waits until the station has looked at `port` `count` more times with `check`.
     bool waitForChecks(const std::string& port, PortCheck check, int count = 2)
     {
@@ -158,7 +170,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_ports;
     PortSource m_source;
-    std::vector<std::vector<std::string>> m_rounds;  // the names each round found
+    std::vector<std::vector<std::string>> m_rounds; // the names each round found
     std::vector<ModuleResult> m_results;
     std::vector<std::string> m_problems;
     std::vector<std::string> m_silent;
@@ -187,7 +199,7 @@ protected:
 TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
 {
     auto a = startedSimulator();
-    auto unplugged = startedSimulator(silent());  // the fixture with no module in it
+    auto unplugged = startedSimulator(silent()); // the fixture with no module in it
     StationRun station({a->devicePath()});
     ASSERT_TRUE(station.waitForResults(1));
     EXPECT_EQ(station.results()[0].port, a->devicePath());
@@ -195,7 +207,7 @@ TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
 
     SimulatedModuleOptions refusing;
     refusing.refuseWrite = 5;
-    refusing.protocolVersion = 2;  // takes the four writes before the refused one
+    refusing.protocolVersion = 2; // takes the four writes before the refused one
     auto b = startedSimulator(refusing);
     station.setPorts({a->devicePath(), b->devicePath()});
     ASSERT_TRUE(station.waitForResults(2));
@@ -226,8 +238,8 @@ TEST_F(StationTest, ConfiguresEachModuleOnceWhileItStaysAndAgainWhenItComesBack)
     EXPECT_EQ(a->writes().size(), kApplyWriteCount);
     EXPECT_EQ(b->writes().size(), 4u);
     EXPECT_TRUE(station.problems().empty());
-    EXPECT_TRUE(station.silentPorts().empty());  // the fixture had answered before it fell silent
-    station.stop();  // before c2 goes: its terminal's name may be another test's next
+    EXPECT_TRUE(station.silentPorts().empty()); // the fixture had answered before it fell silent
+    station.stop();                             // before c2 goes: its terminal's name may be another test's next
 }
 
 // On a fixture the port stays while modules change; a quick hand never lets it fall silent.
@@ -236,7 +248,7 @@ TEST_F(StationTest, AnotherSerialNumberOrDeviceOnAPortThatNeverFellSilentIsANewM
 {
     auto a = startedSimulator(withSerial(1001));
     auto b = startedSimulator(withSerial(1002));
-    auto c = startedSimulator(withSerial(1002));  // a twin of b: the same serial number
+    auto c = startedSimulator(withSerial(1002)); // a twin of b: the same serial number
     const std::string fixture = link("fixture", a->devicePath());
     StationRun station({fixture});
     ASSERT_TRUE(station.waitForResults(1));
@@ -266,7 +278,7 @@ TEST_F(StationTest, ADeviceThatHungUpIsSeenThroughItsOwnDescriptor)
     ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
     close(terminal);
     vyrn::support::PortHangUpWatch watch;
-    EXPECT_FALSE(watch.hungUp());  // nothing watched
+    EXPECT_FALSE(watch.hungUp()); // nothing watched
     watch.watch(name);
     EXPECT_FALSE(watch.hungUp());
     close(master);
@@ -286,7 +298,7 @@ TEST_F(StationTest, APortAnotherProgramHoldsIsNeitherGoneNorNew)
         EXPECT_TRUE(connection->open(fixture)) << connection->error().message;
         return connection;
     };
-    std::optional<ModuleConnection> held = hold();  // held before the station starts
+    std::optional<ModuleConnection> held = hold(); // held before the station starts
     StationRun station({fixture});
     ASSERT_TRUE(station.waitForProblems(1));
     held.reset();
@@ -326,7 +338,7 @@ TEST_F(StationTest, NamesOfOneDeviceAreOneModule)
     ASSERT_TRUE(station.waitForChecks(served, PortCheck::Same));
     EXPECT_EQ(station.results().size(), 1u);
     EXPECT_EQ(a->writes().size(), kApplyWriteCount);
-    EXPECT_TRUE(station.problems().empty());  // no name of it was found in use by the station itself
+    EXPECT_TRUE(station.problems().empty()); // no name of it was found in use by the station itself
 }
 
 TEST_F(StationTest, ASilentPortIsReportedOnceEachTimeItAppears)
@@ -340,9 +352,9 @@ TEST_F(StationTest, ASilentPortIsReportedOnceEachTimeItAppears)
     EXPECT_EQ(station.silentPorts(), std::vector<std::string>{quiet->devicePath()});
     EXPECT_TRUE(station.problems().empty());
 
-    station.setPorts({good->devicePath()});  // unplugged
+    station.setPorts({good->devicePath()}); // unplugged
     ASSERT_TRUE(station.waitForRoundOf({good->devicePath()}));
-    station.setPorts({quiet->devicePath(), good->devicePath()});  // and plugged in again
+    station.setPorts({quiet->devicePath(), good->devicePath()}); // and plugged in again
     ASSERT_TRUE(station.waitForSilent(2));
     EXPECT_EQ(station.silentPorts(), (std::vector<std::string>{quiet->devicePath(), quiet->devicePath()}));
     EXPECT_EQ(station.results().size(), 1u);
@@ -351,7 +363,10 @@ TEST_F(StationTest, ASilentPortIsReportedOnceEachTimeItAppears)
 TEST_F(StationTest, APortThatCannotBeOpenedIsReportedOnceNotConfigured)
 {
     const std::string notATerminal = (m_dir / "plain-file").string();
-    { std::FILE* f = std::fopen(notATerminal.c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(notATerminal.c_str(), "w");
+        std::fclose(f);
+    }
     auto good = startedSimulator();
     StationRun station({notATerminal, good->devicePath()});
     ASSERT_TRUE(station.waitForResults(1));
@@ -366,7 +381,7 @@ TEST_F(StationTest, APortThatCannotBeOpenedIsReportedOnceNotConfigured)
 TEST_F(StationTest, AModuleThatAppearsIsServedWhileASlowOneIsStillBeingWritten)
 {
     SimulatedModuleOptions slow;
-    slow.writeDelayMs = 150;  // 18 writes: close to three seconds
+    slow.writeDelayMs = 150; // 18 writes: close to three seconds
     slow.protocolVersion = 2;
     auto slowModule = startedSimulator(slow);
     StationRun station({slowModule->devicePath()}, false);
@@ -400,7 +415,7 @@ void configureVerified(const std::string& port, const DeviceSettings& settings, 
 TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndAtTheStation)
 {
     DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
-    settings.INACTIVE_FRAME_NUM = 67;  // the module holds 17
+    settings.INACTIVE_FRAME_NUM = 67; // the module holds 17
     SimulatedModuleOptions misreading;
     misreading.misreadGate = 6;
     for (const bool atStation : {false, true}) {

@@ -23,25 +23,31 @@ namespace {
 
 TEST(Parsers, SingleValues)
 {
-    struct Case { const char* text; int kind; bool stored; double expected; };
+    struct Case
+    {
+        const char* text;
+        int kind;
+        bool stored;
+        double expected;
+    };
     const Case cases[] = {
         {"256000", VK_INT32, true, 256000},
         {"  -12 ", VK_INT32, true, -12},
         {"+7", VK_INT32, true, 7},
-        {"+-5", VK_INT32, false, 0},          // one sign only
+        {"+-5", VK_INT32, false, 0}, // one sign only
         {"-+5", VK_INT32, false, 0},
-        {"+-7", VK_INT32, false, 0},          // two signs: no number
+        {"+-7", VK_INT32, false, 0}, // two signs: no number
         {"2147483647", VK_INT32, true, 2147483647.0},
-        {"2147483648", VK_INT32, false, 0},  // outside 32 bits: left as it was
+        {"2147483648", VK_INT32, false, 0}, // outside 32 bits: left as it was
         {"-2147483649", VK_INT32, false, 0},
-        {"12abc", VK_INT32, false, 0},        // not wholly a number
+        {"12abc", VK_INT32, false, 0}, // not wholly a number
         {"2.5", VK_INT32, false, 0},
         {"", VK_INT32, false, 0},
         {"2.25", VK_DOUBLE, true, 2.25},
         {" 1e2", VK_DOUBLE, true, 100},
         {"+-2.5", VK_DOUBLE, false, 0},
         {"+-.5", VK_DOUBLE, false, 0},
-        {"0,75", VK_DOUBLE, false, 0},        // "." is the decimal point, whatever the locale
+        {"0,75", VK_DOUBLE, false, 0}, // "." is the decimal point, whatever the locale
         {"nan", VK_DOUBLE, false, 0},
         {"abc", VK_DOUBLE, false, 0},
     };
@@ -64,14 +70,19 @@ TEST(Parsers, SingleValues)
 
 TEST(Parsers, ListsKeepUnreadEntriesAsTheyWere)
 {
-    struct Case { const char* text; int stored; std::array<std::int32_t, 4> expected; };
+    struct Case
+    {
+        const char* text;
+        int stored;
+        std::array<std::int32_t, 4> expected;
+    };
     const Case cases[] = {
-        {"4, 4, ", 2, {4, 4, 9, 9}},         // the written form: two values
+        {"4, 4, ", 2, {4, 4, 9, 9}}, // the written form: two values
         {"1;2 3,4", 4, {1, 2, 3, 4}},
-        {"1, x, 3", 2, {1, 9, 3, 9}},        // a bad entry keeps its place
+        {"1, x, 3", 2, {1, 9, 3, 9}},          // a bad entry keeps its place
         {"1, 2, 3, 4, 5, 6", 4, {1, 2, 3, 4}}, // extra entries ignored
-        {"1,,,2", 2, {1, 2, 9, 9}},          // empty entries skipped
-        {"99999999999, 5", 1, {9, 5, 9, 9}},  // outside 32 bits
+        {"1,,,2", 2, {1, 2, 9, 9}},            // empty entries skipped
+        {"99999999999, 5", 1, {9, 5, 9, 9}},   // outside 32 bits
         {"", 0, {9, 9, 9, 9}},
     };
     for (const Case& c : cases) {
@@ -126,8 +137,8 @@ TEST(PointerList, AddMoveAndNeverFree)
     int a = 1, b = 2, c = 3;
     CPtrListCtrl list;
     list.Add(&a, -1);
-    list.Add(&b, 0);     // position 0: the top
-    list.Add(&c, 99);    // past the end appends
+    list.Add(&b, 0);  // position 0: the top
+    list.Add(&c, 99); // past the end appends
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.GetAt(0), &b);
     EXPECT_EQ(list.GetAt(1), &a);
@@ -135,10 +146,10 @@ TEST(PointerList, AddMoveAndNeverFree)
     EXPECT_EQ(list.GetAt(3), nullptr);
     EXPECT_EQ(list.GetAt(-1), nullptr);
 
-    list.Move(2, 1, 0);  // c to the top, still listed
+    list.Move(2, 1, 0); // c to the top, still listed
     EXPECT_EQ(list.GetAt(0), &c);
     EXPECT_EQ(list.GetCount(), 3);
-    list.Move(5, 1, 0);  // out of range: nothing
+    list.Move(5, 1, 0); // out of range: nothing
     EXPECT_EQ(list.GetCount(), 3);
     list.RemoveAll();
     EXPECT_EQ(list.GetCount(), 0);
@@ -181,7 +192,7 @@ TEST(Files, ProgramPathReadAndVersion)
 // (where a path made from narrow text reads it in the ANSI code page).
 TEST(Files, PathFromUtf8NamesTheFileItsTextSpells)
 {
-    const std::string name = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
+    const std::string name = "J\xC3\xBCrgen-\xE4\xB8\xAD"; // Jürgen-中
     EXPECT_EQ(pathFromUtf8(name), fs::path(u8"J\u00FCrgen-\u4E2D"));
     EXPECT_EQ(pathText(pathFromUtf8(name)), name);
     EXPECT_EQ(pathText(pathFromUtf8(name + ".xml").stem()), name);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr unsigned kSeed = 20240917;
 constexpr int kKills = 300;
-constexpr auto kTimeBudget = std::chrono::seconds(30);  // only a slow machine comes near it
+constexpr auto kTimeBudget = std::chrono::seconds(30); // only a slow machine comes near it
 
 // A SIGKILL loses nothing the kernel already holds, so memory-backed files show the same
 // as a disk, at a fraction of the time each save's syncs take there.
@@ -35,7 +35,8 @@ struct MemoryFolder
     {
         std::error_code error;
         const fs::path base = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm") : fs::temp_directory_path();
+                                  ? fs::path("/dev/shm")
+                                  : fs::temp_directory_path();
         path = base / ("vyrn-kill-" + std::to_string(::getpid()));
         fs::create_directories(path);
     }
@@ -65,7 +66,8 @@ int strayTemporaries(const fs::path& folder)
     [[maybe_unused]] const ssize_t started = ::write(done, "r", 1);
     for (unsigned i = 0;; ++i) {
         if (replaceFileSafely(file, i % 2 ? b : a).ok())
-            [[maybe_unused]] const ssize_t ignored = ::write(done, "s", 1);
+            [[maybe_unused]]
+            const ssize_t ignored = ::write(done, "s", 1);
     }
 }
 

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 // The test vectors of FIPS 180-4's examples, and the one-block boundary cases.
 TEST(Sha256, StandardTestVectors)
 {
-    const struct {
+    const struct
+    {
         std::string input;
         const char* digest;
     } cases[] = {

@@ -205,11 +205,11 @@ TEST(ReplaceFileSafely, HonoursWriteProtectionOfTheFileNotOfTheFolder)
 TEST(ReplaceFileSafely, RemovesTemporaryFilesOfKilledSavesButNotOfRunningOnes)
 {
     TempFolder folder;
-    writeAll(folder / ".appConfig.xml.a1B2c3", "half");        // a killed save's
-    writeAll(folder / ".appConfig.xml.zzzzzz", "");            // another one, empty
-    writeAll(folder / ".Setting.xml.a1B2c3", "half");          // another file's
-    writeAll(folder / ".appConfig.xml.toolong", "mine");       // not the pattern
-    writeAll(folder / ".appConfig.xml.Q9q9Q9", "running");     // a save still at work
+    writeAll(folder / ".appConfig.xml.a1B2c3", "half");    // a killed save's
+    writeAll(folder / ".appConfig.xml.zzzzzz", "");        // another one, empty
+    writeAll(folder / ".Setting.xml.a1B2c3", "half");      // another file's
+    writeAll(folder / ".appConfig.xml.toolong", "mine");   // not the pattern
+    writeAll(folder / ".appConfig.xml.Q9q9Q9", "running"); // a save still at work
     const int running = ::open((folder / ".appConfig.xml.Q9q9Q9").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 

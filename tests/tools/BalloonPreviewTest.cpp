@@ -74,9 +74,9 @@ TEST(BalloonPreview, HelpAndUnknownOptionsWriteNothing)
     const auto [code, out] = preview(folder, {"--", "--pictures"});
     EXPECT_EQ(code, 0);
     const std::vector<std::string> expected = {
-        "--pictures",                           "--pictures/balloon-close-hover.png",
-        "--pictures/balloon-kind0.png",         "--pictures/balloon-kind1.png",
-        "--pictures/balloon-kind2.png",         "--pictures/balloon-kind3.png",
-        "--pictures/balloon-stacked.png",       "--pictures/balloon-two-line-title.png"};
+        "--pictures", "--pictures/balloon-close-hover.png",
+        "--pictures/balloon-kind0.png", "--pictures/balloon-kind1.png",
+        "--pictures/balloon-kind2.png", "--pictures/balloon-kind3.png",
+        "--pictures/balloon-stacked.png", "--pictures/balloon-two-line-title.png"};
     EXPECT_EQ(entries(folder), expected);
 }

@@ -53,9 +53,9 @@ bool waitForRequests(const ModuleSimulator& module, int frames, pid_t applying)
 struct Interrupted
 {
     DeviceSettings before;
-    DeviceSettings after;  // after the kill and a power cycle
+    DeviceSettings after; // after the kill and a power cycle
     bool killedInTime = false;
-    int received = 0;      // requests the module had when vyrnctl was gone
+    int received = 0; // requests the module had when vyrnctl was gone
 };
 
 // Starts vyrnctl on a module of `protocol` and kills it once the module received `frames`
@@ -64,7 +64,7 @@ Interrupted killAt(std::uint16_t protocol, int frames, const std::string& settin
 {
     SimulatorOptions options;
     options.identity.protocolVersion = protocol;
-    options.latencyMs = 16;  // each answer waits as on a USB adapter, so a kill lands before it
+    options.latencyMs = 16; // each answer waits as on a USB adapter, so a kill lands before it
     options.frameMs = 0;
     ModuleSimulator module(options);
     std::string error;
@@ -110,9 +110,9 @@ TEST_F(InterruptedApplyTest, AStagingModuleHoldsTheOldOrTheNewConfigurationWhole
 // writes that reached it before the kill.
 TEST_F(InterruptedApplyTest, AModuleTakingEachWriteAtOnceIsLeftWithAMix)
 {
-    const Interrupted r = killAt(2, 8, m_settings);  // ENTER_CONFIG and six writes
+    const Interrupted r = killAt(2, 8, m_settings); // ENTER_CONFIG and six writes
     ASSERT_TRUE(r.killedInTime);
-    ASSERT_LT(r.received, 20);  // not every write reached it
+    ASSERT_LT(r.received, 20); // not every write reached it
     EXPECT_NE(r.after, r.before);
     EXPECT_NE(r.after, newValues());
     EXPECT_EQ(r.after.INACTIVE_FRAME_NUM, 40);

@@ -8,7 +8,7 @@
 
 struct ProcessResult
 {
-    int exitCode = -1;  // -1 when it did not exit normally
+    int exitCode = -1; // -1 when it did not exit normally
     std::string out;
     std::string err;
 };

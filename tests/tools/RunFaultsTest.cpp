@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 struct ClosedOutputResult
 {
-    int exitCode = -1;         // -1 when a signal ended it
-    int signal = 0;            // the signal that ended it
+    int exitCode = -1; // -1 when a signal ended it
+    int signal = 0;    // the signal that ended it
     std::string err;
 };
 
@@ -124,14 +124,14 @@ public:
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
             return false;
         m_toolPath = ptsname(m_master);
-        m_toolHeld = ::open(m_toolPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // no hang-up between opens
+        m_toolHeld = ::open(m_toolPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); // no hang-up between opens
         m_module = ::open(modulePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw {};
+        termios raw{};
         if (m_toolHeld < 0 || m_module < 0 || pipe2(m_stop, O_CLOEXEC) != 0 || tcgetattr(m_module, &raw) != 0)
             return false;
         cfmakeraw(&raw);
         tcsetattr(m_module, TCSANOW, &raw);
-        tcsetattr(m_toolHeld, TCSANOW, &raw);  // no echo of the module's bytes before the tool opens it
+        tcsetattr(m_toolHeld, TCSANOW, &raw); // no echo of the module's bytes before the tool opens it
         m_thread = std::thread([this] { run(); });
         return true;
     }
@@ -223,7 +223,7 @@ protected:
         return {VYRNCTL_PATH, "apply", "--port", port, "--config", (m_dir / "appConfig.xml").string()};
     }
 
-    TempFolder m_dir;  // declared first: removed after the simulators have stopped
+    TempFolder m_dir; // declared first: removed after the simulators have stopped
     std::unique_ptr<ModuleSimulator> m_simulator;
 };
 
@@ -231,19 +231,25 @@ protected:
 
 TEST_F(RunFaultsTest, AClosedOutputDoesNotStopTheSequenceAndTheStatusSaysSo)
 {
-    struct Case { const char* name; int refuseWrite; std::size_t writes; int code; };
+    struct Case
+    {
+        const char* name;
+        int refuseWrite;
+        std::size_t writes;
+        int code;
+    };
     // 11: every write went through, only the output was lost; 7: the refusal counts first.
     for (const Case c : {Case{"all taken", 0, kApplyWriteCount, 11}, Case{"third gate refused", 5, 4, 7}}) {
         SCOPED_TRACE(c.name);
         SimulatorOptions options;
         options.refuseWrite = c.refuseWrite;
-        options.identity.protocolVersion = 2;  // each write taken at once
+        options.identity.protocolVersion = 2; // each write taken at once
         startSimulator(options);
         const ClosedOutputResult r = runWithClosedOutput(applyArgs(m_simulator->devicePath()));
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exitCode, c.code) << r.err;
         EXPECT_EQ(m_simulator->writes().size(), c.writes);
-        EXPECT_FALSE(m_simulator->inConfigMode());  // configuration mode was left
+        EXPECT_FALSE(m_simulator->inConfigMode()); // configuration mode was left
         EXPECT_NE(r.err.find("vyrnctl: cannot write to standard output"), std::string::npos) << r.err;
     }
 }
@@ -304,12 +310,17 @@ TEST(VyrnsimProgram, AClosedStandardOutputIsNotTheTerminal)
 
 TEST_F(RunFaultsTest, AModuleThatVanishesAroundTheWritesIsReportedGone)
 {
-    struct Case { const char* when; int vanishAfter; const char* context; };
+    struct Case
+    {
+        const char* when;
+        int vanishAfter;
+        const char* context;
+    };
     for (const Case c : {Case{"entering", 1, "writing parameter 1 = 2"}, Case{"leaving", 20, "leaving configuration mode"}}) {
         SCOPED_TRACE(c.when);
         SimulatorOptions options;
         options.vanishAfterFrames = c.vanishAfter;
-        options.identity.protocolVersion = 2;  // the eighteen single writes
+        options.identity.protocolVersion = 2; // the eighteen single writes
         startSimulator(options);
         const ProcessResult r = runProcess(applyArgs(m_simulator->devicePath()));
         EXPECT_EQ(r.exitCode, 10) << r.err;
@@ -361,8 +372,7 @@ TEST(VyrnsimProgram, ModulesPrintsOneTerminalALineAndRefusesWhatCannotBeShared)
     EXPECT_EQ(stopProcess(sim, SIGTERM), 0);
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--modules", "0"}, {"--modules", "257"}, {"--modules", "2", "--link", "/tmp/vyrnsim-never"},
-             {"--modules", "2", "--log", "/tmp/vyrnsim-never.log"}}) {
+             {"--modules", "0"}, {"--modules", "257"}, {"--modules", "2", "--link", "/tmp/vyrnsim-never"}, {"--modules", "2", "--log", "/tmp/vyrnsim-never.log"}}) {
         std::vector<std::string> command = {VYRNSIM_PATH};
         command.insert(command.end(), args.begin(), args.end());
         const ProcessResult r = runProcess(command);

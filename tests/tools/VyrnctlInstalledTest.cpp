@@ -76,7 +76,8 @@ TEST_F(VyrnctlInstalledTest, EveryCommandMakesTheConfigurationFolderOnFirstRun)
         std::vector<std::string> args{m_program.string()};
         args.insert(args.end(), command.begin(), command.end());
         const ProcessResult r = runProcess(args);
-        EXPECT_EQ(r.exitCode, 0) << words << "\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << words << "\n"
+                                 << r.err;
         struct stat folder = {};
         if (::stat(m_config.parent_path().c_str(), &folder) != 0 || !fs::is_regular_file(m_config)) {
             ADD_FAILURE() << words << ": no " << m_config;

@@ -122,7 +122,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCause
             EXPECT_EQ(m["exit_status"], 14);
             EXPECT_EQ(m["error"], kNotLeft);
             EXPECT_EQ(m["writes"].size(), kApplyWriteCount);
-            EXPECT_EQ(m["retries"], 2);  // EXIT_CONFIG sent three times
+            EXPECT_EQ(m["retries"], 2); // EXIT_CONFIG sent three times
         } else {
             EXPECT_EQ(m["outcome"], "succeeded");
             EXPECT_EQ(m["retries"], 0);
@@ -174,7 +174,7 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
         int status;
         const char* failure;
         const char* words;
-        std::size_t written;  // in --json, by what became of them
+        std::size_t written; // in --json, by what became of them
         bool refused;
         std::size_t unknown;
     };
@@ -182,14 +182,11 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
     // --vanish-after 4: IDENTIFY, ENTER_CONFIG and two writes are answered; the third is sent
     // and the line goes.
     for (const Case& c : {Case{{"--refuse-write", "5"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
-                          Case{{"--misread-gate", "3"}, {"--verify"}, 8, "nothing_changed",
-                               "reads back as 0x02590003; nothing was changed on the module", 0, false, 0},
+                          Case{{"--misread-gate", "3"}, {"--verify"}, 8, "nothing_changed", "reads back as 0x02590003; nothing was changed on the module", 0, false, 0},
                           Case{{"--ignore-exit"}, {}, 14, "old_or_new", oldOrNew.c_str(), 18, false, 0},
                           Case{{"--refuse-write", "5", "--protocol", "2"}, {}, 7, "partial", "; 4 writes took effect", 4, true, 0},
-                          Case{{"--refuse-write", "1", "--protocol", "2"}, {}, 7, "nothing_changed",
-                               "; nothing was changed on the module", 0, true, 0},
-                          Case{{"--vanish-after", "4", "--protocol", "2"}, {}, 10, "unknown",
-                               "; 2 writes took effect, 1 unknown (its answer never came", 2, false, 1},
+                          Case{{"--refuse-write", "1", "--protocol", "2"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
+                          Case{{"--vanish-after", "4", "--protocol", "2"}, {}, 10, "unknown", "; 2 writes took effect, 1 unknown (its answer never came", 2, false, 1},
                           Case{{}, {}, 0, nullptr, nullptr, 18, false, 0}}) {
         SCOPED_TRACE(c.simulator.empty() ? "passes" : c.simulator[0]);
         // One port alone, and the same in --json, each on a fresh module (faults count on).

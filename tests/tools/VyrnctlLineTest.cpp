@@ -79,7 +79,7 @@ protected:
         return path.string();
     }
 
-    TempFolder m_dir;  // declared first: removed after the simulators have stopped
+    TempFolder m_dir; // declared first: removed after the simulators have stopped
     std::vector<std::unique_ptr<ModuleSimulator>> m_simulators;
 };
 
@@ -109,18 +109,18 @@ json acceptedWrites(const json& module)
 TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevereStatus)
 {
     ModuleSimulator& a = logged("a");
-    ModuleSimulator& refuses = logged("b", 5, 2);  // takes the four writes before the refused one
+    ModuleSimulator& refuses = logged("b", 5, 2); // takes the four writes before the refused one
     ModuleSimulator& quiet = silent();
     ModuleSimulator& d = logged("d");
     const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const ProcessResult r = vyrnctl({"apply", "--settings", settings, "--verify", "--json", "--port", a.devicePath(),
                                      "--port", refuses.devicePath(), "--port", quiet.devicePath(), "--port",
                                      d.devicePath()});
-    EXPECT_EQ(r.exitCode, 7) << r.err;  // a refused write outranks a module that never answered
+    EXPECT_EQ(r.exitCode, 7) << r.err; // a refused write outranks a module that never answered
 
     std::map<std::string, json> modules;
     for (const std::string& line : lines(r.out)) {
-        const json module = json::parse(line);  // nothing but JSON objects on standard output
+        const json module = json::parse(line); // nothing but JSON objects on standard output
         ASSERT_TRUE(module.is_object()) << line;
         modules[module["port"].get<std::string>()] = module;
     }
@@ -165,7 +165,7 @@ TEST_F(VyrnctlLineTest, OneResultLinePerPortAndASummaryOrderedBySeverityNotByTim
     const std::string missing = (m_dir / "no-such-port").string();
     const ProcessResult r = vyrnctl({"apply", "--settings", write("Setting.xml", kDefaultSettingXml), "--port",
                                      good.devicePath(), "--port", missing, "--port", quiet.devicePath()});
-    EXPECT_EQ(r.exitCode, 6) << r.err;  // the silent module outranks the missing port
+    EXPECT_EQ(r.exitCode, 6) << r.err; // the silent module outranks the missing port
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 4u) << r.out;
     EXPECT_TRUE(std::regex_match(out[0] + out[1], std::regex(".*PASS " + good.devicePath() + ": " + std::to_string(kApplyWriteCount) + " writes \\(\\d+ ms\\).*")))
@@ -288,9 +288,9 @@ std::vector<json> logRecords(const std::string& path)
     const std::string text = fileText(path);
     std::vector<json> records;
     for (const std::string& line : lines(text))
-        records.push_back(json::parse(line, nullptr, false));  // discarded when not whole
+        records.push_back(json::parse(line, nullptr, false)); // discarded when not whole
     if (!text.empty() && text.back() != '\n')
-        records.pop_back();  // being written
+        records.pop_back(); // being written
     return records;
 }
 
@@ -379,12 +379,12 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     EXPECT_EQ(stopProcess(station, SIGINT), 0);
     const std::vector<json> records = logRecords(log);
     ASSERT_EQ(records.size(), 6u) << fileText(log);
-    const struct {
+    const struct
+    {
         const char* port;
         const char* result;
         unsigned serial;
-    } expected[] = {{"a", "PASS", 101}, {"b", "FAIL", 102}, {"c", "PASS", 103},
-                    {"d", "PASS", 104}, {"c", "PASS", 103}, {"e", "PASS", 102}};
+    } expected[] = {{"a", "PASS", 101}, {"b", "FAIL", 102}, {"c", "PASS", 103}, {"d", "PASS", 104}, {"c", "PASS", 103}, {"e", "PASS", 102}};
     for (std::size_t i = 0; i < records.size(); ++i) {
         const json& r = records[i];
         EXPECT_EQ(r["port"], (ports / expected[i].port).string());
@@ -435,7 +435,7 @@ TEST_F(VyrnctlLineTest, StationRecordsNameTheSettingsFileByItsDigest)
 TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMeanwhile)
 {
     SimulatorOptions slow = withSerial(301);
-    slow.answerDelayMs = 40;  // a read holds the port for most of a second: the station runs into it
+    slow.answerDelayMs = 40; // a read holds the port for most of a second: the station runs into it
     ModuleSimulator& module = simulator(slow);
     const std::string log = (m_dir / "station.log").string();
     const std::string err = (m_dir / "station.err").string();
@@ -461,7 +461,7 @@ TEST_F(VyrnctlLineTest, StationDoesNotConfigureAgainAModuleAnotherProgramReadMea
 // and the station stops.
 TEST_F(VyrnctlLineTest, StationShowsNoPassWhoseRecordIsNotOnTheDisk)
 {
-    const std::string whole = std::string(999, 'x') + "\n";  // the record's first bytes still fit
+    const std::string whole = std::string(999, 'x') + "\n"; // the record's first bytes still fit
     const std::string log = write("station.log", whole);
     const std::string err = (m_dir / "station.err").string();
     ModuleSimulator& module = simulator(withSerial(401));
@@ -520,7 +520,7 @@ TEST_F(VyrnctlLineTest, StationFollowsALogThatIsRotatedOrRemoved)
     fs::remove(log);
     fs::create_symlink(simulator(withSerial(503)).devicePath(), ports / "c");
     ASSERT_EQ(waitForRecords(log, 1), 1u);
-    kill(station.pid, SIGHUP);  // as logrotate's postrotate does: it opens the path again, and lives
+    kill(station.pid, SIGHUP); // as logrotate's postrotate does: it opens the path again, and lives
     fs::rename(log, log + ".2");
     fs::create_symlink(simulator(withSerial(504)).devicePath(), ports / "d");
     ASSERT_EQ(waitForRecords(log, 1), 1u);
@@ -542,7 +542,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
     RunningProcess first = startStation({"--settings", settings, "--log", log, "--ports-dir", ports.string()},
                                         (m_dir / "err").string());
     fs::create_symlink(module.devicePath(), ports / "a");
-    ASSERT_EQ(waitForRecords(log, 1), 1u);  // started, and holding its claims
+    ASSERT_EQ(waitForRecords(log, 1), 1u); // started, and holding its claims
     const std::string holder = "another station (pid " + std::to_string(first.pid) + " on host ";
     fs::create_symlink(log, m_dir / "log-link");
     fs::create_symlink(ports, m_dir / "ports-link");
@@ -588,7 +588,7 @@ TEST_F(VyrnctlLineTest, ASecondStationOnTheSameLogOrPortsIsRefusedWithTheHolderN
 TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModule)
 {
     SimulatorOptions slow;
-    slow.writeDelayMs = 60;  // 18 writes: about a second
+    slow.writeDelayMs = 60; // 18 writes: about a second
     const std::string settings = write("Setting.xml", kDefaultSettingXml);
     const std::string config = write("appConfig.xml", "<AppConfig />");
     for (const bool fromSettings : {true, false}) {
@@ -606,7 +606,6 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModule)
         EXPECT_EQ(module.writes().size(), kApplyWriteCount) << fromSettings;
         EXPECT_FALSE(module.inConfigMode()) << fromSettings;
     }
-
 }
 
 // A second Ctrl-C ends the module in progress within a second: a module that stages its
@@ -617,12 +616,16 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheModulesInProgressAndSaysWhatEachH
     const std::string settings = write("Setting.xml", "<?xml version=\"1.0\"?>\n<Setting MAX_RANGE_IDX=\"3\" "
                                                       "INACTIVE_FRAME_NUM=\"40\" threshold=\"50000, 5000, 1100, 700, "
                                                       "650, 640, 630, 520, 480, 470, 460, 450, 440, 430, 420, 410, \" />\n");
-    struct Case { std::uint16_t protocol; const char* words; };
+    struct Case
+    {
+        std::uint16_t protocol;
+        const char* words;
+    };
     for (const Case c : {Case{3, "nothing was changed on the module"}, Case{2, "1 write took effect, 1 unknown"}}) {
         SCOPED_TRACE("protocol " + std::to_string(c.protocol));
         SimulatorOptions slow;
         slow.identity.protocolVersion = c.protocol;
-        slow.slowWrite = 2;          // the second batch, or the second single write, waits 20 s
+        slow.slowWrite = 2; // the second batch, or the second single write, waits 20 s
         slow.writeDelayMs = 20000;
         ModuleSimulator& module = simulator(slow);
         const vyrn::config::DeviceSettings before = module.values();
@@ -640,7 +643,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheModulesInProgressAndSaysWhatEachH
         kill(run.pid, SIGINT);
         std::string out;
         EXPECT_EQ(waitProcess(run, &out), 130) << fileText(err);
-        EXPECT_LT(std::chrono::steady_clock::now() - second, 5s);  // the bound is the behaviour; the write waits 20 s
+        EXPECT_LT(std::chrono::steady_clock::now() - second, 5s); // the bound is the behaviour; the write waits 20 s
         EXPECT_FALSE(module.inConfigMode());
         EXPECT_NE(out.find("FAIL " + module.devicePath() + ": "), std::string::npos) << out;
         EXPECT_NE(out.find(c.words), std::string::npos) << out;
@@ -649,7 +652,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheModulesInProgressAndSaysWhatEachH
         if (c.protocol == 3)
             EXPECT_EQ(module.values(), before);
         else
-            EXPECT_EQ(module.values().MAX_RANGE_IDX, 3);  // the first write took effect
+            EXPECT_EQ(module.values().MAX_RANGE_IDX, 3); // the first write took effect
     }
 }
 
@@ -684,7 +687,7 @@ TEST_F(VyrnctlLineTest, StationMovesALastLineCutShortBesideTheLog)
 TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
 {
     SimulatorOptions slow;
-    slow.paceBitsPerSecond = 9600;  // long enough for the display to be drawn a few times
+    slow.paceBitsPerSecond = 9600; // long enough for the display to be drawn a few times
     ModuleSimulator& a = simulator(slow);
     ModuleSimulator& b = simulator(slow);
     int master = -1, terminal = -1;
@@ -728,9 +731,9 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(shown.find("/36 " + a.devicePath()), std::string::npos) << shown;
     EXPECT_NE(shown.find("/36 " + b.devicePath()), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\033[1A\r\033[2K"), std::string::npos);  // drawn over in place
+    EXPECT_NE(shown.find("\033[1A\r\033[2K"), std::string::npos); // drawn over in place
     const std::string out = fileText(outPath);
-    EXPECT_EQ(out.find('\033'), std::string::npos);  // the result lines stay plain
+    EXPECT_EQ(out.find('\033'), std::string::npos); // the result lines stay plain
     EXPECT_NE(out.find("PASS " + a.devicePath()), std::string::npos) << out;
     EXPECT_NE(out.find("2 of 2 modules configured"), std::string::npos) << out;
 }
@@ -796,7 +799,7 @@ TEST_F(VyrnctlLineTest, NamesOfOneDeviceAreOneModuleAndExpectCountsModules)
     EXPECT_EQ(lines(expect.out).size(), 2u);
     const ProcessResult enough = vyrnctl({"apply", "--all", "--ports-dir", ports.string(), "--settings", settings,
                                           "--expect", "1"});
-    EXPECT_EQ(enough.exitCode, 6);  // the silent one still failed
+    EXPECT_EQ(enough.exitCode, 6); // the silent one still failed
     EXPECT_EQ(vyrnctl({"apply", "--port", "a", "--expect", "1"}).exitCode, 2);
 }
 
@@ -808,7 +811,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
     const std::string err = (m_dir / "station.err").string();
     const std::string settings = write("Setting.xml", kDefaultSettingXml);
     SimulatorOptions slow;
-    slow.slowWrite = 2;  // the second batch waits 20 s
+    slow.slowWrite = 2; // the second batch waits 20 s
     slow.writeDelayMs = 20000;
     ModuleSimulator& module = simulator(slow);
     RunningProcess station = startStation({"--settings", settings, "--log", log, "--port", module.devicePath()}, err);
@@ -844,7 +847,7 @@ TEST_F(VyrnctlLineTest, AStationRestartedOverModulesThatPassedWritesNoSecondReco
     ModuleSimulator& kept = simulator(withSerial(601));
     ModuleSimulator& changed = simulator(withSerial(602));
     SimulatorOptions refusing = withSerial(603);
-    refusing.refuseWrite = 5;  // its fifth write since it started: the first run only
+    refusing.refuseWrite = 5; // its fifth write since it started: the first run only
     ModuleSimulator& failed = simulator(refusing);
     fs::create_symlink(kept.devicePath(), ports / "a");
     fs::create_symlink(changed.devicePath(), ports / "b");

@@ -78,7 +78,7 @@ TEST_F(VyrnctlLiveTest, MonitorPrintsAndRecordsOneLinePerFrame)
     EXPECT_EQ(lines[0], "range index 2, delay 17 frames, thresholds 60000 6000 1000 600 550 550 550 450 "
                         "400 400 400 400 400 390 390 290");
     const std::size_t frames = lines.size() - 1;
-    EXPECT_GE(frames, 10u);  // 20 frames in a second at 50 ms, less the start's transactions
+    EXPECT_GE(frames, 10u); // 20 frames in a second at 50 ms, less the start's transactions
     EXPECT_LE(frames, 21u);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         EXPECT_NE(lines[i].find("nearest gate"), std::string::npos) << lines[i];
@@ -87,7 +87,7 @@ TEST_F(VyrnctlLiveTest, MonitorPrintsAndRecordsOneLinePerFrame)
     const std::string text = fileText(csv);
     EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), frames + 1);
     EXPECT_NE(text.find(",2,17,60000,6000,1000,600,550,550,550,450,400,400,400,400,400,390,390,290\n"), std::string::npos);
-    EXPECT_EQ(m_simulator->reportMode(), 0);  // switched back at the end
+    EXPECT_EQ(m_simulator->reportMode(), 0); // switched back at the end
 }
 
 TEST_F(VyrnctlLiveTest, MonitorJsonHasOneObjectPerFrame)
@@ -107,9 +107,13 @@ TEST_F(VyrnctlLiveTest, MonitorJsonHasOneObjectPerFrame)
 TEST_F(VyrnctlLiveTest, MonitorShowsGateSpansInTheConfiguredGateDistance)
 {
     Scene scene;
-    scene.targets.push_back({TargetKind::Stand, 0, 1000, 2, 2});  // gate 2 of the module's 0.75 m
+    scene.targets.push_back({TargetKind::Stand, 0, 1000, 2, 2}); // gate 2 of the module's 0.75 m
     startSimulator(2, scene);
-    struct Case { const char* config; const char* span; };
+    struct Case
+    {
+        const char* config;
+        const char* span;
+    };
     for (const Case c : {Case{"<AppConfig DetectGateDistance=\"0.2\"/>", "nearest gate 2 (0.40-0.60 m)"},
                          Case{nullptr, "nearest gate 2 (1.50-2.25 m)"}}) {
         const std::string config = (m_dir / (c.config ? "short.xml" : "none.xml")).string();
@@ -137,7 +141,7 @@ TEST_F(VyrnctlLiveTest, MonitorCsvGoesToAFileOrStandardOutputNeverDownALine)
     ASSERT_EQ(grantpt(otherTerminal), 0);
     ASSERT_EQ(unlockpt(otherTerminal), 0);
     const std::string otherPath = ptsname(otherTerminal);
-    const int otherHeld = open(otherPath.c_str(), O_RDWR | O_NOCTTY);  // what it is sent stays readable
+    const int otherHeld = open(otherPath.c_str(), O_RDWR | O_NOCTTY); // what it is sent stays readable
     ASSERT_GE(otherHeld, 0);
     for (const std::string& target : {m_simulator->devicePath(), otherPath}) {
         const ProcessResult r = vyrnctl("monitor", {"--seconds", "1", "--csv", target});
@@ -146,10 +150,10 @@ TEST_F(VyrnctlLiveTest, MonitorCsvGoesToAFileOrStandardOutputNeverDownALine)
         EXPECT_EQ(r.out, "");
     }
     pollfd nothing{otherTerminal, POLLIN, 0};
-    EXPECT_EQ(poll(&nothing, 1, 0), 0);  // not even a CSV header reached the other terminal
+    EXPECT_EQ(poll(&nothing, 1, 0), 0); // not even a CSV header reached the other terminal
     close(otherHeld);
     close(otherTerminal);
-    EXPECT_EQ(m_simulator->reportMode(), 0);  // the port was never used
+    EXPECT_EQ(m_simulator->reportMode(), 0); // the port was never used
 
     const ProcessResult toNull = vyrnctl("monitor", {"--seconds", "1", "--csv", "/dev/null"});
     EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
@@ -176,7 +180,8 @@ TEST_F(VyrnctlLiveTest, AVersion1ModuleIsMonitoredForPresenceOnly)
     const ProcessResult read = vyrnctl("read");
     ASSERT_EQ(read.exitCode, 0) << read.err;
     EXPECT_EQ(read.out.rfind("protocol version: 1\nfirmware version: 0x00010000\n"
-                             "serial number: none (protocol version 1)\nrange index: 2\n", 0),
+                             "serial number: none (protocol version 1)\nrange index: 2\n",
+                             0),
               0u)
         << read.out;
 
@@ -201,12 +206,12 @@ TEST_F(VyrnctlLiveTest, CalibrateProposesTenRowsAndSavesThem)
     // Five seconds are their 17 frames: under a second at 50 ms a frame.
     const ProcessResult dry = vyrnctl("calibrate", {"--seconds", "5", "--config", config});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_FALSE(std::filesystem::exists(config));  // nothing stored without --save
+    EXPECT_FALSE(std::filesystem::exists(config)); // nothing stored without --save
 
     const ProcessResult r = vyrnctl("calibrate", {"--save", "--config", config});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = linesOf(r.out);
-    ASSERT_EQ(lines.size(), 13u) << r.out;  // frames, maximum, ten levels, where stored
+    ASSERT_EQ(lines.size(), 13u) << r.out; // frames, maximum, ten levels, where stored
     EXPECT_EQ(lines[0].rfind("frames measured: ", 0), 0u);
     EXPECT_EQ(lines[1].rfind("maximum: ", 0), 0u);
     for (int level = 1; level <= 10; ++level)
@@ -224,7 +229,7 @@ TEST_F(VyrnctlLiveTest, CalibrateRefusesAnOccupiedField)
     struct Case
     {
         double metres;
-        std::string sentence;  // up to the numbers
+        std::string sentence; // up to the numbers
     };
     const Case cases[] = {
         {2, "vyrnctl: the field was not empty: presence in "},
@@ -314,8 +319,7 @@ TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
     }
     writeAll(dir / "bad.txt", "stand 0 10 2\nwalk 5 3 1 2\n");
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--target", "jump 0 1 2"}, {"--target", "stand 0 1"}, {"--protocol", "4"},
-             {"--scene", (dir / "bad.txt").string()}, {"--scene", (dir / "none.txt").string()}}) {
+             {"--target", "jump 0 1 2"}, {"--target", "stand 0 1"}, {"--protocol", "4"}, {"--scene", (dir / "bad.txt").string()}, {"--scene", (dir / "none.txt").string()}}) {
         const ProcessResult r = runProcess({VYRNSIM_PATH, bad[0], bad[1]});
         EXPECT_EQ(r.exitCode, 2) << bad[1] << ": " << r.err;
     }

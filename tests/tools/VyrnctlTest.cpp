@@ -46,7 +46,7 @@ protected:
     }
     std::string config() const { return (m_dir / "appConfig.xml").string(); }
 
-    TempFolder m_dir;  // declared first: removed after the simulators have stopped
+    TempFolder m_dir; // declared first: removed after the simulators have stopped
     std::unique_ptr<ModuleSimulator> m_simulator;
 };
 
@@ -84,7 +84,14 @@ TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
 
 TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
 {
-    struct Case { const char* name; SimulatorOptions options; std::string port; int code; std::vector<std::string> words; };
+    struct Case
+    {
+        const char* name;
+        SimulatorOptions options;
+        std::string port;
+        int code;
+        std::vector<std::string> words;
+    };
     SimulatorOptions silent, refuseThirdGate;
     silent.answerLimit = 0;
     refuseThirdGate.refuseWrite = 5;
@@ -95,7 +102,7 @@ TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
     };
     for (const Case& c : cases) {
         startSimulator(c.options);
-        writeAll(config(), kCalibratedConfig);  // no note beside the failure
+        writeAll(config(), kCalibratedConfig); // no note beside the failure
         const std::string port = c.port.empty() ? m_simulator->devicePath() : c.port;
         const ProcessResult r = vyrnctl({"apply", "--port", port, "--config", config()});
         EXPECT_EQ(r.exitCode, c.code) << c.name << ": " << r.err;
@@ -167,8 +174,7 @@ TEST_F(VyrnctlTest, ExportWritesTheDefaultsFileByteForByte)
 TEST_F(VyrnctlTest, BadCommandLinesAreRefusedWithStatus2)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"apply"}, {"frobnicate"}, {"export", "--verify"}, {"read", "--port", "x", "--baud", "fast"},
-             {"apply", "--port"}}) {
+             {}, {"apply"}, {"frobnicate"}, {"export", "--verify"}, {"read", "--port", "x", "--baud", "fast"}, {"apply", "--port"}}) {
         const ProcessResult r = vyrnctl(args);
         EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(countOf(r.err, "\n"), 1u) << r.err;
@@ -198,7 +204,7 @@ TEST(Vyrnsim, ServesOnItsLinkLogsEveryWriteAndRemovesTheLinkOnSigterm)
     const std::string lines = fileText(log.string());
     EXPECT_EQ(countOf(lines, "\n"), kApplyWriteCount);
     EXPECT_EQ(lines.rfind("{\"param\": 1, \"value\": 2, \"time\": \"", 0), 0u) << lines;
-    EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos);  // 0x0122000F
+    EXPECT_NE(lines.find("{\"param\": 4, \"value\": 19005455, \"time\": \""), std::string::npos); // 0x0122000F
 }
 
 // The note goes to standard error, so --json output stays one object per module.

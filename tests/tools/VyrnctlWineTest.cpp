@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 // A name outside every ANSI code page: a path made from narrow text cannot spell it.
-const std::string kName = "J\xC3\xBCrgen-\xE4\xB8\xAD";  // Jürgen-中
+const std::string kName = "J\xC3\xBCrgen-\xE4\xB8\xAD"; // Jürgen-中
 
 std::string env(const char* name)
 {
@@ -161,8 +161,8 @@ TEST_F(VyrnctlWineTest, PathsOutsideTheAnsiCodePageNameTheFilesTheySpell)
     r = vyrnctl({"apply", "--settings", windowsPath(settings), "--json", "--port", "COM27"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(module.writes().size(), kApplyWriteCount) << r.out;
-    EXPECT_EQ(module.writes()[0].value, 31u);   // the range index
-    EXPECT_EQ(module.writes()[1].value, 253u);  // the frames of delay
+    EXPECT_EQ(module.writes()[0].value, 31u);  // the range index
+    EXPECT_EQ(module.writes()[1].value, 253u); // the frames of delay
 
     // Messages name the file as it was given.
     const std::string missing = windowsPath(folder / "missing" / (kName + ".xml"));
@@ -231,7 +231,7 @@ TEST_F(VyrnctlWineTest, MonitorPrintsReportsAndRecordsThem)
                                      windowsPath(csv), "--config", config()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> reports = lines(r.out);
-    ASSERT_GE(reports.size(), 3u) << r.out;  // a frame every 300 ms
+    ASSERT_GE(reports.size(), 3u) << r.out; // a frame every 300 ms
     EXPECT_EQ(json::parse(reports.front())["energy"].size(), 16u);
     EXPECT_EQ(lines(fileText(csv.string())).size(), reports.size() + 1) << "a header and a row per report";
 }

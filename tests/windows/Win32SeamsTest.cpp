@@ -118,8 +118,7 @@ TEST(PathsWin32, ProgramFolderOfThisAndOfAnotherProcess)
 TEST(PortNamesWin32, NumbersAndPaths)
 {
     const std::vector<std::pair<std::string, int>> numbers = {
-        {"COM3", 3}, {"com12", 12}, {"\\\\.\\COM7", 7}, {"COM255", 255}, {"COM256", 0}, {"COM0", 0},
-        {"COM", 0}, {"COMX", 0}, {"COM3a", 0}, {"LPT1", 0}, {"/dev/ttyS0", 0}, {"", 0}};
+        {"COM3", 3}, {"com12", 12}, {"\\\\.\\COM7", 7}, {"COM255", 255}, {"COM256", 0}, {"COM0", 0}, {"COM", 0}, {"COMX", 0}, {"COM3a", 0}, {"LPT1", 0}, {"/dev/ttyS0", 0}, {"", 0}};
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(portNumberFromName(name), number) << name;
     EXPECT_EQ(vyrn::device::serial::portPathForName("COM3"), "\\\\.\\COM3");
@@ -209,7 +208,7 @@ TEST_F(SerialWin32, OpensByEachNameAndByNumberAndTheModuleAnswers)
     std::uint32_t value = 0;
     ASSERT_TRUE(Kelto_Interface_RadarDevice_StartCmdMode(m_handle, 3, 150));
     ASSERT_TRUE(Kelto_Interface_RadarDevice_Protocol_GetParameter(m_handle, 4, 15, &value, 500));
-    EXPECT_EQ(value, 0x0122000Fu);  // gate 15, threshold 290
+    EXPECT_EQ(value, 0x0122000Fu); // gate 15, threshold 290
     EXPECT_TRUE(Kelto_Interface_RadarDevice_StopCmdMode(m_handle));
 }
 

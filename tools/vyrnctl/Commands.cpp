@@ -148,7 +148,7 @@ int runApply(const Options& o)
     RadarConfig config;
     LoadAppConfig(*file, config);
     if (o.baud)
-        config.BaudRate = *o.baud;  // as the window's speed box, it is stored with the rest
+        config.BaudRate = *o.baud; // as the window's speed box, it is stored with the rest
     // The values the window would show and apply for this file, and store with Apply.
     const RadarConfig applied = configAsApplied(config);
     noteUncalibratedLevels(applied);
@@ -226,7 +226,7 @@ int runExport(const Options& o)
     RadarConfig config;
     LoadAppConfig(*file, config);
     // An installed program's folder is not the user's: there it goes to the current folder.
-    const std::filesystem::path out = !o.outPath.empty() ? pathFromUtf8(o.outPath)
+    const std::filesystem::path out = !o.outPath.empty()  ? pathFromUtf8(o.outPath)
                                       : isInstalledCopy() ? std::filesystem::path("Setting.xml")
                                                           : CombinePathNameW(GetProgramPathW(), "Setting.xml");
     if (FileStatus written; !exportSettings(config, out, &written))

@@ -20,7 +20,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 
 void catchStopSignals(void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -30,7 +31,8 @@ void catchStopSignals(void (*handler)(int))
 void catchStationSignals(void (*onHangUp)(int))
 {
     std::signal(SIGXFSZ, SIG_IGN);
-    struct sigaction hangUp {};
+    struct sigaction hangUp
+    {};
     hangUp.sa_handler = onHangUp;
     sigemptyset(&hangUp.sa_mask);
     sigaction(SIGHUP, &hangUp, nullptr);
@@ -38,13 +40,14 @@ void catchStationSignals(void (*onHangUp)(int))
 
 bool isTerminalFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
         return false;
     // Not blocking on a serial port's carrier, and not becoming its controlling terminal.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;  // the recorder's own open says why
+        return false; // the recorder's own open says why
     const bool terminal = isatty(fd) != 0;
     ::close(fd);
     return terminal;

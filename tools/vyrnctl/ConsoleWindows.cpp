@@ -71,7 +71,7 @@ bool isTerminalFile(const std::string& path)
     const HANDLE file = CreateFileW(widenUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;  // the recorder's own open says why
+        return false; // the recorder's own open says why
     const bool terminal = GetFileType(file) == FILE_TYPE_CHAR;
     CloseHandle(file);
     return terminal;

@@ -19,8 +19,8 @@ using ops::EXIT_WRITE_REFUSED;
 int mostSevere(const std::vector<int>& statuses)
 {
     static constexpr int kOrder[] = {EXIT_VERIFY_MISMATCH, EXIT_STILL_IN_CONFIG, EXIT_WRITE_REFUSED,
-                                     EXIT_PORT_FAILED,     EXIT_FAILURE_OTHER,   EXIT_NO_ANSWER,
-                                     EXIT_PORT_IN_USE,     EXIT_NO_PERMISSION,   EXIT_NO_SUCH_PORT};
+                                     EXIT_PORT_FAILED, EXIT_FAILURE_OTHER, EXIT_NO_ANSWER,
+                                     EXIT_PORT_IN_USE, EXIT_NO_PERMISSION, EXIT_NO_SUCH_PORT};
     const auto rank = [](int status) {
         int r = 0;
         for (const int s : kOrder) {
@@ -28,7 +28,7 @@ int mostSevere(const std::vector<int>& statuses)
                 return r;
             ++r;
         }
-        return r;  // statuses outside the order come last
+        return r; // statuses outside the order come last
     };
     int worst = EXIT_OK;
     for (const int s : statuses)

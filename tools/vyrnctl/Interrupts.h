@@ -16,7 +16,10 @@ class FinishBeforeInterrupting
 {
 public:
     using Say = std::function<void(const std::string& notice)>;
-    enum class Second { EndsProgram, StopsNow };
+    enum class Second {
+        EndsProgram,
+        StopsNow
+    };
     // By default the notice goes to standard error; a display that redraws itself there
     // passes its own way of printing.
     explicit FinishBeforeInterrupting(Say say = {}, Second second = Second::EndsProgram);

@@ -35,7 +35,8 @@ void markInterrupted(int)
         g_stopNow = true;
     // The next signal has its default effect and ends the program.
     if (again || !g_secondStops) {
-        struct sigaction action {};
+        struct sigaction action
+        {};
         action.sa_handler = SIG_DFL;
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
@@ -75,7 +76,8 @@ FinishBeforeInterrupting::FinishBeforeInterrupting(Say say, Second second)
     if (g_noticePipe[0] >= 0 || pipe2(g_noticePipe, O_CLOEXEC) != 0)
         return;
     std::thread(tellWhenInterrupted).detach();
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = markInterrupted;
     // Restarted calls keep an interrupted print from failing as if its output were lost.
     action.sa_flags = SA_RESTART;

@@ -26,7 +26,7 @@ FinishBeforeInterrupting::Say g_say;
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;  // closing the console or logging off: the system decides
+        return FALSE; // closing the console or logging off: the system decides
     const char* notice = kNotice;
     if (g_interrupted.exchange(true)) {
         if (!g_secondStops || g_stopNow.exchange(true))

@@ -68,7 +68,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using device::protocol::kDefaultSpeed;
-constexpr auto kQuietWarning = std::chrono::seconds(3);  // ten frames and more without a report
+constexpr auto kQuietWarning = std::chrono::seconds(3); // ten frames and more without a report
 constexpr int kWaitSliceMs = 100;
 
 std::atomic<bool> g_stop{false};
@@ -121,7 +121,7 @@ std::string humanLine(const RadarReport& r, double seconds, double gateMetres)
 
 std::string reportJson(const RadarReport& r, std::chrono::system_clock::time_point time)
 {
-    const std::string row = recorderRow(r, time);  // its time field is ISO 8601 already
+    const std::string row = recorderRow(r, time); // its time field is ISO 8601 already
     nlohmann::ordered_json report;
     report["time"] = row.substr(0, row.find(','));
     report["presence"] = r.presence;
@@ -163,7 +163,7 @@ int runMonitor(const Options& o)
     const bool csvOut = o.csvPath == "-";
     if (!o.csvPath.empty() && !csvOut && isTerminalFile(o.csvPath))
         return fail(EXIT_USAGE, "--csv " + o.csvPath + " is a terminal or serial port: give a file, "
-                                "or - for standard output");
+                                                       "or - for standard output");
     double gateMetres = 0;
     if (!o.json && !csvOut && !readGateDistance(o, &gateMetres))
         return EXIT_FILE_NOT_WRITTEN;
@@ -184,9 +184,10 @@ int runMonitor(const Options& o)
             inForce = held.values;
         else if (!csvOut && !o.json)
             return failDevice(held.error);
-        else  // the frames are still worth having, as they were before these columns
+        else // the frames are still worth having, as they were before these columns
             std::fprintf(stderr, "vyrnctl: the module's values could not be read (%s): their CSV columns "
-                                 "stay empty\n", held.error.message.c_str());
+                                 "stay empty\n",
+                         held.error.message.c_str());
         recorder.setInForce(inForce);
     }
     if (csvOut)
@@ -221,7 +222,7 @@ int runMonitor(const Options& o)
     while (!g_stop && status == EXIT_OK) {
         Kelto_Interface_RadarDevice_DrainReports(h, onReport);
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            break;  // nobody reads any more; main reports it
+            break; // nobody reads any more; main reports it
         if (!connection.isConnected()) {
             status = failDevice(connection.error());
             break;

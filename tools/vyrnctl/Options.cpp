@@ -87,9 +87,7 @@ constexpr CommandSet kLive = kMonitor | kCalibrate;
 constexpr std::array kOptions = {
     OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive, addPort,
                "serial port: ttyUSB0, or a path such as /dev/serial/by-id/...", ValueHint::Port},
-    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive, setBaud,
-               "line speed in bit/s (apply: the configuration's, read: 256000)", ValueHint::Words,
-               "256000 115200 57600 9600", {}, kStation},
+    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000)", ValueHint::Words, "256000 115200 57600 9600", {}, kStation},
     OptionSpec{"--config", "FILE", kApply | kExport | kLive, setText<&Options::configPath>,
                "appConfig.xml to use (default: beside the program, or\n"
                "~/.config/vyrntool/ when installed; created when missing);\n"
@@ -198,7 +196,7 @@ std::string usageText()
     for (const CommandSpec& c : kCommands)
         text += c.usage;
     text += "\nOptions:\n";
-    constexpr std::size_t kColumn = 16;  // where the descriptions start, after the indent
+    constexpr std::size_t kColumn = 16; // where the descriptions start, after the indent
     for (const OptionSpec& s : kOptions) {
         std::string left = std::string(s.name);
         if (!s.value.empty())

@@ -11,29 +11,39 @@
 
 namespace vyrn::ctl {
 
-enum class Command { Help, Version, Ports, Apply, Read, Export, Monitor, Calibrate, Station };
+enum class Command {
+    Help,
+    Version,
+    Ports,
+    Apply,
+    Read,
+    Export,
+    Monitor,
+    Calibrate,
+    Station
+};
 
 struct Options
 {
     Command command = Command::Help;
-    std::string port;                // the first --port
-    std::vector<std::string> ports;  // every --port, in the order given
-    bool all = false;                // apply: every port where a module answers
-    std::string portsDir;            // --all and station: the ports are the entries of this folder
-    std::string settingsPath;        // apply and station: Setting.xml's values instead of appConfig.xml
-    std::string logPath;             // station: the JSON-lines log
-    std::optional<int> expect;       // apply: fail when fewer modules answer
-    std::string operatorName;        // station: who runs it, in every record
-    std::string batch;               // station: the production batch, in every record
-    bool json = false;               // apply: one JSON object per module; monitor: per frame
+    std::string port;               // the first --port
+    std::vector<std::string> ports; // every --port, in the order given
+    bool all = false;               // apply: every port where a module answers
+    std::string portsDir;           // --all and station: the ports are the entries of this folder
+    std::string settingsPath;       // apply and station: Setting.xml's values instead of appConfig.xml
+    std::string logPath;            // station: the JSON-lines log
+    std::optional<int> expect;      // apply: fail when fewer modules answer
+    std::string operatorName;       // station: who runs it, in every record
+    std::string batch;              // station: the production batch, in every record
+    bool json = false;              // apply: one JSON object per module; monitor: per frame
     std::optional<std::int32_t> baud;
-    std::string configPath;  // empty: appConfig.xml beside the program
-    std::string outPath;     // empty: Setting.xml beside the program
+    std::string configPath; // empty: appConfig.xml beside the program
+    std::string outPath;    // empty: Setting.xml beside the program
     bool verify = false;
     bool trace = false;
-    std::optional<std::int32_t> seconds;  // monitor: how long (default: until stopped); calibrate: 10
-    std::string csvPath;                  // monitor: record every frame here
-    bool save = false;                    // calibrate: store the proposed rows
+    std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10
+    std::string csvPath;                 // monitor: record every frame here
+    bool save = false;                   // calibrate: store the proposed rows
 };
 
 // A set of commands, one bit each.
@@ -58,21 +68,27 @@ private:
 };
 
 // What completing an option's value offers in the shell.
-enum class ValueHint { Text, Port, Words, File, Folder };
+enum class ValueHint {
+    Text,
+    Port,
+    Words,
+    File,
+    Folder
+};
 
 // One option: how it is read, what it goes with, its --help lines and its shell completion.
 struct OptionSpec
 {
-    std::string_view name;   // "--port"
-    std::string_view value;  // what it takes ("NAME"); empty for a switch
-    CommandSet commands;     // the commands it goes with; none for --help and --version
+    std::string_view name;  // "--port"
+    std::string_view value; // what it takes ("NAME"); empty for a switch
+    CommandSet commands;    // the commands it goes with; none for --help and --version
     // Stores the value (or sets the switch); false with `error` set when the value is refused.
     bool (*store)(Options& o, const std::string& value, std::string* error);
-    std::string_view help;  // --help's description; each line after the first is indented
+    std::string_view help; // --help's description; each line after the first is indented
     ValueHint hint = ValueHint::Text;
-    std::string_view hintArg = {};  // Words: the words offered; File: the extension, empty for any
-    CommandSet hintOnly = {};       // Words offered only with these commands; none: with every one
-    CommandSet unlisted = {};       // commands that take it although completion does not offer it
+    std::string_view hintArg = {}; // Words: the words offered; File: the extension, empty for any
+    CommandSet hintOnly = {};      // Words offered only with these commands; none: with every one
+    CommandSet unlisted = {};      // commands that take it although completion does not offer it
 };
 
 // One command: its word and its lines under "Commands:" in --help.

@@ -8,7 +8,7 @@ namespace vyrn::ctl {
 namespace {
 
 constexpr int kBarWidth = 30;
-constexpr std::chrono::milliseconds kRedrawEvery{100};  // a terminal need not see every write
+constexpr std::chrono::milliseconds kRedrawEvery{100}; // a terminal need not see every write
 
 std::string bar(int done, int total)
 {

@@ -12,7 +12,7 @@ std::string traceLine(RadarTraceDirection direction, const std::uint8_t* bytes, 
     const auto now = std::chrono::system_clock::now();
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%06lld ", local.tm_hour, local.tm_min,

@@ -93,7 +93,7 @@ std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std:
     // Held values always have a wire form: only what the limits let in is taken.
     *value = config::wireValue(*p, index, values.value(*p, index)).value_or(0);
     if (id == PARAM_GATE_THRESHOLD && index == m_faults.misreadGate)
-        *value ^= 1u << 16;  // the threshold's lowest bit, as a stuck memory cell would
+        *value ^= 1u << 16; // the threshold's lowest bit, as a stuck memory cell would
     return STATUS_OK;
 }
 

@@ -65,10 +65,10 @@ public:
     // `accepted` receives the writes a SET_PARAM or SET_PARAMS had taken (into the staged
     // copy on a version-3 module), in order.
     std::optional<device::protocol::Frame> answer(const device::protocol::Frame& request,
-                                                std::vector<AcceptedWrite>* accepted);
+                                                  std::vector<AcceptedWrite>* accepted);
     // The same for a caller that sends single writes only.
     std::optional<device::protocol::Frame> answer(const device::protocol::Frame& request,
-                                                std::optional<AcceptedWrite>* accepted);
+                                                  std::optional<AcceptedWrite>* accepted);
 
     // Power lost and back: out of configuration mode, a staged copy discarded, report mode 0,
     // no presence; the configuration stays the last one complete (version 3) or as far as

@@ -70,7 +70,7 @@ void ModuleRack::serve()
     prctl(PR_SET_TIMERSLACK, 1UL);
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0 || !serveWithEpoll(epoll))
-        serveWithPoll();  // a kernel before 5.11 has no epoll_pwait2, whose timeout pacing needs
+        serveWithPoll(); // a kernel before 5.11 has no epoll_pwait2, whose timeout pacing needs
     if (epoll >= 0)
         ::close(epoll);
 }
@@ -104,7 +104,8 @@ bool ModuleRack::serveWithEpoll(int epoll)
             pollfd* module = &fds[2 * i];
             m_modules[i]->prepareWait(module, &wakeAt);
             const int fd = module[1].fd;
-            const std::uint32_t events = fd < 0 ? 0 : (module[1].events & POLLOUT) ? EPOLLIN | EPOLLOUT : EPOLLIN;
+            const std::uint32_t events = fd < 0 ? 0 : (module[1].events & POLLOUT) ? EPOLLIN | EPOLLOUT
+                                                                                   : EPOLLIN;
             Watched& watched = terminals[i];
             // A closed terminal left the set as it was closed; its number is not used again.
             if (fd >= 0 && fd == watched.fd && events != watched.events) {
@@ -140,7 +141,7 @@ bool ModuleRack::serveWithEpoll(int epoll)
         }
         for (const std::size_t module : woken) {
             if (fds[2 * module].revents == 0 && fds[2 * module + 1].revents == 0)
-                continue;  // served already: both its descriptors were ready
+                continue; // served already: both its descriptors were ready
             m_modules[module]->serveReady(&fds[2 * module]);
             fds[2 * module].revents = fds[2 * module + 1].revents = 0;
         }

@@ -32,7 +32,7 @@ public:
 
 private:
     void serve();
-    bool serveWithEpoll(int epoll);  // false when this kernel cannot
+    bool serveWithEpoll(int epoll); // false when this kernel cannot
     void serveWithPoll();
 
     std::vector<std::unique_ptr<ModuleSimulator>> m_modules;

@@ -36,7 +36,7 @@ const std::vector<std::uint8_t> kNoise = {0x00, 0x5A, 0x13, 0x5A, 0xA5, 0x80, 0x
 
 std::vector<std::uint8_t> reportFrame()
 {
-    return encodeFrame(Frame{kModuleFlag, 0, CMD_REPORT, {1, 3}});  // somebody at gate 3
+    return encodeFrame(Frame{kModuleFlag, 0, CMD_REPORT, {1, 3}}); // somebody at gate 3
 }
 
 } // namespace
@@ -44,7 +44,7 @@ std::vector<std::uint8_t> reportFrame()
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
     : m_options(std::move(options)),
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
-                          m_options.noBatchReads},
+                           m_options.noBatchReads},
               m_options.identity, m_options.scene),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
@@ -66,7 +66,7 @@ bool ModuleSimulator::start(std::string* error)
 
 bool ModuleSimulator::open(std::string* error)
 {
-    termios raw {};
+    termios raw{};
     cfmakeraw(&raw);
     raw.c_cflag |= CS8 | CREAD | CLOCAL;
     // A new slave echoes and turns line feeds into CR LF unless it starts raw.

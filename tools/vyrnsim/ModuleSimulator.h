@@ -25,28 +25,32 @@ struct timespec;
 namespace vyrn::sim {
 
 // Bytes the module sends without end, whatever it is asked.
-enum class SimulatorFlood { None, Noise, Reports };
+enum class SimulatorFlood {
+    None,
+    Noise,
+    Reports
+};
 
 struct SimulatorOptions
 {
-    int refuseWrite = 0;          // refuse the n-th parameter write (from 1); 0 none
-    int answerLimit = -1;         // answer this many requests, then fall silent; -1 always answer
-    int badCrcAnswer = 0;         // send the n-th answer (from 1) with a broken CRC; 0 none
-    int dropAnswer = 0;           // never send the n-th answer (from 1); 0 none
-    int faultRun = 1;             // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
-    bool ignoreExit = false;      // leave EXIT_CONFIG unanswered and stay in configuration mode
-    int misreadGate = -1;         // reading gate G's threshold back gives another value; -1 none
-    bool noBatches = false;       // say version 3 but answer the batch commands "unknown command"
-    bool noBatchReads = false;    // the same for GET_PARAMS alone
-    bool noise = false;           // noise bytes, a stale answer and a REPORT before every answer
-    int paceBitsPerSecond = 0;    // deliver bytes as a line at this speed would; 0 at once
-    int latencyMs = 0;            // hold the module's bytes as a USB adapter's latency timer does; 0 none
-    int vanishAfterFrames = -1;   // serve this many requests, close the terminal on the next; -1 never
-    int answerDelayMs = 0;        // think this long before answering
-    int writeDelayMs = 0;         // think this much longer before answering a parameter write
-    int slowWrite = 0;            // only the n-th parameter write (from 1) is slow; 0 every one
-    SimulatorFlood flood = SimulatorFlood::None;  // fill the line as fast as the tool reads
-    std::string logPath;          // one JSON line per accepted write; empty: none
+    int refuseWrite = 0;                         // refuse the n-th parameter write (from 1); 0 none
+    int answerLimit = -1;                        // answer this many requests, then fall silent; -1 always answer
+    int badCrcAnswer = 0;                        // send the n-th answer (from 1) with a broken CRC; 0 none
+    int dropAnswer = 0;                          // never send the n-th answer (from 1); 0 none
+    int faultRun = 1;                            // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
+    bool ignoreExit = false;                     // leave EXIT_CONFIG unanswered and stay in configuration mode
+    int misreadGate = -1;                        // reading gate G's threshold back gives another value; -1 none
+    bool noBatches = false;                      // say version 3 but answer the batch commands "unknown command"
+    bool noBatchReads = false;                   // the same for GET_PARAMS alone
+    bool noise = false;                          // noise bytes, a stale answer and a REPORT before every answer
+    int paceBitsPerSecond = 0;                   // deliver bytes as a line at this speed would; 0 at once
+    int latencyMs = 0;                           // hold the module's bytes as a USB adapter's latency timer does; 0 none
+    int vanishAfterFrames = -1;                  // serve this many requests, close the terminal on the next; -1 never
+    int answerDelayMs = 0;                       // think this long before answering
+    int writeDelayMs = 0;                        // think this much longer before answering a parameter write
+    int slowWrite = 0;                           // only the n-th parameter write (from 1) is slow; 0 every one
+    SimulatorFlood flood = SimulatorFlood::None; // fill the line as fast as the tool reads
+    std::string logPath;                         // one JSON line per accepted write; empty: none
     RadarModuleIdentity identity = simulatedIdentity();
     Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
@@ -113,7 +117,7 @@ private:
     void serve();
     // One turn of serving: what to wait for (and until when), then what to do once woken.
     void prepareWait(pollfd fds[2], std::optional<std::chrono::steady_clock::time_point>* wakeAt);
-    bool serveReady(const pollfd fds[2]);  // false once stopping
+    bool serveReady(const pollfd fds[2]); // false once stopping
     static timespec* pollTimeout(std::optional<std::chrono::steady_clock::time_point> wakeAt,
                                  timespec* timeout);
     void receive(std::chrono::steady_clock::time_point now);
@@ -132,31 +136,31 @@ private:
     SimulatorOptions m_options;
     std::string m_devicePath;
     int m_master = -1;
-    int m_slave = -1;    // held open so the terminal lives between the tool's sessions
-    int m_wake = -1;     // eventfd that ends serve()
+    int m_slave = -1; // held open so the terminal lives between the tool's sessions
+    int m_wake = -1;  // eventfd that ends serve()
     std::thread m_thread;
     std::FILE* m_log = nullptr;
 
-    mutable std::mutex m_mutex;  // guards the model, the records and the counters
+    mutable std::mutex m_mutex; // guards the model, the records and the counters
     ModuleModel m_model;
     std::vector<WriteRecord> m_writes;
     int m_frames = 0;
     int m_answers = 0;
     int m_setParams = 0;
-    std::map<std::uint16_t, int> m_requests;  // by command
+    std::map<std::uint16_t, int> m_requests; // by command
     int m_powerCycles = 0;
     std::atomic<bool> m_vanished{false};
-    std::atomic<bool> m_served{false};  // a thread, its own or a rack's, serves the terminal
+    std::atomic<bool> m_served{false}; // a thread, its own or a rack's, serves the terminal
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_vanishRequested{false};
     std::atomic<bool> m_powerCycleRequested{false};
-    std::condition_variable m_vanishedChanged;  // also told of each power cycle done
+    std::condition_variable m_vanishedChanged; // also told of each power cycle done
 
     // Owned by the serving thread.
     device::protocol::FrameDecoder m_decoder;
     std::vector<Pending> m_pending;
-    UsbLatency m_usb;  // used when latencyMs > 0
-    std::vector<std::uint8_t> m_flood;  // the rest of a flood chunk, sent before anything else
+    UsbLatency m_usb;                  // used when latencyMs > 0
+    std::vector<std::uint8_t> m_flood; // the rest of a flood chunk, sent before anything else
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
     std::chrono::steady_clock::time_point m_nextFrame{};

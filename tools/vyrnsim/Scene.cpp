@@ -106,7 +106,7 @@ bool parseTarget(const std::string& text, SceneTarget* target, std::string* erro
         || !std::isfinite(t.from) || !std::isfinite(t.to) || t.start < 0 || t.end <= t.start
         || t.from < 0 || t.to < 0) {
         *error = "not a target: \"" + text + "\" (walk START END FROM TO, stand|sit START END AT;"
-                 " seconds, metres, START < END)";
+                                             " seconds, metres, START < END)";
         return false;
     }
     *target = t;

@@ -12,7 +12,11 @@
 
 namespace vyrn::sim {
 
-enum class TargetKind { Walk, Stand, Sit };
+enum class TargetKind {
+    Walk,
+    Stand,
+    Sit
+};
 
 // One person between `start` and `end` seconds of scene time, moving evenly from `from`
 // to `to` metres (the same for one who stands or sits).
@@ -29,7 +33,7 @@ struct SceneTarget
 struct Scene
 {
     std::uint64_t seed = 1;
-    double loopSeconds = 0;  // the timeline starts again after this long; 0: it does not
+    double loopSeconds = 0; // the timeline starts again after this long; 0: it does not
     std::vector<SceneTarget> targets;
 };
 

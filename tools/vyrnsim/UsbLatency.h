@@ -40,8 +40,8 @@ private:
     void hold(std::uint8_t byte, Clock::time_point at);
 
     Clock::duration m_latency;
-    std::deque<Packet> m_closed;          // released at their time, in order
-    std::optional<Packet> m_open;         // filling; released at its deadline unless filled
+    std::deque<Packet> m_closed;  // released at their time, in order
+    std::optional<Packet> m_open; // filling; released at its deadline unless filled
 };
 
 } // namespace vyrn::sim

@@ -165,8 +165,7 @@ int main(int argc, char** argv)
             if (!parseCount(value, &gate) || gate > 15)
                 return usageError(std::string("--misread-gate takes a gate from 0 to 15, not ") + value);
             options.misreadGate = gate;
-        }
-        else if (arg == "--pace")
+        } else if (arg == "--pace")
             ok = parseCount(value, &options.paceBitsPerSecond);
         else if (arg == "--latency")
             ok = parseCount(value, &options.latencyMs) && options.latencyMs <= 60000;
@@ -183,16 +182,14 @@ int main(int argc, char** argv)
             if (!parseCount(value, &version) || version < 1 || version > vyrn::device::protocol::kProtocolVersion)
                 return usageError(std::string("--protocol takes 1, 2 or 3, not ") + value);
             options.identity.protocolVersion = static_cast<std::uint16_t>(version);
-        }
-        else if (arg == "--serial") {
+        } else if (arg == "--serial") {
             char* end = nullptr;
             errno = 0;
             const unsigned long long v = std::strtoull(value, &end, 0);
             if (!*value || *end || errno || v > 0xFFFFFFFFull || *value == '-')
                 return usageError(std::string("--serial takes a 32-bit number, not ") + value);
             options.identity.serialNumber = static_cast<std::uint32_t>(v);
-        }
-        else if (arg == "--frame-ms")
+        } else if (arg == "--frame-ms")
             ok = parseCount(value, &options.frameMs);
         else if (arg == "--seed")
             ok = parseCount(value, &seed);
@@ -200,23 +197,20 @@ int main(int argc, char** argv)
             int seconds = 0;
             ok = parseCount(value, &seconds);
             loop = seconds;
-        }
-        else if (arg == "--target") {
+        } else if (arg == "--target") {
             SceneTarget target;
             std::string error;
             if (!parseTarget(value, &target, &error))
                 return usageError(error);
             targets.push_back(target);
-        }
-        else if (arg == "--scene") {
+        } else if (arg == "--scene") {
             std::string text, error;
             if (const FileStatus read = readRegularFile(value, text); !read.ok())
                 return usageError(std::string("cannot read the scene ") + value + ": " + read.cause());
             fileScene.emplace();
             if (!parseScene(text, &*fileScene, &error))
                 return usageError(std::string(value) + ": " + error);
-        }
-        else if (arg == "--flood") {
+        } else if (arg == "--flood") {
             const std::string kind = value;
             if (kind == "noise")
                 options.flood = SimulatorFlood::Noise;
@@ -224,8 +218,7 @@ int main(int argc, char** argv)
                 options.flood = SimulatorFlood::Reports;
             else
                 return usageError("--flood takes noise or reports, not " + kind);
-        }
-        else
+        } else
             return usageError("unknown option: " + arg);
         if (!ok)
             return usageError("not a count: " + arg + " " + value);
@@ -263,7 +256,8 @@ int main(int argc, char** argv)
     }
     const ModuleSimulator& simulator = rack.module(0);
     if (!link.empty()) {
-        struct stat st {};
+        struct stat st
+        {};
         if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             unlink(link.c_str());
         if (symlink(simulator.devicePath().c_str(), link.c_str()) != 0) {

@@ -75,7 +75,7 @@ int shootStation(const std::filesystem::path& folder, const QString& out)
 {
     const std::filesystem::path fixture = folder / "fixture";
     std::error_code ignored;
-    std::filesystem::remove_all(fixture, ignored);  // links to the terminals of an earlier run
+    std::filesystem::remove_all(fixture, ignored); // links to the terminals of an earlier run
     std::filesystem::create_directories(fixture);
     std::vector<std::unique_ptr<ModuleSimulator>> modules;
     const auto plug = [&](const char* name, SimulatorOptions simulated, std::uint32_t serial) {

@@ -7,11 +7,11 @@ namespace vyrn::ui::balloon {
 
 namespace {
 
-constexpr int TextPad = 2;      // a title or text rectangle is 2 px wider and taller than its glyphs
+constexpr int TextPad = 2; // a title or text rectangle is 2 px wider and taller than its glyphs
 constexpr int CloseSize = 20;
-constexpr int CloseInset = 10;  // from the right edge
+constexpr int CloseInset = 10; // from the right edge
 constexpr int TailLeft = 20;
-constexpr int TailBase = 20;    // the body starts where the tail ends
+constexpr int TailBase = 20; // the body starts where the tail ends
 constexpr int TailRight = 40;
 constexpr int ErrorCrossInset = 8;
 constexpr int CloseCrossInset = 6;

@@ -14,7 +14,7 @@ namespace vyrn::ui::balloon {
 constexpr int FirstMessageTop = 32;
 constexpr int IconLeft = 14;
 constexpr int IconSize = 30;
-constexpr int ColumnLeft = 54;     // titles and texts, whether or not there is an icon
+constexpr int ColumnLeft = 54; // titles and texts, whether or not there is an icon
 constexpr int MessageGap = 8;
 constexpr int BottomMargin = 6;
 constexpr int RightMargin = 40;
@@ -59,7 +59,12 @@ struct BodyOutline
 };
 BodyOutline bodyOutlineFor(int width, int height);
 
-enum class IconKind { None, Information, Warning, Error };
+enum class IconKind {
+    None,
+    Information,
+    Warning,
+    Error
+};
 IconKind iconKindOf(int kind);
 
 std::array<Point, 3> warningTriangle(const Rect& icon);

@@ -29,13 +29,18 @@ struct BalloonActions
 class BalloonStateMachine
 {
 public:
-    enum class State { Hidden, CountingDown, Held, Fading };
+    enum class State {
+        Hidden,
+        CountingDown,
+        Held,
+        Fading
+    };
 
     static constexpr int CountdownTimerId = 1;
     static constexpr int FadeTimerId = 2;
     static constexpr std::uint32_t CountdownPeriodMs = 500;
     static constexpr std::uint32_t FadePeriodMs = 100;
-    static constexpr int FadeStep = 17;          // 255 / 17: fully faded after 15 ticks
+    static constexpr int FadeStep = 17;                 // 255 / 17: fully faded after 15 ticks
     static constexpr std::uint32_t LeaveFloorMs = 2000; // time every message keeps after a hold
     static constexpr int Opaque = 255;
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 class QWidget;
-namespace vyrn::ui { class BalloonStateMachine; }
+namespace vyrn::ui {
+class BalloonStateMachine;
+}
 
 class CBalloonWnd
 {

@@ -24,7 +24,7 @@ namespace {
 // set, so a bit's position divided by 3 is the pixel. Runs are then found a word at a time.
 constexpr int PixelsPerWord = 16;
 constexpr std::uint64_t PixelBits = 0x249249249249ULL; // bits 0, 3, ..., 45
-constexpr std::ptrdiff_t BytesPerPixel = 3; // the rows scanned hold three bytes a pixel
+constexpr std::ptrdiff_t BytesPerPixel = 3;            // the rows scanned hold three bytes a pixel
 
 bool isKeyAt(const unsigned char* row, int x)
 {
@@ -85,8 +85,8 @@ std::uint64_t classifyBlock(const unsigned char* p)
         return PixelBits;
     auto mask = [](__m128i a, __m128i b, __m128i c, auto test) {
         return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(a))))
-             | static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(b)))) << 16
-             | static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(c)))) << 32;
+               | static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(b)))) << 16
+               | static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(c)))) << 32;
     };
     const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
     const std::uint64_t red = mask(v0, v1, v2, [&](__m128i v) { return _mm_cmpeq_epi8(v, full); });
@@ -161,8 +161,8 @@ void scanRegionRects(const RgbImageView& image,
             const int base = PixelsPerWord * fullWords;
             // The last 16 pixels of the row hold the tail at their end.
             const std::uint64_t key = fullWords > 0
-                ? classifyBlock(row + BytesPerPixel * (image.width - PixelsPerWord)) >> (3 * (PixelsPerWord - tail))
-                : classifyScalar(row, base, tail);
+                                          ? classifyBlock(row + BytesPerPixel * (image.width - PixelsPerWord)) >> (3 * (PixelsPerWord - tail))
+                                          : classifyScalar(row, base, tail);
             takeWord(key, base, PixelBits & ((1ULL << (3 * tail)) - 1));
         }
         if (open)

@@ -70,8 +70,7 @@ std::optional<char32_t> typedCharacter(const QKeyEvent& event)
 } // namespace
 
 CDigitalEdit::CDigitalEdit(int controlId, QWidget* parent)
-    : QLineEdit(parent)
-    , m_controlId(controlId)
+    : QLineEdit(parent), m_controlId(controlId)
 {
     m_wndBalloon.SetHideOnKillFocus(false);
     setObjectName(QStringLiteral("edit%1").arg(controlId));

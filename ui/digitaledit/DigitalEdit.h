@@ -68,11 +68,11 @@ public:
 private:
     vyrn::ui::DigitalLimitArray m_arrMinValue;
     vyrn::ui::DigitalLimitArray m_arrMaxValue;
-    bool m_bModified = false;   // the user edited the text since the last bound test
-    bool m_bHoldChange = true;  // the box's own change notifications stay inside
-    bool m_bCorrected = false;  // the last bound test put a bound in place of the entry
-    bool m_bTyping = false;     // a typed character is being applied; OnChar judges it
+    bool m_bModified = false;    // the user edited the text since the last bound test
+    bool m_bHoldChange = true;   // the box's own change notifications stay inside
+    bool m_bCorrected = false;   // the last bound test put a bound in place of the entry
+    bool m_bTyping = false;      // a typed character is being applied; OnChar judges it
     bool m_bEditRefused = false; // AcceptEdit refused the edit of the key being handled
-    QString m_lastText;         // the text before the edit being judged
+    QString m_lastText;          // the text before the edit being judged
     int m_controlId;
 };

@@ -52,7 +52,10 @@ bool isNumberText(DigitalValueType type, std::u16string_view text);
 // text, 0 for anything else (as for an empty box).
 double readBoxNumber(DigitalValueType type, std::u16string_view text);
 
-enum class BoundKind { Minimum, Maximum };
+enum class BoundKind {
+    Minimum,
+    Maximum
+};
 
 struct BoundVerdict
 {

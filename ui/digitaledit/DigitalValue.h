@@ -28,12 +28,42 @@ union DigitalValue {
     float f32;
     double f64;
 
-    static DigitalValue fromInt32(std::int32_t v) { DigitalValue c{}; c.i32 = v; return c; }
-    static DigitalValue fromUInt32(std::uint32_t v) { DigitalValue c{}; c.u32 = v; return c; }
-    static DigitalValue fromInt64(std::int64_t v) { DigitalValue c{}; c.i64 = v; return c; }
-    static DigitalValue fromUInt64(std::uint64_t v) { DigitalValue c{}; c.u64 = v; return c; }
-    static DigitalValue fromFloat(float v) { DigitalValue c{}; c.f32 = v; return c; }
-    static DigitalValue fromDouble(double v) { DigitalValue c{}; c.f64 = v; return c; }
+    static DigitalValue fromInt32(std::int32_t v)
+    {
+        DigitalValue c{};
+        c.i32 = v;
+        return c;
+    }
+    static DigitalValue fromUInt32(std::uint32_t v)
+    {
+        DigitalValue c{};
+        c.u32 = v;
+        return c;
+    }
+    static DigitalValue fromInt64(std::int64_t v)
+    {
+        DigitalValue c{};
+        c.i64 = v;
+        return c;
+    }
+    static DigitalValue fromUInt64(std::uint64_t v)
+    {
+        DigitalValue c{};
+        c.u64 = v;
+        return c;
+    }
+    static DigitalValue fromFloat(float v)
+    {
+        DigitalValue c{};
+        c.f32 = v;
+        return c;
+    }
+    static DigitalValue fromDouble(double v)
+    {
+        DigitalValue c{};
+        c.f64 = v;
+        return c;
+    }
 };
 static_assert(sizeof(DigitalValue) == 8, "the value cell is 8 bytes");
 
@@ -41,8 +71,8 @@ struct DigitalLimit
 {
     std::int32_t type = DV_INT32; // value type when the bound was set; recorded only
     DigitalValue value{};
-    double tolerance = 0.0;       // margin for DV_FLOAT and DV_DOUBLE
-    std::string label;            // "MinValue" or "MaxValue"
+    double tolerance = 0.0; // margin for DV_FLOAT and DV_DOUBLE
+    std::string label;      // "MinValue" or "MaxValue"
 };
 
 // Ordered, owning: the setters keep at most one entry each.

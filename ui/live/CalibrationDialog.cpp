@@ -35,7 +35,7 @@ const QColor kFace(0x1d, 0x22, 0x27);
 const QColor kGrid(0x3b, 0x44, 0x4d);
 const QColor kText(0xd4, 0xda, 0xe0);
 const QColor kMeasured(0x3f, 0xa7, 0xd6);
-const QColor kLevelTop(0xff, 0xd5, 0x4f);   // level 10, the most sensitive
+const QColor kLevelTop(0xff, 0xd5, 0x4f); // level 10, the most sensitive
 const QColor kLevelRest(0xb0, 0xb8, 0xc0);
 
 } // namespace
@@ -164,7 +164,7 @@ void CalibrationChart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), kFace);
-    LiveModel scale;  // the live view's logarithmic scale
+    LiveModel scale; // the live view's logarithmic scale
     const QFontMetrics metrics(font());
     const int axis = metrics.horizontalAdvance(QStringLiteral("100k")) + 10;
     const QRect plot = rect().adjusted(axis, metrics.height(), -8, -metrics.height() - 6);
@@ -195,8 +195,7 @@ void CalibrationChart::paintEvent(QPaintEvent*)
     painter.drawRect(plot);
     painter.setPen(kText);
     painter.drawText(QRect(plot.left(), 0, plot.width(), metrics.height()), Qt::AlignLeft,
-                     LiveText::measuredMaximum() + QStringLiteral("  ■   ") + LiveText::level(10) + QStringLiteral(" ━   ") +
-                         LiveText::level(1) + QStringLiteral("…") + LiveText::level(9) + QStringLiteral(" ─"));
+                     LiveText::measuredMaximum() + QStringLiteral("  ■   ") + LiveText::level(10) + QStringLiteral(" ━   ") + LiveText::level(1) + QStringLiteral("…") + LiveText::level(9) + QStringLiteral(" ─"));
 }
 
 } // namespace vyrn::ui

@@ -91,7 +91,8 @@ void LiveModel::setPendingSettings(const DeviceSettings& settings)
 
 int LiveModel::rangeIndex() const
 {
-    const int index = m_actual ? m_actualRange : m_pending ? m_pending->MAX_RANGE_IDX : kGateCount - 1;
+    const int index = m_actual ? m_actualRange : m_pending ? m_pending->MAX_RANGE_IDX
+                                                           : kGateCount - 1;
     return std::clamp(index, -1, kGateCount - 1);
 }
 
@@ -243,8 +244,8 @@ int LiveModel::lastEditableGate() const
 bool LiveModel::levelsCalibrated() const
 {
     return m_levels && std::any_of(m_levels->rows.begin() + 1, m_levels->rows.end(), [&](const config::GateRow& row) {
-        return row != m_levels->rows[0];
-    });
+               return row != m_levels->rows[0];
+           });
 }
 
 std::uint16_t LiveModel::levelThreshold(int g, int level) const

@@ -33,22 +33,22 @@ using LiveFrame = RadarReport;
 
 struct HistoryPoint
 {
-    double time = 0;               // seconds, on the caller's clock: the slot's first frame
-    bool present = false;          // any frame of the slot had presence
-    int strongestGate = -1;        // -1: the frame had no energies
-    std::uint16_t energy = 0;      // that gate's energy
-    double ratio = 0;              // its energy over its threshold (0 without a threshold)
+    double time = 0;          // seconds, on the caller's clock: the slot's first frame
+    bool present = false;     // any frame of the slot had presence
+    int strongestGate = -1;   // -1: the frame had no energies
+    std::uint16_t energy = 0; // that gate's energy
+    double ratio = 0;         // its energy over its threshold (0 without a threshold)
     // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };
 
 struct GateView
 {
     std::uint16_t energy = 0;
-    std::optional<std::uint16_t> actualThreshold;   // read back from the module
-    std::optional<std::uint16_t> pendingThreshold;  // what Apply would write now
-    bool inRange = true;           // within the module's farthest range
-    bool detecting = false;        // in range and above its actual threshold
-    bool nearest = false;          // the gate the module named nearest
+    std::optional<std::uint16_t> actualThreshold;  // read back from the module
+    std::optional<std::uint16_t> pendingThreshold; // what Apply would write now
+    bool inRange = true;                           // within the module's farthest range
+    bool detecting = false;                        // in range and above its actual threshold
+    bool nearest = false;                          // the gate the module named nearest
 };
 
 // What the main window's level boxes choose from: the calibrated rows (rows[0] = level 1)
@@ -62,7 +62,10 @@ struct LevelChoices
 class LiveModel
 {
 public:
-    enum class Scale { Logarithmic, Linear };
+    enum class Scale {
+        Logarithmic,
+        Linear
+    };
 
     // A version-1 module sends presence only; the view then has no bars.
     void setEngineeringAvailable(bool available) { m_engineering = available; }
@@ -146,8 +149,8 @@ private:
     std::optional<config::GateRow> m_actual;
     int m_actualRange = -1;
     std::optional<int> m_actualDelay;
-    std::optional<int> m_actualRangeRead;  // as read, before clamping to the gates
-    std::uint32_t m_quietFrames = 0;  // frames in a row with presence and no detecting gate
+    std::optional<int> m_actualRangeRead; // as read, before clamping to the gates
+    std::uint32_t m_quietFrames = 0;      // frames in a row with presence and no detecting gate
     bool m_quietSinceFirstFrame = false;
     std::optional<config::DeviceSettings> m_pending;
     std::optional<LevelChoices> m_levels;

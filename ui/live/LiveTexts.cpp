@@ -95,12 +95,14 @@ QString proposalTitle() { return tr("Calibrated thresholds"); }
 QString proposalIntro(int frames)
 {
     return tr("Proposed threshold rows from %1 frames of the empty room. Accept stores them "
-              "in appConfig.xml; the presets then use them at the next Apply.").arg(frames);
+              "in appConfig.xml; the presets then use them at the next Apply.")
+        .arg(frames);
 }
 QString proposalRefused(int frames)
 {
     return tr("Threshold rows from %1 frames. They cannot be accepted: they would make the module "
-              "overlook what was in the field.").arg(frames);
+              "overlook what was in the field.")
+        .arg(frames);
 }
 QString fieldPresence(int presence, int frames)
 {

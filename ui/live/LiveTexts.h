@@ -6,7 +6,7 @@
 
 namespace vyrn::ui::LiveText {
 QString caption();
-QString liveButton();          // the main window's button that opens the view
+QString liveButton(); // the main window's button that opens the view
 QString present();
 QString absent();
 QString waiting();

@@ -179,7 +179,8 @@ LiveView::GateShown LiveView::gateShown(int gate) const
 LiveView::ReadoutShown LiveView::readoutShown() const
 {
     const auto left = m_model.holdingSecondsLeft();
-    const int holding = !m_model.holding() ? -1 : left ? static_cast<int>(std::lround(*left * 10)) : 0;
+    const int holding = !m_model.holding() ? -1 : left ? static_cast<int>(std::lround(*left * 10))
+                                                       : 0;
     return {m_model.hasFrame(), m_model.hasFrame() && m_model.present(), m_model.nearestGate(), holding};
 }
 
@@ -201,7 +202,7 @@ void LiveView::paintEvent(QPaintEvent* event)
         m_gatesShown.fill({});
         m_readoutShown = {};
         if (event->region() != QRegion(rect()))
-            update();  // the rest shows the old one
+            update(); // the rest shows the old one
     }
     const QRegion& region = event->region();
     const qreal ratio = m_background.devicePixelRatio();

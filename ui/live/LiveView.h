@@ -109,15 +109,15 @@ private:
         int pendingY = -1;
         bool nearest = false;
         bool focused = false;
-        int dropLevel = -1;  // where a drag would drop the marker
+        int dropLevel = -1; // where a drag would drop the marker
         bool operator==(const GateShown&) const = default;
     };
     struct ReadoutShown
     {
         bool hasFrame = false;
         bool present = false;
-        int nearest = -2;  // -2: not painted yet
-        int holdingTenths = -1;  // the countdown as shown; -1: not holding
+        int nearest = -2;       // -2: not painted yet
+        int holdingTenths = -1; // the countdown as shown; -1: not holding
         bool operator==(const ReadoutShown&) const = default;
     };
 

@@ -79,7 +79,8 @@ public:
         auto found = m_gates.find(index);
         if (found == m_gates.end())
             found = m_gates.emplace(index, QAccessible::registerAccessibleInterface(
-                                               new GateAccessible(static_cast<LiveView*>(widget()), index))).first;
+                                               new GateAccessible(static_cast<LiveView*>(widget()), index)))
+                        .first;
         return QAccessible::accessibleInterface(found->second);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -120,8 +121,7 @@ QAccessibleInterface* liveViewAccessibleFactory(const QString& className, QObjec
         return new LiveViewAccessible(static_cast<QWidget*>(object));
     // A plain widget is a client area (a filler to a screen reader); the live window is a
     // window, named by its title.
-    if (className == QLatin1String(LiveWindow::staticMetaObject.className()) && object && object->isWidgetType() &&
-        static_cast<QWidget*>(object)->isWindow())
+    if (className == QLatin1String(LiveWindow::staticMetaObject.className()) && object && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
@@ -146,7 +146,8 @@ void LiveView::announce()
 
 QString LiveView::accessibleHeadline() const
 {
-    QString state = !m_model.hasFrame() ? LiveText::waiting() : m_model.present() ? LiveText::present() : LiveText::absent();
+    QString state = !m_model.hasFrame() ? LiveText::waiting() : m_model.present() ? LiveText::present()
+                                                                                  : LiveText::absent();
     QString text = LiveText::chartName() + QStringLiteral(": ") + state;
     if (m_model.hasFrame()) {
         text += QStringLiteral(". ") + nearestLine();

@@ -145,7 +145,8 @@ void LiveView::drawGateLabel(QPainter& painter, const Layout& l, int gate, bool 
     QFont labelFont = font();
     labelFont.setBold(nearest);
     painter.setFont(labelFont);
-    painter.setPen(nearest ? kBarDetecting : gate <= m_model.rangeIndex() ? kText : kDimText);
+    painter.setPen(nearest ? kBarDetecting : gate <= m_model.rangeIndex() ? kText
+                                                                          : kDimText);
     const GateSpan span = GateBounds(gate, m_model.gateDistance());
     const QString metres = QString::number(span.lower, 'f', 2);
     const bool roomy = QFontMetrics(labelFont).horizontalAdvance(metres) + 4 < label.width();

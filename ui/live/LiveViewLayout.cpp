@@ -36,7 +36,8 @@ const LiveView::Layout& LiveView::layout() const
                    l.bars.bottom() - l.labelHeight - 2 - plotTop);
 
     const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
-                                    metrics.horizontalAdvance(LiveText::historyTitle())) + 16;
+                                    metrics.horizontalAdvance(LiveText::historyTitle()))
+                           + 16;
     // Room on the left for the ratio scale, below for the time axis.
     const int scaleWidth = metrics.horizontalAdvance(QStringLiteral("×0.01")) + 8;
     const int axisHeight = metrics.height() + 2;

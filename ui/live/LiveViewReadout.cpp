@@ -40,7 +40,8 @@ void LiveView::drawReadout(QPainter& painter, const Layout& l) const
     painter.setFont(stateFont);
     const QRect stateRect(lampRect.right() + 12, area.top(), area.width() / 3, area.height());
     painter.drawText(stateRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     !m_model.hasFrame() ? LiveText::waiting() : present ? LiveText::present() : LiveText::absent());
+                     !m_model.hasFrame() ? LiveText::waiting() : present ? LiveText::present()
+                                                                         : LiveText::absent());
 
     if (m_model.hasFrame()) {
         QFont medium = font();

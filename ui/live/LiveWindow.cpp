@@ -332,9 +332,11 @@ void LiveWindow::takeReport(const RadarReport& report)
         const QString cause = QString::fromStdString(m_recorder.error());
         stopRecording();
         // Told after the drain: a message box's own event loop would drain again inside it.
-        QMetaObject::invokeMethod(this, [this, cause] {
-            showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + cause);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, cause] {
+                showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + cause);
+            },
+            Qt::QueuedConnection);
     }
     if (m_measuring) {
         m_measuring->add(report);

@@ -148,10 +148,10 @@ private:
     QElapsedTimer m_recordClock;
     int m_calibrationSeconds = ops::kDefaultCalibrationSeconds;
     std::optional<ops::MaximaCollector> m_measuring;
-    int m_measureFrames = 0;  // the frames of m_calibrationSeconds
+    int m_measureFrames = 0; // the frames of m_calibrationSeconds
     int m_countdownSeconds = 5;
     Clock m_calibrationClock;
-    qint64 m_countdownStart = -1;  // -1: not counting down
+    qint64 m_countdownStart = -1; // -1: not counting down
     qint64 m_measureStart = 0;
 
     LiveView* m_view = nullptr;
@@ -160,8 +160,8 @@ private:
     QPushButton* m_calibrate = nullptr;
     QPushButton* m_pause = nullptr;
     QLabel* m_status = nullptr;
-    QLabel* m_values = nullptr;      // the range in force, and the one Apply would write
-    QLabel* m_recordLine = nullptr;  // recording: elapsed time and frames; then its summary
+    QLabel* m_values = nullptr;     // the range in force, and the one Apply would write
+    QLabel* m_recordLine = nullptr; // recording: elapsed time and frames; then its summary
     QTimer* m_recordTick = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_drainTimer = nullptr;

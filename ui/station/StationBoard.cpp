@@ -79,7 +79,8 @@ void StationBoard::addRow(StationRow row)
 void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, const std::string& time)
 {
     StationTile& t = tile(r.port);
-    t.state = !entry.logged ? TileState::NotLogged : entry.pass ? TileState::Pass : TileState::Fail;
+    t.state = !entry.logged ? TileState::NotLogged : entry.pass ? TileState::Pass
+                                                                : TileState::Fail;
     t.serial = entry.serial;
     t.repeated = entry.repeated;
     t.error = r.error;
@@ -95,7 +96,7 @@ void StationBoard::configured(const ModuleResult& r, const StationEntry& entry, 
     else if (!entry.pass)
         ++m_failed;
     else if (!entry.serial || m_passedSerials.insert(*entry.serial).second)
-        ++m_passed;  // without a serial number a pass cannot be matched to an earlier one
+        ++m_passed; // without a serial number a pass cannot be matched to an earlier one
     addRow(StationRow{time, r.port, t.state, t.serial, t.detail, t.cause, t.error, t.failure});
 }
 
@@ -106,8 +107,7 @@ void StationBoard::silent(const std::string& port, const StationEntry& entry, co
     t.detail = entry.logged ? std::string("no answer: the port is there but no module answers on it") : entry.cause;
     t.silentPort = true;
     (entry.logged ? m_noAnswer : m_notLogged)++;
-    addRow(StationRow{time, port, t.state, std::nullopt, t.detail, FailCause::None, {}, ops::ApplyState::NotConnected,
-                      true});
+    addRow(StationRow{time, port, t.state, std::nullopt, t.detail, FailCause::None, {}, ops::ApplyState::NotConnected, true});
 }
 
 void StationBoard::portProblem(const std::string& port, const RadarDeviceError& error)
@@ -127,8 +127,7 @@ void StationBoard::stillPassed(const ModuleResult& r, const std::string& time)
     t.passedBefore = true;
     t.detail = "passed before with these settings and reads them back; not configured again";
     ++m_passedBefore;
-    addRow(StationRow{time, r.port, TileState::Pass, t.serial, t.detail, FailCause::None, {},
-                      ops::ApplyState::NotConnected, false, true});
+    addRow(StationRow{time, r.port, TileState::Pass, t.serial, t.detail, FailCause::None, {}, ops::ApplyState::NotConnected, false, true});
 }
 
 void StationBoard::checked(const std::string& port, PortCheck check)

@@ -16,10 +16,25 @@
 namespace vyrn::ui {
 
 // NotLogged: the record could not be written; whatever the module holds, it is no pass.
-enum class TileState { Waiting, Working, Pass, Fail, NoAnswer, NotLogged };
+enum class TileState {
+    Waiting,
+    Working,
+    Pass,
+    Fail,
+    NoAnswer,
+    NotLogged
+};
 
 // Why a module failed, as the window words it; `detail` keeps the exact technical cause.
-enum class FailCause { None, NotOpened, Refused, WentAway, StillInConfig, ReadsBackWrong, VerifyIncomplete };
+enum class FailCause {
+    None,
+    NotOpened,
+    Refused,
+    WentAway,
+    StillInConfig,
+    ReadsBackWrong,
+    VerifyIncomplete
+};
 
 struct StationTile
 {
@@ -29,17 +44,17 @@ struct StationTile
     int total = 0;
     std::optional<std::uint32_t> serial;
     FailCause cause = FailCause::None;
-    RadarDeviceError error;  // for NotOpened
-    ops::ApplyState failure = ops::ApplyState::NotConnected;  // what a failed apply left on the module
+    RadarDeviceError error;                                  // for NotOpened
+    ops::ApplyState failure = ops::ApplyState::NotConnected; // what a failed apply left on the module
     std::string detail;
     bool repeated = false;
-    bool silentPort = false;  // NotLogged: the record was of a port on which nothing answered
-    bool passedBefore = false;  // Pass: it passed before a restart, and was not configured again
+    bool silentPort = false;   // NotLogged: the record was of a port on which nothing answered
+    bool passedBefore = false; // Pass: it passed before a restart, and was not configured again
 };
 
 struct StationRow
 {
-    std::string time;  // local, hh:mm:ss
+    std::string time; // local, hh:mm:ss
     std::string port;
     TileState result = TileState::Pass;
     std::optional<std::uint32_t> serial;
@@ -72,12 +87,12 @@ public:
     void checked(const std::string& port, ops::PortCheck check);
 
     const std::vector<StationTile>& tiles() const { return m_tiles; }
-    const std::deque<StationRow>& rows() const { return m_rows; }  // newest first
-    int passed() const { return m_passed; }  // modules: a serial number that passes again counts once
+    const std::deque<StationRow>& rows() const { return m_rows; } // newest first
+    int passed() const { return m_passed; }                       // modules: a serial number that passes again counts once
     int failed() const { return m_failed; }
     int noAnswer() const { return m_noAnswer; }
-    int notLogged() const { return m_notLogged; }  // counted apart from passed and failed
-    int passedBefore() const { return m_passedBefore; }  // counted apart: they have no record of this run
+    int notLogged() const { return m_notLogged; }       // counted apart from passed and failed
+    int passedBefore() const { return m_passedBefore; } // counted apart: they have no record of this run
     int inProgress() const;
 
 private:

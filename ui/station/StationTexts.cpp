@@ -122,9 +122,9 @@ QString cause(const StationTile& tile, int speed)
     if (tile.state != TileState::NotLogged)
         return words;
     // What the module holds still matters to whoever takes it out of the fixture.
-    const QString what = tile.silentPort         ? silentPort()
-                         : words.isEmpty()        ? tr("The module took the configuration.")
-                                                  : words;
+    const QString what = tile.silentPort   ? silentPort()
+                         : words.isEmpty() ? tr("The module took the configuration.")
+                                           : words;
     return tr("The result could not be written to the log.") + QLatin1Char(' ') + what;
 }
 QString repeated() { return tr("This serial number was configured before in this run."); }

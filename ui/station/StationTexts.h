@@ -10,7 +10,7 @@ namespace vyrn::ui {
 
 namespace StationText {
 QString caption();
-QString stationButton();  // the main window's button that opens it
+QString stationButton(); // the main window's button that opens it
 QString settingsLabel();
 QString portsDirLabel();
 QString portsLabel();

@@ -155,7 +155,7 @@ public:
         layout->addWidget(m_serial);
         layout->addWidget(m_cause);
         layout->addStretch(1);
-        setFocusPolicy(Qt::TabFocus);  // a screen reader reaches each tile
+        setFocusPolicy(Qt::TabFocus); // a screen reader reaches each tile
     }
 
     void show(const StationTile& tile, int speed)
@@ -230,8 +230,7 @@ private:
         const QMargins margins = contentsMargins() + layout()->contentsMargins();
         setMinimumWidth(std::max(kTileWidth, static_cast<int>(std::ceil(smallest * widest / 100))
                                                  + margins.left() + margins.right() + 2));
-        const qreal fitting = 100 * (contentsRect().width() - layout()->contentsMargins().left()
-                                     - layout()->contentsMargins().right() - 2) / widest;
+        const qreal fitting = 100 * (contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right() - 2) / widest;
         // A little short of the whole width: the metrics at 100 px round differently.
         const int pixels = std::max(static_cast<int>(std::ceil(smallest)), static_cast<int>(std::floor(fitting * 0.95)));
         if (m_state->font().pixelSize() != pixels) {
@@ -431,7 +430,7 @@ void StationWindow::setChoice(const StationChoice& c)
 StationChoice StationWindow::choice() const
 {
     return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
-                         m_operator->text(), m_batch->text(),    m_verify->isChecked()};
+                         m_operator->text(), m_batch->text(), m_verify->isChecked()};
 }
 
 QString StationWindow::statusText() const
@@ -598,7 +597,8 @@ void StationWindow::start()
     showBoard();
     m_thread = std::thread([this] {
         runStation(m_run->job, m_run->ports, m_run->hooks);
-        QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finished(); }, Qt::QueuedConnection);
     });
 }
 
@@ -616,7 +616,7 @@ void StationWindow::finished()
     if (m_thread.joinable())
         m_thread.join();
     const bool logFailed = m_run && m_run->recorder.logFailed();
-    m_run.reset();  // gives the log and the ports back
+    m_run.reset(); // gives the log and the ports back
     setChoosing(true);
     setStatus(logFailed ? StationText::stoppedLogFailed() : StationText::stopped(), logFailed);
     showBoard();

@@ -29,8 +29,8 @@ class StationTileWidget;
 struct StationChoice
 {
     QString settingsPath;
-    QString portsDir;  // the fixture's folder of ports
-    QString ports;     // or the ports, separated by spaces
+    QString portsDir; // the fixture's folder of ports
+    QString ports;    // or the ports, separated by spaces
     QString logPath;
     QString operatorName;
     QString batch;

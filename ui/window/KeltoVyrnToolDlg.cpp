@@ -93,7 +93,7 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
         for (const std::string& typed : splitExtraPorts(currentTypedSerialPorts(m_settings).c_str()))
             given.push_back(typed);
         given.insert(given.end(), m_typedPorts.begin(), m_typedPorts.end());
-        return given;  // the source lists each path once
+        return given; // the source lists each path once
     });
     // An installed program's folder is not the user's to write in.
     if (isInstalledCopy())
@@ -251,7 +251,7 @@ void CKeltoVyrnToolDlg::buildControls()
         button->setAutoDefault(true);
 
     m_connectionWatch = new QTimer(this);
-    m_connectionWatch->setObjectName(QStringLiteral("connectionWatch"));  // for tests to look at
+    m_connectionWatch->setObjectName(QStringLiteral("connectionWatch")); // for tests to look at
     m_connectionWatch->setInterval(kConnectionWatchMs);
     connect(m_connectionWatch, &QTimer::timeout, this, [this] { noticeLostModule(); });
 
@@ -304,7 +304,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
         rangeDelay->addWidget(m_delayLabel, 0, 2);
         rangeDelay->addWidget(m_delay, 0, 3);
         rangeDelay->setColumnStretch(4, 1);
-    } else {       // two rows
+    } else { // two rows
         rangeDelay->addWidget(m_rangeLabel, 0, 0);
         rangeDelay->addWidget(m_rangeList, 0, 1);
         rangeDelay->addWidget(m_delayLabel, 1, 0);

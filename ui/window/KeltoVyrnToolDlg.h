@@ -23,14 +23,20 @@
 #include <vector>
 
 class CDigitalEdit;
-namespace vyrn::ui { class PortList; }
-namespace vyrn::ui { class PortWatcher; }
+namespace vyrn::ui {
+class PortList;
+}
+namespace vyrn::ui {
+class PortWatcher;
+}
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-namespace vyrn::files { class AppConfigDocument; }
+namespace vyrn::files {
+class AppConfigDocument;
+}
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -46,7 +52,7 @@ public:
         QMessageBox::Icon icon;
         QString title;
         QString text;
-        QString detail;  // the cause, when there is one worth telling
+        QString detail; // the cause, when there is one worth telling
         bool topmost;
     };
     using MessagePresenter = std::function<void(QWidget* owner, const Message& message)>;
@@ -113,8 +119,8 @@ signals:
     void portListCompleted();
 
 public slots:
-    void accept() override {}  // Enter applies through the default button instead
-    void reject() override {}  // Escape does nothing; only closing the window ends it
+    void accept() override {} // Enter applies through the default button instead
+    void reject() override {} // Escape does nothing; only closing the window ends it
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -158,17 +164,17 @@ private:
     SaveFileChooser m_chooseExportPath;
     std::filesystem::path m_lastExportFolder;
     vyrn::ops::PortSource m_ports;
-    std::vector<vyrn::ops::FoundPort> m_shownPorts;  // what the list holds, to tell whether a round differs
+    std::vector<vyrn::ops::FoundPort> m_shownPorts; // what the list holds, to tell whether a round differs
     vyrn::ui::PortWatcher* m_portWatcher = nullptr;
     bool m_portsChangedWhileConnected = false;
-    bool m_portListComplete = false;     // a round with the system's list has filled it
-    std::future<void> m_systemListing;   // the first system's list, asked on a thread
-    QString m_baseTitle;           // caption and version, without the port
-    bool m_connected = false;      // the window shows the connected look
-    QString m_openedPort;          // the port of that connection, for its messages
+    bool m_portListComplete = false;   // a round with the system's list has filled it
+    std::future<void> m_systemListing; // the first system's list, asked on a thread
+    QString m_baseTitle;               // caption and version, without the port
+    bool m_connected = false;          // the window shows the connected look
+    QString m_openedPort;              // the port of that connection, for its messages
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
-    std::vector<std::string> m_typedPorts;  // typed into the port box in this session
+    std::vector<std::string> m_typedPorts; // typed into the port box in this session
 
     vyrn::ui::PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;
@@ -193,6 +199,6 @@ private:
     QLabel* m_rangeLabel = nullptr;
     QLabel* m_delayLabel = nullptr;
     QLabel* m_presetLabel = nullptr;
-    QLabel* m_levelsNotice = nullptr;  // shown while the levels are not calibrated
-    QLabel* m_fileNotice = nullptr;    // shown while something of appConfig.xml is not used
+    QLabel* m_levelsNotice = nullptr; // shown while the levels are not calibrated
+    QLabel* m_fileNotice = nullptr;   // shown while something of appConfig.xml is not used
 };

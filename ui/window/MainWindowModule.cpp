@@ -114,20 +114,20 @@ void CKeltoVyrnToolDlg::ToggleConnection()
 {
     // "Disconn." always disconnects, whether or not the module is still there.
     if (m_connected || m_connection.isConnected()) {
-        closeLiveWindow();  // while the port is open, so it can put the module back to basic reports
+        closeLiveWindow(); // while the port is open, so it can put the module back to basic reports
         m_connection.close();
         setConnectedLook(false);
         return;
     }
 
     const std::int32_t speed = readSignedDecimal(m_baudRate->text().toStdString());
-    const QString path = chosenPortPath();  // given to the device library as UTF-8, on every platform
+    const QString path = chosenPortPath(); // given to the device library as UTF-8, on every platform
     const bool typed = !path.isEmpty() && m_portList->findData(path, kPortPathRole) < 0;
     bool opened = false;
     {
         BusyCursor busy;
         opened = path.isEmpty() ? m_connection.openNumber(ModuleConnection::kNoPortNumber, speed)
-                                  : m_connection.open(path.toStdString(), speed);
+                                : m_connection.open(path.toStdString(), speed);
     }
     m_openedPort = path;
     m_openedSpeed = speed;
@@ -209,10 +209,12 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
                                 : WindowText::fileNotSaved(QString::fromStdString(pathText(m_settings.path())),
                                                            QString::fromStdString(m_settings.writeStatus().cause()));
     const auto withUnsaved = [&unsaved](const QString& detail) {
-        return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved : detail + QLatin1Char('\n') + unsaved;
+        return unsaved.isEmpty() ? detail : detail.isEmpty() ? unsaved
+                                                             : detail + QLatin1Char('\n') + unsaved;
     };
     const auto withLine = [](const QString& text, const QString& line) {
-        return line.isEmpty() ? text : text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+        return line.isEmpty() ? text : text.isEmpty() ? line
+                                                      : text + QLatin1Char('\n') + line;
     };
     const auto withEffect = [&result, &withLine](const QString& detail) {
         return withLine(withLine(detail, failureText(result)), contradictionText(result));
@@ -240,8 +242,7 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
                         withLine(WindowText::verified(), contradictionText(result)));
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(pathText(m_settings.path())),
-                                                   QString::fromStdString(m_settings.writeStatus().cause())));
+                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(pathText(m_settings.path())), QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyStop::ReadBackDiffers:
     case ApplyStop::ReadBackFailed:
@@ -289,9 +290,7 @@ void CKeltoVyrnToolDlg::offerModuleValues()
     }
     if (!read.ok) {
         if (!noticeLostModule())
-            m_presentMessage(this, Message{QMessageBox::Warning, LoadString(IDS_NOTE_TITLE),
-                                           WindowText::moduleNotRead(deviceErrorText(read.error, m_openedPort, m_openedSpeed)),
-                                           {}, false});
+            m_presentMessage(this, Message{QMessageBox::Warning, LoadString(IDS_NOTE_TITLE), WindowText::moduleNotRead(deviceErrorText(read.error, m_openedPort, m_openedSpeed)), {}, false});
         return;
     }
     ReadControlsIntoConfig();

@@ -70,9 +70,9 @@ void CKeltoVyrnToolDlg::listSystemPortsInBackground()
 void CKeltoVyrnToolDlg::takeSystemPorts(const std::vector<std::string>& names)
 {
     if (m_portListComplete)
-        return;  // a Refresh or a watcher's round has asked the system since, and is newer
+        return; // a Refresh or a watcher's round has asked the system since, and is newer
     if (m_connected) {
-        m_portsChangedWhileConnected = true;  // as a watcher's round: at the disconnect
+        m_portsChangedWhileConnected = true; // as a watcher's round: at the disconnect
         return;
     }
     followPortRound(m_ports.gather(names).ports);

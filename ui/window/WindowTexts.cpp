@@ -120,7 +120,11 @@ QString verified() { return dialogText("Verified: the module reads back every va
 QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read)
 {
     return dialogText("Gate %1 (%2–%3 m) reads back threshold %4, not %5 as written.")
-        .arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2).arg(read).arg(written);
+        .arg(gate)
+        .arg(lower, 0, 'f', 2)
+        .arg(upper, 0, 'f', 2)
+        .arg(read)
+        .arg(written);
 }
 QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex)
 {
@@ -133,7 +137,10 @@ QString delayReadsBack(std::int32_t writtenFrames, std::int32_t readFrames)
 QString valueReadsBack(const ModuleParameter& parameter, double written, double read)
 {
     return dialogText("%1 reads back as %2 %4, not %3 %4 as written.")
-        .arg(parameterLabel(parameter)).arg(read).arg(written).arg(QString::fromUtf8(parameter.shownUnit));
+        .arg(parameterLabel(parameter))
+        .arg(read)
+        .arg(written)
+        .arg(QString::fromUtf8(parameter.shownUnit));
 }
 QString readBackFailed(const QString& cause)
 {
@@ -155,12 +162,19 @@ QString delayDiffers(double module, double boxes)
 QString gateDiffers(int gate, double lower, double upper, std::int32_t module, std::int32_t boxes)
 {
     return dialogText("Gate %1 (%2–%3 m): threshold %4 on the module, %5 in the boxes")
-        .arg(gate).arg(lower, 0, 'f', 2).arg(upper, 0, 'f', 2).arg(module).arg(boxes);
+        .arg(gate)
+        .arg(lower, 0, 'f', 2)
+        .arg(upper, 0, 'f', 2)
+        .arg(module)
+        .arg(boxes);
 }
 QString valueDiffers(const ModuleParameter& parameter, double module, double boxes)
 {
     return dialogText("%1: %2 %3 on the module, %4 %3 in the boxes")
-        .arg(parameterLabel(parameter)).arg(module).arg(QString::fromUtf8(parameter.shownUnit)).arg(boxes);
+        .arg(parameterLabel(parameter))
+        .arg(module)
+        .arg(QString::fromUtf8(parameter.shownUnit))
+        .arg(boxes);
 }
 QString takeQuestion(bool exact)
 {

@@ -77,7 +77,7 @@ QString apply();
 // While the sensitivity levels are all the same: what that means and how to change it.
 QString uncalibratedLevels();
 // Details of a message whose main text a failure does not change.
-QString configNotSaved(const QString& path, const QString& cause);  // the module took the values
+QString configNotSaved(const QString& path, const QString& cause); // the module took the values
 QString fileNotSaved(const QString& path, const QString& cause);
 // What a failed apply left on the module.
 QString nothingChanged(bool configModeLeft);

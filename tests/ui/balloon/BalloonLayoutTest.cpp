@@ -27,7 +27,11 @@ TEST(BalloonLayout, WorkedExampleIsReproduced)
 
 TEST(BalloonLayout, WidthIsRoundedUpToAMultipleOfFour)
 {
-    struct Case { int textWidth; int width; };
+    struct Case
+    {
+        int textWidth;
+        int width;
+    };
     for (const Case c : {Case{120, 216}, Case{121, 220}, Case{124, 220}, Case{125, 224}}) {
         const Layout layout = layOutMessages({{{80, 19}, {c.textWidth, 12}}});
         EXPECT_EQ(layout.width, c.width) << "text width " << c.textWidth;

@@ -79,8 +79,8 @@ TEST_F(BalloonWindow, ShowsShapedBesideTheFieldAndKeepsTheFocusThere)
     EXPECT_EQ(popup()->windowOpacity(), 1.0);
     const QRegion mask = popup()->mask();
     EXPECT_FALSE(mask.isEmpty());
-    EXPECT_TRUE(mask.contains(QPoint(21, 10)));  // tail
-    EXPECT_FALSE(mask.contains(QPoint(5, 5)));   // beside the tail
+    EXPECT_TRUE(mask.contains(QPoint(21, 10))); // tail
+    EXPECT_FALSE(mask.contains(QPoint(5, 5)));  // beside the tail
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(balloon->CloseRect(), QRect(popup()->width() - 30, 32, 20, 20));

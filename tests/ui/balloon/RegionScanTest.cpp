@@ -73,11 +73,20 @@ Scan scan(const TestImage& image)
 
 TEST(RegionScan, KeyColourTolerance)
 {
-    struct Case { Rgb pixel; bool inside; };
+    struct Case
+    {
+        Rgb pixel;
+        bool inside;
+    };
     const Case cases[] = {
-        {{255, 0, 0}, false},  {{255, 16, 16}, false}, {{255, 16, 0}, false},
-        {{254, 0, 0}, true},   {{255, 17, 0}, true},   {{255, 0, 17}, true},
-        {{0, 0, 0}, true},     {{255, 255, 255}, true},
+        {{255, 0, 0}, false},
+        {{255, 16, 16}, false},
+        {{255, 16, 0}, false},
+        {{254, 0, 0}, true},
+        {{255, 17, 0}, true},
+        {{255, 0, 17}, true},
+        {{0, 0, 0}, true},
+        {{255, 255, 255}, true},
     };
     for (const Case& c : cases) {
         const TestImage image(1, 1, c.pixel);
@@ -150,8 +159,7 @@ TEST(RegionScan, MatchesAPixelByPixelScanOnMixedImages)
 {
     // Colours at the edges of the tolerance, in runs of random length, on widths that
     // leave partial words of the row classification.
-    const Rgb palette[] = {{255, 0, 0},   {255, 16, 16}, {255, 17, 0}, {254, 0, 0},
-                           {255, 0, 17},  {0, 0, 0},     {255, 255, 255}, {255, 16, 0}};
+    const Rgb palette[] = {{255, 0, 0}, {255, 16, 16}, {255, 17, 0}, {254, 0, 0}, {255, 0, 17}, {0, 0, 0}, {255, 255, 255}, {255, 16, 0}};
     std::mt19937 random(7);
     for (int width : {1, 15, 16, 17, 33, 48, 70, 131}) {
         TestImage image(width, 23, kWhite);

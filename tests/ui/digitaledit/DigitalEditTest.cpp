@@ -140,7 +140,12 @@ TEST_F(DigitalEditTest, LeavingWithoutTypingTellsTheParentNothing)
 // sends the one change notification.
 TEST_F(DigitalEditTest, EditsWithoutACharacterAreCheckedWhenLeaving)
 {
-    struct Case { const char* name; std::function<void()> edit; const char* left; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        const char* left;
+    };
     const Case cases[] = {
         {"Delete", [this] { first->setCursorPosition(0); QTest::keyClick(first, Qt::Key_Delete); }, "1"},
         {"context menu paste", [this] { first->end(false); first->paste(); }, "76"},
@@ -228,10 +233,20 @@ TEST_F(DigitalEditTest, PasteTypingWouldRefuseKeepsTheOldText)
     const auto ctrlV = [](CDigitalEdit* b) { QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier); };
     const auto shiftInsert = [](CDigitalEdit* b) { QTest::keyClick(b, Qt::Key_Insert, Qt::ShiftModifier); };
     const auto menuPaste = [](CDigitalEdit* b) { b->paste(); };
-    struct Case { const char* clip; std::function<void(CDigitalEdit*)> paste; };
+    struct Case
+    {
+        const char* clip;
+        std::function<void(CDigitalEdit*)> paste;
+    };
     const Case cases[] = {
-        {"abc", ctrlV}, {"abc", shiftInsert}, {"abc", menuPaste},
-        {"53x", ctrlV}, {"1e1", ctrlV}, {"-5", ctrlV}, {"7.5", ctrlV}, {" 5", ctrlV},
+        {"abc", ctrlV},
+        {"abc", shiftInsert},
+        {"abc", menuPaste},
+        {"53x", ctrlV},
+        {"1e1", ctrlV},
+        {"-5", ctrlV},
+        {"7.5", ctrlV},
+        {" 5", ctrlV},
         {"5\t", ctrlV},
     };
     for (const Case& c : cases) {

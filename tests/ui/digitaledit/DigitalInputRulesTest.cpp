@@ -94,7 +94,12 @@ TEST(CheckCharacter, JudgesEachCharacterByTypeAndResultingText)
 // What a paste put in is judged as if typed at its place; deleting is always accepted.
 TEST(CheckInsertedText, JudgesThePastedCharactersAsTyped)
 {
-    struct Case { DigitalValueType type; std::u16string before, after; bool accepted; };
+    struct Case
+    {
+        DigitalValueType type;
+        std::u16string before, after;
+        bool accepted;
+    };
     const Case cases[] = {
         {DV_UINT32, u"10", u"abc", false},
         {DV_UINT32, u"10", u"53x", false},
@@ -128,13 +133,33 @@ TEST(ReadNumberText, TakesTheLongestDecimalPrefixAndZeroWithoutOne)
         std::u16string text;
         double expected;
     } cases[] = {
-        {u"", 0.0},         {u"-", 0.0},         {u".", 0.0},       {u"-.", 0.0},
-        {u"abc", 0.0},      {u"76", 76.0},       {u"  12abc", 12.0}, {u"\t\n-3.5x", -3.5},
-        {u"+7", 7.0},       {u"5.", 5.0},        {u".5", 0.5},      {u"-.25", -0.25},
-        {u"3-5", 3.0},      {u"1e2", 100.0},     {u"1E-1", 0.1},    {u"1e", 1.0},
-        {u"2e+", 2.0},      {u"1,5", 1.0},       {u"0x1A", 0.0},    {u"nan", 0.0},
-        {u"inf", 0.0},      {u"\u0663", 0.0},    {u"\u3000" u"5", 0.0},
-        {u"00076.50", 76.5}, {u"76.6", 76.6},
+        {u"", 0.0},
+        {u"-", 0.0},
+        {u".", 0.0},
+        {u"-.", 0.0},
+        {u"abc", 0.0},
+        {u"76", 76.0},
+        {u"  12abc", 12.0},
+        {u"\t\n-3.5x", -3.5},
+        {u"+7", 7.0},
+        {u"5.", 5.0},
+        {u".5", 0.5},
+        {u"-.25", -0.25},
+        {u"3-5", 3.0},
+        {u"1e2", 100.0},
+        {u"1E-1", 0.1},
+        {u"1e", 1.0},
+        {u"2e+", 2.0},
+        {u"1,5", 1.0},
+        {u"0x1A", 0.0},
+        {u"nan", 0.0},
+        {u"inf", 0.0},
+        {u"\u0663", 0.0},
+        {u"\u3000"
+         u"5",
+         0.0},
+        {u"00076.50", 76.5},
+        {u"76.6", 76.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -221,16 +246,15 @@ TEST(ValidateText, UnsignedBoxOneToSeventySix)
 
 TEST(IsNumberText, WhatTheTypedCharactersCanMake)
 {
-    struct Case { DigitalValueType type; std::u16string text; bool number; double read; };
+    struct Case
+    {
+        DigitalValueType type;
+        std::u16string text;
+        bool number;
+        double read;
+    };
     const Case cases[] = {
-        {DV_UINT32, u"42", true, 42},      {DV_UINT32, u"-42", false, 0},
-        {DV_INT32, u"-42", true, -42},     {DV_INT32, u"--4", false, 0},
-        {DV_INT32, u"4-2", false, 0},      {DV_INT32, u"4.5", false, 0},
-        {DV_DOUBLE, u"-4.5", true, -4.5},  {DV_DOUBLE, u".5", true, 0.5},
-        {DV_DOUBLE, u"5.", true, 5},       {DV_DOUBLE, u"1.2.3", false, 0},
-        {DV_FLOAT, u"1e1", false, 0},      {DV_DOUBLE, u"-", false, 0},
-        {DV_DOUBLE, u".", false, 0},       {DV_UINT64, u"", false, 0},
-        {DV_INT64, u"+5", false, 0},       {DV_UINT32, u"\u0665", false, 0}, // Arabic-Indic five
+        {DV_UINT32, u"42", true, 42}, {DV_UINT32, u"-42", false, 0}, {DV_INT32, u"-42", true, -42}, {DV_INT32, u"--4", false, 0}, {DV_INT32, u"4-2", false, 0}, {DV_INT32, u"4.5", false, 0}, {DV_DOUBLE, u"-4.5", true, -4.5}, {DV_DOUBLE, u".5", true, 0.5}, {DV_DOUBLE, u"5.", true, 5}, {DV_DOUBLE, u"1.2.3", false, 0}, {DV_FLOAT, u"1e1", false, 0}, {DV_DOUBLE, u"-", false, 0}, {DV_DOUBLE, u".", false, 0}, {DV_UINT64, u"", false, 0}, {DV_INT64, u"+5", false, 0}, {DV_UINT32, u"\u0665", false, 0}, // Arabic-Indic five
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

@@ -11,10 +11,8 @@ namespace {
 TEST(Language, AttributeToLocaleName)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"ENG", "en-US"}, {"eng", "en-US"}, {"CHS", "zh-cn"}, {"chs", "zh-cn"}, {"Cht", "zh-tw"},
-        {"de-DE", "de-DE"}, {"", ""}, {nullptr, ""},
-        {"abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwxyz1234"}, // 30: kept
-        {"abcdefghijklmnopqrstuvwxyz12345", ""},                              // 31: ignored
+        {"ENG", "en-US"}, {"eng", "en-US"}, {"CHS", "zh-cn"}, {"chs", "zh-cn"}, {"Cht", "zh-tw"}, {"de-DE", "de-DE"}, {"", ""}, {nullptr, ""}, {"abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwxyz1234"}, // 30: kept
+        {"abcdefghijklmnopqrstuvwxyz12345", ""},                                                                                                                                                                     // 31: ignored
     };
     for (const auto& [attribute, locale] : cases)
         EXPECT_EQ(localeNameForLanguage(attribute), locale) << (attribute ? attribute : "(null)");

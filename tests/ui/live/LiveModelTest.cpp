@@ -39,7 +39,7 @@ DeviceSettings Pending(int range, GateRow thresholds)
 }
 
 constexpr GateRow kLowRow = {70000, 9000, 1500, 900, 800, 800, 800, 700,
-                             600,   600,  600,  600, 600, 590, 590, 490};
+                             600, 600, 600, 600, 600, 590, 590, 490};
 
 TEST(LiveModelTest, BarsAndMarkersFollowTheFrameAndBothThresholdRows)
 {
@@ -55,11 +55,11 @@ TEST(LiveModelTest, BarsAndMarkersFollowTheFrameAndBothThresholdRows)
         bool inRange, detecting, nearest;
     };
     const Expected table[] = {
-        {0, 20000, 60000, 4464, true, false, false},  // 70000 reaches the module as 4464
+        {0, 20000, 60000, 4464, true, false, false}, // 70000 reaches the module as 4464
         {1, 7000, 6000, 9000, true, true, false},
         {2, 1200, 1000, 1500, true, true, true},
         {3, 500, 600, 900, true, false, false},
-        {4, 600, 550, 800, false, false, false},     // above its threshold, beyond the range
+        {4, 600, 550, 800, false, false, false}, // above its threshold, beyond the range
         {15, 65535, 290, 490, false, false, false},
     };
     for (const Expected& e : table) {
@@ -84,7 +84,7 @@ TEST(LiveModelTest, RangeComesFromTheModuleOnceReadAndFromTheBoxesBefore)
     model.setPendingSettings(Pending(5, kDefaultThresholdRow));
     EXPECT_EQ(model.rangeIndex(), 5);
     EXPECT_FALSE(model.gate(6).inRange);
-    model.setActualThresholds(kDefaultThresholdRow, 31);  // past the last gate: all sixteen
+    model.setActualThresholds(kDefaultThresholdRow, 31); // past the last gate: all sixteen
     EXPECT_EQ(model.rangeIndex(), 15);
     EXPECT_TRUE(model.gate(15).inRange);
     model.clearActualThresholds();
@@ -100,10 +100,10 @@ TEST(LiveModelTest, NoDetectingGateAndNoFrameYet)
     LiveModel model;
     EXPECT_FALSE(model.hasFrame());
     EXPECT_EQ(model.nearestGate(), -1);
-    model.addFrame(Frame(1, kNoGate, {}), 0);  // still present while the delay runs
+    model.addFrame(Frame(1, kNoGate, {}), 0); // still present while the delay runs
     EXPECT_TRUE(model.present());
     EXPECT_EQ(model.nearestGate(), -1);
-    model.addFrame(Frame(0, 16, {}), 0.3);          // a gate number the module cannot have
+    model.addFrame(Frame(0, 16, {}), 0.3); // a gate number the module cannot have
     EXPECT_EQ(model.nearestGate(), -1);
     EXPECT_EQ(model.frameCount(), 2u);
 }
@@ -117,7 +117,7 @@ TEST(LiveModelTest, HoldingCountsTheModulesAbsenceDelayDown)
     DeviceSettings held = Pending(2, kDefaultThresholdRow);
     held.INACTIVE_FRAME_NUM = 4;
     model.setActualSettings(held);
-    model.setPendingSettings(Pending(2, kDefaultThresholdRow));  // 17 in the boxes: not in force
+    model.setPendingSettings(Pending(2, kDefaultThresholdRow)); // 17 in the boxes: not in force
 
     struct Step
     {
@@ -127,14 +127,14 @@ TEST(LiveModelTest, HoldingCountsTheModulesAbsenceDelayDown)
     };
     const Step steps[] = {
         {0, kNoGate, false, std::nullopt},
-        {1, 1, false, std::nullopt},  // somebody at gate 1
+        {1, 1, false, std::nullopt}, // somebody at gate 1
         {1, kNoGate, true, 0.9},
         {1, kNoGate, true, 0.6},
-        {1, 2, false, std::nullopt},  // back again: the count starts anew
+        {1, 2, false, std::nullopt}, // back again: the count starts anew
         {1, kNoGate, true, 0.9},
         {1, kNoGate, true, 0.6},
         {1, kNoGate, true, 0.3},
-        {0, kNoGate, false, std::nullopt},  // the fourth quiet frame: absence
+        {0, kNoGate, false, std::nullopt}, // the fourth quiet frame: absence
     };
     double time = 0;
     for (const Step& step : steps) {
@@ -178,8 +178,8 @@ TEST(LiveModelTest, ModuleRangeAndTheBoxesRange)
     EXPECT_EQ(model.pendingRangeIndex(), 5);
     DeviceSettings held = Pending(20, kDefaultThresholdRow);
     model.setActualSettings(held);
-    EXPECT_EQ(model.actualRangeIndex(), 20);  // as the module holds it
-    EXPECT_EQ(model.rangeIndex(), 15);        // and as far as gates go
+    EXPECT_EQ(model.actualRangeIndex(), 20); // as the module holds it
+    EXPECT_EQ(model.rangeIndex(), 15);       // and as far as gates go
     EXPECT_TRUE(model.showsGates());
 }
 
@@ -194,7 +194,7 @@ TEST(LiveModelTest, HistoryKeepsTheLastMinuteAndTheGateNearestToDetecting)
     const auto& history = model.history();
     ASSERT_FALSE(history.empty());
     EXPECT_DOUBLE_EQ(history.back().time, 149.5);
-    EXPECT_DOUBLE_EQ(history.front().time, 89.5);  // a minute back, both ends included
+    EXPECT_DOUBLE_EQ(history.front().time, 89.5); // a minute back, both ends included
     EXPECT_EQ(history.back().strongestGate, 2);
     EXPECT_EQ(history.back().energy, 1500);
     EXPECT_DOUBLE_EQ(history.back().ratio, 1.5);

@@ -116,7 +116,7 @@ protected:
         window->setMessagePresenter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
             messages.emplace_back(icon, text);
         });
-        window->setCalibrationCountdown(0);  // the countdown's own test runs it
+        window->setCalibrationCountdown(0); // the countdown's own test runs it
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -154,7 +154,7 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
     QTest::mouseClick(button("record"), Qt::LeftButton);
     EXPECT_FALSE(window->recording());
     EXPECT_EQ(button("record")->text(), "Record…");
-    window->takeReport(basic);  // not recorded
+    window->takeReport(basic); // not recorded
     // One line once it stops: what, how long, where.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Recorded 3 frames in \\d+:\\d\\d to frames\\.csv$")).match(indicator->text()).hasMatch())
         << indicator->text().toStdString();
@@ -176,7 +176,7 @@ TEST_F(LiveWindowTest, RecordWritesOneFlushedRowPerFrame)
         const std::size_t comma = line.find(',');
         ASSERT_NE(comma, std::string::npos);
         EXPECT_EQ(line.substr(comma + 1), rows[i]) << i;
-        EXPECT_EQ(line.size() - rows[i].size() - 1, 24u) << line;  // 2026-12-16T01:02:03.456Z
+        EXPECT_EQ(line.size() - rows[i].size() - 1, 24u) << line; // 2026-12-16T01:02:03.456Z
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -435,9 +435,11 @@ TEST_P(CalibrateTest, AcceptStoresTheTenRowsRejectChangesNothing)
     ASSERT_EQ(stored.size(), 1u);
     // Level 10 just above each gate's maximum, level 1 ten times that (at most 65535).
     EXPECT_NE(file.find("ThresholdLevel_9=\"25000, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, 125, \""),
-              std::string::npos) << file;
+              std::string::npos)
+        << file;
     EXPECT_NE(file.find("ThresholdLevel_0=\"65535, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, 1250, \""),
-              std::string::npos) << file;
+              std::string::npos)
+        << file;
     for (int level = 1; level < 9; ++level)
         EXPECT_NE(file.find("ThresholdLevel_" + std::to_string(level) + "=\""), std::string::npos) << level;
     EXPECT_EQ(stored[0][9][1], 125);
@@ -480,7 +482,7 @@ TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
                 energy[static_cast<std::size_t>(c.peakGate)] = 3000;
             const bool present = sent >= 4 && sent < 4 + c.presenceFrames;
             window->takeReport(Engineering(present, present ? 2 : kNoGate, energy));
-            if (++sent == 17)  // the frames of five seconds, the shortest measurement
+            if (++sent == 17) // the frames of five seconds, the shortest measurement
                 frames.stop();
         });
         bool inspected = false;
@@ -503,7 +505,7 @@ TEST_F(LiveWindowTest, AnOccupiedFieldIsNotAcceptedAsBackground)
             }
             QAbstractButton* accept = Named(dialog, "accept");
             EXPECT_FALSE(accept->isEnabled());
-            QTest::mouseClick(accept, Qt::LeftButton);  // does nothing
+            QTest::mouseClick(accept, Qt::LeftButton); // does nothing
             EXPECT_TRUE(dialog->isVisible());
             auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("proposalTable"));
             EXPECT_EQ(table->rowCount(), 16);
@@ -610,7 +612,7 @@ TEST_F(LiveWindowTest, ACountdownLetsThePersonLeaveBeforeMeasuring)
     }
     now = 5000;
     EXPECT_TRUE(QTest::qWaitFor([&] { return label() == "Measuring the empty room…"; }, 10000)) << label().toStdString();
-    for (int i = 0; i < 17; ++i)  // the frames of five seconds
+    for (int i = 0; i < 17; ++i) // the frames of five seconds
         window->takeReport(Engineering(0, kNoGate, empty));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->calibrating(); }, 10000));
     EXPECT_EQ(proposedFrames, 17);
@@ -669,7 +671,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
-        EXPECT_FALSE(control(IDC_LIVE)->isEnabled());  // Live… needs a module
+        EXPECT_FALSE(control(IDC_LIVE)->isEnabled()); // Live… needs a module
         auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
         click(IDC_CONNECT);
@@ -755,13 +757,13 @@ TEST_F(LiveFromMainWindowTest, ShowsTheModulesThresholdsAndWhatApplyWouldWrite)
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(model.gate(2).actualThreshold, 500);
     EXPECT_EQ(model.gate(15).actualThreshold, 145);
-    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 3));  // reports flow again after the apply
+    ASSERT_TRUE(waitForFrames(live, model.frameCount() + 3)); // reports flow again after the apply
     // The module's nearest gate is the first bar the view shows above the module's marker.
     int firstDetecting = -1;
     for (int g = 15; g >= 0; --g)
         firstDetecting = model.gate(g).detecting ? g : firstDetecting;
     EXPECT_EQ(model.nearestGate(), firstDetecting);
-    EXPECT_GE(firstDetecting, 0);  // somebody stands at 2 m
+    EXPECT_GE(firstDetecting, 0); // somebody stands at 2 m
     EXPECT_TRUE(model.present());
     keepPicture(live, "live-window-english.png");
 
@@ -846,7 +848,7 @@ TEST_F(LiveFromMainWindowTest, VersionOneModuleGetsThePresenceOnlyView)
                 ++run;
                 continue;
             }
-            strips += run >= 20;  // wider than the legend's sample and any letter
+            strips += run >= 20; // wider than the legend's sample and any letter
             run = 0;
         }
     }
@@ -888,9 +890,9 @@ TEST_F(LiveFromMainWindowTest, TheBoxesRangeShowsBesideTheModulesUntilApply)
 TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
 {
     Scene scene = emptyScene();
-    scene.targets.push_back({TargetKind::Stand, 0, 6, 2, 2});  // 20 frames at 2 m, then gone
+    scene.targets.push_back({TargetKind::Stand, 0, 6, 2, 2}); // 20 frames at 2 m, then gone
     SimulatorOptions options = fast(scene);
-    options.frameMs = 100;  // the module's 17 frames of delay: 1.7 s here
+    options.frameMs = 100; // the module's 17 frames of delay: 1.7 s here
     connectTo(options);
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
@@ -902,7 +904,7 @@ TEST_F(LiveFromMainWindowTest, HoldingPresenceCountsTheAbsenceDelayDown)
     ASSERT_TRUE(match.hasMatch()) << first.toStdString();
     const double left = match.captured(1).toDouble();
     EXPECT_GE(left, 0.3);
-    EXPECT_LE(left, 4.8);  // (17 - 1) x 0.3 s at the first quiet frame
+    EXPECT_LE(left, 4.8); // (17 - 1) x 0.3 s at the first quiet frame
     keepPicture(live, "live-window-holding.png");
     // The next frame, if it still holds, is one frame nearer.
     const std::uint64_t frames = model.frameCount();
@@ -953,7 +955,7 @@ TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
     const std::size_t changed = i;
     while (i < rows.size() && rows[i].ends_with(after))
         ++i;
-    EXPECT_EQ(i, rows.size()) << rows[i];  // one change, and nothing else
+    EXPECT_EQ(i, rows.size()) << rows[i]; // one change, and nothing else
     EXPECT_GE(rows.size() - changed, 3u);
     EXPECT_TRUE(indicator->text().startsWith(QStringLiteral("Recorded %1 frames in ").arg(rows.size())))
         << indicator->text().toStdString();
@@ -980,12 +982,12 @@ TEST_F(LiveFromMainWindowTest, FailuresWhileOpeningStayOnTheStatusLine)
 {
     struct Case
     {
-        int answers;       // requests answered before the module falls silent
+        int answers; // requests answered before the module falls silent
         const char* fault;
         bool messageBox;
     } cases[] = {
         // Connect asks IDENTIFY and reads the module's values (ENTER_CONFIG, 18 reads, EXIT_CONFIG).
-        {21, "The module does not answer.", true},                // Connect only
+        {21, "The module does not answer.", true},                 // Connect only
         {22, "The module's thresholds could not be read.", false}, // and SET_REPORT_MODE
     };
     for (const Case& c : cases) {
@@ -1032,7 +1034,7 @@ TEST_F(LiveFromMainWindowTest, FloodOfReportsPaintsAtTheScreensPaceWithBoundedHi
     LiveView* view = live->view();
     qint64 now = 0;
     view->setClock([&] { return now; });
-    view->repaint();  // the last paint is now, on the held clock
+    view->repaint(); // the last paint is now, on the held clock
     const int painted = view->paintCount();
     const std::uint64_t before = live->model().frameCount();
     ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() >= before + 20000; }, 60000));
@@ -1101,7 +1103,7 @@ TEST_F(LiveFromMainWindowTest, DraggingAMarkerSetsThatGatesLevelBox)
     auto* box1 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 1));
     auto* box2 = window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 2));
     ASSERT_TRUE(box1 && box2);
-    ASSERT_EQ(box1->text(), "5");  // Middle
+    ASSERT_EQ(box1->text(), "5"); // Middle
     ASSERT_EQ(model.gate(1).pendingThreshold, 6000);
 
     // Up to level 2's row (7800), passing level 3's and 4's on the way.
@@ -1115,7 +1117,7 @@ TEST_F(LiveFromMainWindowTest, DraggingAMarkerSetsThatGatesLevelBox)
     EXPECT_EQ(model.gate(1).pendingThreshold, 7800);
     EXPECT_EQ(model.levelChoices()->levels[1], 1);
     EXPECT_EQ(view->pendingMarkerPosition(1), view->levelPosition(1, 1));
-    EXPECT_EQ(model.gate(1).actualThreshold, 6000);  // the module's only after Apply
+    EXPECT_EQ(model.gate(1).actualThreshold, 6000); // the module's only after Apply
 
     // Escape drops a drag: the box keeps its level.
     DragTo(view, view->pendingMarkerPosition(2), view->levelPosition(2, 9));
@@ -1171,7 +1173,7 @@ TEST_F(LiveFromMainWindowTest, ArrowKeysMoveAFocusedGatesMarkerOneRow)
     EXPECT_EQ(box1->text(), "6");
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(view, Qt::Key_Down);
-    EXPECT_EQ(box1->text(), "10");  // the last row: Down goes no further
+    EXPECT_EQ(box1->text(), "10"); // the last row: Down goes no further
 
     // What a screen reader hears for the focused gate is what the tooltip says.
     QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(view)->focusChild();

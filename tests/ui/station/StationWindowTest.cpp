@@ -45,7 +45,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kLong = 30000;  // ms; a bound on a hang, not on speed
+constexpr int kLong = 30000; // ms; a bound on a hang, not on speed
 
 std::vector<json> records(const fs::path& log)
 {
@@ -166,7 +166,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(window.running()) << window.statusText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().passed() == 2 && window.board().failed() == 1
-                                 && window.board().noAnswer() == 1; }, kLong));
+                                             && window.board().noAnswer() == 1; }, kLong));
     EXPECT_EQ(label(&window, "stationPassed"), "Passed: 2");
     EXPECT_EQ(label(&window, "stationFailed"), "Failed: 1");
     EXPECT_EQ(label(&window, "stationNoAnswer"), "No answer: 1");
@@ -192,7 +192,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
                                            "--log", vyrnctlLog.string(), "--ports-dir", fixture.string(),
                                            "--operator", "Li Na", "--batch", "B-7"});
     for (int i = 0; i < 4; ++i)
-        readLine(station);  // one printed line per record, once it is on the disk
+        readLine(station); // one printed line per record, once it is on the disk
     EXPECT_EQ(stopProcess(station, SIGINT), 0);
     stopProcess(vyrnsim, SIGTERM);
 
@@ -225,7 +225,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
 TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
 {
     SimulatorOptions slow;
-    slow.writeDelayMs = 60;  // a second or more of writes: Stop comes in the middle
+    slow.writeDelayMs = 60; // a second or more of writes: Stop comes in the middle
     ModuleSimulator& module = simulator(slow, "a");
     StationWindow window(QString::fromStdString(toolVersion));
     window.setChoice(choice());
@@ -398,7 +398,7 @@ TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
     QWidget* tile = window.findChild<QWidget*>(QStringLiteral("stationTile:")
                                                + QString::fromStdString((fixture / "a").string()));
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->palette().color(QPalette::Window), QColor(0xb3, 0x26, 0x1e));  // a FAIL tile's
+    EXPECT_EQ(tile->palette().color(QPalette::Window), QColor(0xb3, 0x26, 0x1e)); // a FAIL tile's
     const QString row = window.findChild<QListWidget*>(QStringLiteral("stationRecords"))->item(0)->text();
     EXPECT_TRUE(row.contains(QStringLiteral("  NOT LOGGED  "))) << row.toStdString();
     EXPECT_EQ(window.statusText(), "Stopped: a result could not be written to the log.");
@@ -459,8 +459,7 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     ASSERT_TRUE(two.running()) << two.statusText().toStdString();
     fs::create_symlink(module.devicePath(), others / "same");
     const QString same = QString::fromStdString((others / "same").string());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&two, others / "same") == same + ": Waiting, " + same
-                                                                   + " is in use by another program"; }, kLong)) << (tileName(&two, others / "same")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&two, others / "same") == same + ": Waiting, " + same + " is in use by another program"; }, kLong)) << (tileName(&two, others / "same")).toStdString();
     QTest::mouseClick(button(&two, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !two.running(); }, kLong));
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
@@ -478,7 +477,7 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
     std::vector<ModuleSimulator*> modules;
     std::uint32_t serial = 700;
     for (const char* port : {"a", "b", "c"}) {
-        options.identity.serialNumber = ++serial;  // three modules, not one three times
+        options.identity.serialNumber = ++serial; // three modules, not one three times
         modules.push_back(&simulator(options, port));
     }
     ModuleSimulator& pulled = *modules[0];
@@ -559,7 +558,7 @@ TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 7; }, kLong));
     QCoreApplication::processEvents();
     auto* scroll = window.findChild<QScrollArea*>();
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);  // no tile beside the window's edge
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0); // no tile beside the window's edge
     for (const std::string& port : ports) {
         QWidget* t = tile(&window, fixture / port);
         ASSERT_NE(t, nullptr) << port;

@@ -63,7 +63,12 @@ namespace {
 class ModalBoxes
 {
 public:
-    struct Seen { QMessageBox::Icon icon; QString text; QString detail; };
+    struct Seen
+    {
+        QMessageBox::Icon icon;
+        QString text;
+        QString detail;
+    };
     ModalBoxes()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -207,7 +212,14 @@ TEST_F(MainWindowTest, RangeChoiceEnablesTheGatesInUse)
 // export holds the same literal values as vyrnctl's (tests/tools/VyrnctlSameValuesTest).
 TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
 {
-    struct Case { const char* appConfig; const char* range; int gates; const char* delay; const char* setting; };
+    struct Case
+    {
+        const char* appConfig;
+        const char* range;
+        int gates;
+        const char* delay;
+        const char* setting;
+    };
     const Case cases[] = {
         {"<AppConfig DetectMaxRange=\"30\" InactiveTime=\"99\"/>", "2.25", 3, "5",
          "<?xml version=\"1.0\"?>\n<Setting\n\tMAX_RANGE_IDX=\"2\"\n\tINACTIVE_FRAME_NUM=\"17\"\n"},
@@ -249,7 +261,7 @@ TEST_F(MainWindowTest, ValuesOutOfRangeAreToldUnderTheButtonsUntilASave)
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readAll(folder / "appConfig.xml"), text);
 
-    click(IDC_APPLY);  // no module: the file is stored all the same
+    click(IDC_APPLY); // no module: the file is stored all the same
     EXPECT_FALSE(notice->isVisible());
     EXPECT_NE(readAll(folder / "appConfig.xml").find("DetectMaxRange=\"2.250000\""), std::string::npos);
     close();
@@ -509,7 +521,12 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
     // The boxes hold a 20 s delay (67 frames), the module 17 frames. A module that stages its
     // writes is read back before it takes them and keeps its old configuration; an older one
     // took each value at once and holds the new delay.
-    struct Case { std::uint16_t protocol; std::int32_t heldFrames; const char* ending; };
+    struct Case
+    {
+        std::uint16_t protocol;
+        std::int32_t heldFrames;
+        const char* ending;
+    };
     for (const Case& c : {Case{3, 17, "\nNothing was changed on the module: it keeps its configuration from before."},
                           Case{2, 67, ", not 550 as written."}}) {
         SCOPED_TRACE("version " + std::to_string(c.protocol));
@@ -517,7 +534,7 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
         SimulatorOptions misreading;
         misreading.misreadGate = 6;
         misreading.identity.protocolVersion = c.protocol;
-        QuestionAnswer keep("&Keep the boxes");  // Connect already sees gate 6 differ
+        QuestionAnswer keep("&Keep the boxes"); // Connect already sees gate 6 differ
         openWithModule(misreading, " InactiveTime=\"20\"");
         EXPECT_NE(keep.detail.indexOf("Gate 6 (4.50–5.25 m): threshold 551 on the module, 550 in the boxes"), -1)
             << keep.detail.toStdString();
@@ -555,7 +572,7 @@ TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
 TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNothingChanged)
 {
     SimulatorOptions falling;
-    falling.vanishAfterFrames = 8;  // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
+    falling.vanishAfterFrames = 8; // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
     QuestionAnswer keep("&Keep the boxes");
     openWithModule(falling, " InactiveTime=\"20\"");
     click(IDC_APPLY);
@@ -633,7 +650,12 @@ TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
 {
     // The third gate is refused: an older module keeps the four writes before it, one that
     // stages its writes keeps nothing of the apply.
-    struct Case { std::uint16_t protocol; std::size_t taken; const char* effect; };
+    struct Case
+    {
+        std::uint16_t protocol;
+        std::size_t taken;
+        const char* effect;
+    };
     for (const Case& c : {Case{2, 4, "The module took the first 4 values at once; the others are as they were before."},
                           Case{3, 0, "Nothing was changed on the module: it keeps its configuration from before."}}) {
         SCOPED_TRACE("version " + std::to_string(c.protocol));
@@ -653,7 +675,7 @@ TEST_F(ConnectedWindowTest, RefusedWriteReportsFailure)
         else
             EXPECT_EQ(simulator->values(), before);
         EXPECT_FALSE(simulator->inConfigMode());
-        click(IDC_CONNECT);  // disconnect
+        click(IDC_CONNECT); // disconnect
     }
 }
 
@@ -664,7 +686,7 @@ TEST_F(ConnectedWindowTest, AModuleThatStaysInConfigurationModeIsAFailureWithIts
         SCOPED_TRACE("version " + std::to_string(protocol));
         messages.clear();
         SimulatorOptions stuck;
-        stuck.ignoreExit = true;  // takes every write, never answers EXIT_CONFIG
+        stuck.ignoreExit = true; // takes every write, never answers EXIT_CONFIG
         stuck.identity.protocolVersion = protocol;
         openWithModule(stuck, {}, false);
         // Connect's read already finds it so: the window is connected and says why it read nothing.
@@ -840,7 +862,13 @@ TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
 // shows the correction, then Enter again, which applies it.
 TEST_F(MainWindowTest, EveryKindOfEditIsCheckedBeforeApply)
 {
-    struct Case { const char* name; std::function<void(CDigitalEdit*)> edit; const char* shown; const char* balloon; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CDigitalEdit*)> edit;
+        const char* shown;
+        const char* balloon;
+    };
     const Case cases[] = {
         {"Delete", [](CDigitalEdit* b) { b->setCursorPosition(0); QTest::keyClick(b, Qt::Key_Delete); }, "1", "MinValue Must >= 1"},
         {"Backspace", [](CDigitalEdit* b) { b->end(false); QTest::keyClick(b, Qt::Key_Backspace); }, "1", "MinValue Must >= 1"},
@@ -1111,7 +1139,14 @@ TEST_F(MainWindowTest, UncalibratedLevelsAreToldBesideTheControls)
 // in the installed language.
 TEST_F(MainWindowTest, TheParameterFieldsAreLabelledAndExplainedInTheirLanguage)
 {
-    struct Case { const char* language; const char* range; const char* rangeTip; const char* delayTip; const char* gateTip; };
+    struct Case
+    {
+        const char* language;
+        const char* range;
+        const char* rangeTip;
+        const char* delayTip;
+        const char* gateTip;
+    };
     for (const Case& c :
          {Case{"eng", "Max. Detect Range(m)", "The farthest range gate in which the module detects somebody.",
                "How long nobody is detected before the module reports absence.",
@@ -1160,10 +1195,10 @@ TEST_F(ConnectedWindowTest, ALevelFromTheLiveViewGoesThroughTheGatesBox)
     emit live->levelRequested(1, 1);
     EXPECT_EQ(gateBox(1)->text(), "2");
     EXPECT_EQ(live->model().levelChoices()->levels[1], 1);
-    EXPECT_TRUE(preset(1)->isChecked());  // gates 0 and 2 still vote Middle
+    EXPECT_TRUE(preset(1)->isChecked()); // gates 0 and 2 still vote Middle
 
     emit live->levelRequested(2, 40);
-    EXPECT_EQ(gateBox(2)->text(), "10");  // held to the box's bound, and told
+    EXPECT_EQ(gateBox(2)->text(), "10"); // held to the box's bound, and told
     ASSERT_NE(gateBox(2)->balloon().window(), nullptr);
     EXPECT_TRUE(gateBox(2)->balloon().window()->isVisible());
 
@@ -1173,7 +1208,8 @@ TEST_F(ConnectedWindowTest, ALevelFromTheLiveViewGoesThroughTheGatesBox)
 
     close();
     EXPECT_NE(readAll(folder / "appConfig.xml").find("SensitivityLevel=\"4, 1, 9, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \""),
-              std::string::npos) << readAll(folder / "appConfig.xml");
+              std::string::npos)
+        << readAll(folder / "appConfig.xml");
 }
 
 // The module holds the values but the file does not: after a restart the window would
@@ -1190,7 +1226,8 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
     EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages[0].detail,
               QString::fromStdString("Verified: the module reads back every value written.\n"
-                                     "The module took the values, but " + (folder / "appConfig.xml").string()
+                                     "The module took the values, but "
+                                     + (folder / "appConfig.xml").string()
                                      + " could not be saved (Permission denied): after a restart the window will "
                                        "not show what the module holds."));
     EXPECT_EQ(simulator->writes().size(), kApplyWriteCount);
@@ -1201,7 +1238,8 @@ TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
 {
     const std::filesystem::path node = folder / "ttyPrivate0";
     writeAll(node, "");
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(node.c_str(), &st), 0);
     const group* owner = getgrgid(st.st_gid);
     const QString groupName = owner ? owner->gr_name : QString::number(st.st_gid);
@@ -1213,8 +1251,9 @@ TEST_F(MainWindowTest, PermissionCauseSaysHowToGetAccess)
     ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
     EXPECT_EQ(deviceErrorText(error, port, 256000),
               "No permission to open " + port + ": it belongs to the group '" + groupName + "'. Join the group with:\n"
-                  "sudo usermod -aG " + groupName + " \"$USER\"\nthen log out and in again: the membership counts "
-                  "from a new login");
+                                                                                            "sudo usermod -aG "
+                  + groupName + " \"$USER\"\nthen log out and in again: the membership counts "
+                                "from a new login");
     ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
     EXPECT_EQ(deviceErrorText(error, port, 256000),
               "No permission to open " + port + ": only root may open it, so the administrator must grant access");

@@ -22,13 +22,13 @@ TEST(PollingPortWatcher, SignalsOnceForEachChangeOfTheList)
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 4; }, 5000));
     EXPECT_EQ(changed.count(), 1);
 
-    ports.emplace_back("COM7");  // an adapter plugged in
+    ports.emplace_back("COM7"); // an adapter plugged in
     ASSERT_TRUE(changed.wait(5000));
     const int afterPlug = asked;
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= afterPlug + 3; }, 5000));
     EXPECT_EQ(changed.count(), 2);
 
-    ports = {"COM7"};  // another pulled
+    ports = {"COM7"}; // another pulled
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(changed.count(), 3);
 }

@@ -202,12 +202,13 @@ TEST_F(PortHotplugTest, PortAddedByHandWhileOpenIsListedAtRefreshAndKeptAtClose)
               "<!-- the bench -->\n"
               "<AppConfig\n"
               "\tLanguage=\"eng\"\n"
-              "\tExtraSerialPorts=\"" + link.string() + ";/dev/vyrn-gone\"\n"
-              "\tCustom=\"1\"\n"
-              "\tBaudRate=\"256000\"\n"
-              "\tDetectMaxRange=\"2.250000\"\n"
-              "\tInactiveTime=\"5\"\n"
-              "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \" />\n");
+              "\tExtraSerialPorts=\""
+                  + link.string() + ";/dev/vyrn-gone\"\n"
+                                    "\tCustom=\"1\"\n"
+                                    "\tBaudRate=\"256000\"\n"
+                                    "\tDetectMaxRange=\"2.250000\"\n"
+                                    "\tInactiveTime=\"5\"\n"
+                                    "\tSensitivityLevel=\"4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, \" />\n");
     ::close(slave);
     ::close(master);
 }
