@@ -191,7 +191,7 @@ void StationRecorder::stillPassed(std::uint32_t serial)
     ++m_serials[serial];
 }
 
-StationEntry StationRecorder::write(std::string record, StationEntry entry)
+StationEntry StationRecorder::write(const std::string& record, StationEntry entry)
 {
     FileStatus written;
     entry.logged = m_log.append(record, &written, &entry.reopened);

@@ -101,7 +101,7 @@ public:
     bool logFailed() const { return m_logFailed; }
 
 private:
-    StationEntry write(std::string record, StationEntry entry);
+    StationEntry write(const std::string& record, StationEntry entry);
 
     StationTrace m_trace;
     std::filesystem::path m_logPath;

@@ -223,7 +223,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
         const Simulators alone({"--no-batches"});
         std::vector<std::string> more = {"--verify"};
         if (json)
-            more.push_back("--json");
+            more.emplace_back("--json");
         const ProcessResult r = apply({alone.port()}, more);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         if (json) {

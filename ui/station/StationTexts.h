@@ -6,9 +6,7 @@
 
 #include <QString>
 
-namespace vyrn::ui {
-
-namespace StationText {
+namespace vyrn::ui::StationText {
 QString caption();
 QString stationButton(); // the main window's button that opens it
 QString settingsLabel();
@@ -53,6 +51,4 @@ QString silentPort();
 QString closeWhileRunning();
 QString settingsFilter();
 QString logFilter();
-}
-
-} // namespace vyrn::ui
+} // namespace vyrn::ui::StationText

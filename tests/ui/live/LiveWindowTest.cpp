@@ -602,8 +602,9 @@ TEST_F(LiveWindowTest, ACountdownLetsThePersonLeaveBeforeMeasuring)
         {1000, "Measuring starts in 4 s — leave the room."},
         {4200, "Measuring starts in 1 s — leave the room."},
     };
-    for (const auto& [ms, text] : steps) {
-        now = ms;
+    for (const auto& step : steps) {
+        now = step.first;
+        const char* text = step.second;
         // Still in the room: present, and high on gate 2.
         std::array<std::uint16_t, 16> person = empty;
         person[2] = 30000;
