@@ -39,13 +39,6 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
     setWindowIcon(VyrnAppIcon());
 }
 
-void CKeltoVyrnToolApp::PrepareStartup()
-{
-    // The system takes a while to list the serial ports; started before the application
-    // object, the list reaches the shown window sooner.
-    PrefetchSerialPortNames();
-}
-
 bool CKeltoVyrnToolApp::InitInstance()
 {
     AppConfigDocument settings(defaultAppConfigPath());

@@ -17,10 +17,6 @@ class CKeltoVyrnToolApp : public QApplication
 public:
     CKeltoVyrnToolApp(int& argc, char** argv);
 
-    // Work that may run while the window is built; called by main as soon as a window is to
-    // be shown, before the application object.
-    static void PrepareStartup();
-
     // Runs the whole program; false, as there is nothing left to run afterwards.
     bool InitInstance();
     // Runs the production station instead of the main window, with `choice` filled in. It

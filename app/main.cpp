@@ -122,8 +122,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vyrntool: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
-    // Before the application object, which takes a while to reach the display.
-    CKeltoVyrnToolApp::PrepareStartup();
     CKeltoVyrnToolApp app(argc, argv);
     // Qt has taken its own options out of argv; what is left must be the station's.
     bool station = false;

@@ -3,36 +3,10 @@
 
 #include <QString>
 #include <cstring>
-#include <future>
-#include <mutex>
-
-namespace {
-
-std::mutex g_prefetchMutex;
-std::future<std::vector<std::wstring>> g_prefetch;
-
-} // namespace
-
-void PrefetchSerialPortNames()
-{
-    std::lock_guard lock(g_prefetchMutex);
-    if (!g_prefetch.valid())
-        g_prefetch = std::async(std::launch::async, ListSystemPorts);
-}
 
 int EnumSerialPortNameW(CPtrListCtrl& list)
 {
-    std::vector<std::wstring> names;
-    {
-        std::unique_lock lock(g_prefetchMutex);
-        if (g_prefetch.valid()) {
-            names = g_prefetch.get(); // used once: a later refresh asks the system again
-            lock.unlock();
-        } else {
-            lock.unlock();
-            names = ListSystemPorts();
-        }
-    }
+    const std::vector<std::wstring> names = ListSystemPorts();
     for (const std::wstring& name : names) {
         auto* copy = new wchar_t[name.size() + 1];
         std::wmemcpy(copy, name.c_str(), name.size() + 1);

@@ -10,9 +10,6 @@
 // Appends one wchar_t* per serial port (allocated with new[]) to `list`; returns the
 // number of ports. FreeSerialPortNameA frees them and empties the list.
 int EnumSerialPortNameW(CPtrListCtrl& list);
-// Starts listing the ports on a thread of its own, so that the next EnumSerialPortNameW
-// takes the result instead of waiting for the system (start-up calls it first thing).
-void PrefetchSerialPortNames();
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
 // The system's list itself, asked now (SystemPortListPosix.cpp, SystemPortListWindows.cpp).

@@ -147,7 +147,6 @@ int main(int argc, char** argv)
 #endif
     dialog.exec();
 #else
-    CKeltoVyrnToolApp::PrepareStartup();
     CKeltoVyrnToolApp app(argc, argv);
     ShownProbe probe;
     app.installEventFilter(&probe);
