@@ -76,10 +76,7 @@ protected:
     // last send may still be on the line when the call returns), or after ten seconds.
     int received(std::uint16_t command, int expected)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (simulator().requestsReceived(command) < expected && Clock::now() < deadline)
-            std::this_thread::sleep_for(milliseconds(1));
-        return simulator().requestsReceived(command);
+        return simulator().waitForRequests(command, expected, std::chrono::seconds(10));
     }
 };
 

@@ -598,9 +598,7 @@ TEST_F(VyrnctlLineTest, AFirstInterruptFinishesTheModule)
             fromSettings ? std::vector<std::string>{VYRNCTL_PATH, "apply", "--settings", settings, "--port", module.devicePath()}
                          : std::vector<std::string>{VYRNCTL_PATH, "apply", "--config", config, "--port", module.devicePath()});
         ASSERT_GT(run.pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (module.writes().size() < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        module.waitForWrites(2, 10s);
         ASSERT_GE(module.writes().size(), 2u);
         EXPECT_EQ(stopProcess(run, SIGINT), 0) << fromSettings;
         EXPECT_EQ(module.writes().size(), kApplyWriteCount) << fromSettings;
@@ -633,9 +631,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheModulesInProgressAndSaysWhatEachH
         RunningProcess run = startProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err + "\"", VYRNCTL_PATH,
                                            "apply", "--settings", settings, "--port", module.devicePath()});
         ASSERT_GT(run.pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (module.writes().size() < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
+        module.waitForWrites(2, 10s);
         kill(run.pid, SIGINT);
         // The notice comes once the first interrupt is taken; two signals at once would count as one.
         ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
@@ -816,9 +812,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
     ModuleSimulator& module = simulator(slow);
     RunningProcess station = startStation({"--settings", settings, "--log", log, "--port", module.devicePath()}, err);
     ASSERT_GT(station.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (module.writes().size() < 10 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    module.waitForWrites(10, 10s);
     kill(station.pid, SIGINT);
     ASSERT_TRUE(waitForText(err, "interrupt again to stop at once")) << fileText(err);
     kill(station.pid, SIGINT);

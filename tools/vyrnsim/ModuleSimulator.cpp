@@ -187,6 +187,24 @@ int ModuleSimulator::requestsReceived(std::uint16_t command) const
     return it == m_requests.end() ? 0 : it->second;
 }
 
+std::size_t ModuleSimulator::waitForWrites(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    m_received.wait_for(lock, timeout, [&] { return m_writes.size() >= count; });
+    return m_writes.size();
+}
+
+int ModuleSimulator::waitForRequests(std::uint16_t command, int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    const auto received = [&] {
+        const auto it = m_requests.find(command);
+        return it == m_requests.end() ? 0 : it->second;
+    };
+    m_received.wait_for(lock, timeout, [&] { return received() >= count; });
+    return received();
+}
+
 std::vector<WriteRecord> ModuleSimulator::writes() const
 {
     std::lock_guard lock(m_mutex);
@@ -366,6 +384,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
                 answerNumber = ++m_answers;
         }
     }
+    m_received.notify_all();
     if (answerNumber < 0) {
         m_pending.clear();
         m_usb.clear();

@@ -98,6 +98,10 @@ public:
     int framesReceived() const;
     // Requests of one command received so far, sent again ones included.
     int requestsReceived(std::uint16_t command) const;
+    // For tests: wait until the module has taken `count` writes, or received `count`
+    // requests of `command`, or `timeout` has passed; what it has then.
+    std::size_t waitForWrites(std::size_t count, std::chrono::milliseconds timeout) const;
+    int waitForRequests(std::uint16_t command, int count, std::chrono::milliseconds timeout) const;
     // Frames measured so far (reports sent, outside configuration mode).
     std::uint64_t framesMeasured() const;
     std::uint8_t reportMode() const;
@@ -154,7 +158,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_vanishRequested{false};
     std::atomic<bool> m_powerCycleRequested{false};
-    std::condition_variable m_vanishedChanged; // also told of each power cycle done
+    std::condition_variable m_vanishedChanged;  // also told of each power cycle done
+    mutable std::condition_variable m_received; // told of each request handled
 
     // Owned by the serving thread.
     device::protocol::FrameDecoder m_decoder;
