@@ -67,8 +67,7 @@ TEST(FrameLog, LinesGiveTimeDirectionAndHex)
         Bytes bytes;
         const char* line;
     } cases[] = {
-        {RadarTraceDirection::Sent, {0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2},
-         "2026-12-16T01:02:03.456789Z > 5A A5 00 01 01 00 00 00 F5 D2"},
+        {RadarTraceDirection::Sent, {0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2}, "2026-12-16T01:02:03.456789Z > 5A A5 00 01 01 00 00 00 F5 D2"},
         {RadarTraceDirection::Received, {0x0F, 0xA0}, "2026-12-16T01:02:03.456789Z < 0F A0"},
         {RadarTraceDirection::Resent, {0xFF}, "2026-12-16T01:02:03.456789Z > FF (retry: the answer was lost or damaged)"},
     };
