@@ -803,12 +803,12 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>未记录</translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
+        <source>socket %1, %2</source>
+        <translation>插槽 %1，%2</translation>
     </message>
     <message>
-        <source>%1: %2, %3</source>
-        <translation>%1：%2，%3</translation>
+        <source>, %1</source>
+        <translation>，%1</translation>
     </message>
     <message>
         <source>Step %1 of %2</source>

@@ -7,6 +7,7 @@
 #include "ui/balloon/BalloonPopup.h"
 #include "ui/balloon/BalloonStateMachine.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -229,6 +230,13 @@ void CBalloonWnd::ShowTip(const QPoint& anchor, const QString& title, const QStr
     const BalloonActions actions = d->machine.ShowRequest(viewOf(title), viewOf(text), kind);
     d->popup->move(anchor);
     d->apply(actions);
+    // A screen reader is not looking at the balloon: it is told, with what the balloon says.
+    if (d->popup && d->popup->isVisible()) {
+        d->popup->setAccessibleName(title);
+        d->popup->setAccessibleDescription(text);
+        QAccessibleEvent alert(d->popup.data(), QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void CBalloonWnd::SetDisplayTime(int milliseconds)

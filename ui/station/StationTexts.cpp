@@ -71,9 +71,13 @@ QString state(TileState state)
     }
     return {};
 }
-QString tileName(const QString& port, const QString& state, const QString& detail)
+QString tileName(int socket, const QString& state, const QStringList& shown)
 {
-    return detail.isEmpty() ? tr("%1: %2").arg(port, state) : tr("%1: %2, %3").arg(port, state, detail);
+    QString name = tr("socket %1, %2").arg(socket).arg(state);
+    for (const QString& part : shown)
+        if (!part.isEmpty())
+            name += tr(", %1").arg(part);
+    return name;
 }
 QString working(int done, int total) { return tr("Step %1 of %2").arg(done).arg(total); }
 QString serial(std::optional<std::uint32_t> serial)

@@ -5,6 +5,7 @@
 #include "ui/station/StationBoard.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vyrn::ui::StationText {
 QString caption();
@@ -42,7 +43,8 @@ QString passedBefore(int n);
 QString passedBeforeNote();
 QString lastRecords();
 QString state(TileState state);
-QString tileName(const QString& port, const QString& state, const QString& detail);
+// A tile to a screen reader: its place on the board (from 1), its state and what it shows below.
+QString tileName(int socket, const QString& state, const QStringList& shown);
 QString working(int done, int total);
 QString serial(std::optional<std::uint32_t> serial);
 QString cause(const StationTile& tile, int speed);

@@ -158,7 +158,7 @@ public:
         setFocusPolicy(Qt::TabFocus); // a screen reader reaches each tile
     }
 
-    void show(const StationTile& tile, int speed)
+    void show(const StationTile& tile, int socket, int speed)
     {
         const QString port = QString::fromStdString(tile.port);
         const QString state = StationText::state(tile.state);
@@ -197,9 +197,8 @@ public:
         p.setColor(QPalette::WindowText, colours.text);
         setPalette(p);
         setProperty("tileState", static_cast<int>(tile.state));
-        QStringList spoken{serial, cause};
-        spoken.removeAll(QString());
-        setAccessibleName(StationText::tileName(port, state, spoken.join(QLatin1Char(' '))));
+        setAccessibleName(StationText::tileName(socket, state, {serial, cause}));
+        setAccessibleDescription(port);
     }
 
     QString stateText() const { return m_state->text(); }
@@ -687,7 +686,9 @@ void StationWindow::showBoard()
     m_notLogged->setPalette(alarm);
 
     std::map<std::string, StationTileWidget*> kept;
+    int socket = 0; // the tiles' order on the board
     for (const StationTile& tile : m_board.tiles()) {
+        ++socket;
         StationTileWidget* widget = nullptr;
         if (const auto it = m_tiles.find(tile.port); it != m_tiles.end()) {
             widget = it->second;
@@ -696,7 +697,7 @@ void StationWindow::showBoard()
             widget = new StationTileWidget(m_tileArea);
             widget->setObjectName(QStringLiteral("stationTile:") + QString::fromStdString(tile.port));
         }
-        widget->show(tile, device::protocol::kDefaultSpeed);
+        widget->show(tile, socket, device::protocol::kDefaultSpeed);
         widget->QWidget::show();
         kept.emplace(tile.port, widget);
     }

@@ -142,10 +142,12 @@ ModuleInfoDialog::ModuleInfoDialog(ops::ModuleConnection& connection, QWidget* p
     if (FrameLog* log = m_connection.frameLog()) {
         QPointer<ModuleInfoDialog> self(this);
         log->setChanged([self] {
-            QMetaObject::invokeMethod(self.data(), [self] {
-                if (self)
-                    self->showNewFrames();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self.data(), [self] {
+                    if (self)
+                        self->showNewFrames();
+                },
+                Qt::QueuedConnection);
         });
     }
     showIdentity();

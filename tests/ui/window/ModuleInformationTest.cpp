@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] {
             opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return opened && opened->isVisible();
-        }, kLong));
+        },
+                                    kLong));
         EXPECT_EQ(opened->parentWidget(), bar);
         QTest::keyClick(opened, item);
         ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kLong));
@@ -102,8 +103,7 @@ protected:
 
     QStringList logLines() const
     {
-        return information()->findChild<QPlainTextEdit*>(QStringLiteral("frameLog"))->toPlainText().split(
-            QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return information()->findChild<QPlainTextEdit*>(QStringLiteral("frameLog"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     void TearDown() override
