@@ -695,6 +695,18 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>浏览…</translation>
     </message>
     <message>
+        <source>Browse for the settings file</source>
+        <translation>浏览设置文件</translation>
+    </message>
+    <message>
+        <source>Browse for the folder of ports</source>
+        <translation>浏览串口文件夹</translation>
+    </message>
+    <message>
+        <source>Browse for the station log</source>
+        <translation>浏览工位日志</translation>
+    </message>
+    <message>
         <source>Start</source>
         <translation>开始</translation>
     </message>

@@ -75,6 +75,7 @@ struct CBalloonWnd::Impl final : BalloonPopupHost
     QPointer<BalloonPopup> popup;
     std::optional<BalloonFonts> fonts;
     HKBITMAP image = nullptr;
+    int announcements = 0;
 };
 
 void CBalloonWnd::Impl::apply(const BalloonActions& a)
@@ -236,7 +237,13 @@ void CBalloonWnd::ShowTip(const QPoint& anchor, const QString& title, const QStr
         d->popup->setAccessibleDescription(text);
         QAccessibleEvent alert(d->popup.data(), QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
+        ++d->announcements;
     }
+}
+
+int CBalloonWnd::announcements() const
+{
+    return d->announcements;
 }
 
 void CBalloonWnd::SetDisplayTime(int milliseconds)

@@ -26,6 +26,9 @@ QString verify() { return tr("Verify (read back what was written)"); }
 QString operatorLabel() { return tr("Operator:"); }
 QString batchLabel() { return tr("Batch:"); }
 QString browse() { return tr("Browse…"); }
+QString browseForSettings() { return tr("Browse for the settings file"); }
+QString browseForPortsDir() { return tr("Browse for the folder of ports"); }
+QString browseForLog() { return tr("Browse for the station log"); }
 QString start() { return tr("Start"); }
 QString stop() { return tr("Stop"); }
 QString stopping() { return tr("Stopping: the modules in progress finish first…"); }

@@ -19,6 +19,10 @@ QString verify();
 QString operatorLabel();
 QString batchLabel();
 QString browse();
+// What each Browse looks for, for a screen reader and the tip.
+QString browseForSettings();
+QString browseForPortsDir();
+QString browseForLog();
 QString start();
 QString stop();
 QString stopping();

@@ -323,12 +323,25 @@ void StationWindow::buildControls()
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
 
+    // A screen reader names each box by its label, and each Browse by what it looks for.
+    const auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    const auto browsesFor = [](QPushButton* button, const QString& what) {
+        button->setAccessibleName(what);
+        button->setToolTip(what);
+    };
+    browsesFor(settingsBrowse, StationText::browseForSettings());
+    browsesFor(portsDirBrowse, StationText::browseForPortsDir());
+    browsesFor(logBrowse, StationText::browseForLog());
     auto* form = new QFormLayout;
-    form->addRow(StationText::settingsLabel(), row(m_settings, settingsBrowse));
+    form->addRow(labelFor(StationText::settingsLabel(), m_settings), row(m_settings, settingsBrowse));
     form->addRow(QString(), m_settingsHash);
-    form->addRow(StationText::portsDirLabel(), row(m_portsDir, portsDirBrowse));
+    form->addRow(labelFor(StationText::portsDirLabel(), m_portsDir), row(m_portsDir, portsDirBrowse));
     form->addRow(StationText::portsLabel(), m_ports);
-    form->addRow(StationText::logLabel(), row(m_log, logBrowse));
+    form->addRow(labelFor(StationText::logLabel(), m_log), row(m_log, logBrowse));
     form->addRow(QString(), m_verify);
     auto* people = new QHBoxLayout;
     people->addWidget(m_operator, 1);
@@ -336,7 +349,7 @@ void StationWindow::buildControls()
     batchLabel->setBuddy(m_batch);
     people->addWidget(batchLabel);
     people->addWidget(m_batch, 1);
-    form->addRow(StationText::operatorLabel(), people);
+    form->addRow(labelFor(StationText::operatorLabel(), m_operator), people);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_start);
