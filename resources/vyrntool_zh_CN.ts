@@ -707,6 +707,26 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>浏览工位日志</translation>
     </message>
     <message>
+        <source>cannot make the lock file %1: %2</source>
+        <translation>无法创建锁文件 %1: %2</translation>
+    </message>
+    <message>
+        <source>the log %1</source>
+        <translation>日志 %1</translation>
+    </message>
+    <message>
+        <source>the folder of ports %1</source>
+        <translation>串口文件夹 %1</translation>
+    </message>
+    <message>
+        <source>the port %1</source>
+        <translation>串口 %1</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another station (%2); stop it first</source>
+        <translation>%1 正被另一个工位使用 (%2); 请先停止那个工位</translation>
+    </message>
+    <message>
         <source>Start</source>
         <translation>开始</translation>
     </message>

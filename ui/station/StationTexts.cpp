@@ -26,6 +26,20 @@ QString verify() { return tr("Verify (read back what was written)"); }
 QString operatorLabel() { return tr("Operator:"); }
 QString batchLabel() { return tr("Batch:"); }
 QString browse() { return tr("Browse…"); }
+QString claimRefused(const ops::ClaimRefusal& refusal, bool held)
+{
+    if (!held)
+        return tr("cannot make the lock file %1: %2")
+            .arg(QString::fromStdString(refusal.lockFile), QString::fromStdString(refusal.cause));
+    const QString name = QString::fromStdString(refusal.name);
+    QString subject;
+    switch (refusal.subject) {
+    case ops::ClaimRefusal::Subject::Log: subject = tr("the log %1").arg(name); break;
+    case ops::ClaimRefusal::Subject::PortsFolder: subject = tr("the folder of ports %1").arg(name); break;
+    case ops::ClaimRefusal::Subject::Port: subject = tr("the port %1").arg(name); break;
+    }
+    return tr("%1 is in use by another station (%2); stop it first").arg(subject, QString::fromStdString(refusal.holder));
+}
 QString browseForSettings() { return tr("Browse for the settings file"); }
 QString browseForPortsDir() { return tr("Browse for the folder of ports"); }
 QString browseForLog() { return tr("Browse for the station log"); }

@@ -2,6 +2,7 @@
 // The station window's texts, translated in the "StationWindow" context.
 #pragma once
 
+#include "operations/StationRecords.h"
 #include "ui/station/StationBoard.h"
 
 #include <QString>
@@ -55,6 +56,9 @@ QString cause(const StationTile& tile, int speed);
 QString repeated();
 QString silentPort();
 QString closeWhileRunning();
+// Start refused: another station holds what this one would take (`held`), or its lock file
+// cannot be made.
+QString claimRefused(const ops::ClaimRefusal& refusal, bool held);
 QString settingsFilter();
 QString logFilter();
 } // namespace vyrn::ui::StationText

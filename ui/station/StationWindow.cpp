@@ -536,8 +536,10 @@ void StationWindow::start()
     const std::filesystem::path logPath = pathFromUtf8(c.logPath.toStdString());
     const std::filesystem::path portsDir = pathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
-    if (run->claims.claim(logPath, portsDir, ports, &claimed) != StationLock::Result::Taken) {
-        setStatus(QString::fromStdString(claimed), true);
+    ops::ClaimRefusal refusal;
+    if (const StationLock::Result result = run->claims.claim(logPath, portsDir, ports, &claimed, &refusal);
+        result != StationLock::Result::Taken) {
+        setStatus(StationText::claimRefused(refusal, result == StationLock::Result::Held), true);
         return;
     }
     std::filesystem::path torn;

@@ -319,6 +319,18 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameLogIsRefused)
     EXPECT_TRUE(two.statusText().startsWith("the log " + QString::fromStdString(log.string())
                                             + " is in use by another station (pid "))
         << two.statusText().toStdString();
+    EXPECT_TRUE(two.statusText().endsWith("); stop it first")) << two.statusText().toStdString();
+    {
+        // The refusal in the interface's language; the holder is as its lock file names it.
+        InterfaceTexts texts;
+        texts.install("CHS");
+        QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+        EXPECT_FALSE(two.running());
+        EXPECT_TRUE(two.statusText().startsWith(QStringLiteral("日志 ") + QString::fromStdString(log.string())
+                                                + QStringLiteral(" 正被另一个工位使用 (pid ")))
+            << two.statusText().toStdString();
+        texts.install("eng");
+    }
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !one.running(); }, kLong));
 }
