@@ -1052,11 +1052,9 @@ The module&apos;s energies are then measured for the time set below.</source>
         <source>The frame log could not be saved to %1: %2</source>
         <translation>帧记录无法保存到 %1: %2</translation>
     </message>
-    <message numerus="yes">
-        <source>%n frame(s) saved to %1.</source>
-        <translation>
-            <numerusform>已将 %n 帧保存到 %1。</numerusform>
-        </translation>
+    <message>
+        <source>The frame log was saved to %1 (frames: %2).</source>
+        <translation>帧记录已保存到 %1 (帧数: %2)。</translation>
     </message>
 </context>
 </TS>

@@ -35,8 +35,6 @@ namespace {
 
 QString infoText(const char* text) { return QCoreApplication::translate("ModuleInformation", text); }
 
-QString framesSaved(int count) { return QCoreApplication::translate("ModuleInformation", "%n frame(s) saved to %1.", nullptr, count); }
-
 QString hex(std::uint64_t value, int digits)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
@@ -120,7 +118,8 @@ ModuleInfoDialog::ModuleInfoDialog(ops::ModuleConnection& connection, QWidget* p
     logLabel->setBuddy(m_log);
     if (const FrameLog* log = m_connection.frameLog())
         m_log->setMaximumBlockCount(static_cast<int>(log->capacity()));
-    m_log->setMinimumSize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 14);
+    // A request of the usual size fits whole; the longer reports scroll.
+    m_log->setMinimumSize(QFontMetrics(m_log->font()).averageCharWidth() * 100, fontMetrics().height() * 14);
     top->addWidget(logLabel);
     top->addWidget(m_log, 1);
 
@@ -214,6 +213,10 @@ void ModuleInfoDialog::showNewFrames()
     const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(seen - m_framesShown, frames.size()));
     for (std::size_t i = frames.size() - fresh; i < frames.size(); ++i)
         m_log->appendPlainText(QString::fromStdString(frameLogLine(frames[i])));
+    if (m_framesShown == 0) { // the newest in sight when the dialog opens, from the line's start
+        m_log->moveCursor(QTextCursor::End);
+        m_log->moveCursor(QTextCursor::StartOfLine);
+    }
     m_framesShown = seen;
     m_save->setEnabled(!frames.empty());
     emit logShown();
@@ -229,7 +232,7 @@ bool ModuleInfoDialog::saveLog(const std::filesystem::path& path)
         setStatus(infoText("The frame log could not be saved to %1: %2").arg(where, QString::fromStdString(written.cause())), true);
         return false;
     }
-    setStatus(framesSaved(static_cast<int>(frames.size())).arg(where), false);
+    setStatus(infoText("The frame log was saved to %1 (frames: %2).").arg(where).arg(frames.size()), false);
     return true;
 }
 
@@ -246,6 +249,7 @@ void ModuleInfoDialog::chooseAndSave()
 void ModuleInfoDialog::setStatus(const QString& text, bool failure)
 {
     m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
     QPalette p = m_status->palette();
     p.setColor(QPalette::WindowText, failure ? QColor(Qt::red).darker(130) : palette().color(QPalette::WindowText));
     m_status->setPalette(p);
