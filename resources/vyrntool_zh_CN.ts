@@ -927,7 +927,7 @@ The module&apos;s energies are then measured for the time set below.</source>
     </message>
     <message>
         <source>&amp;Export…</source>
-        <translation>导出(&amp;E)…</translation>
+        <translation>导出配置(&amp;E)…</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
@@ -951,11 +951,11 @@ The module&apos;s energies are then measured for the time set below.</source>
     </message>
     <message>
         <source>&amp;Live view…</source>
-        <translation>实时视图(&amp;L)…</translation>
+        <translation>实时监测(&amp;L)…</translation>
     </message>
     <message>
         <source>&amp;Station…</source>
-        <translation>工位(&amp;S)…</translation>
+        <translation>生产工位(&amp;S)…</translation>
     </message>
 </context>
 <context>
