@@ -37,14 +37,21 @@ void FrameLog::add(RadarTraceDirection direction, const std::uint8_t* bytes, std
         changed();
 }
 
-std::vector<LoggedFrame> FrameLog::frames() const
+std::vector<LoggedFrame> FrameLog::framesAfter(std::uint64_t seenBefore, std::uint64_t* seenNow) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_told = false;
+    if (seenNow)
+        *seenNow = m_seen;
+    // A count from before a clear is larger than what has been seen since: all is new.
+    const std::uint64_t fresh = seenBefore <= m_seen ? m_seen - seenBefore : m_seen;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, m_ring.size()));
     std::vector<LoggedFrame> ordered;
-    ordered.reserve(m_ring.size());
-    ordered.insert(ordered.end(), m_ring.begin() + static_cast<std::ptrdiff_t>(m_next), m_ring.end());
-    ordered.insert(ordered.end(), m_ring.begin(), m_ring.begin() + static_cast<std::ptrdiff_t>(m_next));
+    ordered.reserve(count);
+    // The oldest kept is at m_next once the ring is full, else at 0.
+    const std::size_t oldest = m_ring.size() < m_capacity ? 0 : m_next;
+    for (std::size_t i = m_ring.size() - count; i < m_ring.size(); ++i)
+        ordered.push_back(m_ring[(oldest + i) % m_ring.size()]);
     return ordered;
 }
 

@@ -37,13 +37,16 @@ public:
     // Keeps a copy of the frame, the oldest going once the ring is full. Safe from any thread.
     void add(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size);
     // What is kept, oldest first.
-    std::vector<LoggedFrame> frames() const;
+    std::vector<LoggedFrame> frames() const { return framesAfter(0); }
+    // Those of the frames kept that came after the first `seenBefore` seen, oldest first,
+    // and in `seenNow` how many have been seen now: a reader copies only what is new to it.
+    std::vector<LoggedFrame> framesAfter(std::uint64_t seenBefore, std::uint64_t* seenNow = nullptr) const;
     // Frames seen since the log began, including those the ring no longer holds.
     std::uint64_t seen() const;
     std::size_t capacity() const { return m_capacity; }
     void clear();
 
-    // Called after an add, on the adding thread, once until the next frames() call: a
+    // Called after an add, on the adding thread, once until the next read of the frames: a
     // reader that shows the log wakes once per batch of frames, not once per frame.
     void setChanged(std::function<void()> changed);
 

@@ -52,9 +52,17 @@ TEST(FrameLog, KeepsTheLastFramesOldestFirstAndCountsAllSeen)
     for (std::uint8_t i = 6; i < 100; ++i)
         add(log, i);
     EXPECT_EQ(firstBytes(log.frames()), (Bytes{97, 98, 99}));
+    // A reader takes only what is new to it, and no more than the ring still holds.
+    std::uint64_t seen = 0;
+    EXPECT_EQ(firstBytes(log.framesAfter(97, &seen)), (Bytes{98, 99}));
+    EXPECT_EQ(seen, 99u);
+    EXPECT_TRUE(log.framesAfter(99).empty());
+    EXPECT_EQ(firstBytes(log.framesAfter(10)), (Bytes{97, 98, 99}));
     log.clear();
     EXPECT_TRUE(log.frames().empty());
     EXPECT_EQ(log.seen(), 0u);
+    add(log, 1);
+    EXPECT_EQ(firstBytes(log.framesAfter(99)), (Bytes{1})); // a count from before the clear
 }
 
 TEST(FrameLog, LinesGiveTimeDirectionAndHex)

@@ -204,21 +204,19 @@ void ModuleInfoDialog::showNewFrames()
     const FrameLog* log = m_connection.frameLog();
     if (!log)
         return;
-    const std::vector<LoggedFrame> frames = log->frames();
-    const std::uint64_t seen = log->seen();
-    if (seen < m_framesShown) { // cleared since
+    std::uint64_t seen = 0;
+    const std::vector<LoggedFrame> fresh = log->framesAfter(m_framesShown, &seen);
+    if (seen < m_framesShown) // cleared since
         m_log->clear();
-        m_framesShown = 0;
-    }
-    const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(seen - m_framesShown, frames.size()));
-    for (std::size_t i = frames.size() - fresh; i < frames.size(); ++i)
-        m_log->appendPlainText(QString::fromStdString(frameLogLine(frames[i])));
-    if (m_framesShown == 0) { // the newest in sight when the dialog opens, from the line's start
+    const bool first = m_framesShown == 0;
+    for (const LoggedFrame& frame : fresh)
+        m_log->appendPlainText(QString::fromStdString(frameLogLine(frame)));
+    if (first) { // the newest in sight when the dialog opens, from the line's start
         m_log->moveCursor(QTextCursor::End);
         m_log->moveCursor(QTextCursor::StartOfLine);
     }
     m_framesShown = seen;
-    m_save->setEnabled(!frames.empty());
+    m_save->setEnabled(seen > 0);
     emit logShown();
 }
 
