@@ -707,6 +707,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>浏览工位日志</translation>
     </message>
     <message>
+        <source>Sockets</source>
+        <translation>插槽</translation>
+    </message>
+    <message>
         <source>cannot make the lock file %1: %2</source>
         <translation>无法创建锁文件 %1: %2</translation>
     </message>

@@ -21,7 +21,7 @@ void BM_FrameLogAdd(benchmark::State& state)
     const std::vector<std::uint8_t> frame(static_cast<std::size_t>(state.range(0)), 0xA5);
     FrameLog log;
     int told = 0;
-    log.setChanged([&told] { ++told; }); // a reader that looks once a batch, as the dialog does
+    log.setChanged([&told] { ++told; });                 // a reader that looks once a batch, as the dialog does
     for (std::size_t i = 0; i < 2 * log.capacity(); ++i) // full: every add reuses a slot
         log.add(RadarTraceDirection::Received, frame.data(), frame.size());
     // The reader takes what is new once per 64 frames (about 20 s of reports).

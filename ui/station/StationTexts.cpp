@@ -76,6 +76,7 @@ QString notLogged(int n) { return tr("Not logged: %1").arg(n); }
 QString passedBefore(int n) { return tr("Passed before: %1").arg(n); }
 QString passedBeforeNote() { return tr("Passed before with these settings; not configured again."); }
 QString lastRecords() { return tr("Last records"); }
+QString sockets() { return tr("Sockets"); }
 QString state(TileState state)
 {
     switch (state) {

@@ -47,6 +47,7 @@ QString notLogged(int n);
 QString passedBefore(int n);
 QString passedBeforeNote();
 QString lastRecords();
+QString sockets(); // the board of tiles, one per socket
 QString state(TileState state);
 // A tile to a screen reader: its place on the board (from 1), its state and what it shows below.
 QString tileName(int socket, const QString& state, const QStringList& shown);

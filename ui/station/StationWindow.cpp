@@ -329,10 +329,7 @@ void StationWindow::buildControls()
         label->setBuddy(buddy);
         return label;
     };
-    const auto browsesFor = [](QPushButton* button, const QString& what) {
-        button->setAccessibleName(what);
-        button->setToolTip(what);
-    };
+    const auto browsesFor = [](QPushButton* button, const QString& what) { button->setAccessibleName(what); };
     browsesFor(settingsBrowse, StationText::browseForSettings());
     browsesFor(portsDirBrowse, StationText::browseForPortsDir());
     browsesFor(logBrowse, StationText::browseForLog());
@@ -377,6 +374,7 @@ void StationWindow::buildControls()
     counters->addStretch(1);
 
     m_tileArea = new QWidget(this);
+    m_tileArea->setAccessibleName(StationText::sockets()); // what a screen reader enters to reach the tiles
     m_tileGrid = new QGridLayout(m_tileArea);
     m_noPorts = new QLabel(m_tileArea);
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));

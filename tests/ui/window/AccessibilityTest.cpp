@@ -163,8 +163,9 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachControlAndTellsAlikeButtonsApart)
     expectEveryControlNamed(&proposal);
 }
 
-// The balloon does not take the focus: a screen reader hears it through an alert, and
-// reads the balloon's title as its name and its text as its description.
+// The balloon does not take the focus: a screen reader hears it as an alert that shows
+// (counted here: the offscreen platform has no bridge to deliver the events to), with the
+// balloon's title as its name and its text as its description.
 TEST_F(AccessibilityTest, TheBalloonIsAnnouncedWithItsTitleAndText)
 {
     openConnected();
@@ -182,6 +183,7 @@ TEST_F(AccessibilityTest, TheBalloonIsAnnouncedWithItsTitleAndText)
     ASSERT_TRUE(balloon && balloon->isVisible());
     EXPECT_EQ(delay->balloon().announcements(), 1);
     QAccessibleInterface* told = QAccessible::queryAccessibleInterface(balloon);
+    EXPECT_EQ(told->role(), QAccessible::AlertMessage);
     EXPECT_EQ(told->text(QAccessible::Name), "Data Invalid");
     EXPECT_EQ(told->text(QAccessible::Description), "MaxValue Must <= 76");
 
