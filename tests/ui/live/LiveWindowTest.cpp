@@ -1189,11 +1189,11 @@ TEST_F(LiveFromMainWindowTest, ArrowKeysMoveAFocusedGatesMarkerOneRow)
     EXPECT_FALSE(view->hasFocus());
 }
 
-// Hover shows a gate's facts; Tab into the chart and the arrows show them for the focused
-// gate, and the accessible name of the focused gate says the same.
-TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
+namespace {
+
+// Range gate 2, the falling rows calibrated, every gate at level 5 (shown); the levels set.
+LevelChoices atFallingLevels(LiveModel& model)
 {
-    LiveModel model;
     model.setActualThresholds(kDefaultThresholdRow, 2);
     vyrn::config::DeviceSettings pending;
     pending.MAX_RANGE_IDX = 2;
@@ -1204,6 +1204,17 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     levels.rows = rows;
     levels.levels.fill(4);
     model.setLevelChoices(levels);
+    return levels;
+}
+
+} // namespace
+
+// Hover shows a gate's facts; Tab into the chart and the arrows show them for the focused
+// gate, and the accessible name of the focused gate says the same.
+TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
+{
+    LiveModel model;
+    atFallingLevels(model);
     model.addFrame(Engineering(1, 1, {30000, 6500, 900, 700, 20}), 0);
 
     QWidget panel;
@@ -1239,16 +1250,7 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
 TEST(LiveViewGateTest, GateSlidersAreNamedAndHoldTheirLevel)
 {
     LiveModel model;
-    model.setActualThresholds(kDefaultThresholdRow, 2);
-    vyrn::config::DeviceSettings pending;
-    pending.MAX_RANGE_IDX = 2;
-    const ThresholdTable rows = FallingRows();
-    pending.threshold = rows[4];
-    model.setPendingSettings(pending);
-    LevelChoices levels;
-    levels.rows = rows;
-    levels.levels.fill(4);
-    model.setLevelChoices(levels);
+    LevelChoices levels = atFallingLevels(model);
     model.setEngineeringAvailable(false); // a module that reports presence only, as yet
     LiveView view(model);
     // The main window's part: the box takes the level and the view is told.

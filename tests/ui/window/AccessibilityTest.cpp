@@ -3,7 +3,6 @@
 // reader can reach has a name, names that read alike tell their controls apart, and what
 // pops up by itself is announced.
 #include "files/AppConfigFile.h"
-#include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/balloon/BalloonWnd.h"
 #include "ui/digitaledit/DigitalEdit.h"
@@ -14,6 +13,7 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/ModuleInfoDialog.h"
 #include "ui/window/WindowTexts.h"
+#include "tests/ui/window/WindowWithModule.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -29,16 +29,12 @@
 #include <set>
 
 using vyrn::config::CalibrationProposal;
-using vyrn::files::AppConfigDocument;
 using vyrn::ops::FieldCheck;
-using vyrn::sim::ModuleSimulator;
 using vyrn::ui::CalibrationDialog;
 using vyrn::ui::CalibrationIntroDialog;
 using vyrn::ui::StationWindow;
 
 namespace {
-
-constexpr int kLong = 10000;
 
 // What a screen reader's user operates: these need a name of their own.
 bool operable(QAccessible::Role role)
@@ -89,39 +85,8 @@ void expectEveryControlNamed(QWidget* window)
         EXPECT_EQ(count, 1) << "buttons that read alike: " << name.toStdString();
 }
 
-class AccessibilityTest : public ::testing::Test
+class AccessibilityTest : public WindowWithModule
 {
-protected:
-    TempFolder folder;
-    std::unique_ptr<ModuleSimulator> simulator;
-    std::optional<AppConfigDocument> settings;
-    std::unique_ptr<CKeltoVyrnToolDlg> window;
-
-    void openConnected()
-    {
-        simulator = std::make_unique<ModuleSimulator>();
-        std::string error;
-        ASSERT_TRUE(simulator->start(&error)) << error;
-        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"/>");
-        settings.emplace(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
-        window->setMessagePresenter([](QWidget*, const CKeltoVyrnToolDlg::Message& m) {
-            ADD_FAILURE() << m.text.toStdString() << ": " << m.detail.toStdString();
-        });
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, kLong));
-        auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
-        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
-        QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_CONNECT)), Qt::LeftButton);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        settings.reset();
-    }
 };
 
 } // namespace

@@ -4,13 +4,13 @@
 #include "device/Protocol.h"
 #include "files/AppConfigFile.h"
 #include "support/SafeFile.h"
-#include "tests/common/TempFolder.h"
 #include "tools/vyrnsim/ModuleModel.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/ModuleInfoDialog.h"
 #include "ui/window/WindowTexts.h"
+#include "tests/ui/window/WindowWithModule.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,10 +28,8 @@
 
 #include <optional>
 
-using vyrn::files::AppConfigDocument;
 using vyrn::sim::kSimulatedFirmwareVersion;
 using vyrn::sim::kSimulatedSerialNumber;
-using vyrn::sim::ModuleSimulator;
 using vyrn::support::readRegularFile;
 using vyrn::ui::InterfaceTexts;
 using vyrn::ui::ModuleInfoDialog;
@@ -40,35 +38,9 @@ using vyrn::ui::ModuleInfoRow;
 
 namespace {
 
-constexpr int kLong = 10000;
-
-class MenuWindowTest : public ::testing::Test
+class MenuWindowTest : public WindowWithModule
 {
 protected:
-    TempFolder folder;
-    std::unique_ptr<ModuleSimulator> simulator;
-    std::optional<AppConfigDocument> settings;
-    std::unique_ptr<CKeltoVyrnToolDlg> window;
-    std::vector<CKeltoVyrnToolDlg::Message> messages;
-
-    void open()
-    {
-        simulator = std::make_unique<ModuleSimulator>();
-        std::string error;
-        ASSERT_TRUE(simulator->start(&error)) << error;
-        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\"/>");
-        settings.emplace(folder / "appConfig.xml");
-        window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
-        window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& m) { messages.push_back(m); });
-        window->setExportPath(folder / "Setting.xml");
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, kLong));
-        auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
-        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
-    }
-
     QMenuBar* menuBar() const { return window->findChild<QMenuBar*>(QStringLiteral("mainMenuBar")); }
 
     // Alt and the menu's mnemonic, then the item's, as a user types them.
@@ -104,12 +76,6 @@ protected:
     QStringList logLines() const
     {
         return information()->findChild<QPlainTextEdit*>(QStringLiteral("frameLog"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        settings.reset();
     }
 };
 
@@ -147,7 +113,7 @@ TEST_F(MenuWindowTest, TheMenusWorkFromTheKeyboardAndLeaveTheControlsBelowThem)
 
     choose(Qt::Key_M, Qt::Key_C); // Module → Connect
     ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
-    EXPECT_EQ(window->findChild<QPushButton*>(QString::number(IDC_CONNECT))->text(), "Disconn.");
+    EXPECT_EQ(button(IDC_CONNECT)->text(), "Disconn.");
 
     choose(Qt::Key_F, Qt::Key_E); // File → Export…
     std::string written;
@@ -158,14 +124,12 @@ TEST_F(MenuWindowTest, TheMenusWorkFromTheKeyboardAndLeaveTheControlsBelowThem)
     EXPECT_TRUE(information()->isVisible());
 
     choose(Qt::Key_M, Qt::Key_D); // the item now reads Disconnect
-    EXPECT_EQ(window->findChild<QPushButton*>(QString::number(IDC_CONNECT))->text(), "Connect");
+    EXPECT_EQ(button(IDC_CONNECT)->text(), "Connect");
 }
 
 TEST_F(MenuWindowTest, InformationReadsAgainAndShowsAndSavesEveryFrame)
 {
-    open();
-    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_CONNECT)), Qt::LeftButton);
-    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    openConnected();
     window->OpenModuleInformation();
     ModuleInfoDialog* info = information();
     ASSERT_NE(info, nullptr);
@@ -212,13 +176,12 @@ TEST_F(MenuWindowTest, InformationReadsAgainAndShowsAndSavesEveryFrame)
 
 TEST_F(MenuWindowTest, AfterTheModuleIsGoneTheLogStaysAndReadAgainIsOff)
 {
-    open();
-    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_CONNECT)), Qt::LeftButton);
+    openConnected();
     window->OpenModuleInformation();
     ModuleInfoDialog* info = information();
     const QStringList before = logLines();
     ASSERT_FALSE(before.isEmpty());
-    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_CONNECT)), Qt::LeftButton);
+    QTest::mouseClick(button(IDC_CONNECT), Qt::LeftButton);
     EXPECT_TRUE(shownRows().empty());
     EXPECT_FALSE(info->findChild<QPushButton*>(QStringLiteral("readAgain"))->isEnabled());
     EXPECT_TRUE(info->statusText().startsWith("No module is connected.")) << info->statusText().toStdString();
