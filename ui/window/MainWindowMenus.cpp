@@ -36,7 +36,7 @@ void CKeltoVyrnToolDlg::buildMenus()
     file->addSeparator();
     QAction* quit = file->addAction(menuText("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform's own Quit key is not everywhere
     quit->setShortcutContext(Qt::WindowShortcut);
     addAction(quit); // Ctrl+Q works without opening the menu
 

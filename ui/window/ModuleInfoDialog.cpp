@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 
 using vyrn::ops::frameLogLine;
 using vyrn::ops::FrameLog;
@@ -33,58 +32,13 @@ namespace vyrn::ui {
 
 namespace {
 
-QString infoText(const char* text) { return QCoreApplication::translate("ModuleInformation", text); }
-
-QString hex(std::uint64_t value, int digits)
-{
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
-}
-
-// A field the identity may carry plainly or as an optional: its value when present.
-template <typename Field>
-std::optional<std::uint64_t> present(const Field& field)
-{
-    if constexpr (requires { field.has_value(); }) {
-        if (!field.has_value())
-            return std::nullopt;
-        return static_cast<std::uint64_t>(*field);
-    } else {
-        return static_cast<std::uint64_t>(field);
-    }
-}
-
-// What a version-4 module adds, for the fields this build's identity has.
-template <typename Identity>
-void addSlotRows(const Identity& identity, std::vector<ModuleInfoRow>& rows)
-{
-    if (identity.protocolVersion < 4)
-        return;
-    if constexpr (requires { identity.hardwareId; })
-        if (const auto v = present(identity.hardwareId))
-            rows.push_back({infoText("Hardware id"), hex(*v, 4)});
-    if constexpr (requires { identity.runningSlot; })
-        if (const auto v = present(identity.runningSlot))
-            rows.push_back({infoText("Running slot"), QString::number(*v)});
-    if constexpr (requires { identity.slotState; })
-        if (const auto v = present(identity.slotState))
-            rows.push_back({infoText("Slot state"), *v == 0 ? infoText("confirmed") : infoText("trial (not confirmed yet)")});
-    if constexpr (requires { identity.slotCapacity; })
-        if (const auto v = present(identity.slotCapacity))
-            rows.push_back({infoText("Slot capacity"), infoText("%1 bytes").arg(*v)});
-}
+QString infoText(const char* text) { return moduleinfo::text(text); }
 
 } // namespace
 
 std::vector<ModuleInfoRow> moduleInfoRows(const RadarModuleIdentity& identity)
 {
-    std::vector<ModuleInfoRow> rows{
-        {infoText("Firmware version"), hex(identity.firmwareVersion, 8)},
-    };
-    if (identity.serialNumber)
-        rows.push_back({infoText("Serial number"), QString::number(*identity.serialNumber)});
-    rows.push_back({infoText("Protocol version"), QString::number(identity.protocolVersion)});
-    addSlotRows(identity, rows);
-    return rows;
+    return moduleInfoRowsOf(identity);
 }
 
 ModuleInfoDialog::ModuleInfoDialog(ops::ModuleConnection& connection, QWidget* parent)

@@ -5,6 +5,7 @@
 
 #include "device/RadarDevice.h"
 #include "operations/ModuleConnection.h"
+#include "ui/window/ModuleInfoRows.h"
 
 #include <QDialog>
 #include <QString>
@@ -21,12 +22,6 @@ class QPushButton;
 
 namespace vyrn::ui {
 
-// One line of what the module says: its label and the value as shown.
-struct ModuleInfoRow
-{
-    QString label;
-    QString value;
-};
 // The rows the identity has, in order; a field the module did not send has no row.
 std::vector<ModuleInfoRow> moduleInfoRows(const RadarModuleIdentity& identity);
 
