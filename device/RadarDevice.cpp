@@ -261,6 +261,15 @@ bool validBudget(std::int32_t attempts, std::int32_t timeoutMs)
     return attempts >= 1 && timeoutMs >= 1;
 }
 
+RadarModuleIdentity identityFrom(const Frame& answer)
+{
+    const std::uint8_t* p = answer.payload.data();
+    RadarModuleIdentity identity{getU16(p + 2), getU32(p + 4), std::nullopt};
+    if (answer.payload.size() == kIdentifyPayload)
+        identity.serialNumber = getU32(p + 8);
+    return identity;
+}
+
 std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t speed,
                       std::int32_t attempts, std::int32_t parity, std::int32_t flowControl,
                       std::int32_t timeoutMs)
@@ -285,10 +294,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     }
     const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayload, attempts, timeoutMs);
     if (answer && statusOf(*answer) == STATUS_OK) {
-        const std::uint8_t* p = answer->payload.data();
-        d.identity = {getU16(p + 2), getU32(p + 4), std::nullopt};
-        if (answer->payload.size() == kIdentifyPayload)
-            d.identity.serialNumber = getU32(p + 8);
+        d.identity = identityFrom(*answer);
         d.connected = true;
         d.batches = d.identity.protocolVersion >= kFirstBatchVersion;
         d.batchReads = d.batches;
@@ -520,6 +526,27 @@ bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModu
         failNotConnected(*handle);
         return false;
     }
+    *identity = handle->identity;
+    return true;
+}
+
+bool Kelto_Interface_RadarDevice_Identify(RadarDeviceHandle handle, RadarModuleIdentity* identity)
+{
+    if (!handle || !identity)
+        return false;
+    handle->lastError = {};
+    if (!handle->connected) {
+        failNotConnected(*handle);
+        return false;
+    }
+    const auto answer = transact(*handle, CMD_IDENTIFY, {}, kIdentifyPayload, kOpenAttempts, kOpenTimeoutMs);
+    if (!answer)
+        return false;
+    if (statusOf(*answer) != STATUS_OK) {
+        refused(*handle, "to identify itself", statusOf(*answer));
+        return false;
+    }
+    handle->identity = identityFrom(*answer);
     *identity = handle->identity;
     return true;
 }

@@ -132,6 +132,9 @@ struct RadarModuleIdentity
 };
 // False (lastError NotConnected) unless a successful open came before.
 bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity);
+// Asks the module who it is again (IDENTIFY, within the open's budget) and keeps the answer
+// as what GetIdentity gives from then on. False with lastError set when it did not answer.
+bool Kelto_Interface_RadarDevice_Identify(RadarDeviceHandle handle, RadarModuleIdentity* identity);
 
 // Switches what the module reports each frame: 0 presence only, 1 with gate energies.
 // Nonzero when the module took it; a version-1 module refuses it (Refused, status 2).

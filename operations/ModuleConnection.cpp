@@ -25,7 +25,8 @@ ModuleConnection::ModuleConnection() : m_handle(Kelto_Interface_RadarDevice_Seri
 
 // The one moved from is left closed, without a handle, and says so.
 ModuleConnection::ModuleConnection(ModuleConnection&& other) noexcept
-    : m_handle(std::move(other.m_handle)), m_identity(std::exchange(other.m_identity, std::nullopt))
+    : m_handle(std::move(other.m_handle)), m_identity(std::exchange(other.m_identity, std::nullopt)),
+      m_trace(std::move(other.m_trace)), m_frameLog(std::move(other.m_frameLog))
 {
 }
 
@@ -33,6 +34,8 @@ ModuleConnection& ModuleConnection::operator=(ModuleConnection&& other) noexcept
 {
     m_handle = std::move(other.m_handle);
     m_identity = std::exchange(other.m_identity, std::nullopt);
+    m_trace = std::move(other.m_trace);
+    m_frameLog = std::move(other.m_frameLog);
     return *this;
 }
 
@@ -81,9 +84,42 @@ std::int32_t ModuleConnection::retries() const
     return Kelto_Interface_RadarDevice_GetRetryCount(handle());
 }
 
+bool ModuleConnection::identifyAgain()
+{
+    RadarModuleIdentity said;
+    if (!Kelto_Interface_RadarDevice_Identify(handle(), &said))
+        return false;
+    m_identity = said;
+    return true;
+}
+
 void ModuleConnection::setTrace(RadarTraceCallback trace)
 {
-    Kelto_Interface_RadarDevice_SetTraceCallback(handle(), std::move(trace));
+    m_trace = std::move(trace);
+    installTrace();
+}
+
+FrameLog& ModuleConnection::keepFrameLog(std::size_t capacity)
+{
+    if (!m_frameLog || m_frameLog->capacity() != capacity)
+        m_frameLog = std::make_unique<FrameLog>(capacity);
+    installTrace();
+    return *m_frameLog;
+}
+
+void ModuleConnection::installTrace()
+{
+    FrameLog* log = m_frameLog.get();
+    if (!log) {
+        Kelto_Interface_RadarDevice_SetTraceCallback(handle(), m_trace);
+        return;
+    }
+    Kelto_Interface_RadarDevice_SetTraceCallback(
+        handle(), [log, trace = m_trace](RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size) {
+            log->add(direction, bytes, size);
+            if (trace)
+                trace(direction, bytes, size);
+        });
 }
 
 } // namespace vyrn::ops

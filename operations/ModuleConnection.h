@@ -6,6 +6,7 @@
 #include "device/DeviceError.h"
 #include "device/Protocol.h"
 #include "device/RadarDevice.h"
+#include "operations/FrameLog.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,14 +46,23 @@ public:
     const std::optional<RadarModuleIdentity>& identity() const { return m_identity; }
     // Requests sent again since the port opened.
     std::int32_t retries() const;
+    // Asks the module who it is again; identity() then holds the new answer. False with the
+    // cause in error() when it did not answer (identity() keeps what it said before).
+    bool identifyAgain();
     // Sees every frame from now on, the open's own included when set before it.
     void setTrace(RadarTraceCallback trace);
+    // From now on keeps the last `capacity` frames on the line, beside any trace, across
+    // closes and opens; the log's changed hook runs on the thread that uses the handle.
+    FrameLog& keepFrameLog(std::size_t capacity = FrameLog::kDefaultCapacity);
+    // The log kept since keepFrameLog, or null.
+    FrameLog* frameLog() const { return m_frameLog.get(); }
 
     // For the operations that drive the module; valid as long as this object.
     RadarDeviceHandle handle() const { return m_handle.get(); }
 
 private:
     bool took(std::int32_t opened);
+    void installTrace();
 
     struct Destroy
     {
@@ -60,6 +70,8 @@ private:
     };
     std::unique_ptr<RadarDevice, Destroy> m_handle;
     std::optional<RadarModuleIdentity> m_identity;
+    RadarTraceCallback m_trace;
+    std::unique_ptr<FrameLog> m_frameLog; // its address stays when the connection moves
 };
 
 } // namespace vyrn::ops

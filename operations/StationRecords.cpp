@@ -80,19 +80,39 @@ std::string stationHostName()
     return hostName();
 }
 
-StationLock::Result StationClaims::take(const std::filesystem::path& file, const std::string& what,
-                                        std::shared_ptr<StationLock>* taken, std::string* message)
+namespace {
+
+std::string subjectWords(ClaimRefusal::Subject subject, const std::string& name)
+{
+    switch (subject) {
+    case ClaimRefusal::Subject::Log: return "the log " + name;
+    case ClaimRefusal::Subject::PortsFolder: return "the folder of ports " + name;
+    case ClaimRefusal::Subject::Port: break;
+    }
+    return "the port " + name;
+}
+
+} // namespace
+
+StationLock::Result StationClaims::take(const std::filesystem::path& file, ClaimRefusal::Subject subject,
+                                        const std::string& name, std::shared_ptr<StationLock>* taken,
+                                        std::string* message, ClaimRefusal* refusal)
 {
     auto lock = std::make_shared<StationLock>();
     std::string holder;
     FileStatus status;
     const StationLock::Result result = lock->take(file, &holder, &status);
-    if (result == StationLock::Result::Taken)
+    if (result == StationLock::Result::Taken) {
         *taken = std::move(lock);
-    else if (result == StationLock::Result::Held)
-        *message = what + " is in use by another station (" + holder + ")";
+        return result;
+    }
+    if (result == StationLock::Result::Held)
+        *message = subjectWords(subject, name) + " is in use by another station (" + holder + ")";
     else
         *message = "cannot make the lock file " + pathText(file) + ": " + status.cause();
+    if (refusal)
+        *refusal = result == StationLock::Result::Held ? ClaimRefusal{subject, name, holder, {}, {}}
+                                                       : ClaimRefusal{subject, name, {}, pathText(file), status.cause()};
     return result;
 }
 
@@ -107,7 +127,7 @@ std::filesystem::path deviceLockFile(const PortIdentity& id)
 } // namespace
 
 StationLock::Result StationClaims::device(const std::string& port, std::shared_ptr<StationLock>* claimed,
-                                          std::string* message)
+                                          std::string* message, ClaimRefusal* refusal)
 {
     const std::optional<PortIdentity> id = identifyPort(port);
     if (!id)
@@ -116,7 +136,7 @@ StationLock::Result StationClaims::device(const std::string& port, std::shared_p
     const std::lock_guard<std::mutex> lock(m_mutex);
     if ((*claimed = m_devices[file].lock()))
         return StationLock::Result::Taken; // this station's own, under another name or from the start
-    const StationLock::Result result = take(file, "the port " + port, claimed, message);
+    const StationLock::Result result = take(file, ClaimRefusal::Subject::Port, port, claimed, message, refusal);
     if (result == StationLock::Result::Taken)
         m_devices[file] = *claimed;
     return result;
@@ -131,7 +151,8 @@ std::shared_ptr<void> StationClaims::claimDevice(const std::string& port, std::s
 }
 
 StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
-                                         const std::vector<std::string>& ports, std::string* message)
+                                         const std::vector<std::string>& ports, std::string* message,
+                                         ClaimRefusal* refusal)
 {
     const auto refused = [&](StationLock::Result result) {
         if (result == StationLock::Result::Held)
@@ -144,28 +165,29 @@ StationLock::Result StationClaims::claim(const std::filesystem::path& logPath, c
         log = logPath;
     log += ".lock";
     std::shared_ptr<StationLock> taken;
-    if (const auto result = take(log, "the log " + pathText(logPath), &taken, message);
+    if (const auto result = take(log, ClaimRefusal::Subject::Log, pathText(logPath), &taken, message, refusal);
         result != StationLock::Result::Taken)
         return refused(result);
     m_held.push_back(std::move(taken));
     // The ports given are this station's for the whole run.
     for (const std::string& port : ports) {
-        if (const auto result = device(port, &taken, message); result != StationLock::Result::Taken)
+        if (const auto result = device(port, &taken, message, refusal); result != StationLock::Result::Taken)
             return refused(result);
         if (taken)
             m_held.push_back(std::move(taken));
     }
     if (portsDir.empty())
         return StationLock::Result::Taken;
-    if (const auto result = take(portsFolderLockFile(portsDir), "the folder of ports " + pathText(portsDir), &taken,
-                                 message);
+    if (const auto result = take(portsFolderLockFile(portsDir), ClaimRefusal::Subject::PortsFolder, pathText(portsDir),
+                                 &taken, message, refusal);
         result != StationLock::Result::Taken)
         return refused(result);
     m_held.push_back(std::move(taken));
     // The folder's modules only while they are in it: each is claimed again as it is served,
     // and given up when it leaves, for the station it is taken to next.
     for (const auto& entry : std::filesystem::directory_iterator(portsDir, ec)) {
-        if (const auto result = device(pathText(entry.path()), &taken, message); result != StationLock::Result::Taken)
+        if (const auto result = device(pathText(entry.path()), &taken, message, refusal);
+            result != StationLock::Result::Taken)
             return refused(result);
     }
     return StationLock::Result::Taken;

@@ -35,6 +35,21 @@ struct StationTrace
 
 std::string stationHostName();
 
+// What a refused claim names, for a front end to word in its own language.
+struct ClaimRefusal
+{
+    enum class Subject {
+        Log,
+        PortsFolder,
+        Port
+    };
+    Subject subject = Subject::Log;
+    std::string name;     // the log's or the folder's path, or the port as given
+    std::string holder;   // Held: what the holder's lock file says of it
+    std::string lockFile; // Failed: the lock file that could not be made, and why
+    std::string cause;
+};
+
 // The station's claims: its log, its folder of ports, and each device it serves, known by
 // the device itself (its number) rather than by the name that leads to it, so that two
 // stations given two names of one module (its /dev name, its by-id link, two folders of
@@ -47,7 +62,8 @@ public:
     // is served). Otherwise `message` says what is held and by whom (Held) or why a
     // lock file cannot be made (Failed), and nothing may be touched.
     StationLock::Result claim(const std::filesystem::path& logPath, const std::filesystem::path& portsDir,
-                              const std::vector<std::string>& ports, std::string* message);
+                              const std::vector<std::string>& ports, std::string* message,
+                              ClaimRefusal* refusal = nullptr);
     // The device `port` leads to now, claimed while the result lives (a given port's for the
     // whole run); empty, with `message` naming the holder, when another station has it.
     // A name that leads nowhere yet gives nothing to claim: empty, and `message` empty.
@@ -55,10 +71,11 @@ public:
     std::shared_ptr<void> claimDevice(const std::string& port, std::string* message);
 
 private:
-    StationLock::Result take(const std::filesystem::path& file, const std::string& what,
-                             std::shared_ptr<StationLock>* taken, std::string* message);
+    StationLock::Result take(const std::filesystem::path& file, ClaimRefusal::Subject subject, const std::string& name,
+                             std::shared_ptr<StationLock>* taken, std::string* message, ClaimRefusal* refusal);
     // `claimed` stays empty for a name that leads nowhere.
-    StationLock::Result device(const std::string& port, std::shared_ptr<StationLock>* claimed, std::string* message);
+    StationLock::Result device(const std::string& port, std::shared_ptr<StationLock>* claimed, std::string* message,
+                               ClaimRefusal* refusal = nullptr);
 
     std::mutex m_mutex;
     std::vector<std::shared_ptr<StationLock>> m_held; // the log, the folder, the ports given

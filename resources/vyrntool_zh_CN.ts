@@ -695,6 +695,42 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>浏览…</translation>
     </message>
     <message>
+        <source>Browse for the settings file</source>
+        <translation>浏览设置文件</translation>
+    </message>
+    <message>
+        <source>Browse for the folder of ports</source>
+        <translation>浏览串口文件夹</translation>
+    </message>
+    <message>
+        <source>Browse for the station log</source>
+        <translation>浏览工位日志</translation>
+    </message>
+    <message>
+        <source>Sockets</source>
+        <translation>插槽</translation>
+    </message>
+    <message>
+        <source>cannot make the lock file %1: %2</source>
+        <translation>无法创建锁文件 %1: %2</translation>
+    </message>
+    <message>
+        <source>the log %1</source>
+        <translation>日志 %1</translation>
+    </message>
+    <message>
+        <source>the folder of ports %1</source>
+        <translation>串口文件夹 %1</translation>
+    </message>
+    <message>
+        <source>the port %1</source>
+        <translation>串口 %1</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another station (%2); stop it first</source>
+        <translation>%1 正被另一个工位使用 (%2); 请先停止那个工位</translation>
+    </message>
+    <message>
         <source>Start</source>
         <translation>开始</translation>
     </message>
@@ -803,12 +839,12 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>未记录</translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
+        <source>socket %1, %2</source>
+        <translation>插槽 %1，%2</translation>
     </message>
     <message>
-        <source>%1: %2, %3</source>
-        <translation>%1：%2，%3</translation>
+        <source>, %1</source>
+        <translation>，%1</translation>
     </message>
     <message>
         <source>Step %1 of %2</source>
@@ -885,6 +921,144 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>Station log (*.jsonl);;All files (*)</source>
         <translation>工位日志 (*.jsonl);;所有文件 (*)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowMenus</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Export…</source>
+        <translation>导出配置(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Module</source>
+        <translation>模块(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>连接(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>断开(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Module &amp;information…</source>
+        <translation>模块信息(&amp;I)…</translation>
+    </message>
+    <message>
+        <source>&amp;Live view…</source>
+        <translation>实时监测(&amp;L)…</translation>
+    </message>
+    <message>
+        <source>&amp;Station…</source>
+        <translation>生产工位(&amp;S)…</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleInformation</name>
+    <message>
+        <source>Module information</source>
+        <translation>模块信息</translation>
+    </message>
+    <message>
+        <source>Save the frame log</source>
+        <translation>保存帧记录</translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation>文本 (*.txt)</translation>
+    </message>
+    <message>
+        <source>&amp;Frames on the line (newest last):</source>
+        <translation>线路上的帧(最新在后)(&amp;F):</translation>
+    </message>
+    <message>
+        <source>Frames on the line</source>
+        <translation>线路上的帧</translation>
+    </message>
+    <message>
+        <source>&amp;Read again</source>
+        <translation>重新读取(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Save log…</source>
+        <translation>保存记录(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>串口:</translation>
+    </message>
+    <message>
+        <source>Firmware version</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Protocol version</source>
+        <translation>协议版本</translation>
+    </message>
+    <message>
+        <source>Hardware id</source>
+        <translation>硬件标识</translation>
+    </message>
+    <message>
+        <source>Running slot</source>
+        <translation>运行槽位</translation>
+    </message>
+    <message>
+        <source>Slot state</source>
+        <translation>槽位状态</translation>
+    </message>
+    <message>
+        <source>confirmed</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>trial (not confirmed yet)</source>
+        <translation>试运行(尚未确认)</translation>
+    </message>
+    <message>
+        <source>Slot capacity</source>
+        <translation>槽位容量</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>No module is connected. The frames below are those of the last connection.</source>
+        <translation>未连接模块。下面是上一次连接的帧。</translation>
+    </message>
+    <message>
+        <source>Read at %1.</source>
+        <translation>读取于 %1。</translation>
+    </message>
+    <message>
+        <source>The module did not answer: %1</source>
+        <translation>模块没有应答: %1</translation>
+    </message>
+    <message>
+        <source>The frame log could not be saved to %1: %2</source>
+        <translation>帧记录无法保存到 %1: %2</translation>
+    </message>
+    <message>
+        <source>The frame log was saved to %1 (frames: %2).</source>
+        <translation>帧记录已保存到 %1 (帧数: %2)。</translation>
     </message>
 </context>
 </TS>

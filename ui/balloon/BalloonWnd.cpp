@@ -7,6 +7,8 @@
 #include "ui/balloon/BalloonPopup.h"
 #include "ui/balloon/BalloonStateMachine.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -74,6 +76,7 @@ struct CBalloonWnd::Impl final : BalloonPopupHost
     QPointer<BalloonPopup> popup;
     std::optional<BalloonFonts> fonts;
     HKBITMAP image = nullptr;
+    int announcements = 0;
 };
 
 void CBalloonWnd::Impl::apply(const BalloonActions& a)
@@ -200,10 +203,25 @@ CBalloonWnd::~CBalloonWnd()
     delete d->popup.data();
 }
 
+namespace {
+
+// The balloon is an alert to a screen reader, not a plain pane.
+QAccessibleInterface* balloonAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(vyrn::ui::BalloonPopup::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    return nullptr;
+}
+
+} // namespace
+
 bool CBalloonWnd::CreateBalloon(QWidget* ownerControl)
 {
     if (d->popup)
         return true;
+    static const bool accessible = (QAccessible::installFactory(balloonAccessibleFactory), true);
+    (void)accessible;
     if (!ownerControl) {
         DbgOutputA(DBG_ERROR, "BALLOONWND: no owner control\r\n");
         return false;
@@ -229,6 +247,22 @@ void CBalloonWnd::ShowTip(const QPoint& anchor, const QString& title, const QStr
     const BalloonActions actions = d->machine.ShowRequest(viewOf(title), viewOf(text), kind);
     d->popup->move(anchor);
     d->apply(actions);
+    // A screen reader is not looking at the balloon: it is told, with what the balloon says.
+    if (d->popup && d->popup->isVisible()) {
+        d->popup->setAccessibleName(title);
+        d->popup->setAccessibleDescription(text);
+        // Alert for the bridges that know it; a shown alert is what the others present.
+        QAccessibleEvent alert(d->popup.data(), QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        QAccessibleEvent shown(d->popup.data(), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+        ++d->announcements;
+    }
+}
+
+int CBalloonWnd::announcements() const
+{
+    return d->announcements;
 }
 
 void CBalloonWnd::SetDisplayTime(int milliseconds)

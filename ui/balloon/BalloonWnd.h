@@ -44,6 +44,8 @@ public:
     QRect CloseRect() const;
     QImage Image() const;
     const vyrn::ui::BalloonStateMachine& StateMachine() const;
+    // Alerts sent to a screen reader so far, one per message shown.
+    int announcements() const;
 
 private:
     struct Impl;

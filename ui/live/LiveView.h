@@ -144,6 +144,7 @@ private:
     bool onPendingMarker(int gate, QPoint position) const;
     int snapLevel(int gate, int y) const;
     void moveLevel(int gate, int direction);
+    void announceLevel(int gate);
     // `why`: a marker was asked to move while the levels are not calibrated.
     void showGateTip(int gate, QPoint global, bool why = false);
     void gateStateChanged();

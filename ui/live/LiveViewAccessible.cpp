@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <map>
+#include <optional>
 
 using vyrn::device::protocol::kGateCount;
 
@@ -19,11 +20,25 @@ namespace vyrn::ui {
 
 namespace {
 
-// One gate to a screen reader: what its tooltip says; the arrow keys move its level.
-class GateAccessible : public QAccessibleInterface
+// One gate to a screen reader: what its tooltip says (at least which gate it is), and as its
+// value the level Apply would write; the arrow keys move it.
+class GateAccessible : public QAccessibleInterface, public QAccessibleValueInterface
 {
 public:
     GateAccessible(LiveView* view, int gate) : m_view(view), m_gate(gate) {}
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+    }
+    QVariant currentValue() const override
+    {
+        const std::optional<int> level = shownLevel();
+        return level ? QVariant(*level) : QVariant();
+    }
+    void setCurrentValue(const QVariant&) override {} // moved by the keys, through the main window's box
+    QVariant maximumValue() const override { return config::ShownFromLevel(config::kLevelCount - 1); }
+    QVariant minimumValue() const override { return config::ShownFromLevel(0); }
+    QVariant minimumStepSize() const override { return 1; }
     bool isValid() const override { return !m_view.isNull(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
@@ -34,9 +49,20 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
-        if (!m_view || t != QAccessible::Name)
+        if (!m_view)
             return {};
-        return m_view->gateFacts(m_gate).join(QStringLiteral(". "));
+        if (t == QAccessible::Value) {
+            const std::optional<int> level = shownLevel();
+            return level ? LiveText::level(*level) : QString();
+        }
+        if (t != QAccessible::Name)
+            return {};
+        const QStringList facts = m_view->gateFacts(m_gate);
+        if (!facts.isEmpty())
+            return facts.join(QStringLiteral(". "));
+        // Without gate energies the facts are empty; the gate still says which it is.
+        const config::GateSpan span = config::GateBounds(m_gate, m_view->model().gateDistance());
+        return LiveText::gateRow(m_gate, span.lower, span.upper);
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
@@ -57,6 +83,13 @@ public:
     }
 
 private:
+    std::optional<int> shownLevel() const
+    {
+        if (!m_view || !m_view->model().levelChoices())
+            return std::nullopt;
+        return config::ShownFromLevel(m_view->model().levelChoices()->levels[static_cast<std::size_t>(m_gate)]);
+    }
+
     QPointer<LiveView> m_view;
     int m_gate;
 };
@@ -124,6 +157,18 @@ QAccessibleInterface* liveViewAccessibleFactory(const QString& className, QObjec
     if (className == QLatin1String(LiveWindow::staticMetaObject.className()) && object && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
+}
+
+// Tells a screen reader the level a gate's slider now holds.
+void LiveView::announceLevel(int gate)
+{
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* slider = chart ? chart->child(gate) : nullptr;
+    QAccessibleValueInterface* value = slider ? slider->valueInterface() : nullptr;
+    if (!value)
+        return;
+    QAccessibleValueChangeEvent event(slider, value->currentValue());
+    QAccessible::updateAccessibility(&event);
 }
 
 // Tells a screen reader that the headline changed, at most once a second.

@@ -81,8 +81,10 @@ void LiveView::moveLevel(int gate, int direction)
 {
     if (!m_model.levelEditable(gate))
         return;
-    if (const std::optional<int> level = m_model.levelStep(gate, direction))
+    if (const std::optional<int> level = m_model.levelStep(gate, direction)) {
         emit levelRequested(gate, *level);
+        announceLevel(gate);
+    }
     showGateTip(gate, tipPlace(*this, gate), !m_model.levelsCalibrated());
 }
 
@@ -135,8 +137,10 @@ void LiveView::mouseReleaseEvent(QMouseEvent* event)
     const Drag drag = *m_drag;
     m_drag.reset();
     // The main window's box takes it, checks it and tells the view what it now holds.
-    if (drag.level != m_model.levelChoices()->levels[static_cast<std::size_t>(drag.gate)])
+    if (drag.level != m_model.levelChoices()->levels[static_cast<std::size_t>(drag.gate)]) {
         emit levelRequested(drag.gate, drag.level);
+        announceLevel(drag.gate);
+    }
     gateStateChanged();
     showGateTip(drag.gate, event->globalPosition().toPoint());
     event->accept();

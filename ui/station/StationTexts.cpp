@@ -26,6 +26,23 @@ QString verify() { return tr("Verify (read back what was written)"); }
 QString operatorLabel() { return tr("Operator:"); }
 QString batchLabel() { return tr("Batch:"); }
 QString browse() { return tr("Browse…"); }
+QString claimRefused(const ops::ClaimRefusal& refusal, bool held)
+{
+    if (!held)
+        return tr("cannot make the lock file %1: %2")
+            .arg(QString::fromStdString(refusal.lockFile), QString::fromStdString(refusal.cause));
+    const QString name = QString::fromStdString(refusal.name);
+    QString subject;
+    switch (refusal.subject) {
+    case ops::ClaimRefusal::Subject::Log: subject = tr("the log %1").arg(name); break;
+    case ops::ClaimRefusal::Subject::PortsFolder: subject = tr("the folder of ports %1").arg(name); break;
+    case ops::ClaimRefusal::Subject::Port: subject = tr("the port %1").arg(name); break;
+    }
+    return tr("%1 is in use by another station (%2); stop it first").arg(subject, QString::fromStdString(refusal.holder));
+}
+QString browseForSettings() { return tr("Browse for the settings file"); }
+QString browseForPortsDir() { return tr("Browse for the folder of ports"); }
+QString browseForLog() { return tr("Browse for the station log"); }
 QString start() { return tr("Start"); }
 QString stop() { return tr("Stop"); }
 QString stopping() { return tr("Stopping: the modules in progress finish first…"); }
@@ -59,6 +76,7 @@ QString notLogged(int n) { return tr("Not logged: %1").arg(n); }
 QString passedBefore(int n) { return tr("Passed before: %1").arg(n); }
 QString passedBeforeNote() { return tr("Passed before with these settings; not configured again."); }
 QString lastRecords() { return tr("Last records"); }
+QString sockets() { return tr("Sockets"); }
 QString state(TileState state)
 {
     switch (state) {
@@ -71,9 +89,13 @@ QString state(TileState state)
     }
     return {};
 }
-QString tileName(const QString& port, const QString& state, const QString& detail)
+QString tileName(int socket, const QString& state, const QStringList& shown)
 {
-    return detail.isEmpty() ? tr("%1: %2").arg(port, state) : tr("%1: %2, %3").arg(port, state, detail);
+    QString name = tr("socket %1, %2").arg(socket).arg(state);
+    for (const QString& part : shown)
+        if (!part.isEmpty())
+            name += tr(", %1").arg(part);
+    return name;
 }
 QString working(int done, int total) { return tr("Step %1 of %2").arg(done).arg(total); }
 QString serial(std::optional<std::uint32_t> serial)

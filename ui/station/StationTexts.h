@@ -2,9 +2,11 @@
 // The station window's texts, translated in the "StationWindow" context.
 #pragma once
 
+#include "operations/StationRecords.h"
 #include "ui/station/StationBoard.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vyrn::ui::StationText {
 QString caption();
@@ -18,6 +20,10 @@ QString verify();
 QString operatorLabel();
 QString batchLabel();
 QString browse();
+// What each Browse looks for, for a screen reader and the tip.
+QString browseForSettings();
+QString browseForPortsDir();
+QString browseForLog();
 QString start();
 QString stop();
 QString stopping();
@@ -41,14 +47,19 @@ QString notLogged(int n);
 QString passedBefore(int n);
 QString passedBeforeNote();
 QString lastRecords();
+QString sockets(); // the board of tiles, one per socket
 QString state(TileState state);
-QString tileName(const QString& port, const QString& state, const QString& detail);
+// A tile to a screen reader: its place on the board (from 1), its state and what it shows below.
+QString tileName(int socket, const QString& state, const QStringList& shown);
 QString working(int done, int total);
 QString serial(std::optional<std::uint32_t> serial);
 QString cause(const StationTile& tile, int speed);
 QString repeated();
 QString silentPort();
 QString closeWhileRunning();
+// Start refused: another station holds what this one would take (`held`), or its lock file
+// cannot be made.
+QString claimRefused(const ops::ClaimRefusal& refusal, bool held);
 QString settingsFilter();
 QString logFilter();
 } // namespace vyrn::ui::StationText

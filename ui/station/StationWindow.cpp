@@ -158,7 +158,7 @@ public:
         setFocusPolicy(Qt::TabFocus); // a screen reader reaches each tile
     }
 
-    void show(const StationTile& tile, int speed)
+    void show(const StationTile& tile, int socket, int speed)
     {
         const QString port = QString::fromStdString(tile.port);
         const QString state = StationText::state(tile.state);
@@ -197,9 +197,8 @@ public:
         p.setColor(QPalette::WindowText, colours.text);
         setPalette(p);
         setProperty("tileState", static_cast<int>(tile.state));
-        QStringList spoken{serial, cause};
-        spoken.removeAll(QString());
-        setAccessibleName(StationText::tileName(port, state, spoken.join(QLatin1Char(' '))));
+        setAccessibleName(StationText::tileName(socket, state, {serial, cause}));
+        setAccessibleDescription(port);
     }
 
     QString stateText() const { return m_state->text(); }
@@ -324,12 +323,22 @@ void StationWindow::buildControls()
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
 
+    // A screen reader names each box by its label, and each Browse by what it looks for.
+    const auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    const auto browsesFor = [](QPushButton* button, const QString& what) { button->setAccessibleName(what); };
+    browsesFor(settingsBrowse, StationText::browseForSettings());
+    browsesFor(portsDirBrowse, StationText::browseForPortsDir());
+    browsesFor(logBrowse, StationText::browseForLog());
     auto* form = new QFormLayout;
-    form->addRow(StationText::settingsLabel(), row(m_settings, settingsBrowse));
+    form->addRow(labelFor(StationText::settingsLabel(), m_settings), row(m_settings, settingsBrowse));
     form->addRow(QString(), m_settingsHash);
-    form->addRow(StationText::portsDirLabel(), row(m_portsDir, portsDirBrowse));
+    form->addRow(labelFor(StationText::portsDirLabel(), m_portsDir), row(m_portsDir, portsDirBrowse));
     form->addRow(StationText::portsLabel(), m_ports);
-    form->addRow(StationText::logLabel(), row(m_log, logBrowse));
+    form->addRow(labelFor(StationText::logLabel(), m_log), row(m_log, logBrowse));
     form->addRow(QString(), m_verify);
     auto* people = new QHBoxLayout;
     people->addWidget(m_operator, 1);
@@ -337,7 +346,7 @@ void StationWindow::buildControls()
     batchLabel->setBuddy(m_batch);
     people->addWidget(batchLabel);
     people->addWidget(m_batch, 1);
-    form->addRow(StationText::operatorLabel(), people);
+    form->addRow(labelFor(StationText::operatorLabel(), m_operator), people);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_start);
@@ -365,6 +374,7 @@ void StationWindow::buildControls()
     counters->addStretch(1);
 
     m_tileArea = new QWidget(this);
+    m_tileArea->setAccessibleName(StationText::sockets()); // what a screen reader enters to reach the tiles
     m_tileGrid = new QGridLayout(m_tileArea);
     m_noPorts = new QLabel(m_tileArea);
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
@@ -524,8 +534,10 @@ void StationWindow::start()
     const std::filesystem::path logPath = pathFromUtf8(c.logPath.toStdString());
     const std::filesystem::path portsDir = pathFromUtf8(ports.empty() ? c.portsDir.toStdString() : std::string());
     std::string claimed;
-    if (run->claims.claim(logPath, portsDir, ports, &claimed) != StationLock::Result::Taken) {
-        setStatus(QString::fromStdString(claimed), true);
+    ops::ClaimRefusal refusal;
+    if (const StationLock::Result result = run->claims.claim(logPath, portsDir, ports, &claimed, &refusal);
+        result != StationLock::Result::Taken) {
+        setStatus(StationText::claimRefused(refusal, result == StationLock::Result::Held), true);
         return;
     }
     std::filesystem::path torn;
@@ -687,7 +699,9 @@ void StationWindow::showBoard()
     m_notLogged->setPalette(alarm);
 
     std::map<std::string, StationTileWidget*> kept;
+    int socket = 0; // the tiles' order on the board
     for (const StationTile& tile : m_board.tiles()) {
+        ++socket;
         StationTileWidget* widget = nullptr;
         if (const auto it = m_tiles.find(tile.port); it != m_tiles.end()) {
             widget = it->second;
@@ -696,7 +710,7 @@ void StationWindow::showBoard()
             widget = new StationTileWidget(m_tileArea);
             widget->setObjectName(QStringLiteral("stationTile:") + QString::fromStdString(tile.port));
         }
-        widget->show(tile, device::protocol::kDefaultSpeed);
+        widget->show(tile, socket, device::protocol::kDefaultSpeed);
         widget->QWidget::show();
         kept.emplace(tile.port, widget);
     }

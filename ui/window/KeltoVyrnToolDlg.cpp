@@ -104,8 +104,10 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     setFont(font);
     buildControls();
     arrangeControls();
+    buildMenus();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
+    m_connection.keepFrameLog();
     // The system's list can take a while (Qt asks udev about every tty): the window is shown
     // with the ports known without it, and the rest follows once it has come (showEvent).
     fillPortList(m_ports.knownPorts());
@@ -117,8 +119,9 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
     // Its thread posts to this window: it must be done before the window goes.
     if (m_systemListing.valid())
         m_systemListing.wait();
-    // The live view uses the handle: it goes first.
+    // The live view and the module's information use the connection: they go first.
     delete m_liveWindow.data();
+    delete m_moduleInfo.data();
     m_connection.close();
     SaveAppConfig(m_settings, m_config);
 }

@@ -10,6 +10,7 @@
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
 #include "ui/station/StationWindow.h"
+#include "ui/window/ModuleInfoDialog.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -34,6 +35,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 namespace vyrn::files {
 class AppConfigDocument;
 }
@@ -98,6 +100,9 @@ public:
     vyrn::ui::LiveWindow* liveWindow() const { return m_liveWindow; }
     // Opens the production station (or raises the open one); it needs no connected module.
     void OpenStationWindow();
+    // Opens what the module says of itself and the frames on the line (or raises it).
+    void OpenModuleInformation();
+    vyrn::ui::ModuleInfoDialog* moduleInformation() const { return m_moduleInfo; }
 
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
@@ -129,6 +134,7 @@ protected:
 private:
     void buildControls();
     void arrangeControls();
+    void buildMenus();
     void initialise();
     void onPresetClicked(int preset);
     void onGateChanged(int controlId);
@@ -194,6 +200,8 @@ private:
     QPointer<vyrn::ui::LiveWindow> m_liveWindow;
     QPushButton* m_station = nullptr;
     QPointer<vyrn::ui::StationWindow> m_stationWindow;
+    QPointer<vyrn::ui::ModuleInfoDialog> m_moduleInfo;
+    QMenuBar* m_menuBar = nullptr;
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

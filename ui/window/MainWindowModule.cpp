@@ -26,6 +26,7 @@
 #include "ui/window/WindowLogic.h"
 #include "ui/window/FileNotice.h"
 #include "ui/window/WindowTexts.h"
+#include "ui/window/ModuleInfoDialog.h"
 #include <QButtonGroup>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -82,6 +83,8 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_baudRate->setEnabled(!connected);
     m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));
     m_live->setEnabled(connected);
+    if (m_moduleInfo)
+        m_moduleInfo->setPort(connected ? m_openedPort : QString(), m_openedSpeed);
     if (!connected)
         closeLiveWindow();
     if (connected) {

@@ -1189,11 +1189,11 @@ TEST_F(LiveFromMainWindowTest, ArrowKeysMoveAFocusedGatesMarkerOneRow)
     EXPECT_FALSE(view->hasFocus());
 }
 
-// Hover shows a gate's facts; Tab into the chart and the arrows show them for the focused
-// gate, and the accessible name of the focused gate says the same.
-TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
+namespace {
+
+// Range gate 2, the falling rows calibrated, every gate at level 5 (shown); the levels set.
+LevelChoices atFallingLevels(LiveModel& model)
 {
-    LiveModel model;
     model.setActualThresholds(kDefaultThresholdRow, 2);
     vyrn::config::DeviceSettings pending;
     pending.MAX_RANGE_IDX = 2;
@@ -1204,6 +1204,17 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     levels.rows = rows;
     levels.levels.fill(4);
     model.setLevelChoices(levels);
+    return levels;
+}
+
+} // namespace
+
+// Hover shows a gate's facts; Tab into the chart and the arrows show them for the focused
+// gate, and the accessible name of the focused gate says the same.
+TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
+{
+    LiveModel model;
+    atFallingLevels(model);
     model.addFrame(Engineering(1, 1, {30000, 6500, 900, 700, 20}), 0);
 
     QWidget panel;
@@ -1232,6 +1243,44 @@ TEST(LiveViewGateTest, HoverAndFocusShowTheGatesFacts)
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->text(QAccessible::Name), "Gate 1: 0.75–1.50 m. Energy: 6500. Module threshold: 6000. Threshold after Apply: 6000 (level 5)");
     EXPECT_TRUE(gate->state().focused);
+}
+
+// A gate's slider says which gate it is even before energies come, and holds as its value
+// the level Apply would write, which the arrow keys change.
+TEST(LiveViewGateTest, GateSlidersAreNamedAndHoldTheirLevel)
+{
+    LiveModel model;
+    LevelChoices levels = atFallingLevels(model);
+    model.setEngineeringAvailable(false); // a module that reports presence only, as yet
+    LiveView view(model);
+    // The main window's part: the box takes the level and the view is told.
+    QObject::connect(&view, &LiveView::levelRequested, [&](int gate, int level) {
+        levels.levels[static_cast<std::size_t>(gate)] = level;
+        model.setLevelChoices(levels);
+    });
+    view.resize(820, 560);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QAccessibleInterface* gate1 = QAccessible::queryAccessibleInterface(&view)->child(1);
+    ASSERT_NE(gate1, nullptr);
+    EXPECT_EQ(gate1->role(), QAccessible::Slider);
+    EXPECT_EQ(gate1->text(QAccessible::Name), "Gate 1: 0.75–1.50 m"); // no facts without energies
+    QAccessibleValueInterface* value = gate1->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue(), QVariant(5));
+    EXPECT_EQ(value->minimumValue(), QVariant(1));
+    EXPECT_EQ(value->maximumValue(), QVariant(10));
+    EXPECT_EQ(gate1->text(QAccessible::Value), "Level 5");
+
+    model.setEngineeringAvailable(true);
+    model.addFrame(Engineering(1, 1, {30000, 6500, 900, 700, 20}), 0);
+    view.setFocus();
+    view.setFocusedGate(1);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(value->currentValue(), QVariant(4));
+    EXPECT_EQ(gate1->text(QAccessible::Value), "Level 4");
+    EXPECT_TRUE(gate1->text(QAccessible::Name).startsWith("Gate 1: 0.75–1.50 m. Energy: 6500"));
 }
 
 // While the ten rows are the same there is no other row to move a marker to: a drag or an

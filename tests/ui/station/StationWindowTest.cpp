@@ -170,13 +170,13 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
     EXPECT_EQ(label(&window, "stationPassed"), "Passed: 2");
     EXPECT_EQ(label(&window, "stationFailed"), "Failed: 1");
     EXPECT_EQ(label(&window, "stationNoAnswer"), "No answer: 1");
-    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(QString::fromStdString((fixture / "a").string()) + ": PASS, Serial number "))
+    // A tile is named by its place on the board, its state and what it shows, as shown.
+    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith("socket 1, PASS, Serial number "))
         << tileName(&window, fixture / "a").toStdString();
-    EXPECT_EQ(tileName(&window, fixture / "c"), QString::fromStdString((fixture / "c").string())
-                                                    + ": FAIL, Serial number 303 The module refused a value. "
-                                                      "Nothing was changed on the module.");
-    EXPECT_EQ(tileName(&window, fixture / "d"), QString::fromStdString((fixture / "d").string())
-                                                    + ": NO ANSWER, The port is there but no module answers on it.");
+    EXPECT_EQ(tileName(&window, fixture / "c"), "socket 3, FAIL, Serial number 303, The module refused a value. "
+                                                "Nothing was changed on the module.");
+    EXPECT_EQ(tileName(&window, fixture / "d"), "socket 4, NO ANSWER, The port is there but no module answers on it.");
+    EXPECT_EQ(tile(&window, fixture / "d")->accessibleDescription(), QString::fromStdString((fixture / "d").string()));
 
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
@@ -234,7 +234,7 @@ TEST_F(StationWindowTest, StopLetsTheModuleInProgressFinish)
 
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().inProgress() == 1; }, kLong));
-    EXPECT_TRUE(tileName(&window, fixture / "a").contains(": Working, Step ")) << tileName(&window, fixture / "a").toStdString();
+    EXPECT_TRUE(tileName(&window, fixture / "a").contains(", Working, Step ")) << tileName(&window, fixture / "a").toStdString();
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     EXPECT_EQ(window.statusText(), "Stopping: the modules in progress finish first…");
     EXPECT_FALSE(button(&window, "stationStop")->isEnabled());
@@ -319,6 +319,18 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameLogIsRefused)
     EXPECT_TRUE(two.statusText().startsWith("the log " + QString::fromStdString(log.string())
                                             + " is in use by another station (pid "))
         << two.statusText().toStdString();
+    EXPECT_TRUE(two.statusText().endsWith("); stop it first")) << two.statusText().toStdString();
+    {
+        // The refusal in the interface's language; the holder is as its lock file names it.
+        InterfaceTexts texts;
+        texts.install("CHS");
+        QTest::mouseClick(button(&two, "stationStart"), Qt::LeftButton);
+        EXPECT_FALSE(two.running());
+        EXPECT_TRUE(two.statusText().startsWith(QStringLiteral("日志 ") + QString::fromStdString(log.string())
+                                                + QStringLiteral(" 正被另一个工位使用 (pid ")))
+            << two.statusText().toStdString();
+        texts.install("eng");
+    }
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !one.running(); }, kLong));
 }
@@ -392,9 +404,8 @@ TEST_F(StationWindowTest, AResultTheLogCannotHoldIsNotLoggedAndNoPass)
     EXPECT_EQ(label(&window, "stationNotLogged"), "Not logged: 1");
     EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("stationNotLogged"))->isVisibleTo(&window));
     EXPECT_EQ(tileName(&window, fixture / "a"),
-              QString::fromStdString((fixture / "a").string())
-                  + ": NOT LOGGED, Serial number 404 The result could not be written to the log. "
-                    "The module took the configuration.");
+              "socket 1, NOT LOGGED, Serial number 404, The result could not be written to the log. "
+              "The module took the configuration.");
     QWidget* tile = window.findChild<QWidget*>(QStringLiteral("stationTile:")
                                                + QString::fromStdString((fixture / "a").string()));
     ASSERT_NE(tile, nullptr);
@@ -425,9 +436,8 @@ TEST_F(StationWindowTest, StartedAgainOverAModuleThatPassedItShowsItPassedWithou
     EXPECT_EQ(window.board().passedBefore(), 1);
     EXPECT_EQ(window.board().passed(), 0);
     EXPECT_EQ(label(&window, "stationPassedBefore"), "Passed before: 1");
-    EXPECT_EQ(tileName(&window, fixture / "a"), QString::fromStdString((fixture / "a").string())
-                                                    + ": PASS, Serial number 505 Passed before with these "
-                                                      "settings; not configured again.");
+    EXPECT_EQ(tileName(&window, fixture / "a"), "socket 1, PASS, Serial number 505, Passed before with these "
+                                                "settings; not configured again.");
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
     EXPECT_EQ(records(log).size(), 1u);
 }
@@ -459,7 +469,7 @@ TEST_F(StationWindowTest, ASecondStationOnTheSameModuleUnderAnotherNameIsRefused
     ASSERT_TRUE(two.running()) << two.statusText().toStdString();
     fs::create_symlink(module.devicePath(), others / "same");
     const QString same = QString::fromStdString((others / "same").string());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&two, others / "same") == same + ": Waiting, " + same + " is in use by another program"; }, kLong)) << (tileName(&two, others / "same")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&two, others / "same").endsWith(", Waiting, " + same + " is in use by another program"); }, kLong)) << (tileName(&two, others / "same")).toStdString();
     QTest::mouseClick(button(&two, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !two.running(); }, kLong));
     QTest::mouseClick(button(&one, "stationStop"), Qt::LeftButton);
@@ -492,8 +502,7 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
         {"a", place(&window, fixture / "a")}, {"b", place(&window, fixture / "b")}, {"c", place(&window, fixture / "c")}};
 
     fs::remove(fixture / "a");
-    const QString a = QString::fromStdString((fixture / "a").string());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a") == a + ": Waiting"; }, kLong))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a") == "socket 1, Waiting"; }, kLong))
         << tileName(&window, fixture / "a").toStdString();
     for (const auto& [port, where] : before)
         EXPECT_EQ(place(&window, fixture / port), where) << port;
