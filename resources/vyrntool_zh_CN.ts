@@ -84,6 +84,16 @@
         <source>High</source>
         <translation>高</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 is shown because of a tie: it has as many gates (%n) as %2, and the earlier preset is shown.</source>
+        <translation>
+            <numerusform>显示%1是因为票数相同：它与%2的距离门一样多（%n个），显示靠前的级别。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The gate %1-%2 m, at level %3, is as near %4 (%5) as %6 (%7) and counts for %4.</source>
+        <translation>距离门%1-%2 m的级别%3与%4（%5）和%6（%7）一样接近，计入%4。</translation>
+    </message>
     <message>
         <source>Customized Sensibility for Each Range</source>
         <translation>自定义区间灵敏度</translation>

@@ -48,6 +48,7 @@
 using vyrn::config::currentTypedSerialPorts;
 using vyrn::config::configAsApplied;
 using vyrn::config::currentExtraSerialPorts;
+using vyrn::config::currentLastSerialPort;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::config::parameterById;
@@ -108,8 +109,9 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     setPortWatcher(PortWatcher::forSystem());
     // The system's list can take a while (Qt asks udev about every tty): the window is shown
     // with the ports known without it, and the rest follows once it has come (showEvent).
+    m_lastPort = QString::fromStdString(currentLastSerialPort(m_settings));
     fillPortList(m_ports.knownPorts());
-    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    m_portList->setCurrentIndex(defaultPortIndex());
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -190,6 +192,7 @@ void CKeltoVyrnToolDlg::buildControls()
     // The end of a long path tells ports apart: the box shows it rather than the start.
     connect(m_portList, &QComboBox::currentIndexChanged, m_portList,
             [list = m_portList] { list->lineEdit()->setCursorPosition(static_cast<int>(list->lineEdit()->text().size())); });
+    connect(m_portList, &QComboBox::activated, this, [this] { m_portChosenByUser = true; });
     // Long paths (udev links, pseudo-terminals) show whole in the open list and the tip.
     connect(m_portList, &QComboBox::currentTextChanged, m_portList, &QWidget::setToolTip);
     m_refresh = new QPushButton(WindowText::refresh(), this);

@@ -140,6 +140,7 @@ private:
     bool finishEntries();
     std::int32_t readBox(const CDigitalEdit* box) const;
     void updatePresetTabStop();
+    void updatePresetNote();
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
@@ -153,6 +154,8 @@ private:
     void takeSystemPorts(const std::vector<std::string>& names);
     void notePortListComplete();
     QString chosenPortPath() const;
+    int defaultPortIndex() const;
+    int lastPortIndex() const;
     void offerModuleValues();
     QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
 
@@ -175,6 +178,8 @@ private:
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
     std::vector<std::string> m_typedPorts; // typed into the port box in this session
+    QString m_lastPort;                    // the path a module last answered on, as stored
+    bool m_portChosenByUser = false;       // a round keeps the user's choice, else prefers m_lastPort
 
     vyrn::ui::PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;

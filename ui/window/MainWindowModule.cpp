@@ -39,6 +39,7 @@
 #include <optional>
 
 using vyrn::config::addTypedSerialPort;
+using vyrn::config::storeLastSerialPort;
 using vyrn::config::configFromModuleValues;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
@@ -147,6 +148,11 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(portPath(typedPath)), kPortPathRole));
     }
     if (opened) {
+        // Chosen again at the next start when it is there.
+        m_lastPort = path;
+        m_portChosenByUser = true;
+        if (!path.isEmpty())
+            storeLastSerialPort(m_settings, path.toStdString());
         setConnectedLook(true);
         offerModuleValues();
         return;

@@ -52,7 +52,7 @@ void CKeltoVyrnToolDlg::RefreshPorts()
     fillPortList(m_ports.gather().ports);
     // While connected the list names the port in use, whatever else the system lists.
     const int connected = m_connected ? m_portList->findData(m_openedPort, kPortPathRole) : -1;
-    m_portList->setCurrentIndex(connected >= 0 ? connected : (m_portList->count() > 0 ? 0 : -1));
+    m_portList->setCurrentIndex(connected >= 0 ? connected : defaultPortIndex());
     notePortListComplete();
 }
 
@@ -131,7 +131,10 @@ void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
         const QString typed = edit->text();
         const int cursor = edit->cursorPosition();
         fillPortList(ports);
-        const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
+        // Until the user picks one, the port a module last answered on is chosen once it is there.
+        const int last = m_portChosenByUser ? -1 : lastPortIndex();
+        const int keep = last >= 0 ? last : selected.isValid() ? m_portList->findData(selected, kPortPathRole)
+                                                               : -1;
         m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
         if (typing) {
             edit->setText(typed);
@@ -139,6 +142,20 @@ void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
         }
     }
     notePortListComplete();
+}
+
+// The port a module last answered on when it is listed, else the first.
+int CKeltoVyrnToolDlg::defaultPortIndex() const
+{
+    const int last = lastPortIndex();
+    return last >= 0 ? last : (m_portList->count() > 0 ? 0 : -1);
+}
+
+// Where the list holds that port and it is there now; -1 otherwise.
+int CKeltoVyrnToolDlg::lastPortIndex() const
+{
+    const int last = m_lastPort.isEmpty() ? -1 : m_portList->findData(m_lastPort, kPortPathRole);
+    return last >= 0 && !m_portList->itemData(last, PortList::kMarkerRole).isValid() ? last : -1;
 }
 
 // The path to open: the chosen entry's, or the text typed into the box as it is.
