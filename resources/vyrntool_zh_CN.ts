@@ -853,6 +853,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>写入时模块停止应答。</translation>
     </message>
     <message>
+        <source>Unplugged during its write.</source>
+        <translation>写入时被拔出。</translation>
+    </message>
+    <message>
         <source>The module did not leave configuration mode: unplug it and try again.</source>
         <translation>模块未退出配置模式：请拔下后重试。</translation>
     </message>

@@ -103,7 +103,8 @@ QString causeAlone(const StationTile& tile, int speed)
     case FailCause::None: return {};
     case FailCause::NotOpened: return deviceErrorText(tile.error, QString::fromStdString(tile.port), speed);
     case FailCause::Refused: return tr("The module refused a value.");
-    case FailCause::WentAway: return tr("The module stopped answering while it was written.");
+    case FailCause::WentAway:
+        return tile.unplugged ? tr("Unplugged during its write.") : tr("The module stopped answering while it was written.");
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
     case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
     case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");

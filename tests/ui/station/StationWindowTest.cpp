@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -507,6 +508,46 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
     EXPECT_EQ(records(log).size(), 4u);
     EXPECT_EQ(pulled.writes().size(), 2 * kApplyWriteCount);
+}
+
+// A module pulled in the middle of its write keeps its tile, in its place, with its FAIL and
+// why, until the next module in that socket is configured.
+TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 60;
+    slow.identity.serialNumber = 901;
+    ModuleSimulator& pulled = simulator(slow, "a");
+    simulator(SimulatorOptions{}, "b");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2 && window.board().inProgress() >= 1
+                                             && !pulled.writes().empty(); }, kLong));
+    const auto before = place(&window, fixture / "a");
+    fs::remove(fixture / "a");
+    pulled.vanish();
+
+    const QString a = QString::fromStdString((fixture / "a").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").contains("Unplugged during its write."); }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(a + ": FAIL, Serial number 901 Unplugged during its write."))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_EQ(place(&window, fixture / "a"), before);
+    EXPECT_EQ(window.board().failed(), 1);
+
+    // Rounds without the port keep it; the next module there starts afresh.
+    ModuleSimulator& next = simulator(SimulatorOptions{}, "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").startsWith(a + ": PASS"); }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_EQ(next.writes().size(), kApplyWriteCount);
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    const std::vector<json> logged = records(log);
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const json& r) { return r["result"] == "FAIL"; }), 1);
 }
 
 // Two by-id names that differ only at their end: each tile keeps both ends, the whole name in its tip.
