@@ -31,6 +31,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -427,6 +428,32 @@ void StationWindow::setChoice(const StationChoice& c)
     showSettingsFile();
 }
 
+void StationWindow::keepChoicesIn(const std::filesystem::path& file)
+{
+    m_choiceFile = file;
+    if (file.empty() || !std::filesystem::exists(file))
+        return;
+    const QSettings kept(QString::fromStdString(pathText(file)), QSettings::IniFormat);
+    const auto text = [&kept](const char* key) { return kept.value(QLatin1String(key)).toString(); };
+    setChoice(StationChoice{text("settings"), text("portsDir"), text("ports"), text("log"), text("operator"),
+                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool()});
+}
+
+void StationWindow::storeChoice() const
+{
+    if (m_choiceFile.empty())
+        return;
+    const StationChoice c = choice();
+    QSettings kept(QString::fromStdString(pathText(m_choiceFile)), QSettings::IniFormat);
+    kept.setValue(QStringLiteral("settings"), c.settingsPath);
+    kept.setValue(QStringLiteral("portsDir"), c.portsDir);
+    kept.setValue(QStringLiteral("ports"), c.ports);
+    kept.setValue(QStringLiteral("log"), c.logPath);
+    kept.setValue(QStringLiteral("operator"), c.operatorName);
+    kept.setValue(QStringLiteral("batch"), c.batch);
+    kept.setValue(QStringLiteral("verify"), c.verify);
+}
+
 StationChoice StationWindow::choice() const
 {
     return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
@@ -485,6 +512,7 @@ void StationWindow::start()
 {
     if (running())
         return;
+    storeChoice();
     const StationChoice c = choice();
     if (c.settingsPath.isEmpty()) {
         setStatus(StationText::noSettings(), true);
@@ -635,6 +663,7 @@ void StationWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    storeChoice();
     QDialog::closeEvent(event);
 }
 
@@ -644,6 +673,7 @@ void StationWindow::reject()
         close();
         return;
     }
+    storeChoice();
     QDialog::reject();
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -48,6 +49,9 @@ public:
 
     void setChoice(const StationChoice& choice);
     StationChoice choice() const;
+    // Where the choices are kept between starts: read now, written at each Start and when
+    // the window closes. Without one nothing is kept.
+    void keepChoicesIn(const std::filesystem::path& file);
     bool running() const { return m_thread.joinable(); }
     const StationBoard& board() const { return m_board; }
     QString statusText() const;
@@ -78,6 +82,7 @@ private:
     void showBoard();
     void placeTiles();
     void finished();
+    void storeChoice() const;
 
     const QString m_toolVersion;
     StationBoard m_board;
@@ -85,6 +90,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopAsked{false};
     bool m_closeWhenStopped = false;
+    std::filesystem::path m_choiceFile;
 
     QLineEdit* m_settings = nullptr;
     QLabel* m_settingsHash = nullptr;

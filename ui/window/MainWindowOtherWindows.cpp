@@ -93,6 +93,10 @@ void CKeltoVyrnToolDlg::OpenStationWindow()
     // A window of its own: it reads its Setting.xml, never this window's boxes or appConfig.xml.
     m_stationWindow = new StationWindow(programFileVersion(), this);
     m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside appConfig.xml, which the station leaves alone: an installed copy keeps them in
+    // the user's folder, a portable one beside itself.
+    if (!m_settings.path().empty())
+        m_stationWindow->keepChoicesIn(m_settings.path().parent_path() / "station.ini");
     m_stationWindow->show();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,6 +352,50 @@ TEST_F(StationWindowTest, OpenedFromTheMainWindowItLeavesAppConfigAlone)
 
     EXPECT_EQ(fileText(config.string()), before);
     EXPECT_EQ(modified(config), configTime);
+}
+
+// Station… opens with what was chosen the last time, across starts of the program.
+TEST_F(StationWindowTest, StationOpensWithTheLastChoices)
+{
+    const fs::path config = folder.path / "appConfig.xml";
+    const StationChoice typed = choice();
+    for (int start = 0; start < 2; ++start) {
+        AppConfigDocument settings(config);
+        CKeltoVyrnToolDlg main(settings);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QTest::mouseClick(main.findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+        auto* station = main.findChild<StationWindow*>();
+        ASSERT_NE(station, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(station));
+        if (start == 0) {
+            EXPECT_EQ(station->choice().settingsPath, QString());
+            const std::pair<const char*, QString> fields[] = {
+                {"stationSettings", typed.settingsPath}, {"stationPortsDir", typed.portsDir}, {"stationLog", typed.logPath}, {"stationOperator", typed.operatorName}, {"stationBatch", typed.batch}};
+            for (const auto& [name, text] : fields) {
+                auto* edit = station->findChild<QLineEdit*>(QLatin1String(name));
+                edit->setFocus();
+                QTest::keyClicks(edit, text);
+            }
+            QTest::mouseClick(station->findChild<QCheckBox*>(QStringLiteral("stationVerify")), Qt::LeftButton,
+                              {}, QPoint(4, 4));
+            QTest::keyClick(station, Qt::Key_Escape);
+            EXPECT_FALSE(station->isVisible());
+        } else {
+            const StationChoice shown = station->choice();
+            EXPECT_EQ(shown.settingsPath, typed.settingsPath);
+            EXPECT_EQ(shown.portsDir, typed.portsDir);
+            EXPECT_EQ(shown.ports, QString());
+            EXPECT_EQ(shown.logPath, typed.logPath);
+            EXPECT_EQ(shown.operatorName, typed.operatorName);
+            EXPECT_EQ(shown.batch, typed.batch);
+            EXPECT_TRUE(shown.verify);
+            EXPECT_TRUE(label(station, "stationSettingsHash").startsWith(QStringLiteral("SHA-256 ")));
+        }
+    }
+    // Kept apart: the application file holds only what the main window stores.
+    EXPECT_EQ(fileText(config.string()).find("Li Na"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder.path / "station.ini"));
 }
 
 TEST_F(StationWindowTest, StartIsKaiShiInChinese)
