@@ -84,6 +84,14 @@
         <source>High</source>
         <translation>高</translation>
     </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>取消(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Applying: step %v of %m</source>
+        <translation>正在应用：第 %v 步，共 %m 步</translation>
+    </message>
     <message numerus="yes">
         <source>%1 is shown because of a tie: it has as many gates (%n) as %2, and the earlier preset is shown.</source>
         <translation>

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -253,6 +254,25 @@ void CKeltoVyrnToolDlg::buildControls()
     for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export, m_live, m_station})
         button->setAutoDefault(true);
 
+    m_applyRow = new QWidget(this);
+    m_applyBar = new QProgressBar(m_applyRow);
+    m_applyBar->setObjectName(QStringLiteral("applyProgress"));
+    m_applyBar->setFormat(WindowText::applyProgressFormat());
+    m_cancelApply = new QPushButton(WindowText::cancelApply(), m_applyRow);
+    m_cancelApply->setObjectName(QStringLiteral("cancelApply"));
+    m_cancelApply->setAutoDefault(false);
+    auto* applyRow = new QHBoxLayout(m_applyRow);
+    applyRow->setContentsMargins(0, 0, 0, 0);
+    applyRow->addWidget(m_applyBar, 1);
+    applyRow->addWidget(m_cancelApply);
+    m_applyRow->hide();
+    connect(m_cancelApply, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::cancelApply);
+    // An apply that ends at once shows no progress; a slow one shows it soon.
+    m_applyRowDelay = new QTimer(this);
+    m_applyRowDelay->setSingleShot(true);
+    m_applyRowDelay->setInterval(300);
+    connect(m_applyRowDelay, &QTimer::timeout, m_applyRow, &QWidget::show);
+
     m_connectionWatch = new QTimer(this);
     m_connectionWatch->setObjectName(QStringLiteral("connectionWatch")); // for tests to look at
     m_connectionWatch->setInterval(kConnectionWatchMs);
@@ -343,6 +363,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
     buttons->addStretch(1);
     buttons->addWidget(m_apply);
     top->addLayout(buttons);
+    top->addWidget(m_applyRow);
     top->addWidget(m_fileNotice);
 
     // Tab order follows the arrangement, top to bottom.
@@ -392,8 +413,21 @@ void CKeltoVyrnToolDlg::initialise()
 
 void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 {
+    // The module is not left in the middle of a write: the apply ends first (within a second).
+    if (m_applying) {
+        m_closeAfterApply = true;
+        cancelApply();
+        event->ignore();
+        return;
+    }
     done(QDialog::Rejected);
     event->accept();
+}
+
+void CKeltoVyrnToolDlg::reject()
+{
+    if (m_applying)
+        cancelApply();
 }
 
 void CKeltoVyrnToolDlg::showEvent(QShowEvent* event)

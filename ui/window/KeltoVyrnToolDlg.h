@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -37,6 +38,7 @@ class QLineEdit;
 namespace vyrn::files {
 class AppConfigDocument;
 }
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -99,6 +101,12 @@ public:
     // Opens the production station (or raises the open one); it needs no connected module.
     void OpenStationWindow();
 
+    // While an apply runs (off the window's thread), and its end.
+    bool applying() const { return m_applying; }
+    // Ends the apply in progress as a second Ctrl-C ends vyrnctl's: within a second, the
+    // module left as the outcome then says.
+    void cancelApply();
+
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
     void FollowPortChanges();
@@ -117,10 +125,13 @@ public:
 signals:
     // The port list holds the system's ports for the first time.
     void portListCompleted();
+    // A step of the apply in progress was done (a write, or the read-back of one).
+    void applyProgress(int done, int total);
 
 public slots:
     void accept() override {} // Enter applies through the default button instead
-    void reject() override {} // Escape does nothing; only closing the window ends it
+    // Escape cancels an apply in progress and does nothing else; only closing the window ends it.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -158,6 +169,8 @@ private:
     int lastPortIndex() const;
     void offerModuleValues();
     QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
+    vyrn::ops::ApplyOutcome runApply();
+    void setApplyingLook(bool applying);
 
     vyrn::files::AppConfigDocument& m_settings;
     vyrn::config::RadarConfig m_config;
@@ -178,8 +191,15 @@ private:
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
     std::vector<std::string> m_typedPorts; // typed into the port box in this session
-    QString m_lastPort;                    // the path a module last answered on, as stored
-    bool m_portChosenByUser = false;       // a round keeps the user's choice, else prefers m_lastPort
+    bool m_applying = false;
+    std::atomic<bool> m_applyStop{false};
+    bool m_closeAfterApply = false; // closing waits for the cancelled apply's end
+    QWidget* m_applyRow = nullptr;  // progress and Cancel, shown while a slow apply runs
+    QProgressBar* m_applyBar = nullptr;
+    QPushButton* m_cancelApply = nullptr;
+    QTimer* m_applyRowDelay = nullptr;
+    QString m_lastPort;              // the path a module last answered on, as stored
+    bool m_portChosenByUser = false; // a round keeps the user's choice, else prefers m_lastPort
 
     vyrn::ui::PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;

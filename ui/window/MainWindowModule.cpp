@@ -199,15 +199,18 @@ QString contradictionText(const ApplyOutcome& result)
 
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
-    if (!finishEntries())
+    if (m_applying || !finishEntries())
         return;
     ReadControlsIntoConfig();
-    ApplyOutcome result;
-    {
-        BusyCursor busy;
-        result = applyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
-    }
+    const ApplyOutcome result = runApply();
     updateFileNotice();
+    if (m_closeAfterApply) {
+        // The user closed the window: the apply was cancelled, and the window goes now.
+        if (m_connected && !m_connection.isConnected())
+            m_connection.close();
+        close();
+        return;
+    }
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
     const QString unsaved = result.configSaved || m_settings.path().empty()

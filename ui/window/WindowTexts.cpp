@@ -68,6 +68,8 @@ QString presetLabel() { return dialogText("Sensibility Level"); }
 QString low() { return dialogText("Low"); }
 QString middle() { return dialogText("Middle"); }
 QString high() { return dialogText("High"); }
+QString cancelApply() { return dialogText("&Cancel"); }
+QString applyProgressFormat() { return dialogText("Applying: step %v of %m"); }
 QString presetCountTie(const QString& chosen, const QStringList& alsoTied, int votes)
 {
     return QCoreApplication::translate("CKeltoVyrnToolDlg", "%1 is shown because of a tie: it has as many gates (%n) as "

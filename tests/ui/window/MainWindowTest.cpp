@@ -28,6 +28,7 @@
 #include <QTimer>
 #include "tests/common/ExpectedFiles.h"
 
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -1291,6 +1292,81 @@ TEST_F(ConnectedWindowTest, ALevelFromTheLiveViewGoesThroughTheGatesBox)
 
 // The module holds the values but the file does not: after a restart the window would
 // show something else, so the success says what failed and why.
+// Runs `inside` once the apply in progress shows its progress (the window's events run
+// meanwhile), then `click` starts it; returns when the apply has ended.
+class SlowApplyTest : public ConnectedWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        SimulatorOptions slow;
+        slow.writeDelayMs = 700; // two batches of writes: well over a second
+        openWithModule(slow);
+    }
+    QPushButton* cancel() const { return window->findChild<QPushButton*>(QStringLiteral("cancelApply")); }
+    void applyWhile(const std::function<void()>& inside)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            shown = QTest::qWaitFor([&] { return cancel()->isVisible(); }, 10000);
+            if (shown)
+                inside();
+        });
+        click(IDC_APPLY);
+        EXPECT_TRUE(shown) << "no progress while the apply ran";
+    }
+};
+
+TEST_F(SlowApplyTest, TheWindowStaysResponsiveAndCancelEndsTheApply)
+{
+    typeInto(control<QLineEdit>(IDC_DELAY), "20");
+    QTest::keyClick(control<QLineEdit>(IDC_DELAY), Qt::Key_Tab);
+    std::map<int, bool> enabled;
+    QString typed;
+    applyWhile([&] {
+        EXPECT_TRUE(window->applying());
+        for (int id : {IDC_APPLY, IDC_CONNECT, IDC_REFRESH, IDC_EXPORT, IDC_RESTORE, IDC_LIVE, IDC_STATION})
+            enabled[id] = control(id)->isEnabled();
+        typeInto(gateBox(0), "7"); // the boxes take keys while the module is written
+        typed = gateBox(0)->text();
+        QTest::mouseClick(cancel(), Qt::LeftButton);
+    });
+    for (const auto& [id, on] : enabled)
+        EXPECT_FALSE(on) << id;
+    EXPECT_EQ(typed, "7");
+    EXPECT_FALSE(window->applying());
+    EXPECT_FALSE(cancel()->isVisible());
+    EXPECT_TRUE(control(IDC_APPLY)->isEnabled());
+    EXPECT_TRUE(control(IDC_LIVE)->isEnabled());
+    // Worded as any apply that stopped short: the module keeps what it held.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_TRUE(messages[0].detail.startsWith("Interrupted")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.contains("Nothing was changed on the module")) << messages[0].detail.toStdString();
+    EXPECT_FALSE(simulator->inConfigMode());
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 17);
+
+    messages.clear();
+    click(IDC_APPLY); // not cancelled: it goes to the end
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 67);
+}
+
+// Closing the window while it applies ends the apply first, then closes, with no message.
+TEST_F(SlowApplyTest, ClosingDuringAnApplyEndsItThenCloses)
+{
+    bool stillShown = false;
+    applyWhile([&] {
+        window->close();
+        stillShown = window->isVisible();
+    });
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(simulator->inConfigMode());
+}
+
 TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
 {
     openWithModule();
