@@ -901,6 +901,22 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>进行中的模块完成后，工位即停止。</translation>
     </message>
     <message>
+        <source>The production station is running.</source>
+        <translation>生产工位正在运行。</translation>
+    </message>
+    <message>
+        <source>Stop the station and close? The modules in progress are finished and recorded first (at most %1 s), then the window closes.</source>
+        <translation>停止工位并关闭？正在配置的模块会先完成并记录（最多 %1 秒），然后窗口关闭。</translation>
+    </message>
+    <message>
+        <source>&amp;Stop the station and close</source>
+        <translation>停止工位并关闭(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Keep working</source>
+        <translation>继续工作(&amp;K)</translation>
+    </message>
+    <message>
         <source>Settings (*.xml);;All files (*)</source>
         <translation>设置文件 (*.xml);;所有文件 (*)</translation>
     </message>

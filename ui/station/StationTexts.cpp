@@ -131,6 +131,15 @@ QString cause(const StationTile& tile, int speed)
 QString repeated() { return tr("This serial number was configured before in this run."); }
 QString silentPort() { return tr("The port is there but no module answers on it."); }
 QString closeWhileRunning() { return tr("The station stops once the modules in progress are done."); }
+QString closeQuestion() { return tr("The production station is running."); }
+QString closeQuestionDetail(int limitSeconds)
+{
+    return tr("Stop the station and close? The modules in progress are finished and recorded first (at most %1 s), "
+              "then the window closes.")
+        .arg(limitSeconds);
+}
+QString stopAndClose() { return tr("&Stop the station and close"); }
+QString keepWorking() { return tr("&Keep working"); }
 QString settingsFilter() { return tr("Settings (*.xml);;All files (*)"); }
 QString logFilter() { return tr("Station log (*.jsonl);;All files (*)"); }
 }

@@ -49,6 +49,11 @@ QString cause(const StationTile& tile, int speed);
 QString repeated();
 QString silentPort();
 QString closeWhileRunning();
+// Asked when the main window closes while the station runs.
+QString closeQuestion();
+QString closeQuestionDetail(int limitSeconds);
+QString stopAndClose();
+QString keepWorking();
 QString settingsFilter();
 QString logFilter();
 } // namespace vyrn::ui::StationText

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -546,6 +547,7 @@ void StationWindow::start()
     run->job.settings = *read.settings;
     run->job.baud = device::protocol::kDefaultSpeed;
     run->job.verify = c.verify;
+    run->job.stop = &m_stopNow;
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
         ports.push_back(port.toStdString());
@@ -616,6 +618,7 @@ void StationWindow::start()
     m_board = StationBoard{};
     m_rows->clear();
     m_stopAsked = false;
+    m_stopNow = false;
     m_run = std::move(run);
     setChoosing(false);
     setStatus(torn.empty() ? StationText::running()
@@ -637,6 +640,15 @@ void StationWindow::stop()
     m_stopAsked = true;
     m_stop->setEnabled(false);
     setStatus(StationText::stopping(), false);
+}
+
+void StationWindow::stopWithin(std::chrono::milliseconds limit)
+{
+    stop();
+    QTimer::singleShot(limit, this, [this] {
+        if (running())
+            m_stopNow = true;
+    });
 }
 
 void StationWindow::finished()

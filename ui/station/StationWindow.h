@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -61,6 +62,9 @@ public slots:
     void start();
     // The station ends once the modules in progress are done.
     void stop();
+    // As stop, but modules still in progress after `limit` are ended as a second Ctrl-C ends
+    // vyrnctl's (recorded as failed, never left in configuration mode).
+    void stopWithin(std::chrono::milliseconds limit);
 
 signals:
     void boardChanged();
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<Run> m_run;
     std::thread m_thread;
     std::atomic<bool> m_stopAsked{false};
+    std::atomic<bool> m_stopNow{false}; // ends the writes in progress
     bool m_closeWhenStopped = false;
     std::filesystem::path m_choiceFile;
 

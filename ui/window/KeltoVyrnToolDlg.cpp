@@ -420,6 +420,10 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!stationLetsClose()) {
+        event->ignore();
+        return;
+    }
     done(QDialog::Rejected);
     event->accept();
 }

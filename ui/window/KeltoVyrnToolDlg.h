@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -121,6 +122,9 @@ public:
 
     // How often the window looks for a lost module while connected.
     static constexpr int kConnectionWatchMs = 1000;
+    // Closing while the station runs: how long the modules in progress get to finish.
+    static constexpr std::chrono::milliseconds kStationCloseLimit{20000};
+    void setStationCloseLimit(std::chrono::milliseconds limit) { m_stationCloseLimit = limit; }
 
 signals:
     // The port list holds the system's ports for the first time.
@@ -155,6 +159,7 @@ private:
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
+    bool stationLetsClose();
     void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
     void updateFileNotice();
@@ -193,8 +198,10 @@ private:
     std::vector<std::string> m_typedPorts; // typed into the port box in this session
     bool m_applying = false;
     std::atomic<bool> m_applyStop{false};
-    bool m_closeAfterApply = false; // closing waits for the cancelled apply's end
-    QWidget* m_applyRow = nullptr;  // progress and Cancel, shown while a slow apply runs
+    bool m_closeAfterApply = false;   // closing waits for the cancelled apply's end
+    bool m_closeAfterStation = false; // closing waits for the station's modules in progress
+    std::chrono::milliseconds m_stationCloseLimit = kStationCloseLimit;
+    QWidget* m_applyRow = nullptr; // progress and Cancel, shown while a slow apply runs
     QProgressBar* m_applyBar = nullptr;
     QPushButton* m_cancelApply = nullptr;
     QTimer* m_applyRowDelay = nullptr;

@@ -140,9 +140,10 @@ ApplyOutcome CKeltoVyrnToolDlg::runApply()
                 Qt::QueuedConnection);
         };
         std::thread worker([&, config = m_config, handle = m_connection.handle()] {
-            result = applyAndVerify(config, m_settings, handle, ApplyChecks{true, &m_applyStop},
-                                    [&step](const ParameterWrite&, bool) { step(); },
-                                    [&step](const ParameterWrite&) { step(); });
+            result = applyAndVerify(
+                config, m_settings, handle, ApplyChecks{true, &m_applyStop},
+                [&step](const ParameterWrite&, bool) { step(); },
+                [&step](const ParameterWrite&) { step(); });
             done = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });

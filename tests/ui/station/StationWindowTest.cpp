@@ -12,8 +12,11 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -396,6 +399,90 @@ TEST_F(StationWindowTest, StationOpensWithTheLastChoices)
     // Kept apart: the application file holds only what the main window stores.
     EXPECT_EQ(fileText(config.string()).find("Li Na"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder.path / "station.ini"));
+}
+
+// Answers each question box that opens with a click on the button named `answer`.
+class QuestionAnswer
+{
+public:
+    explicit QuestionAnswer(QString answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == m_answer) {
+                    ++asked;
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        m_timer.start(10);
+    }
+    QString text;
+    int asked = 0;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
+};
+
+// Closing the main window while the station writes a module asks first; stopped, the module
+// finishes and is recorded, and the window closes once it is done, working meanwhile. A
+// module that takes longer than the limit is ended, recorded, and left out of configuration mode.
+TEST_F(StationWindowTest, ClosingTheMainWindowDuringARunAsksThenKeepsEveryRecord)
+{
+    struct Case
+    {
+        int writeDelayMs;
+        std::chrono::milliseconds limit;
+        const char* result;
+    };
+    const Case cases[] = {{60, std::chrono::seconds(20), "PASS"}, {1500, std::chrono::milliseconds(100), "FAIL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        simulators.clear();
+        fs::remove_all(fixture);
+        fs::create_directories(fixture);
+        fs::remove(log);
+        SimulatorOptions slow;
+        slow.writeDelayMs = c.writeDelayMs;
+        ModuleSimulator& module = simulator(slow, "a");
+        AppConfigDocument settings(folder.path / "appConfig.xml");
+        auto main = std::make_unique<CKeltoVyrnToolDlg>(settings);
+        main->setStationCloseLimit(c.limit);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        QTest::mouseClick(main->findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+        auto* station = main->findChild<StationWindow*>();
+        ASSERT_NE(station, nullptr);
+        station->setChoice(choice());
+        QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return station->board().inProgress() == 1; }, kLong));
+        {
+            QuestionAnswer keep("&Keep working");
+            main->close();
+            EXPECT_EQ(keep.asked, 1);
+            EXPECT_EQ(keep.text, "The production station is running.");
+        }
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(station->running());
+        {
+            QuestionAnswer stop("&Stop the station and close");
+            main->close();
+            EXPECT_EQ(stop.asked, 1);
+        }
+        EXPECT_TRUE(main->isVisible()); // until the module is done
+        EXPECT_EQ(station->statusText(), "Stopping: the modules in progress finish first…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isVisible(); }, kLong));
+        EXPECT_FALSE(station->running());
+        EXPECT_FALSE(module.inConfigMode());
+        const std::vector<json> logged = records(log);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0]["result"], c.result);
+        main.reset();
+    }
 }
 
 TEST_F(StationWindowTest, StartIsKaiShiInChinese)
