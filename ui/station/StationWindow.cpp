@@ -12,6 +12,8 @@
 #include "support/System.h"
 #include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
+// The live window's rule for opening inside the screen's free area.
+#include "ui/live/LiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -372,6 +374,7 @@ void StationWindow::buildControls()
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
     m_tileGrid->addWidget(m_noPorts, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("stationTiles"));
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_tileArea);
@@ -382,14 +385,27 @@ void StationWindow::buildControls()
     m_rows->setAccessibleName(StationText::lastRecords());
     m_rows->setMaximumHeight(140);
 
-    auto* top = new QVBoxLayout(this);
+    // The page scrolls as a whole where the screen is too small for it (a large scale factor).
+    auto* page = new QWidget(this);
+    auto* top = new QVBoxLayout(page);
     top->addLayout(form);
     top->addLayout(controls);
     top->addLayout(counters);
     top->addWidget(scroll, 1);
     top->addWidget(new QLabel(StationText::lastRecords(), this));
     top->addWidget(m_rows);
-    resize(820, 640);
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("stationPage"));
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setWidget(page);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(pageScroll);
+    const QWidget* owner = parentWidget() ? parentWidget() : this;
+    const QScreen* shown = owner->screen();
+    const QSize usual(820, 640);
+    resize(shown ? liveWindowGeometry(shown->availableGeometry(), usual, minimumSizeHint()).size() : usual);
 
     connect(m_start, &QPushButton::clicked, this, &StationWindow::start);
     connect(m_stop, &QPushButton::clicked, this, &StationWindow::stop);
@@ -706,6 +722,12 @@ void StationWindow::placeTiles()
         m_tileGrid->addWidget(it->second, index / columns, index % columns);
         ++index;
     }
+}
+
+void StationWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    pullInsideScreen(this);
 }
 
 void StationWindow::resizeEvent(QResizeEvent* event)

@@ -485,6 +485,36 @@ TEST_F(StationWindowTest, ClosingTheMainWindowDuringARunAsksThenKeepsEveryRecord
     }
 }
 
+// Opened from the main window on a screen smaller than its usual size (the test runs again at
+// scale factor 2), it opens inside the screen's free area, and what does not fit scrolls.
+TEST_F(StationWindowTest, ItOpensInsideTheScreenAndScrollsWhatDoesNotFit)
+{
+    AppConfigDocument settings(folder.path / "appConfig.xml");
+    CKeltoVyrnToolDlg main(settings);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+    auto* station = main.findChild<StationWindow*>();
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(station));
+    const QRect available = station->screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return available.contains(station->frameGeometry()); }, kLong))
+        << station->frameGeometry().width() << "x" << station->frameGeometry().height() << " on "
+        << available.width() << "x" << available.height();
+    auto* page = station->findChild<QScrollArea*>(QStringLiteral("stationPage"));
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"stationSettings", "stationStart"}) {
+        QWidget* control = station->findChild<QWidget*>(QLatin1String(name));
+        page->ensureWidgetVisible(control, 0, 0);
+        QCoreApplication::processEvents();
+        // Where a click lands: its middle is brought into view, whatever its width.
+        const QPoint middle = control->mapTo(page->viewport(), control->rect().center());
+        EXPECT_TRUE(page->viewport()->rect().contains(middle)) << name;
+    }
+    QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton); // reached, and it answers
+    EXPECT_EQ(station->statusText(), "Choose the Setting.xml to apply.");
+}
+
 TEST_F(StationWindowTest, StartIsKaiShiInChinese)
 {
     InterfaceTexts texts;
@@ -695,6 +725,7 @@ TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
     window.setChoice(choice());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(820, 640); // two tiles side by side
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2; }, kLong));
     QCoreApplication::processEvents();
@@ -730,7 +761,7 @@ TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 7; }, kLong));
     QCoreApplication::processEvents();
-    auto* scroll = window.findChild<QScrollArea*>();
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("stationTiles"));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0); // no tile beside the window's edge
     for (const std::string& port : ports) {
         QWidget* t = tile(&window, fixture / port);
