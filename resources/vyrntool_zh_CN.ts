@@ -99,6 +99,10 @@
         </translation>
     </message>
     <message>
+        <source> and </source>
+        <translation>和</translation>
+    </message>
+    <message>
         <source>The gate %1-%2 m, at level %3, is as near %4 (%5) as %6 (%7) and counts for %4.</source>
         <translation>距离门%1-%2 m的级别%3与%4（%5）和%6（%7）一样接近，计入%4。</translation>
     </message>

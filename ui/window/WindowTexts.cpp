@@ -75,7 +75,7 @@ QString presetCountTie(const QString& chosen, const QStringList& alsoTied, int v
     return QCoreApplication::translate("CKeltoVyrnToolDlg", "%1 is shown because of a tie: it has as many gates (%n) as "
                                                             "%2, and the earlier preset is shown.",
                                        nullptr, votes)
-        .arg(chosen, alsoTied.join(QStringLiteral(", ")));
+        .arg(chosen, alsoTied.join(dialogText(" and ")));
 }
 QString presetEvenGate(double lower, double upper, int shownLevel, const QString& countedFor, int countedForShown,
                        const QString& alsoNear, int alsoNearShown)

@@ -335,9 +335,9 @@ TEST_F(MainWindowTest, APresetChosenByATieSaysSo)
         QString countTie, evenGate;
     };
     const Case cases[] = {
-        {"eng", "Low is shown because of a tie: it has as many gates (1) as Middle, High, and the earlier preset is shown.",
+        {"eng", "Low is shown because of a tie: it has as many gates (1) as Middle and High, and the earlier preset is shown.",
          "The gate 0.00-0.75 m, at level 4, is as near Low (3) as Middle (5) and counts for Low."},
-        {"CHS", QStringLiteral("显示低是因为票数相同：它与中, 高的距离门一样多（1个），显示靠前的级别。"),
+        {"CHS", QStringLiteral("显示低是因为票数相同：它与中和高的距离门一样多（1个），显示靠前的级别。"),
          QStringLiteral("距离门0.00-0.75 m的级别4与低（3）和中（5）一样接近，计入低。")},
     };
     for (const Case& c : cases) {
