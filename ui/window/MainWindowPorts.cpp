@@ -52,7 +52,7 @@ void CKeltoVyrnToolDlg::RefreshPorts()
     fillPortList(m_ports.gather().ports);
     // While connected the list names the port in use, whatever else the system lists.
     const int connected = m_connected ? m_portList->findData(m_openedPort, kPortPathRole) : -1;
-    m_portList->setCurrentIndex(connected >= 0 ? connected : defaultPortIndex());
+    m_portList->setCurrentIndex(connected >= 0 ? connected : (m_portList->count() > 0 ? 0 : -1));
     notePortListComplete();
 }
 
