@@ -105,6 +105,8 @@ void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
         m_baudRate->setEnabled(!m_connected);
         if (m_connected)
             m_connectionWatch->start();
+        else if (m_portsChangedWhileConnected)
+            FollowPortChanges();
     }
 }
 

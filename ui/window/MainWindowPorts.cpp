@@ -71,8 +71,8 @@ void CKeltoVyrnToolDlg::takeSystemPorts(const std::vector<std::string>& names)
 {
     if (m_portListComplete)
         return; // a Refresh or a watcher's round has asked the system since, and is newer
-    if (m_connected) {
-        m_portsChangedWhileConnected = true; // as a watcher's round: at the disconnect
+    if (m_connected || m_applying) {
+        m_portsChangedWhileConnected = true; // as a watcher's round: at the disconnect or the apply's end
         return;
     }
     followPortRound(m_ports.gather(names).ports);
@@ -112,7 +112,8 @@ void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
 
 void CKeltoVyrnToolDlg::FollowPortChanges()
 {
-    if (m_connected) {
+    // A round reads the application file, which an apply in progress writes on its thread.
+    if (m_connected || m_applying) {
         m_portsChangedWhileConnected = true;
         return;
     }

@@ -35,7 +35,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using vyrn::config::kApplyWriteCount;
 using vyrn::files::AppConfigDocument;
@@ -689,6 +691,9 @@ TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2 && window.board().inProgress() >= 1
                                              && !pulled.writes().empty(); }, kLong));
     const auto before = place(&window, fixture / "a");
+    // Held without reading, so that no other test's terminal takes the number while this
+    // station still knows it.
+    const int keepNumber = ::open(pulled.devicePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     fs::remove(fixture / "a");
     pulled.vanish();
 
@@ -710,6 +715,8 @@ TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
     const std::vector<json> logged = records(log);
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const json& r) { return r["result"] == "FAIL"; }), 1);
+    if (keepNumber >= 0)
+        ::close(keepNumber);
 }
 
 // Two by-id names that differ only at their end: each tile keeps both ends, the whole name in its tip.
