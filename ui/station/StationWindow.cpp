@@ -271,6 +271,7 @@ StationWindow::StationWindow(QString toolVersion, QWidget* parent) : QDialog(par
 
 StationWindow::~StationWindow()
 {
+    storeChoice(); // also when it goes with the main window, never closed itself
     m_stopAsked = true;
     if (m_thread.joinable())
         m_thread.join();
