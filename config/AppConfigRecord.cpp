@@ -227,4 +227,16 @@ bool addTypedSerialPort(AppConfigDocument& file, const std::string& path)
     });
 }
 
+std::string currentLastSerialPort(const AppConfigDocument& file)
+{
+    return file.currentAttribute("LastSerialPort").value_or(std::string());
+}
+
+bool storeLastSerialPort(AppConfigDocument& file, const std::string& path)
+{
+    if (file.currentAttribute("LastSerialPort") == path)
+        return true;
+    return saveAppConfigAttributes(file, [&path](XMLNode& root) { root.SetAttribute("LastSerialPort", path.c_str()); });
+}
+
 } // namespace vyrn::config

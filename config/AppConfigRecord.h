@@ -65,5 +65,10 @@ std::string currentExtraSerialPorts(const files::AppConfigDocument& file);
 std::string currentTypedSerialPorts(const files::AppConfigDocument& file);
 // Adds `path` at the end of TypedSerialPorts as the file holds it now, unless it is there.
 bool addTypedSerialPort(files::AppConfigDocument& file, const std::string& path);
+// The port a module last answered on (LastSerialPort), as the file holds it now; empty when
+// none. Stored only once a port opens, so a file of a run without one is written as before.
+std::string currentLastSerialPort(const files::AppConfigDocument& file);
+// Sets LastSerialPort to `path`; writes nothing when the file holds it already.
+bool storeLastSerialPort(files::AppConfigDocument& file, const std::string& path);
 
 } // namespace vyrn::config

@@ -88,18 +88,47 @@ GateSpan GateBounds(int gate, double gateDistance)
 
 int DominantPreset(const RadarConfig& config, int rangeIndex)
 {
-    std::array<int, kPresetCount> votes{};
+    return presetVote(config, rangeIndex).preset;
+}
+
+PresetVote presetVote(const RadarConfig& config, int rangeIndex)
+{
+    PresetVote vote;
     for (int g = 0; g <= lastGateInUse(rangeIndex); ++g) {
         const std::int64_t level = config.SensitivityLevel[static_cast<std::size_t>(g)];
+        const auto distance = [&](int p) { return std::llabs(level - config.SensitivityLMHLevel[static_cast<std::size_t>(p)]); };
         int nearest = 0;
         for (int p = 1; p < kPresetCount; ++p) {
             // Strictly nearer only: a tie stays with the earlier preset.
-            if (std::llabs(level - config.SensitivityLMHLevel[p]) < std::llabs(level - config.SensitivityLMHLevel[nearest]))
+            if (distance(p) < distance(nearest))
                 nearest = p;
         }
-        ++votes[static_cast<std::size_t>(nearest)];
+        for (int p = nearest + 1; p < kPresetCount; ++p) {
+            if (distance(p) == distance(nearest)) {
+                vote.evenGates.push_back(EvenGate{g, static_cast<std::int32_t>(level), nearest, p});
+                break;
+            }
+        }
+        ++vote.votes[static_cast<std::size_t>(nearest)];
     }
-    return static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    const auto winner = [](const std::array<int, kPresetCount>& votes) {
+        return static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    };
+    vote.preset = winner(vote.votes);
+    // With no gate in use there is nothing to be even about: Low is the rule, not a tie.
+    if (vote.votes[static_cast<std::size_t>(vote.preset)] > 0)
+        for (int p = vote.preset + 1; p < kPresetCount; ++p)
+            if (vote.votes[static_cast<std::size_t>(p)] == vote.votes[static_cast<std::size_t>(vote.preset)])
+                vote.tiedWith.push_back(p);
+    // Equal distances decided the preset only when giving those votes the other way would change it.
+    std::array<int, kPresetCount> otherWay = vote.votes;
+    for (const EvenGate& even : vote.evenGates) {
+        --otherWay[static_cast<std::size_t>(even.countedFor)];
+        ++otherWay[static_cast<std::size_t>(even.alsoNear)];
+    }
+    if (winner(otherWay) == vote.preset)
+        vote.evenGates.clear();
+    return vote;
 }
 
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config)

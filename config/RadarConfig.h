@@ -78,6 +78,25 @@ GateSpan GateBounds(int gate, double gateDistance);
 inline int lastGateInUse(int rangeIndex) { return rangeIndex < kGateCount ? rangeIndex : kGateCount - 1; }
 
 int DominantPreset(const RadarConfig& config, int rangeIndex);
+
+// A gate whose level is as near a later preset as the one it counts for.
+struct EvenGate
+{
+    int gate = 0;
+    std::int32_t level = 0;
+    int countedFor = 0; // the earlier preset, which takes the vote
+    int alsoNear = 0;   // the later one, as near
+};
+// The vote behind DominantPreset and where a tie decided it.
+struct PresetVote
+{
+    int preset = PRESET_LOW;
+    std::array<int, kPresetCount> votes{};
+    std::vector<int> tiedWith;       // later presets with as many votes as the one chosen
+    std::vector<EvenGate> evenGates; // votes given to the earlier preset on equal distances
+    bool decidedByTie() const { return !tiedWith.empty() || !evenGates.empty(); }
+};
+PresetVote presetVote(const RadarConfig& config, int rangeIndex);
 DeviceSettings ComputeDeviceSettings(const RadarConfig& config);
 
 // The stored record as the window shows and applies it: the range becomes the value of

@@ -85,6 +85,28 @@
         <translation>高</translation>
     </message>
     <message>
+        <source>&amp;Cancel</source>
+        <translation>取消(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Applying: step %v of %m</source>
+        <translation>正在应用：第 %v 步，共 %m 步</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 is shown because of a tie: it has as many gates (%n) as %2, and the earlier preset is shown.</source>
+        <translation>
+            <numerusform>显示%1是因为票数相同：它与%2的距离门一样多（%n个），显示靠前的级别。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation>和</translation>
+    </message>
+    <message>
+        <source>The gate %1-%2 m, at level %3, is as near %4 (%5) as %6 (%7) and counts for %4.</source>
+        <translation>距离门%1-%2 m的级别%3与%4（%5）和%6（%7）一样接近，计入%4。</translation>
+    </message>
+    <message>
         <source>Customized Sensibility for Each Range</source>
         <translation>自定义区间灵敏度</translation>
     </message>
@@ -879,6 +901,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>写入时模块停止应答。</translation>
     </message>
     <message>
+        <source>Unplugged during its write.</source>
+        <translation>写入时被拔出。</translation>
+    </message>
+    <message>
         <source>The module did not leave configuration mode: unplug it and try again.</source>
         <translation>模块未退出配置模式：请拔下后重试。</translation>
     </message>
@@ -913,6 +939,22 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>The station stops once the modules in progress are done.</source>
         <translation>进行中的模块完成后，工位即停止。</translation>
+    </message>
+    <message>
+        <source>The production station is running.</source>
+        <translation>生产工位正在运行。</translation>
+    </message>
+    <message>
+        <source>Stop the station and close? The modules in progress are finished and recorded first (at most %1 s), then the window closes.</source>
+        <translation>停止工位并关闭？正在配置的模块会先完成并记录（最多 %1 秒），然后窗口关闭。</translation>
+    </message>
+    <message>
+        <source>&amp;Stop the station and close</source>
+        <translation>停止工位并关闭(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Keep working</source>
+        <translation>继续工作(&amp;K)</translation>
     </message>
     <message>
         <source>Settings (*.xml);;All files (*)</source>

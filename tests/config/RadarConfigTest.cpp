@@ -13,6 +13,9 @@ using vyrn::config::ComputeDeviceSettings;
 using vyrn::config::configAsApplied;
 using vyrn::config::DeviceSettings;
 using vyrn::config::DominantPreset;
+using vyrn::config::EvenGate;
+using vyrn::config::presetVote;
+using vyrn::config::PresetVote;
 using vyrn::config::FindRangeChoice;
 using vyrn::config::GateBounds;
 using vyrn::config::GateRow;
@@ -213,6 +216,49 @@ TEST(RadarConfig, DominantPresetVote)
     for (int g = 0; g < 8; ++g)
         high.SensitivityLevel[g] = 2;
     EXPECT_EQ(DominantPreset(high, 20), PRESET_LOW); // 8 to 8: the earlier wins
+}
+
+// Where a tie chose the preset: equal vote counts, or a gate as near two presets whose vote,
+// given the other way, would change the result. Presets 2, 4, 7.
+TEST(RadarConfig, PresetVoteSaysWhereATieDecided)
+{
+    struct Case
+    {
+        std::vector<std::int32_t> levels; // gates 0.. in use
+        int preset;
+        std::vector<int> tiedWith;
+        std::vector<int> evenGates; // gates whose equal distance decided
+    };
+    const Case cases[] = {
+        {{4, 4, 4}, PRESET_MIDDLE, {}, {}},
+        {{}, PRESET_LOW, {}, {}},                 // no gate in use: Low by rule, no tie
+        {{2, 7}, PRESET_LOW, {PRESET_HIGH}, {}},  // one vote each
+        {{3}, PRESET_LOW, {}, {0}},               // 3 is as near 2 as 4
+        {{3, 4, 4}, PRESET_MIDDLE, {}, {}},       // the even gate does not change Middle
+        {{3, 7}, PRESET_LOW, {PRESET_HIGH}, {0}}, // both
+        {{2, 4, 7}, PRESET_LOW, {PRESET_MIDDLE, PRESET_HIGH}, {}},
+    };
+    for (const Case& c : cases) {
+        RadarConfig config;
+        for (std::size_t g = 0; g < c.levels.size(); ++g)
+            config.SensitivityLevel[g] = c.levels[g];
+        const PresetVote vote = presetVote(config, static_cast<int>(c.levels.size()) - 1);
+        const std::string name = ::testing::PrintToString(c.levels);
+        EXPECT_EQ(vote.preset, c.preset) << name;
+        EXPECT_EQ(vote.preset, DominantPreset(config, static_cast<int>(c.levels.size()) - 1)) << name;
+        EXPECT_EQ(vote.tiedWith, c.tiedWith) << name;
+        std::vector<int> even;
+        for (const EvenGate& e : vote.evenGates)
+            even.push_back(e.gate);
+        EXPECT_EQ(even, c.evenGates) << name;
+        EXPECT_EQ(vote.decidedByTie(), !c.tiedWith.empty() || !c.evenGates.empty()) << name;
+    }
+    RadarConfig one;
+    one.SensitivityLevel[0] = 3;
+    const EvenGate gate = presetVote(one, 0).evenGates.at(0);
+    EXPECT_EQ(gate.level, 3);
+    EXPECT_EQ(gate.countedFor, PRESET_LOW);
+    EXPECT_EQ(gate.alsoNear, PRESET_MIDDLE);
 }
 
 } // namespace

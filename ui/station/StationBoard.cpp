@@ -58,7 +58,7 @@ void StationBoard::listed(const std::vector<std::string>& ports)
     const std::set<std::string> names(ports.begin(), ports.end());
     for (StationTile& t : m_tiles)
         if (!names.count(t.port) && t.state != TileState::Working)
-            t = freshTile(t.port);
+            moduleGone(t);
     for (const std::string& port : ports)
         tile(port);
 }
@@ -136,7 +136,16 @@ void StationBoard::checked(const std::string& port, PortCheck check)
         return;
     StationTile& t = tile(port);
     if (t.state == TileState::Pass || t.state == TileState::Fail || t.state == TileState::NotLogged)
-        t = freshTile(port);
+        moduleGone(t);
+}
+
+// An operator who pulled a module in the middle of its write must still see that it failed.
+void StationBoard::moduleGone(StationTile& t)
+{
+    if (t.state == TileState::Fail && t.cause == FailCause::WentAway)
+        t.unplugged = true;
+    else
+        t = freshTile(t.port);
 }
 
 int StationBoard::inProgress() const

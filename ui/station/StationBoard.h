@@ -50,6 +50,7 @@ struct StationTile
     bool repeated = false;
     bool silentPort = false;   // NotLogged: the record was of a port on which nothing answered
     bool passedBefore = false; // Pass: it passed before a restart, and was not configured again
+    bool unplugged = false;    // Fail: its port went during the write; kept until the next module there
 };
 
 struct StationRow
@@ -83,7 +84,7 @@ public:
     // A module found at the start that passed before with these settings and still holds them.
     void stillPassed(const ops::ModuleResult& result, const std::string& time);
     // The module a tile shows has gone: the port waits for the next one, the result stays
-    // in the last records.
+    // in the last records. A module that went during its write keeps its FAIL, unplugged.
     void checked(const std::string& port, ops::PortCheck check);
 
     const std::vector<StationTile>& tiles() const { return m_tiles; }
@@ -97,6 +98,7 @@ public:
 
 private:
     StationTile& tile(const std::string& port);
+    void moduleGone(StationTile& t);
     void addRow(StationRow row);
 
     std::vector<StationTile> m_tiles;

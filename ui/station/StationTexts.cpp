@@ -125,7 +125,8 @@ QString causeAlone(const StationTile& tile, int speed)
     case FailCause::None: return {};
     case FailCause::NotOpened: return deviceErrorText(tile.error, QString::fromStdString(tile.port), speed);
     case FailCause::Refused: return tr("The module refused a value.");
-    case FailCause::WentAway: return tr("The module stopped answering while it was written.");
+    case FailCause::WentAway:
+        return tile.unplugged ? tr("Unplugged during its write.") : tr("The module stopped answering while it was written.");
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
     case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
     case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");
@@ -152,6 +153,15 @@ QString cause(const StationTile& tile, int speed)
 QString repeated() { return tr("This serial number was configured before in this run."); }
 QString silentPort() { return tr("The port is there but no module answers on it."); }
 QString closeWhileRunning() { return tr("The station stops once the modules in progress are done."); }
+QString closeQuestion() { return tr("The production station is running."); }
+QString closeQuestionDetail(int limitSeconds)
+{
+    return tr("Stop the station and close? The modules in progress are finished and recorded first (at most %1 s), "
+              "then the window closes.")
+        .arg(limitSeconds);
+}
+QString stopAndClose() { return tr("&Stop the station and close"); }
+QString keepWorking() { return tr("&Keep working"); }
 QString settingsFilter() { return tr("Settings (*.xml);;All files (*)"); }
 QString logFilter() { return tr("Station log (*.jsonl);;All files (*)"); }
 }

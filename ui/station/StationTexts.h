@@ -60,6 +60,11 @@ QString closeWhileRunning();
 // Start refused: another station holds what this one would take (`held`), or its lock file
 // cannot be made.
 QString claimRefused(const ops::ClaimRefusal& refusal, bool held);
+// Asked when the main window closes while the station runs.
+QString closeQuestion();
+QString closeQuestionDetail(int limitSeconds);
+QString stopAndClose();
+QString keepWorking();
 QString settingsFilter();
 QString logFilter();
 } // namespace vyrn::ui::StationText

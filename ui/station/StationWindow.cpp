@@ -12,6 +12,8 @@
 #include "support/System.h"
 #include "ui/messages/DeviceErrorText.h"
 #include "ui/station/StationTexts.h"
+// The live window's rule for opening inside the screen's free area.
+#include "ui/live/LiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -266,6 +270,7 @@ StationWindow::StationWindow(QString toolVersion, QWidget* parent) : QDialog(par
 
 StationWindow::~StationWindow()
 {
+    storeChoice(); // also when it goes with the main window, never closed itself
     m_stopAsked = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -380,6 +385,7 @@ void StationWindow::buildControls()
     m_noPorts->setObjectName(QStringLiteral("stationNoPorts"));
     m_tileGrid->addWidget(m_noPorts, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("stationTiles"));
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_tileArea);
@@ -390,14 +396,27 @@ void StationWindow::buildControls()
     m_rows->setAccessibleName(StationText::lastRecords());
     m_rows->setMaximumHeight(140);
 
-    auto* top = new QVBoxLayout(this);
+    // The page scrolls as a whole where the screen is too small for it (a large scale factor).
+    auto* page = new QWidget(this);
+    auto* top = new QVBoxLayout(page);
     top->addLayout(form);
     top->addLayout(controls);
     top->addLayout(counters);
     top->addWidget(scroll, 1);
     top->addWidget(new QLabel(StationText::lastRecords(), this));
     top->addWidget(m_rows);
-    resize(820, 640);
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("stationPage"));
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setWidget(page);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(pageScroll);
+    const QWidget* owner = parentWidget() ? parentWidget() : this;
+    const QScreen* shown = owner->screen();
+    const QSize usual(820, 640);
+    resize(shown ? liveWindowGeometry(shown->availableGeometry(), usual, minimumSizeHint()).size() : usual);
 
     connect(m_start, &QPushButton::clicked, this, &StationWindow::start);
     connect(m_stop, &QPushButton::clicked, this, &StationWindow::stop);
@@ -435,6 +454,32 @@ void StationWindow::setChoice(const StationChoice& c)
     m_batch->setText(c.batch);
     m_verify->setChecked(c.verify);
     showSettingsFile();
+}
+
+void StationWindow::keepChoicesIn(const std::filesystem::path& file)
+{
+    m_choiceFile = file;
+    if (file.empty() || !std::filesystem::exists(file))
+        return;
+    const QSettings kept(QString::fromStdString(pathText(file)), QSettings::IniFormat);
+    const auto text = [&kept](const char* key) { return kept.value(QLatin1String(key)).toString(); };
+    setChoice(StationChoice{text("settings"), text("portsDir"), text("ports"), text("log"), text("operator"),
+                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool()});
+}
+
+void StationWindow::storeChoice() const
+{
+    if (m_choiceFile.empty())
+        return;
+    const StationChoice c = choice();
+    QSettings kept(QString::fromStdString(pathText(m_choiceFile)), QSettings::IniFormat);
+    kept.setValue(QStringLiteral("settings"), c.settingsPath);
+    kept.setValue(QStringLiteral("portsDir"), c.portsDir);
+    kept.setValue(QStringLiteral("ports"), c.ports);
+    kept.setValue(QStringLiteral("log"), c.logPath);
+    kept.setValue(QStringLiteral("operator"), c.operatorName);
+    kept.setValue(QStringLiteral("batch"), c.batch);
+    kept.setValue(QStringLiteral("verify"), c.verify);
 }
 
 StationChoice StationWindow::choice() const
@@ -495,6 +540,7 @@ void StationWindow::start()
 {
     if (running())
         return;
+    storeChoice();
     const StationChoice c = choice();
     if (c.settingsPath.isEmpty()) {
         setStatus(StationText::noSettings(), true);
@@ -528,6 +574,7 @@ void StationWindow::start()
     run->job.settings = *read.settings;
     run->job.baud = device::protocol::kDefaultSpeed;
     run->job.verify = c.verify;
+    run->job.stop = &m_stopNow;
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
         ports.push_back(port.toStdString());
@@ -600,6 +647,7 @@ void StationWindow::start()
     m_board = StationBoard{};
     m_rows->clear();
     m_stopAsked = false;
+    m_stopNow = false;
     m_run = std::move(run);
     setChoosing(false);
     setStatus(torn.empty() ? StationText::running()
@@ -621,6 +669,15 @@ void StationWindow::stop()
     m_stopAsked = true;
     m_stop->setEnabled(false);
     setStatus(StationText::stopping(), false);
+}
+
+void StationWindow::stopWithin(std::chrono::milliseconds limit)
+{
+    stop();
+    QTimer::singleShot(limit, this, [this] {
+        if (running())
+            m_stopNow = true;
+    });
 }
 
 void StationWindow::finished()
@@ -647,6 +704,7 @@ void StationWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    storeChoice();
     QDialog::closeEvent(event);
 }
 
@@ -656,6 +714,7 @@ void StationWindow::reject()
         close();
         return;
     }
+    storeChoice();
     QDialog::reject();
 }
 
@@ -676,6 +735,12 @@ void StationWindow::placeTiles()
         m_tileGrid->addWidget(it->second, index / columns, index % columns);
         ++index;
     }
+}
+
+void StationWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    pullInsideScreen(this);
 }
 
 void StationWindow::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -48,6 +50,9 @@ public:
 
     void setChoice(const StationChoice& choice);
     StationChoice choice() const;
+    // Where the choices are kept between starts: read now, written at each Start and when
+    // the window closes. Without one nothing is kept.
+    void keepChoicesIn(const std::filesystem::path& file);
     bool running() const { return m_thread.joinable(); }
     const StationBoard& board() const { return m_board; }
     QString statusText() const;
@@ -57,6 +62,9 @@ public slots:
     void start();
     // The station ends once the modules in progress are done.
     void stop();
+    // As stop, but modules still in progress after `limit` are ended as a second Ctrl-C ends
+    // vyrnctl's (recorded as failed, never left in configuration mode).
+    void stopWithin(std::chrono::milliseconds limit);
 
 signals:
     void boardChanged();
@@ -66,6 +74,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Run;
@@ -78,13 +87,16 @@ private:
     void showBoard();
     void placeTiles();
     void finished();
+    void storeChoice() const;
 
     const QString m_toolVersion;
     StationBoard m_board;
     std::unique_ptr<Run> m_run;
     std::thread m_thread;
     std::atomic<bool> m_stopAsked{false};
+    std::atomic<bool> m_stopNow{false}; // ends the writes in progress
     bool m_closeWhenStopped = false;
+    std::filesystem::path m_choiceFile;
 
     QLineEdit* m_settings = nullptr;
     QLabel* m_settingsHash = nullptr;

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -48,6 +49,7 @@
 using vyrn::config::currentTypedSerialPorts;
 using vyrn::config::configAsApplied;
 using vyrn::config::currentExtraSerialPorts;
+using vyrn::config::currentLastSerialPort;
 using vyrn::config::LoadAppConfig;
 using vyrn::config::SaveAppConfig;
 using vyrn::config::parameterById;
@@ -110,8 +112,9 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     m_connection.keepFrameLog();
     // The system's list can take a while (Qt asks udev about every tty): the window is shown
     // with the ports known without it, and the rest follows once it has come (showEvent).
+    m_lastPort = QString::fromStdString(currentLastSerialPort(m_settings));
     fillPortList(m_ports.knownPorts());
-    m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    m_portList->setCurrentIndex(defaultPortIndex());
 }
 
 CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
@@ -193,6 +196,7 @@ void CKeltoVyrnToolDlg::buildControls()
     // The end of a long path tells ports apart: the box shows it rather than the start.
     connect(m_portList, &QComboBox::currentIndexChanged, m_portList,
             [list = m_portList] { list->lineEdit()->setCursorPosition(static_cast<int>(list->lineEdit()->text().size())); });
+    connect(m_portList, &QComboBox::activated, this, [this] { m_portChosenByUser = true; });
     // Long paths (udev links, pseudo-terminals) show whole in the open list and the tip.
     connect(m_portList, &QComboBox::currentTextChanged, m_portList, &QWidget::setToolTip);
     m_refresh = new QPushButton(WindowText::refresh(), this);
@@ -252,6 +256,25 @@ void CKeltoVyrnToolDlg::buildControls()
     // Enter presses the focused button, as on every desktop; in a box or list it applies.
     for (QPushButton* button : {m_refresh, m_connect, m_restore, m_export, m_live, m_station})
         button->setAutoDefault(true);
+
+    m_applyRow = new QWidget(this);
+    m_applyBar = new QProgressBar(m_applyRow);
+    m_applyBar->setObjectName(QStringLiteral("applyProgress"));
+    m_applyBar->setFormat(WindowText::applyProgressFormat());
+    m_cancelApply = new QPushButton(WindowText::cancelApply(), m_applyRow);
+    m_cancelApply->setObjectName(QStringLiteral("cancelApply"));
+    m_cancelApply->setAutoDefault(false);
+    auto* applyRow = new QHBoxLayout(m_applyRow);
+    applyRow->setContentsMargins(0, 0, 0, 0);
+    applyRow->addWidget(m_applyBar, 1);
+    applyRow->addWidget(m_cancelApply);
+    m_applyRow->hide();
+    connect(m_cancelApply, &QPushButton::clicked, this, &CKeltoVyrnToolDlg::cancelApply);
+    // An apply that ends at once shows no progress; a slow one shows it soon.
+    m_applyRowDelay = new QTimer(this);
+    m_applyRowDelay->setSingleShot(true);
+    m_applyRowDelay->setInterval(300);
+    connect(m_applyRowDelay, &QTimer::timeout, m_applyRow, &QWidget::show);
 
     m_connectionWatch = new QTimer(this);
     m_connectionWatch->setObjectName(QStringLiteral("connectionWatch")); // for tests to look at
@@ -343,6 +366,7 @@ void CKeltoVyrnToolDlg::arrangeControls()
     buttons->addStretch(1);
     buttons->addWidget(m_apply);
     top->addLayout(buttons);
+    top->addWidget(m_applyRow);
     top->addWidget(m_fileNotice);
 
     // Tab order follows the arrangement, top to bottom.
@@ -392,8 +416,25 @@ void CKeltoVyrnToolDlg::initialise()
 
 void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
 {
+    // The module is not left in the middle of a write: the apply ends first (within a second).
+    if (m_applying) {
+        m_closeAfterApply = true;
+        cancelApply();
+        event->ignore();
+        return;
+    }
+    if (!stationLetsClose()) {
+        event->ignore();
+        return;
+    }
     done(QDialog::Rejected);
     event->accept();
+}
+
+void CKeltoVyrnToolDlg::reject()
+{
+    if (m_applying)
+        cancelApply();
 }
 
 void CKeltoVyrnToolDlg::showEvent(QShowEvent* event)

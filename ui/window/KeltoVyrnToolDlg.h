@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -39,6 +41,7 @@ class QMenuBar;
 namespace vyrn::files {
 class AppConfigDocument;
 }
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -104,6 +107,12 @@ public:
     void OpenModuleInformation();
     vyrn::ui::ModuleInfoDialog* moduleInformation() const { return m_moduleInfo; }
 
+    // While an apply runs (off the window's thread), and its end.
+    bool applying() const { return m_applying; }
+    // Ends the apply in progress as a second Ctrl-C ends vyrnctl's: within a second, the
+    // module left as the outcome then says.
+    void cancelApply();
+
     // Rebuilds the port list when the ports differ, keeping the selected port when it
     // is still there. Waits while connected (the list is disabled) until the disconnect.
     void FollowPortChanges();
@@ -118,14 +127,20 @@ public:
 
     // How often the window looks for a lost module while connected.
     static constexpr int kConnectionWatchMs = 1000;
+    // Closing while the station runs: how long the modules in progress get to finish.
+    static constexpr std::chrono::milliseconds kStationCloseLimit{20000};
+    void setStationCloseLimit(std::chrono::milliseconds limit) { m_stationCloseLimit = limit; }
 
 signals:
     // The port list holds the system's ports for the first time.
     void portListCompleted();
+    // A step of the apply in progress was done (a write, or the read-back of one).
+    void applyProgress(int done, int total);
 
 public slots:
     void accept() override {} // Enter applies through the default button instead
-    void reject() override {} // Escape does nothing; only closing the window ends it
+    // Escape cancels an apply in progress and does nothing else; only closing the window ends it.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,9 +161,11 @@ private:
     bool finishEntries();
     std::int32_t readBox(const CDigitalEdit* box) const;
     void updatePresetTabStop();
+    void updatePresetNote();
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
+    bool stationLetsClose();
     void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
     void updateFileNotice();
@@ -159,8 +176,12 @@ private:
     void takeSystemPorts(const std::vector<std::string>& names);
     void notePortListComplete();
     QString chosenPortPath() const;
+    int defaultPortIndex() const;
+    int lastPortIndex() const;
     void offerModuleValues();
     QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
+    vyrn::ops::ApplyOutcome runApply();
+    void setApplyingLook(bool applying);
 
     vyrn::files::AppConfigDocument& m_settings;
     vyrn::config::RadarConfig m_config;
@@ -181,6 +202,17 @@ private:
     int m_openedSpeed = 0;
     QTimer* m_connectionWatch = nullptr;
     std::vector<std::string> m_typedPorts; // typed into the port box in this session
+    bool m_applying = false;
+    std::atomic<bool> m_applyStop{false};
+    bool m_closeAfterApply = false;   // closing waits for the cancelled apply's end
+    bool m_closeAfterStation = false; // closing waits for the station's modules in progress
+    std::chrono::milliseconds m_stationCloseLimit = kStationCloseLimit;
+    QWidget* m_applyRow = nullptr; // progress and Cancel, shown while a slow apply runs
+    QProgressBar* m_applyBar = nullptr;
+    QPushButton* m_cancelApply = nullptr;
+    QTimer* m_applyRowDelay = nullptr;
+    QString m_lastPort;              // the path a module last answered on, as stored
+    bool m_portChosenByUser = false; // a round keeps the user's choice, else prefers m_lastPort
 
     vyrn::ui::PortList* m_portList = nullptr;
     QPushButton* m_refresh = nullptr;

@@ -40,6 +40,10 @@
 
 using vyrn::config::ApplyPreset;
 using vyrn::config::DominantPreset;
+using vyrn::config::EvenGate;
+using vyrn::config::kPresetCount;
+using vyrn::config::presetVote;
+using vyrn::config::PresetVote;
 using vyrn::config::FindRangeChoice;
 using vyrn::config::GateBounds;
 using vyrn::config::GateSpan;
@@ -55,6 +59,7 @@ using vyrn::ui::gateLabelText;
 using vyrn::ui::readBoxNumber;
 using vyrn::ui::readSignedDecimal;
 using vyrn::ui::mainwindow::nameAfterLabel;
+namespace WindowText = vyrn::ui::WindowText;
 
 // While the ten levels are one row, Low, Middle, High and every gate box write the same
 // thresholds; the user is told beside the controls rather than left to find out.
@@ -92,6 +97,7 @@ void CKeltoVyrnToolDlg::ShowConfigInControls()
     m_delay->setText(QString::number(m_config.InactiveTime));
     for (int g = 0; g < kGateCount; ++g)
         m_gateBoxes[g]->setText(QString::number(ShownFromLevel(m_config.SensitivityLevel[g])));
+    updatePresetNote();
 }
 
 int CKeltoVyrnToolDlg::selectedRangeIndex() const
@@ -140,6 +146,32 @@ bool CKeltoVyrnToolDlg::finishEntries()
 void CKeltoVyrnToolDlg::SyncPresetButtons()
 {
     m_presetButtons[DominantPreset(m_config, selectedRangeIndex())]->setChecked(true);
+    updatePresetNote();
+}
+
+// A preset that a tie chose is not what the levels say plainly: the tip of the preset row says why.
+void CKeltoVyrnToolDlg::updatePresetNote()
+{
+    const PresetVote vote = presetVote(m_config, selectedRangeIndex());
+    const QString names[kPresetCount] = {WindowText::low(), WindowText::middle(), WindowText::high()};
+    QStringList lines;
+    if (!vote.tiedWith.empty()) {
+        QStringList others;
+        for (int p : vote.tiedWith)
+            others << names[p];
+        lines << WindowText::presetCountTie(names[vote.preset], others, vote.votes[static_cast<std::size_t>(vote.preset)]);
+    }
+    for (const EvenGate& even : vote.evenGates) {
+        const GateSpan span = GateBounds(even.gate, m_config.DetectGateDistance);
+        lines << WindowText::presetEvenGate(span.lower, span.upper, ShownFromLevel(even.level), names[even.countedFor],
+                                            ShownFromLevel(m_config.SensitivityLMHLevel[static_cast<std::size_t>(even.countedFor)]),
+                                            names[even.alsoNear],
+                                            ShownFromLevel(m_config.SensitivityLMHLevel[static_cast<std::size_t>(even.alsoNear)]));
+    }
+    const QString note = lines.join(QLatin1Char('\n'));
+    m_presetLabel->setToolTip(note);
+    for (QRadioButton* button : m_presetButtons)
+        button->setToolTip(note);
 }
 
 // Tab enters the preset row on the chosen preset; the arrow keys still move along the row.
@@ -176,6 +208,8 @@ void CKeltoVyrnToolDlg::onGateChanged(int controlId)
     m_config.SensitivityLevel[gate] = LevelFromShown(readBox(m_gateBoxes[gate]));
     if (checkedPreset() != DominantPreset(m_config, selectedRangeIndex()))
         SyncPresetButtons();
+    else
+        updatePresetNote();
     if (m_liveWindow)
         m_liveWindow->pendingChanged();
 }

@@ -73,9 +73,7 @@ void CKeltoVyrnToolDlg::ExportSettings()
                     WindowText::cannotWrite(shownPath, QString::fromStdString(status.cause())));
         return;
     }
-    // A portable copy always writes beside itself; a chosen file is named, so the user
-    // knows where it went.
-    if (m_chooseExportPath)
-        m_presentMessage(this, Message{QMessageBox::Information, LoadString(IDS_NOTE_TITLE),
-                                       WindowText::exportSucceeded(), shownPath, false});
+    // Named whether chosen or beside a portable copy, so the user knows where it went.
+    m_presentMessage(this, Message{QMessageBox::Information, LoadString(IDS_NOTE_TITLE), WindowText::exportSucceeded(),
+                                   shownPath, false});
 }

@@ -40,6 +40,7 @@
 #include <optional>
 
 using vyrn::config::addTypedSerialPort;
+using vyrn::config::storeLastSerialPort;
 using vyrn::config::configFromModuleValues;
 using vyrn::config::DeviceSettings;
 using vyrn::config::RadarConfig;
@@ -150,6 +151,11 @@ void CKeltoVyrnToolDlg::ToggleConnection()
         m_portList->setCurrentIndex(m_portList->findData(QString::fromStdString(portPath(typedPath)), kPortPathRole));
     }
     if (opened) {
+        // Chosen again at the next start when it is there.
+        m_lastPort = path;
+        m_portChosenByUser = true;
+        if (!path.isEmpty())
+            storeLastSerialPort(m_settings, path.toStdString());
         setConnectedLook(true);
         offerModuleValues();
         return;
@@ -196,15 +202,18 @@ QString contradictionText(const ApplyOutcome& result)
 
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
-    if (!finishEntries())
+    if (m_applying || !finishEntries())
         return;
     ReadControlsIntoConfig();
-    ApplyOutcome result;
-    {
-        BusyCursor busy;
-        result = applyAndVerify(m_config, m_settings, m_connection.handle(), ApplyChecks{true});
-    }
+    const ApplyOutcome result = runApply();
     updateFileNotice();
+    if (m_closeAfterApply) {
+        // The user closed the window: the apply was cancelled, and the window goes now.
+        if (m_connected && !m_connection.isConnected())
+            m_connection.close();
+        close();
+        return;
+    }
     // The file keeps what the window shows after a restart: a failed save is told with
     // whatever else happened.
     const QString unsaved = result.configSaved || m_settings.path().empty()

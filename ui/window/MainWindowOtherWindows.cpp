@@ -45,6 +45,7 @@ using vyrn::config::ThresholdTable;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
 using vyrn::ui::StationWindow;
+namespace StationText = vyrn::ui::StationText;
 using vyrn::ui::mainwindow::programFileVersion;
 using vyrn::ui::mainwindow::BusyCursor;
 
@@ -93,7 +94,38 @@ void CKeltoVyrnToolDlg::OpenStationWindow()
     // A window of its own: it reads its Setting.xml, never this window's boxes or appConfig.xml.
     m_stationWindow = new StationWindow(programFileVersion(), this);
     m_stationWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside appConfig.xml, which the station leaves alone: an installed copy keeps them in
+    // the user's folder, a portable one beside itself.
+    if (!m_settings.path().empty())
+        m_stationWindow->keepChoicesIn(m_settings.path().parent_path() / "station.ini");
     m_stationWindow->show();
+}
+
+// A running station is asked about before the window goes: stopped, its modules in progress
+// finish and are recorded (ended after the limit, and recorded all the same), then the
+// window closes; the window keeps working meanwhile. True when nothing runs.
+bool CKeltoVyrnToolDlg::stationLetsClose()
+{
+    if (!m_stationWindow || !m_stationWindow->running())
+        return true;
+    if (m_closeAfterStation)
+        return false; // already stopping
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(m_stationCloseLimit);
+    const auto box = makeMessageBox(this, Message{QMessageBox::Question, LoadString(IDS_NOTE_TITLE),
+                                                  StationText::closeQuestion(),
+                                                  StationText::closeQuestionDetail(static_cast<int>(limit.count())),
+                                                  false});
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton* stop = box->addButton(StationText::stopAndClose(), QMessageBox::AcceptRole);
+    box->setDefaultButton(box->addButton(StationText::keepWorking(), QMessageBox::RejectRole));
+    box->exec();
+    if (box->clickedButton() != stop || !m_stationWindow || !m_stationWindow->running())
+        return !m_stationWindow || !m_stationWindow->running();
+    m_closeAfterStation = true;
+    connect(m_stationWindow, &StationWindow::stationStopped, this, &QWidget::close, Qt::QueuedConnection);
+    m_stationWindow->stopWithin(m_stationCloseLimit);
+    m_stationWindow->raise();
+    return false;
 }
 
 void CKeltoVyrnToolDlg::closeLiveWindow()

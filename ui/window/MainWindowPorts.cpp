@@ -71,8 +71,8 @@ void CKeltoVyrnToolDlg::takeSystemPorts(const std::vector<std::string>& names)
 {
     if (m_portListComplete)
         return; // a Refresh or a watcher's round has asked the system since, and is newer
-    if (m_connected) {
-        m_portsChangedWhileConnected = true; // as a watcher's round: at the disconnect
+    if (m_connected || m_applying) {
+        m_portsChangedWhileConnected = true; // as a watcher's round: at the disconnect or the apply's end
         return;
     }
     followPortRound(m_ports.gather(names).ports);
@@ -112,7 +112,8 @@ void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
 
 void CKeltoVyrnToolDlg::FollowPortChanges()
 {
-    if (m_connected) {
+    // A round reads the application file, which an apply in progress writes on its thread.
+    if (m_connected || m_applying) {
         m_portsChangedWhileConnected = true;
         return;
     }
@@ -131,7 +132,10 @@ void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
         const QString typed = edit->text();
         const int cursor = edit->cursorPosition();
         fillPortList(ports);
-        const int keep = selected.isValid() ? m_portList->findData(selected, kPortPathRole) : -1;
+        // Until the user picks one, the port a module last answered on is chosen once it is there.
+        const int last = m_portChosenByUser ? -1 : lastPortIndex();
+        const int keep = last >= 0 ? last : selected.isValid() ? m_portList->findData(selected, kPortPathRole)
+                                                               : -1;
         m_portList->setCurrentIndex(keep >= 0 ? keep : (m_portList->count() > 0 ? 0 : -1));
         if (typing) {
             edit->setText(typed);
@@ -139,6 +143,20 @@ void CKeltoVyrnToolDlg::followPortRound(const std::vector<FoundPort>& ports)
         }
     }
     notePortListComplete();
+}
+
+// The port a module last answered on when it is listed, else the first.
+int CKeltoVyrnToolDlg::defaultPortIndex() const
+{
+    const int last = lastPortIndex();
+    return last >= 0 ? last : (m_portList->count() > 0 ? 0 : -1);
+}
+
+// Where the list holds that port and it is there now; -1 otherwise.
+int CKeltoVyrnToolDlg::lastPortIndex() const
+{
+    const int last = m_lastPort.isEmpty() ? -1 : m_portList->findData(m_lastPort, kPortPathRole);
+    return last >= 0 && !m_portList->itemData(last, PortList::kMarkerRole).isValid() ? last : -1;
 }
 
 // The path to open: the chosen entry's, or the text typed into the box as it is.

@@ -68,6 +68,26 @@ QString presetLabel() { return dialogText("Sensibility Level"); }
 QString low() { return dialogText("Low"); }
 QString middle() { return dialogText("Middle"); }
 QString high() { return dialogText("High"); }
+QString cancelApply() { return dialogText("&Cancel"); }
+QString applyProgressFormat() { return dialogText("Applying: step %v of %m"); }
+QString presetCountTie(const QString& chosen, const QStringList& alsoTied, int votes)
+{
+    return QCoreApplication::translate("CKeltoVyrnToolDlg", "%1 is shown because of a tie: it has as many gates (%n) as "
+                                                            "%2, and the earlier preset is shown.",
+                                       nullptr, votes)
+        .arg(chosen, alsoTied.join(dialogText(" and ")));
+}
+QString presetEvenGate(double lower, double upper, int shownLevel, const QString& countedFor, int countedForShown,
+                       const QString& alsoNear, int alsoNearShown)
+{
+    return dialogText("The gate %1-%2 m, at level %3, is as near %4 (%5) as %6 (%7) and counts for %4.")
+        .arg(QString::number(lower, 'f', 2), QString::number(upper, 'f', 2))
+        .arg(shownLevel)
+        .arg(countedFor)
+        .arg(countedForShown)
+        .arg(alsoNear)
+        .arg(alsoNearShown);
+}
 QString gateGroup() { return parameterLabel(*parameterById(PARAM_GATE_THRESHOLD)); }
 QString restore() { return dialogText("Restore"); }
 QString exportButton() { return dialogText("Export"); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -70,6 +71,13 @@ QString presetLabel();
 QString low();
 QString middle();
 QString high();
+QString cancelApply();
+// The progress bar's text while an apply runs; %v and %m are the bar's own.
+QString applyProgressFormat();
+// Why the preset shown was chosen when a tie decided it; `presets` names them in order.
+QString presetCountTie(const QString& chosen, const QStringList& alsoTied, int votes);
+QString presetEvenGate(double lower, double upper, int shownLevel, const QString& countedFor, int countedForShown,
+                       const QString& alsoNear, int alsoNearShown);
 QString gateGroup();
 QString restore();
 QString exportButton();

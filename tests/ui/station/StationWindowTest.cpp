@@ -12,7 +12,11 @@
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,12 +29,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using vyrn::config::kApplyWriteCount;
 using vyrn::files::AppConfigDocument;
@@ -364,6 +371,164 @@ TEST_F(StationWindowTest, OpenedFromTheMainWindowItLeavesAppConfigAlone)
     EXPECT_EQ(modified(config), configTime);
 }
 
+// Station… opens with what was chosen the last time, across starts of the program.
+TEST_F(StationWindowTest, StationOpensWithTheLastChoices)
+{
+    const fs::path config = folder.path / "appConfig.xml";
+    const StationChoice typed = choice();
+    for (int start = 0; start < 2; ++start) {
+        AppConfigDocument settings(config);
+        CKeltoVyrnToolDlg main(settings);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QTest::mouseClick(main.findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+        auto* station = main.findChild<StationWindow*>();
+        ASSERT_NE(station, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(station));
+        if (start == 0) {
+            EXPECT_EQ(station->choice().settingsPath, QString());
+            const std::pair<const char*, QString> fields[] = {
+                {"stationSettings", typed.settingsPath}, {"stationPortsDir", typed.portsDir}, {"stationLog", typed.logPath}, {"stationOperator", typed.operatorName}, {"stationBatch", typed.batch}};
+            for (const auto& [name, text] : fields) {
+                auto* edit = station->findChild<QLineEdit*>(QLatin1String(name));
+                edit->setFocus();
+                QTest::keyClicks(edit, text);
+            }
+            QTest::mouseClick(station->findChild<QCheckBox*>(QStringLiteral("stationVerify")), Qt::LeftButton,
+                              {}, QPoint(4, 4));
+            QTest::keyClick(station, Qt::Key_Escape);
+            EXPECT_FALSE(station->isVisible());
+        } else {
+            const StationChoice shown = station->choice();
+            EXPECT_EQ(shown.settingsPath, typed.settingsPath);
+            EXPECT_EQ(shown.portsDir, typed.portsDir);
+            EXPECT_EQ(shown.ports, QString());
+            EXPECT_EQ(shown.logPath, typed.logPath);
+            EXPECT_EQ(shown.operatorName, typed.operatorName);
+            EXPECT_EQ(shown.batch, typed.batch);
+            EXPECT_TRUE(shown.verify);
+            EXPECT_TRUE(label(station, "stationSettingsHash").startsWith(QStringLiteral("SHA-256 ")));
+        }
+    }
+    // Kept apart: the application file holds only what the main window stores.
+    EXPECT_EQ(fileText(config.string()).find("Li Na"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder.path / "station.ini"));
+}
+
+// Answers each question box that opens with a click on the button named `answer`.
+class QuestionAnswer
+{
+public:
+    explicit QuestionAnswer(QString answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == m_answer) {
+                    ++asked;
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        m_timer.start(10);
+    }
+    QString text;
+    int asked = 0;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
+};
+
+// Closing the main window while the station writes a module asks first; stopped, the module
+// finishes and is recorded, and the window closes once it is done, working meanwhile. A
+// module that takes longer than the limit is ended, recorded, and left out of configuration mode.
+TEST_F(StationWindowTest, ClosingTheMainWindowDuringARunAsksThenKeepsEveryRecord)
+{
+    struct Case
+    {
+        int writeDelayMs;
+        std::chrono::milliseconds limit;
+        const char* result;
+    };
+    const Case cases[] = {{60, std::chrono::seconds(20), "PASS"}, {1500, std::chrono::milliseconds(100), "FAIL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        simulators.clear();
+        fs::remove_all(fixture);
+        fs::create_directories(fixture);
+        fs::remove(log);
+        SimulatorOptions slow;
+        slow.writeDelayMs = c.writeDelayMs;
+        ModuleSimulator& module = simulator(slow, "a");
+        AppConfigDocument settings(folder.path / "appConfig.xml");
+        auto main = std::make_unique<CKeltoVyrnToolDlg>(settings);
+        main->setStationCloseLimit(c.limit);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        QTest::mouseClick(main->findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+        auto* station = main->findChild<StationWindow*>();
+        ASSERT_NE(station, nullptr);
+        station->setChoice(choice());
+        QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return station->board().inProgress() == 1; }, kLong));
+        {
+            QuestionAnswer keep("&Keep working");
+            main->close();
+            EXPECT_EQ(keep.asked, 1);
+            EXPECT_EQ(keep.text, "The production station is running.");
+        }
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(station->running());
+        {
+            QuestionAnswer stop("&Stop the station and close");
+            main->close();
+            EXPECT_EQ(stop.asked, 1);
+        }
+        EXPECT_TRUE(main->isVisible()); // until the module is done
+        EXPECT_EQ(station->statusText(), "Stopping: the modules in progress finish first…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isVisible(); }, kLong));
+        EXPECT_FALSE(station->running());
+        EXPECT_FALSE(module.inConfigMode());
+        const std::vector<json> logged = records(log);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0]["result"], c.result);
+        main.reset();
+    }
+}
+
+// Opened from the main window on a screen smaller than its usual size (the test runs again at
+// scale factor 2), it opens inside the screen's free area, and what does not fit scrolls.
+TEST_F(StationWindowTest, ItOpensInsideTheScreenAndScrollsWhatDoesNotFit)
+{
+    AppConfigDocument settings(folder.path / "appConfig.xml");
+    CKeltoVyrnToolDlg main(settings);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.findChild<QPushButton*>(QString::number(IDC_STATION)), Qt::LeftButton);
+    auto* station = main.findChild<StationWindow*>();
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(station));
+    const QRect available = station->screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return available.contains(station->frameGeometry()); }, kLong))
+        << station->frameGeometry().width() << "x" << station->frameGeometry().height() << " on "
+        << available.width() << "x" << available.height();
+    auto* page = station->findChild<QScrollArea*>(QStringLiteral("stationPage"));
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"stationSettings", "stationStart"}) {
+        QWidget* control = station->findChild<QWidget*>(QLatin1String(name));
+        page->ensureWidgetVisible(control, 0, 0);
+        QCoreApplication::processEvents();
+        // Where a click lands: its middle is brought into view, whatever its width.
+        const QPoint middle = control->mapTo(page->viewport(), control->rect().center());
+        EXPECT_TRUE(page->viewport()->rect().contains(middle)) << name;
+    }
+    QTest::mouseClick(button(station, "stationStart"), Qt::LeftButton); // reached, and it answers
+    EXPECT_EQ(station->statusText(), "Choose the Setting.xml to apply.");
+}
+
 TEST_F(StationWindowTest, StartIsKaiShiInChinese)
 {
     InterfaceTexts texts;
@@ -518,6 +683,51 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
     EXPECT_EQ(pulled.writes().size(), 2 * kApplyWriteCount);
 }
 
+// A module pulled in the middle of its write keeps its tile, in its place, with its FAIL and
+// why, until the next module in that socket is configured.
+TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 60;
+    slow.identity.serialNumber = 901;
+    ModuleSimulator& pulled = simulator(slow, "a");
+    simulator(SimulatorOptions{}, "b");
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2 && window.board().inProgress() >= 1
+                                             && !pulled.writes().empty(); }, kLong));
+    const auto before = place(&window, fixture / "a");
+    // Held without reading, so that no other test's terminal takes the number while this
+    // station still knows it.
+    const int keepNumber = ::open(pulled.devicePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    fs::remove(fixture / "a");
+    pulled.vanish();
+
+    const QString a = QString::fromStdString((fixture / "a").string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").contains("Unplugged during its write."); }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(a + ": FAIL, Serial number 901 Unplugged during its write."))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_EQ(place(&window, fixture / "a"), before);
+    EXPECT_EQ(window.board().failed(), 1);
+
+    // Rounds without the port keep it; the next module there starts afresh.
+    ModuleSimulator& next = simulator(SimulatorOptions{}, "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").startsWith(a + ": PASS"); }, kLong))
+        << tileName(&window, fixture / "a").toStdString();
+    EXPECT_EQ(next.writes().size(), kApplyWriteCount);
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    const std::vector<json> logged = records(log);
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const json& r) { return r["result"] == "FAIL"; }), 1);
+    if (keepNumber >= 0)
+        ::close(keepNumber);
+}
+
 // Two by-id names that differ only at their end: each tile keeps both ends, the whole name in its tip.
 TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
 {
@@ -531,6 +741,7 @@ TEST_F(StationWindowTest, ALongPortNameIsCutInTheMiddle)
     window.setChoice(choice());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(820, 640); // two tiles side by side
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 2; }, kLong));
     QCoreApplication::processEvents();
@@ -566,7 +777,7 @@ TEST_F(StationWindowTest, EveryTileIsReachableOnANarrowWindow)
     QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().tiles().size() == 7; }, kLong));
     QCoreApplication::processEvents();
-    auto* scroll = window.findChild<QScrollArea*>();
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("stationTiles"));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0); // no tile beside the window's edge
     for (const std::string& port : ports) {
         QWidget* t = tile(&window, fixture / port);

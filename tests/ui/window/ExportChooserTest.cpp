@@ -94,7 +94,10 @@ TEST_F(ExportChooserTest, PortableCopyWritesItsPathWithoutAsking)
     clickExport();
     EXPECT_TRUE(suggestions.empty());
     EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
-    EXPECT_TRUE(messages.empty()) << "a portable copy's Export stays silent";
+    // It says where it wrote, as when a file was chosen.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Export Succeeded");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "Setting.xml").string()));
 }
 
 } // namespace

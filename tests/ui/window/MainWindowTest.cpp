@@ -11,6 +11,7 @@
 #include "ui/digitaledit/DigitalEdit.h"
 #include "ui/messages/DeviceErrorText.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/MainWindowParts.h"
 #include "ui/window/WindowTexts.h"
 #include "ui/window/LabelledLists.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include "tests/common/ExpectedFiles.h"
 
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -239,7 +241,8 @@ TEST_F(MainWindowTest, FileValuesOutsideTheControlsAreShownAsApplied)
         EXPECT_EQ(readAll(folder / "Setting.xml"),
                   std::string(c.setting)
                       + "\tthreshold=\"60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290, \" />\n");
-        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Export Succeeded");
         close();
     }
 }
@@ -323,6 +326,47 @@ TEST_F(MainWindowTest, PresetsAndTheVote)
     EXPECT_TRUE(preset(0)->isChecked()); // now Low wins two to one
 }
 
+// A preset that a tie chose says so in the tip of the preset row, in the window's language.
+TEST_F(MainWindowTest, APresetChosenByATieSaysSo)
+{
+    struct Case
+    {
+        const char* language;
+        QString countTie, evenGate;
+    };
+    const Case cases[] = {
+        {"eng", "Low is shown because of a tie: it has as many gates (1) as Middle and High, and the earlier preset is shown.",
+         "The gate 0.00-0.75 m, at level 4, is as near Low (3) as Middle (5) and counts for Low."},
+        {"CHS", QStringLiteral("显示低是因为票数相同：它与中和高的距离门一样多（1个），显示靠前的级别。"),
+         QStringLiteral("距离门0.00-0.75 m的级别4与低（3）和中（5）一样接近，计入低。")},
+    };
+    for (const Case& c : cases) {
+        InterfaceTexts texts;
+        texts.install(c.language);
+        messages.clear();
+        std::filesystem::remove(folder / "appConfig.xml");
+        open();
+        EXPECT_EQ(preset(1)->toolTip(), QString()) << c.language; // all at 5: Middle, plainly
+        typeInto(gateBox(0), "3");
+        QTest::keyClick(gateBox(0), Qt::Key_Tab);
+        typeInto(gateBox(1), "8");
+        QTest::keyClick(gateBox(1), Qt::Key_Tab); // 3, 8, 5: one gate for each preset
+        EXPECT_TRUE(preset(0)->isChecked()) << c.language;
+        EXPECT_EQ(preset(0)->toolTip(), c.countTie) << c.language;
+
+        chooseRange(rangeList()->itemText(0)); // one gate in use
+        typeInto(gateBox(0), "4");
+        QTest::keyClick(gateBox(0), Qt::Key_Tab);
+        EXPECT_TRUE(preset(0)->isChecked()) << c.language;
+        EXPECT_EQ(preset(0)->toolTip(), c.evenGate) << c.language;
+        EXPECT_EQ(preset(2)->toolTip(), c.evenGate) << c.language;
+
+        QTest::mouseClick(preset(2), Qt::LeftButton); // every level the same: no tie
+        EXPECT_EQ(preset(2)->toolTip(), QString()) << c.language;
+        close();
+    }
+}
+
 TEST_F(MainWindowTest, TypedGateLevelOutOfBoundsIsCorrected)
 {
     open();
@@ -379,7 +423,11 @@ TEST_F(MainWindowTest, ExportWritesTheModuleValues)
     open();
     click(IDC_EXPORT);
     EXPECT_EQ(readAll(folder / "Setting.xml"), kDefaultSettingXml);
-    EXPECT_TRUE(messages.empty());
+    // A portable copy writes beside itself without asking, and says where.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages[0].text, "Export Succeeded");
+    EXPECT_EQ(messages[0].detail, QString::fromStdString((folder / "Setting.xml").string()));
 
     // Boxes typed but not applied are exported; appConfig.xml is not written.
     control<QLineEdit>(IDC_DELAY)->setText("1");
@@ -584,6 +632,35 @@ TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNo
         << messages[0].detail.toStdString();
     simulator->powerCycle();
     EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 17);
+}
+
+// The port a module answered on is chosen at the next start when it is listed; a run
+// that connects nowhere writes the file as before.
+TEST_F(ConnectedWindowTest, ThePortLastConnectedIsChosenAtTheNextStart)
+{
+    startModule();
+    const std::string pty = simulator->devicePath();
+    const std::string file = "<?xml version=\"1.0\"?>\n<AppConfig\n\tExtraSerialPorts=\"/dev/by-hand;" + pty + "\" />\n";
+    open(file);
+    auto* ports = control<QComboBox>(IDC_PORT_LIST);
+    EXPECT_EQ(ports->currentIndex(), 0);
+    const int index = ports->findData(QString::fromStdString(pty), vyrn::ui::mainwindow::kPortPathRole);
+    ASSERT_GT(index, 0);
+    ports->setCurrentIndex(index);
+    click(IDC_CONNECT);
+    ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
+    EXPECT_NE(readAll(folder / "appConfig.xml").find("\n\tLastSerialPort=\"" + pty + "\""), std::string::npos);
+    close();
+
+    open();
+    ports = control<QComboBox>(IDC_PORT_LIST);
+    EXPECT_EQ(ports->currentData(vyrn::ui::mainwindow::kPortPathRole).toString(), QString::fromStdString(pty));
+    close();
+
+    // Not there now: the first port, as without one.
+    open("<AppConfig ExtraSerialPorts=\"" + pty + ";/dev/vyrn-gone\" LastSerialPort=\"/dev/vyrn-gone\"/>");
+    EXPECT_EQ(control<QComboBox>(IDC_PORT_LIST)->currentIndex(), 0);
+    close();
 }
 
 TEST_F(ConnectedWindowTest, ATypedPortIsUsedKeptAndStoredInItsOwnAttribute)
@@ -854,7 +931,8 @@ TEST_F(MainWindowTest, ExportChecksTheBoxBeingEdited)
     EXPECT_FALSE(std::filesystem::exists(folder / "Setting.xml"));
     window->ExportSettings();
     EXPECT_NE(readAll(folder / "Setting.xml").find("INACTIVE_FRAME_NUM=\"253\""), std::string::npos);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u); // where it wrote, and nothing else
+    EXPECT_EQ(messages[0].text, "Export Succeeded");
 }
 
 // Edits without a typed character are checked like typed ones; what the window reads is
@@ -1214,6 +1292,81 @@ TEST_F(ConnectedWindowTest, ALevelFromTheLiveViewGoesThroughTheGatesBox)
 
 // The module holds the values but the file does not: after a restart the window would
 // show something else, so the success says what failed and why.
+// Runs `inside` once the apply in progress shows its progress (the window's events run
+// meanwhile), then `click` starts it; returns when the apply has ended.
+class SlowApplyTest : public ConnectedWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        SimulatorOptions slow;
+        slow.writeDelayMs = 700; // two batches of writes: well over a second
+        openWithModule(slow);
+    }
+    QPushButton* cancel() const { return window->findChild<QPushButton*>(QStringLiteral("cancelApply")); }
+    void applyWhile(const std::function<void()>& inside)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            shown = QTest::qWaitFor([&] { return cancel()->isVisible(); }, 10000);
+            if (shown)
+                inside();
+        });
+        click(IDC_APPLY);
+        EXPECT_TRUE(shown) << "no progress while the apply ran";
+    }
+};
+
+TEST_F(SlowApplyTest, TheWindowStaysResponsiveAndCancelEndsTheApply)
+{
+    typeInto(control<QLineEdit>(IDC_DELAY), "20");
+    QTest::keyClick(control<QLineEdit>(IDC_DELAY), Qt::Key_Tab);
+    std::map<int, bool> enabled;
+    QString typed;
+    applyWhile([&] {
+        EXPECT_TRUE(window->applying());
+        for (int id : {IDC_APPLY, IDC_CONNECT, IDC_REFRESH, IDC_EXPORT, IDC_RESTORE, IDC_LIVE, IDC_STATION})
+            enabled[id] = control(id)->isEnabled();
+        typeInto(gateBox(0), "7"); // the boxes take keys while the module is written
+        typed = gateBox(0)->text();
+        QTest::mouseClick(cancel(), Qt::LeftButton);
+    });
+    for (const auto& [id, on] : enabled)
+        EXPECT_FALSE(on) << id;
+    EXPECT_EQ(typed, "7");
+    EXPECT_FALSE(window->applying());
+    EXPECT_FALSE(cancel()->isVisible());
+    EXPECT_TRUE(control(IDC_APPLY)->isEnabled());
+    EXPECT_TRUE(control(IDC_LIVE)->isEnabled());
+    // Worded as any apply that stopped short: the module keeps what it held.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_TRUE(messages[0].detail.startsWith("Interrupted")) << messages[0].detail.toStdString();
+    EXPECT_TRUE(messages[0].detail.contains("Nothing was changed on the module")) << messages[0].detail.toStdString();
+    EXPECT_FALSE(simulator->inConfigMode());
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 17);
+
+    messages.clear();
+    click(IDC_APPLY); // not cancelled: it goes to the end
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Succeed");
+    EXPECT_EQ(simulator->values().INACTIVE_FRAME_NUM, 67);
+}
+
+// Closing the window while it applies ends the apply first, then closes, with no message.
+TEST_F(SlowApplyTest, ClosingDuringAnApplyEndsItThenCloses)
+{
+    bool stillShown = false;
+    applyWhile([&] {
+        window->close();
+        stillShown = window->isVisible();
+    });
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(simulator->inConfigMode());
+}
+
 TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
 {
     openWithModule();
