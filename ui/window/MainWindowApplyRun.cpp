@@ -6,11 +6,13 @@
 #include "config/ModuleParameters.h"
 #include "ui/live/LiveWindow.h"
 #include "ui/window/LabelledLists.h"
+#include "ui/window/ModuleInfoDialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,6 +91,11 @@ void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
     // What would start another operation waits; the boxes stay, their values are taken.
     for (QWidget* control : std::initializer_list<QWidget*>{m_refresh, m_connect, m_apply, m_export, m_restore, m_live, m_station})
         control->setEnabled(!applying);
+    // The menus reach the same operations, and Module information's Read again the same line.
+    if (m_menuBar)
+        m_menuBar->setEnabled(!applying);
+    if (m_moduleInfo)
+        m_moduleInfo->setLineBusy(applying);
     if (applying) {
         m_portList->setEnabled(false);
         m_baudRate->setEnabled(false);

@@ -139,11 +139,19 @@ void ModuleInfoDialog::showIdentity()
     } else {
         setStatus(infoText("No module is connected. The frames below are those of the last connection."), false);
     }
-    m_readAgain->setEnabled(connected);
+    m_readAgain->setEnabled(connected && !m_lineBusy);
+}
+
+void ModuleInfoDialog::setLineBusy(bool busy)
+{
+    m_lineBusy = busy;
+    showIdentity();
 }
 
 void ModuleInfoDialog::readAgain()
 {
+    if (m_lineBusy)
+        return;
     const bool answered = m_connection.identifyAgain();
     showIdentity();
     if (answered)

@@ -45,6 +45,8 @@ public:
     void showIdentity();
     // Asks the module again through the connection; a failure is said under the rows.
     void readAgain();
+    // While another operation holds the line (an apply on its thread), Read again waits.
+    void setLineBusy(bool busy);
     // Writes the frames kept now; false with the cause shown when it could not.
     bool saveLog(const std::filesystem::path& path);
 
@@ -66,6 +68,7 @@ private:
     QString m_port;
     int m_speed = 0;
     std::uint64_t m_framesShown = 0;
+    bool m_lineBusy = false;
     SaveChooser m_chooseSavePath;
     QFormLayout* m_rows = nullptr;
     QLabel* m_status = nullptr;

@@ -706,17 +706,16 @@ TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
     fs::remove(fixture / "a");
     pulled.vanish();
 
-    const QString a = QString::fromStdString((fixture / "a").string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").contains("Unplugged during its write."); }, kLong))
         << tileName(&window, fixture / "a").toStdString();
-    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith(a + ": FAIL, Serial number 901 Unplugged during its write."))
+    EXPECT_TRUE(tileName(&window, fixture / "a").startsWith("socket 1, FAIL, Serial number 901, Unplugged during its write."))
         << tileName(&window, fixture / "a").toStdString();
     EXPECT_EQ(place(&window, fixture / "a"), before);
     EXPECT_EQ(window.board().failed(), 1);
 
     // Rounds without the port keep it; the next module there starts afresh.
     ModuleSimulator& next = simulator(SimulatorOptions{}, "a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").startsWith(a + ": PASS"); }, kLong))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileName(&window, fixture / "a").startsWith("socket 1, PASS"); }, kLong))
         << tileName(&window, fixture / "a").toStdString();
     EXPECT_EQ(next.writes().size(), kApplyWriteCount);
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -1322,17 +1323,21 @@ TEST_F(SlowApplyTest, TheWindowStaysResponsiveAndCancelEndsTheApply)
     typeInto(control<QLineEdit>(IDC_DELAY), "20");
     QTest::keyClick(control<QLineEdit>(IDC_DELAY), Qt::Key_Tab);
     std::map<int, bool> enabled;
+    bool menusEnabled = true;
     QString typed;
     applyWhile([&] {
         EXPECT_TRUE(window->applying());
         for (int id : {IDC_APPLY, IDC_CONNECT, IDC_REFRESH, IDC_EXPORT, IDC_RESTORE, IDC_LIVE, IDC_STATION})
             enabled[id] = control(id)->isEnabled();
+        menusEnabled = window->findChild<QMenuBar*>(QStringLiteral("mainMenuBar"))->isEnabled();
         typeInto(gateBox(0), "7"); // the boxes take keys while the module is written
         typed = gateBox(0)->text();
         QTest::mouseClick(cancel(), Qt::LeftButton);
     });
     for (const auto& [id, on] : enabled)
         EXPECT_FALSE(on) << id;
+    EXPECT_FALSE(menusEnabled); // they reach the same operations and the same line
+    EXPECT_TRUE(window->findChild<QMenuBar*>(QStringLiteral("mainMenuBar"))->isEnabled());
     EXPECT_EQ(typed, "7");
     EXPECT_FALSE(window->applying());
     EXPECT_FALSE(cancel()->isVisible());
