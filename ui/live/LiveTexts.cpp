@@ -133,6 +133,20 @@ QString calibrationFailed() { return tr("The calibrated thresholds could not be 
 QString noFrames() { return tr("No engineering reports arrived while measuring; nothing was proposed."); }
 QString readFailed() { return tr("The module's thresholds could not be read."); }
 QString disconnected() { return tr("The module is not connected."); }
+QString moduleGoneWaiting(const QString& cause)
+{
+    const QString text = tr("Module gone, waiting for it to come back. The history and the recording go on.");
+    return cause.isEmpty() ? text : text + QLatin1Char(' ') + cause;
+}
+QString anotherModule(std::optional<unsigned> found, std::optional<unsigned> watched)
+{
+    const auto serial = [](std::optional<unsigned> number) {
+        return number ? QString::number(*number) : tr("none");
+    };
+    return tr("Another module is on the port (serial number %1, not %2): it is not shown nor recorded here. "
+              "Waiting for module %2; to watch the other one, close this view and connect it.")
+        .arg(serial(found), serial(watched));
+}
 QString csvFilter() { return tr("CSV files (*.csv);;All files (*)"); }
 QString chartName() { return tr("Live view"); }
 QString gateAgainstThreshold(int gate, int energy, int threshold, bool above)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vyrn::ui::LiveText {
 QString caption();
 QString liveButton(); // the main window's button that opens the view
@@ -63,6 +65,10 @@ QString calibrationFailed();
 QString noFrames();
 QString readFailed();
 QString disconnected();
+// The module went away: the view waits for it (`cause`, when known, says why).
+QString moduleGoneWaiting(const QString& cause);
+// Another module answered on the port; serial numbers where the modules give them.
+QString anotherModule(std::optional<unsigned> found, std::optional<unsigned> watched);
 QString csvFilter();
 // The chart to a screen reader, and why the view could not start.
 QString chartName();

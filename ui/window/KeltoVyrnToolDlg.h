@@ -143,6 +143,7 @@ private:
     int selectedRangeIndex() const;
     int checkedPreset() const;
     void closeLiveWindow();
+    vyrn::ui::ModuleReturn reconnectForLiveView(const std::optional<RadarModuleIdentity>& watched);
     void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
     void updateFileNotice();

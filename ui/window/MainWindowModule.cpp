@@ -82,8 +82,9 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_baudRate->setEnabled(!connected);
     m_connect->setText(LoadString(connected ? IDS_DISCONNECT : IDS_CONNECT));
     m_live->setEnabled(connected);
-    if (!connected)
-        closeLiveWindow();
+    // Disconnect closes the live view itself; a lost module leaves it waiting for the module.
+    if (!connected && m_liveWindow)
+        m_liveWindow->moduleLost();
     if (connected) {
         m_connectionWatch->start();
     } else {
@@ -101,12 +102,17 @@ bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
     if (!m_connected || m_connection.isConnected())
         return false;
     const RadarDeviceError error = m_connection.error();
-    m_connection.close();
-    setConnectedLook(false);
     QString detail = deviceErrorText(error, m_openedPort, m_openedSpeed);
     if (!alsoFailed.isEmpty())
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + alsoFailed;
-    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
+    // An open live view says it and waits for the module: no box over it.
+    const bool told = m_liveWindow && alsoFailed.isEmpty();
+    if (m_liveWindow)
+        m_liveWindow->moduleLost(detail);
+    m_connection.close();
+    setConnectedLook(false);
+    if (!told)
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
     return true;
 }
 

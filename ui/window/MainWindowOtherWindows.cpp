@@ -44,6 +44,8 @@ using vyrn::config::configAsApplied;
 using vyrn::config::ThresholdTable;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
+using vyrn::ui::ModuleReturn;
+using vyrn::ui::sameModule;
 using vyrn::ui::StationWindow;
 using vyrn::ui::mainwindow::programFileVersion;
 using vyrn::ui::mainwindow::BusyCursor;
@@ -69,6 +71,8 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         return LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel};
     });
     connect(m_liveWindow, &LiveWindow::levelRequested, this, &CKeltoVyrnToolDlg::takeLevelFromLiveView);
+    connect(m_liveWindow, &LiveWindow::moduleGone, this, [this] { noticeLostModule(); });
+    m_liveWindow->setReconnect([this](const std::optional<RadarModuleIdentity>& watched) { return reconnectForLiveView(watched); });
     // A calibrated table is what the presets select from now on.
     connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
             [this](const ThresholdTable& rows) {
@@ -81,6 +85,32 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         m_liveWindow->start();
     }
     m_liveWindow->show();
+}
+
+// The port the view's module was on, opened again as Connect would; another module found
+// there is let go at once, and a connection the user made meanwhile is only looked at.
+ModuleReturn CKeltoVyrnToolDlg::reconnectForLiveView(const std::optional<RadarModuleIdentity>& watched)
+{
+    ModuleReturn found;
+    if (!m_connected) {
+        if (m_openedPort.isEmpty() || !m_connection.open(m_openedPort.toStdString(), m_openedSpeed)) {
+            m_connection.close();
+            return found;
+        }
+    } else if (!m_connection.isConnected()) {
+        return found;
+    }
+    const RadarModuleIdentity identity = m_connection.identity().value_or(RadarModuleIdentity{});
+    if (watched && !sameModule(*watched, identity)) {
+        found.another = identity;
+        if (!m_connected)
+            m_connection.close();
+        return found;
+    }
+    if (!m_connected)
+        setConnectedLook(true);
+    found.handle = m_connection.handle();
+    return found;
 }
 
 void CKeltoVyrnToolDlg::OpenStationWindow()

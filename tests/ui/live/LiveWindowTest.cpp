@@ -267,7 +267,7 @@ TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
 }
 
 // A failure on the status line stays there while frames arrive and paint; here the port
-// is not open, as after the module was unplugged while recording.
+// is not open, as after the module was unplugged while recording: the recording stays open.
 TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
 {
     const std::filesystem::path csv = folder / "frames.csv";
@@ -275,15 +275,17 @@ TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
     QTest::mouseClick(button("record"), Qt::LeftButton);
     ASSERT_TRUE(window->recording());
     window->drainReports();
-    EXPECT_FALSE(window->recording());
+    EXPECT_TRUE(window->recording());
+    EXPECT_TRUE(window->waitingForModule());
     auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
-    EXPECT_EQ(status->text(), "The module is not connected.");
+    const QString gone = "Module gone, waiting for it to come back. The history and the recording go on.";
+    EXPECT_EQ(status->text(), gone);
     const int painted = window->view()->paintCount();
     window->takeReport(Engineering(1, 2, {30000, 2500, 1400}));
     window->view()->framesArrived();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->view()->paintCount() > painted; }, 10000));
-    EXPECT_EQ(status->text(), "The module is not connected.");
-    EXPECT_EQ(window->fault(), "The module is not connected.");
+    EXPECT_EQ(status->text(), gone);
+    EXPECT_EQ(window->fault(), gone);
 }
 
 // The chart to a screen reader: presence and the nearest gate as its name, each gate's
@@ -660,12 +662,17 @@ protected:
     std::unique_ptr<CKeltoVyrnToolDlg> window;
     std::vector<CKeltoVyrnToolDlg::Message> messages;
 
-    void connectTo(SimulatorOptions options, const std::string& attributes = {})
+    // With `link`, the window opens the module through that name, as through a udev link
+    // that follows the adapter when it comes back.
+    void connectTo(SimulatorOptions options, const std::string& attributes = {}, const std::filesystem::path& link = {})
     {
         simulator = std::make_unique<ModuleSimulator>(std::move(options));
         std::string error;
         ASSERT_TRUE(simulator->start(&error)) << error;
-        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\" " + attributes + "/>");
+        const std::string port = link.empty() ? simulator->devicePath() : link.string();
+        if (!link.empty())
+            std::filesystem::create_symlink(simulator->devicePath(), link);
+        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + port + "\" " + attributes + "/>");
         settings.emplace(folder / "appConfig.xml");
         window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
@@ -674,7 +681,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
         EXPECT_FALSE(control(IDC_LIVE)->isEnabled()); // Live… needs a module
         auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
-        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
+        ports->setCurrentIndex(ports->findText(QString::fromStdString(port)));
         click(IDC_CONNECT);
         ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
     }
@@ -963,17 +970,97 @@ TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
     EXPECT_TRUE(indicator->text().endsWith(" to live.csv")) << indicator->text().toStdString();
 }
 
-TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
+// Pulled, the module leaves the view open with its history and its recording; another
+// module on the port is named and kept out; the same one back, the view and the file go on,
+// with one gap row of the time alone.
+TEST_F(LiveFromMainWindowTest, ALostModuleIsWaitedForAndTheRecordingGoesOn)
+{
+    const std::filesystem::path link = folder / "ttyVYRN";
+    connectTo(fast(emptyScene()), {}, link);
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const std::filesystem::path csv = folder / "live.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_TRUE(waitForFrames(live, 3));
+    auto* status = live->findChild<QLabel*>(QStringLiteral("status"));
+    const auto comeBack = [&](std::uint32_t serial) {
+        SimulatorOptions options = fast(emptyScene());
+        options.identity.serialNumber = serial;
+        auto module = std::make_unique<ModuleSimulator>(options);
+        std::string error;
+        EXPECT_TRUE(module->start(&error)) << error;
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(module->devicePath(), link);
+        return module;
+    };
+
+    simulator->vanish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->waitingForModule(); }, 10000));
+    const std::uint64_t before = live->model().frameCount();
+    EXPECT_EQ(window->liveWindow(), live);
+    EXPECT_TRUE(live->recording());
+    EXPECT_TRUE(status->text().startsWith("Module gone, waiting for it to come back.")) << status->text().toStdString();
+    EXPECT_TRUE(messages.empty()); // the view says it; no box over it
+    EXPECT_FALSE(control(IDC_LIVE)->isEnabled());
+
+    const auto serial = *vyrn::sim::simulatedIdentity().serialNumber;
+    std::unique_ptr<ModuleSimulator> other = comeBack(serial + 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Another module"); }, 10000));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("serial number %1, not %2").arg(serial + 7).arg(serial)))
+        << status->text().toStdString();
+    EXPECT_EQ(other->reportMode(), 0); // never switched to this view's reports
+    EXPECT_EQ(live->model().frameCount(), before);
+    EXPECT_FALSE(control(IDC_LIVE)->isEnabled()); // and the main window is not connected to it
+    other.reset();
+
+    simulator = comeBack(serial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() >= before + 3; }, 10000));
+    EXPECT_FALSE(live->waitingForModule());
+    EXPECT_EQ(status->text(), "");
+    EXPECT_EQ(simulator->reportMode(), 1);
+    EXPECT_TRUE(control(IDC_LIVE)->isEnabled());
+    EXPECT_TRUE(window->windowTitle().endsWith(QString::fromStdString(link.string())));
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_FALSE(live->recording());
+    EXPECT_TRUE(messages.empty());
+
+    const std::string text = readAll(csv);
+    std::vector<std::string> rows;
+    for (std::size_t start = text.find('\n') + 1, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        rows.push_back(text.substr(start, end - start));
+    const std::string header = kRecordingCsvHeader;
+    const auto columns = std::count(header.begin(), header.end(), ',');
+    const std::string gapTail(static_cast<std::size_t>(columns), ',');
+    std::vector<std::size_t> gaps;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), columns) << rows[i];
+        if (rows[i].size() == 24 + gapTail.size() && rows[i].ends_with(gapTail))
+            gaps.push_back(i);
+    }
+    ASSERT_EQ(gaps.size(), 1u) << text;
+    EXPECT_GE(gaps[0], 3u);
+    EXPECT_GE(rows.size() - gaps[0] - 1, 3u);
+}
+
+// A module that restarts powers up with presence-only reports: the view asks for its
+// energies again, and the bars come back by themselves.
+TEST_F(LiveFromMainWindowTest, TheBarsComeBackAfterTheModuleRestarts)
 {
     connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
-    ASSERT_TRUE(waitForFrames(live, 2));
-    simulator->vanish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 10000));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "Error");
-    EXPECT_FALSE(control(IDC_LIVE)->isEnabled());
+    ASSERT_TRUE(waitForFrames(live, 3));
+    ASSERT_EQ(simulator->requestsReceived(vyrn::device::protocol::CMD_SET_REPORT_MODE), 1);
+    simulator->powerCycle();
+    EXPECT_EQ(simulator->reportMode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator->requestsReceived(vyrn::device::protocol::CMD_SET_REPORT_MODE) == 2; }, 10000));
+    const std::uint64_t asked = live->model().frameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() > asked + 2 && live->model().lastFrame().engineering; }, 10000));
+    EXPECT_EQ(simulator->reportMode(), 1);
+    EXPECT_TRUE(live->model().engineeringAvailable());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(live->fault(), "");
 }
 
 // A module that stops answering as the view opens is told as not answering, not as a
