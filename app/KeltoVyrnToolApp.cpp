@@ -13,6 +13,7 @@
 #include "support/System.h"
 
 #include <QMessageBox>
+#include <QTimer>
 #include <cerrno>
 
 using vyrn::app::QuitOnSignal;
@@ -39,7 +40,7 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
     setWindowIcon(VyrnAppIcon());
 }
 
-bool CKeltoVyrnToolApp::InitInstance()
+bool CKeltoVyrnToolApp::InitInstance(const QString& replay)
 {
     AppConfigDocument settings(defaultAppConfigPath());
     m_texts.install(appConfigLanguage(settings));
@@ -49,6 +50,8 @@ bool CKeltoVyrnToolApp::InitInstance()
     {
         QuitOnSignal quitOnSignal;
         CKeltoVyrnToolDlg dialog(settings);
+        if (!replay.isEmpty())
+            QTimer::singleShot(0, &dialog, [&dialog, replay] { dialog.OpenRecording(replay); });
         dialog.exec();
     }
     return false;

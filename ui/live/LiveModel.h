@@ -38,6 +38,7 @@ struct HistoryPoint
     int strongestGate = -1;   // -1: the frame had no energies
     std::uint16_t energy = 0; // that gate's energy
     double ratio = 0;         // its energy over its threshold (0 without a threshold)
+    std::optional<bool> whatIf; // a replay's presence under other values; none: not known
     // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };
 
@@ -101,7 +102,12 @@ public:
     void setGateDistance(double metres) { m_gateDistance = metres; }
     double gateDistance() const { return m_gateDistance; }
 
-    void addFrame(const LiveFrame& frame, double time);
+    void addFrame(const LiveFrame& frame, double time, std::optional<bool> whatIf = std::nullopt);
+    // Forgets every frame (a replay going back); the values and choices stay.
+    void clearFrames();
+    // A replay shows, beside the module's presence, what other values would have given.
+    void setWhatIfShown(bool shown) { m_whatIf = shown; }
+    bool whatIfShown() const { return m_whatIf; }
 
     std::uint64_t frameCount() const { return m_frames; }
     bool hasFrame() const { return m_frames > 0; }
@@ -146,6 +152,7 @@ private:
     void updateLinearTop();
 
     bool m_engineering = true;
+    bool m_whatIf = false;
     std::optional<config::GateRow> m_actual;
     int m_actualRange = -1;
     std::optional<int> m_actualDelay;

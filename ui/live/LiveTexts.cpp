@@ -54,6 +54,7 @@ QString noEngineering()
 }
 QString historyTitle() { return tr("Last minute"); }
 QString presenceLane() { return tr("Presence"); }
+QString whatIfLane() { return tr("With these values"); }
 QString strongestLane() { return tr("Strongest gate / threshold"); }
 QString logScale() { return tr("Logarithmic scale"); }
 QString record() { return tr("Record…"); }
@@ -146,6 +147,33 @@ QString anotherModule(std::optional<unsigned> found, std::optional<unsigned> wat
     return tr("Another module is on the port (serial number %1, not %2): it is not shown nor recorded here. "
               "Waiting for module %2; to watch the other one, close this view and connect it.")
         .arg(serial(found), serial(watched));
+}
+QString exportPlot() { return tr("Export plot…"); }
+QString plotFilter() { return tr("PNG picture (*.png);;SVG drawing (*.svg)"); }
+QString exportFailed() { return tr("The plot could not be saved."); }
+QString openRecording() { return tr("Open recording"); }
+QString openFailed() { return tr("The recording could not be read."); }
+QString replayCaption(const QString& file) { return tr("Replay of %1").arg(file); }
+QString rewind() { return tr("|◀ Start"); }
+QString play() { return tr("▶ Play"); }
+QString speed() { return tr("Speed"); }
+QString stepFrame() { return tr("Next frame ▶|"); }
+QString delayLabel() { return tr("Absence &delay:"); }
+QString useTheseValues() { return tr("&Use these values"); }
+QString replayPosition(int shown, int frames, const QString& time, int gaps)
+{
+    QString text = tr("Frame %1 of %2 · %3").arg(shown).arg(frames).arg(time);
+    if (gaps > 0)
+        text += QCoreApplication::translate("LiveWindow", " · the module was away %n time(s)", nullptr, gaps);
+    return text;
+}
+QString endOfRecording() { return tr("end"); }
+QString nobodyAtAll() { return tr("nobody"); }
+QString replayComparison(const QString& module, const QString& values, int differingFrames)
+{
+    return tr("Presence, as the module said: %1.  With these values: %2.  Frames that differ: %3.")
+        .arg(module, values)
+        .arg(differingFrames);
 }
 QString csvFilter() { return tr("CSV files (*.csv);;All files (*)"); }
 QString chartName() { return tr("Live view"); }

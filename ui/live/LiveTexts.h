@@ -23,6 +23,7 @@ QString outOfRange();
 QString noEngineering();
 QString historyTitle();
 QString presenceLane();
+QString whatIfLane(); // a replay's presence under the values chosen there
 QString strongestLane();
 QString logScale();
 QString record();
@@ -92,4 +93,21 @@ QString secondsAgo(int seconds);
 QString now();
 QString pause();
 QString resume();
+// Exporting a plot, and the replay of a recording.
+QString exportPlot();
+QString plotFilter();
+QString exportFailed();
+QString openRecording();
+QString openFailed();
+QString replayCaption(const QString& file);
+QString rewind();
+QString play();
+QString speed();
+QString stepFrame();
+QString delayLabel();
+QString useTheseValues();
+QString replayPosition(int shown, int frames, const QString& time, int gaps);
+QString endOfRecording();
+QString nobodyAtAll();
+QString replayComparison(const QString& module, const QString& values, int differingFrames);
 } // namespace vyrn::ui::LiveText

@@ -42,7 +42,7 @@ QString energyText(double value)
 LiveView::BackgroundKey LiveView::backgroundKey() const
 {
     return {size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(), m_model.engineeringAvailable(),
-            m_model.showsGates()};
+            m_model.showsGates(), m_model.whatIfShown()};
 }
 
 void LiveView::drawBackground(QPainter& painter, const Layout& l) const
@@ -122,6 +122,11 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
     painter.drawText(QRect(l.history.left() + 6, l.strengthLane.top(), l.strengthLane.left() - l.history.left() - 10, metrics.height()),
                      Qt::AlignTop, LiveText::historyTitle());
     painter.fillRect(l.presenceLane, kFace);
+    if (m_model.whatIfShown()) {
+        painter.drawText(QRect(l.history.left() + 6, l.whatIfLane.top(), l.whatIfLane.left() - l.history.left() - 10, l.whatIfLane.height()),
+                         Qt::AlignVCenter, LiveText::whatIfLane());
+        painter.fillRect(l.whatIfLane, kFace);
+    }
     painter.fillRect(l.strengthLane, kFace);
     painter.setPen(QPen(kGrid, 1));
     for (int s = 10; s < kLiveHistorySeconds; s += 10) {

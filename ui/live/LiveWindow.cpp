@@ -6,6 +6,7 @@
 #include "ui/live/CalibrationDialog.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
+#include "ui/live/PlotExport.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>
@@ -79,6 +80,9 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_chooseFile = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
     };
+    m_choosePlotFile = [](QWidget* owner) {
+        return QFileDialog::getSaveFileName(owner, LiveText::exportPlot(), QStringLiteral("vyrn-live.png"), LiveText::plotFilter());
+    };
     m_reviewProposal = [this](QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field) {
         CalibrationDialog dialog(proposal, frames, field, m_model.gateDistance(), owner);
         return dialog.exec() == QDialog::Accepted;
@@ -100,6 +104,8 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_record->setObjectName(QStringLiteral("record"));
     m_calibrate = new QPushButton(LiveText::calibrate(), this);
     m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    auto* exportButton = new QPushButton(LiveText::exportPlot(), this);
+    exportButton->setObjectName(QStringLiteral("exportPlot"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -130,6 +136,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     controls->addWidget(m_pause);
     controls->addWidget(m_record);
     controls->addWidget(m_calibrate);
+    controls->addWidget(exportButton);
     layout->addLayout(controls);
 
     connect(m_logScale, &QCheckBox::toggled, this, [this](bool on) {
@@ -140,6 +147,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     connect(m_view, &LiveView::levelRequested, this, &LiveWindow::levelRequested);
     connect(m_record, &QPushButton::clicked, this, &LiveWindow::toggleRecording);
     connect(m_calibrate, &QPushButton::clicked, this, &LiveWindow::startCalibration);
+    connect(exportButton, &QPushButton::clicked, this, &LiveWindow::exportPlot);
 
     m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
@@ -443,6 +451,15 @@ void LiveWindow::askEngineeringAgain()
     // Not answered: the next presence-only report asks again.
     m_modeAsked = false;
     drainReports();
+}
+
+void LiveWindow::exportPlot()
+{
+    const QString path = m_choosePlotFile(this);
+    if (path.isEmpty())
+        return;
+    if (QString error; !savePlot(*m_view, windowTitle(), path, &error))
+        showMessage(QMessageBox::Critical, LiveText::exportFailed() + QLatin1Char('\n') + error);
 }
 
 void LiveWindow::toggleRecording()

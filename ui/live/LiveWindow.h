@@ -79,6 +79,8 @@ public:
     void setPendingLevels(PendingLevels levels);
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Asks where to export the plot (.svg: SVG, else PNG); an empty name cancels.
+    void setPlotFileChooser(FileChooser chooser) { m_choosePlotFile = std::move(chooser); }
     void setProposalReview(ProposalReview review) { m_reviewProposal = std::move(review); }
     // The measuring time the calibration offers first (the user may change it there).
     void setCalibrationSeconds(int seconds) { m_calibrationSeconds = seconds; }
@@ -143,6 +145,7 @@ private:
     void enterWaiting(const QString& cause);
     void askEngineeringAgain();
     void toggleRecording();
+    void exportPlot();
     void stopRecording();
     void startCalibration();
     void calibrationTick();
@@ -167,6 +170,7 @@ private:
     std::deque<std::pair<RadarReport, double>> m_held;
     MessagePresenter m_presentMessage;
     FileChooser m_chooseFile;
+    FileChooser m_choosePlotFile;
     ProposalReview m_reviewProposal;
     QElapsedTimer m_clock;
     bool m_monitoring = false;

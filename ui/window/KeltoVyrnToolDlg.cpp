@@ -104,6 +104,7 @@ CKeltoVyrnToolDlg::CKeltoVyrnToolDlg(AppConfigDocument& settings, QWidget* paren
     setFont(font);
     buildControls();
     arrangeControls();
+    buildMenus();
     initialise();
     setPortWatcher(PortWatcher::forSystem());
     // The system's list can take a while (Qt asks udev about every tty): the window is shown

@@ -9,6 +9,7 @@
 #include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/live/ReplayWindow.h"
 #include "ui/station/StationWindow.h"
 
 #include <QDialog>
@@ -34,6 +35,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 namespace vyrn::files {
 class AppConfigDocument;
 }
@@ -96,6 +98,12 @@ public:
     // Opens the live view of the connected module (or raises the open one).
     void OpenLiveWindow();
     vyrn::ui::LiveWindow* liveWindow() const { return m_liveWindow; }
+    // Plays a recording (`path`, or one the user picks) in a replay window of its own.
+    void OpenRecording(const QString& path = {});
+    vyrn::ui::ReplayWindow* replayWindow() const { return m_replayWindow; }
+    // Asks which recording to open; an empty name cancels. Replaceable for tests.
+    using OpenFileChooser = std::function<QString(QWidget* owner)>;
+    void setRecordingChooser(OpenFileChooser chooser) { m_chooseRecording = std::move(chooser); }
     // Opens the production station (or raises the open one); it needs no connected module.
     void OpenStationWindow();
 
@@ -128,6 +136,8 @@ protected:
 
 private:
     void buildControls();
+    void buildMenus();
+    void takeReplayValues(const vyrn::config::GateRow& levels, int delaySeconds);
     void arrangeControls();
     void initialise();
     void onPresetClicked(int preset);
@@ -193,6 +203,9 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_live = nullptr;
     QPointer<vyrn::ui::LiveWindow> m_liveWindow;
+    QPointer<vyrn::ui::ReplayWindow> m_replayWindow;
+    OpenFileChooser m_chooseRecording;
+    QMenuBar* m_menuBar = nullptr;
     QPushButton* m_station = nullptr;
     QPointer<vyrn::ui::StationWindow> m_stationWindow;
     QLabel* m_portLabel = nullptr;

@@ -11,6 +11,7 @@
 #include "operations/ApplyAndVerify.h"
 #include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
+#include "operations/Recording.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
 #include "support/SafeFile.h"
@@ -29,6 +30,8 @@
 #include <QButtonGroup>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +47,10 @@ using vyrn::config::configAsApplied;
 using vyrn::config::ThresholdTable;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
+using vyrn::ui::ReplayWindow;
+namespace LiveText = vyrn::ui::LiveText;
+using vyrn::ops::readRecording;
+using vyrn::ops::RecordingRead;
 using vyrn::ui::ModuleReturn;
 using vyrn::ui::sameModule;
 using vyrn::ui::StationWindow;
@@ -111,6 +118,42 @@ ModuleReturn CKeltoVyrnToolDlg::reconnectForLiveView(const std::optional<RadarMo
         setConnectedLook(true);
     found.handle = m_connection.handle();
     return found;
+}
+
+void CKeltoVyrnToolDlg::OpenRecording(const QString& chosen)
+{
+    QString path = chosen;
+    if (path.isEmpty()) {
+        path = m_chooseRecording ? m_chooseRecording(this)
+                                 : QFileDialog::getOpenFileName(this, LiveText::openRecording(), QString(), LiveText::csvFilter());
+        if (path.isEmpty())
+            return;
+    }
+    const RecordingRead read = readRecording(vyrn::support::pathFromUtf8(path.toStdString()));
+    if (!read.ok) {
+        m_presentMessage(this, Message{QMessageBox::Critical, LoadString(IDS_ERROR_TITLE), LiveText::openFailed(),
+                                       QString::fromStdString(read.error), true});
+        return;
+    }
+    delete m_replayWindow.data(); // one replay at a time: the new one takes its place
+    const RadarConfig applied = configAsApplied(m_config);
+    m_replayWindow = new ReplayWindow(read.recording, QFileInfo(path).fileName(),
+                                      LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel},
+                                      ComputeDeviceSettings(applied), m_config.DetectGateDistance, this);
+    m_replayWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_replayWindow->setFont(font());
+    connect(m_replayWindow, &ReplayWindow::valuesChosen, this, &CKeltoVyrnToolDlg::takeReplayValues);
+    m_replayWindow->show();
+}
+
+// The replay's levels and delay go into the boxes as if typed, so their checks, the
+// presets and an open live view follow.
+void CKeltoVyrnToolDlg::takeReplayValues(const vyrn::config::GateRow& levels, int delaySeconds)
+{
+    for (int g = 0; g < static_cast<int>(levels.size()); ++g)
+        if (levels[static_cast<std::size_t>(g)] != configAsApplied(m_config).SensitivityLevel[static_cast<std::size_t>(g)])
+            takeLevelFromLiveView(g, levels[static_cast<std::size_t>(g)]);
+    m_delay->EnterText(QString::number(delaySeconds));
 }
 
 void CKeltoVyrnToolDlg::OpenStationWindow()
