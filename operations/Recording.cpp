@@ -28,7 +28,7 @@ std::vector<std::string> splitFields(const std::string& line)
     return fields;
 }
 
-template<typename T>
+template <typename T>
 bool readNumber(const std::string& text, T& value)
 {
     const char* end = text.data() + text.size();
@@ -36,8 +36,8 @@ bool readNumber(const std::string& text, T& value)
     return error == std::errc() && at == end;
 }
 
-// 2026-12-16T01:02:03.456Z, as the recorder writes it; seconds since the epoch.
-bool readTime(const std::string& text, double& seconds)
+// 2026-12-16T01:02:03.456Z, as the recorder writes it; milliseconds since the epoch.
+bool readTime(const std::string& text, std::int64_t& ms)
 {
     int year = 0;
     unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
@@ -52,7 +52,7 @@ bool readTime(const std::string& text, double& seconds)
     if (!date.ok() || hour > 23 || minute > 59 || second > 60)
         return false;
     const auto days = std::chrono::sys_days(date).time_since_epoch().count();
-    seconds = double(days) * 86400 + hour * 3600.0 + minute * 60.0 + second + milli / 1000.0;
+    ms = ((std::int64_t(days) * 86400 + hour * 3600 + minute * 60 + second) * 1000) + milli;
     return true;
 }
 
@@ -93,7 +93,7 @@ RecordingRead parseRecording(const std::string& text, const std::string& name)
     for (int g = 0; g < kGateCount; ++g)
         energyColumns.push_back(at("energy_" + std::to_string(g)));
 
-    std::optional<double> first;
+    std::optional<std::int64_t> first;
     bool gap = false;
     for (std::size_t n = 1; n < lines.size(); ++n) {
         if (lines[n].empty())
@@ -104,7 +104,7 @@ RecordingRead parseRecording(const std::string& text, const std::string& name)
         const auto field = [&fields](std::optional<std::size_t> index) {
             return index && *index < fields.size() ? fields[*index] : std::string();
         };
-        double time = 0;
+        std::int64_t time = 0;
         if (!readTime(field(at("time")), time))
             return fail(n, "time \"" + field(at("time")) + "\" is not of the form 2026-12-16T01:02:03.456Z");
         if (!first)
@@ -116,7 +116,7 @@ RecordingRead parseRecording(const std::string& text, const std::string& name)
             continue;
         }
         RecordedFrame frame;
-        frame.seconds = time - *first;
+        frame.seconds = double(time - *first) / 1000.0;
         frame.afterGap = gap && !read.recording.frames.empty();
         gap = false;
         int value = 0;

@@ -33,11 +33,11 @@ using LiveFrame = RadarReport;
 
 struct HistoryPoint
 {
-    double time = 0;          // seconds, on the caller's clock: the slot's first frame
-    bool present = false;     // any frame of the slot had presence
-    int strongestGate = -1;   // -1: the frame had no energies
-    std::uint16_t energy = 0; // that gate's energy
-    double ratio = 0;         // its energy over its threshold (0 without a threshold)
+    double time = 0;            // seconds, on the caller's clock: the slot's first frame
+    bool present = false;       // any frame of the slot had presence
+    int strongestGate = -1;     // -1: the frame had no energies
+    std::uint16_t energy = 0;   // that gate's energy
+    double ratio = 0;           // its energy over its threshold (0 without a threshold)
     std::optional<bool> whatIf; // a replay's presence under other values; none: not known
     // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };

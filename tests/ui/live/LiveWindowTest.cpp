@@ -12,11 +12,13 @@
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/live/ReplayWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -1471,4 +1474,150 @@ TEST(LiveViewGateTest, MovingTheFocusRepaintsOnlyThoseGates)
     EXPECT_LE(changed.width(), view.width() * 2 / 16 + 4);
     EXPECT_LT(changed.left(), view.levelPosition(4, 0).x());
     EXPECT_GT(changed.right(), view.levelPosition(5, 0).x());
+}
+
+namespace {
+
+struct CsvFrame
+{
+    int presence = 0;
+    std::array<int, 16> energy{};
+    int range = 0;
+    int delay = 0;
+    std::array<int, 16> threshold{};
+};
+
+// The recording as the test reads it, by the columns the header names.
+std::vector<CsvFrame> ReadCsvFrames(const std::string& text)
+{
+    std::vector<CsvFrame> frames;
+    std::size_t start = text.find('\n') + 1;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields;
+        std::stringstream line(text.substr(start, end - start));
+        for (std::string field; std::getline(line, field, ',');)
+            fields.push_back(field);
+        fields.resize(37);
+        CsvFrame frame;
+        frame.presence = std::stoi(fields[1]);
+        for (int g = 0; g < 16; ++g) {
+            frame.energy[g] = std::stoi(fields[3 + g]);
+            frame.threshold[g] = std::stoi(fields[21 + g]);
+        }
+        frame.range = std::stoi(fields[19]);
+        frame.delay = std::stoi(fields[20]);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The module's rule in the words of its protocol: a gate detects when it is within the
+// range and its energy is above its threshold; presence is 1 from the first frame in which
+// a gate detects, and 0 again after `delay` frames without one.
+std::vector<std::optional<bool>> RuleOfTheProtocol(const std::vector<CsvFrame>& frames, int range, const std::array<int, 16>& threshold, int delay)
+{
+    std::vector<std::optional<bool>> presence;
+    bool present = !frames.empty() && frames[0].presence != 0;
+    int quiet = 0;
+    for (const CsvFrame& frame : frames) {
+        bool detects = false;
+        for (int g = 0; g <= std::min(range, 15); ++g)
+            detects = detects || frame.energy[g] > threshold[g];
+        if (detects) {
+            present = true;
+            quiet = 0;
+        } else if (++quiet >= delay) {
+            present = false;
+        }
+        presence.push_back(present);
+    }
+    return presence;
+}
+
+} // namespace
+
+// A recording of the simulator played again through File → Open recording: with the values
+// it was recorded with the replay gives the module's presence column exactly; with a marker
+// dragged and the delay changed, what the protocol's rule gives. "Use these values" puts
+// them in the main window's boxes.
+TEST_F(LiveFromMainWindowTest, AReplayGivesTheModulesPresenceAndWhatOtherValuesWouldHave)
+{
+    Scene scene = emptyScene();
+    scene.targets.push_back({TargetKind::Walk, 8, 11, 6, 2});
+    scene.targets.push_back({TargetKind::Stand, 11, 16, 2, 2});
+    scene.targets.push_back({TargetKind::Walk, 16, 19, 2, 6});
+    connectTo(fast(scene), FallingRowsAttributes());
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const std::filesystem::path csv = folder / "walk.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_TRUE(live->recording());
+    ASSERT_LT(simulator->framesMeasured(), 20u); // the recording starts before the person comes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator->framesMeasured() > 110; }, 20000));
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    const std::vector<CsvFrame> frames = ReadCsvFrames(readAll(csv));
+    ASSERT_GT(frames.size(), 80u);
+
+    window->setRecordingChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    window->findChild<QAction*>(QStringLiteral("openRecordingAction"))->trigger();
+    vyrn::ui::ReplayWindow* replay = window->replayWindow();
+    ASSERT_TRUE(replay);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(replay));
+    ASSERT_EQ(replay->frameCount(), static_cast<int>(frames.size()));
+    // Played at 4x on a clock the test moves.
+    qint64 now = 0;
+    replay->setClock([&] { return now; });
+    QTest::keyClick(replay->findChild<QComboBox*>(QStringLiteral("speed")), Qt::Key_Down);
+    QTest::mouseClick(replay->findChild<QPushButton*>(QStringLiteral("play")), Qt::LeftButton);
+    ASSERT_TRUE(replay->playing());
+    now = 1000; // 4 s of the recording
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->position() > 1; }, 10000));
+    const double shown = replay->recording().frames[static_cast<std::size_t>(replay->position() - 1)].seconds;
+    EXPECT_LE(shown, 4.0);
+    if (replay->position() < replay->frameCount()) {
+        EXPECT_GT(replay->recording().frames[static_cast<std::size_t>(replay->position())].seconds, 4.0);
+    }
+    now = 1000000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->position() == replay->frameCount(); }, 10000));
+    EXPECT_FALSE(replay->playing());
+
+    std::vector<std::optional<bool>> recorded;
+    for (const CsvFrame& frame : frames)
+        recorded.emplace_back(frame.presence != 0);
+    EXPECT_EQ(replay->presence(), recorded);
+    EXPECT_TRUE(std::find(recorded.begin(), recorded.end(), true) != recorded.end()); // somebody came
+
+    // Gate 2's marker dragged to level 10 (half the threshold), the delay to 2 s.
+    LiveView* view = replay->view();
+    DragTo(view, view->pendingMarkerPosition(2), view->levelPosition(2, 9));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->levelPosition(2, 9));
+    EXPECT_EQ(replay->levels()[2], 9);
+    auto* delay = replay->findChild<QSpinBox*>(QStringLiteral("delay"));
+    delay->setFocus();
+    QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(delay, "2");
+    EXPECT_EQ(replay->values().INACTIVE_FRAME_NUM, 7);
+    std::array<int, 16> thresholds = frames[0].threshold;
+    thresholds[2] = FallingRows()[9][2];
+    EXPECT_EQ(thresholds[2], 500);
+    const std::vector<std::optional<bool>> expected = RuleOfTheProtocol(frames, frames[0].range, thresholds, 7);
+    EXPECT_EQ(replay->presence(), expected);
+    EXPECT_NE(expected, recorded);
+    // Beside the module's presence in the last minute.
+    // (Its last point holds every frame of its tenth of a second.)
+    const auto& played = replay->recording().frames;
+    const auto slot = [](double seconds) { return std::floor(seconds / vyrn::ui::kLiveHistorySlotSeconds); };
+    bool lastSlot = false;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        lastSlot = lastSlot || (slot(played[i].seconds) == slot(played.back().seconds) && *expected[i]);
+    EXPECT_EQ(replay->model().history().back().whatIf, lastSlot);
+    EXPECT_TRUE(replay->findChild<QLabel*>(QStringLiteral("replayCompare"))->text().contains("With these values:"));
+    keepPicture(replay, "replay-what-if.png");
+
+    QTest::mouseClick(replay->findChild<QPushButton*>(QStringLiteral("useValues")), Qt::LeftButton);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 2))->text(), "10");
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_DELAY))->text(), "2");
+    EXPECT_EQ(live->model().gate(2).pendingThreshold, 500); // and the live view follows the boxes
+    EXPECT_TRUE(messages.empty());
 }
