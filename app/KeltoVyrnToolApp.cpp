@@ -4,6 +4,7 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
+#include "app/DesktopTheme.h"
 #include "app/QuitOnSignal.h"
 #include "resources/AppIcon.h"
 #include "support/SerialPortNames.h"
@@ -13,6 +14,7 @@
 #include "support/System.h"
 
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <QTimer>
 #include <cerrno>
 
@@ -38,7 +40,21 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
 {
     // Every window of the program, message boxes and the live view included, shows it.
     setWindowIcon(VyrnAppIcon());
+    vyrn::app::followDesktopTheme();
 }
+
+namespace vyrn::app {
+
+void followDesktopTheme()
+{
+    // A platform theme that gives a dark palette of its own is left to draw as it does.
+    if (ui::paletteIsDark(QApplication::palette()) || !ui::desktopWantsDark(readDesktopHints()))
+        return;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(ui::darkPalette());
+}
+
+} // namespace vyrn::app
 
 bool CKeltoVyrnToolApp::InitInstance(const QString& replay)
 {

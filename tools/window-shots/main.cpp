@@ -10,6 +10,7 @@
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/live/LiveView.h"
+#include "ui/palette/DesktopPalette.h"
 #include "ui/station/StationWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
@@ -42,30 +43,6 @@ using vyrn::ui::StationWindow;
 namespace {
 
 // A dark desktop theme as Fusion draws it, disabled colours included.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), dimmed(127, 127, 127);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, QColor(25, 25, 25));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Link, QColor(42, 130, 218));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::PlaceholderText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    return p;
-}
 
 } // namespace
 
@@ -150,7 +127,7 @@ int main(int argc, char** argv)
 
     if (options.isSet(QStringLiteral("dark"))) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(vyrn::ui::darkPalette());
     }
     std::unique_ptr<ModuleSimulator> module;
     std::filesystem::path settingsPath = defaultAppConfigPath();

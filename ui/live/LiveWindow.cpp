@@ -7,6 +7,7 @@
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/PlotExport.h"
+#include "ui/palette/DesktopPalette.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>
@@ -488,7 +489,8 @@ void LiveWindow::updateRecordLine()
 {
     if (m_recorder.isOpen()) {
         const QString file = QFileInfo(m_recordPath).fileName();
-        m_recordLine->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
+        // Red that keeps its contrast on a light window and on a dark one.
+        m_recordLine->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(alertTextColour(palette()).name()));
         m_recordLine->setText(LiveText::recordingNow(m_recordClock.elapsed(), m_recorder.rows(), file));
     }
 }
