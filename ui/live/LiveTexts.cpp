@@ -55,6 +55,7 @@ QString noEngineering()
 QString historyTitle() { return tr("Last minute"); }
 QString presenceLane() { return tr("Presence"); }
 QString whatIfLane() { return tr("With these values"); }
+QString whatIfThreshold() { return tr("Threshold tried"); }
 QString strongestLane() { return tr("Strongest gate / threshold"); }
 QString logScale() { return tr("Logarithmic scale"); }
 QString record() { return tr("Record…"); }
@@ -196,11 +197,14 @@ QString notAnswering() { return tr("The module does not answer."); }
 QString energyIs(int energy) { return tr("Energy: %1").arg(energy); }
 QString moduleThresholdIs(int threshold) { return tr("Module threshold: %1").arg(threshold); }
 QString moduleThresholdUnread() { return tr("Module threshold: not read"); }
-QString pendingThresholdAtLevel(int threshold, int shownLevel)
+QString pendingThresholdAtLevel(int threshold, int shownLevel, bool tried)
 {
-    return tr("Threshold after Apply: %1 (level %2)").arg(threshold).arg(shownLevel);
+    return (tried ? tr("Threshold tried: %1 (level %2)") : tr("Threshold after Apply: %1 (level %2)")).arg(threshold).arg(shownLevel);
 }
-QString pendingThresholdIs(int threshold) { return tr("Threshold after Apply: %1").arg(threshold); }
+QString pendingThresholdIs(int threshold, bool tried)
+{
+    return (tried ? tr("Threshold tried: %1") : tr("Threshold after Apply: %1")).arg(threshold);
+}
 QString levelsNotCalibrated()
 {
     return tr("The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.");

@@ -24,6 +24,7 @@ QString noEngineering();
 QString historyTitle();
 QString presenceLane();
 QString whatIfLane(); // a replay's presence under the values chosen there
+QString whatIfThreshold();
 QString strongestLane();
 QString logScale();
 QString record();
@@ -83,8 +84,9 @@ QString notAnswering();
 QString energyIs(int energy);
 QString moduleThresholdIs(int threshold);
 QString moduleThresholdUnread();
-QString pendingThresholdAtLevel(int threshold, int shownLevel);
-QString pendingThresholdIs(int threshold);
+// `tried`: in a replay, the threshold its what-if runs with.
+QString pendingThresholdAtLevel(int threshold, int shownLevel, bool tried = false);
+QString pendingThresholdIs(int threshold, bool tried = false);
 QString dropAtLevel(int shownLevel, int threshold);
 // Why a marker does not move while the ten rows are the same.
 QString levelsNotCalibrated();

@@ -112,7 +112,8 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
             item({}, kBarDetecting, LiveText::aboveThreshold());
         }
         item(QPen(kThreshold, 3), {}, LiveText::threshold());
-        item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
+        // In a replay the dashed marker is the threshold the what-if runs with.
+        item(QPen(kPending, 2, Qt::DashLine), {}, m_model.whatIfShown() ? LiveText::whatIfThreshold() : LiveText::pendingThreshold());
     }
 
     // The last minute: lane names, the lanes, ten-second marks.

@@ -49,9 +49,9 @@ TEST(PaletteTest, TheDesktopsHintsChooseDark)
         {{2, true, QStringLiteral("Adwaita-dark"), {}}, false}, // the portal's word comes first
         {{0, {}, QStringLiteral("Adwaita-dark"), {}}, true},    // "no preference": the theme's name
         {{{}, true, QStringLiteral("Adwaita"), {}}, true},
-        {{{}, {}, QStringLiteral("Adwaita:dark"), {}}, true},   // GTK_THEME's variant
+        {{{}, {}, QStringLiteral("Adwaita:dark"), {}}, true}, // GTK_THEME's variant
         {{{}, {}, QStringLiteral("Darkly"), {}}, false},
-        {{{}, {}, {}, false}, true},                            // Windows: AppsUseLightTheme 0
+        {{{}, {}, {}, false}, true}, // Windows: AppsUseLightTheme 0
         {{{}, {}, {}, true}, false},
     };
     for (const Case& c : cases)
