@@ -42,6 +42,13 @@ struct HistoryPoint
     // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };
 
+// Two points of the history further apart than a second: frames were lost between them
+// (the module was away), and the strips break there instead of joining across.
+inline bool historyBreaks(const HistoryPoint& before, const HistoryPoint& after)
+{
+    return after.time - before.time > 1.0;
+}
+
 struct GateView
 {
     std::uint16_t energy = 0;

@@ -165,7 +165,7 @@ QString replayPosition(int shown, int frames, const QString& time, int gaps)
 {
     QString text = tr("Frame %1 of %2 · %3").arg(shown).arg(frames).arg(time);
     if (gaps > 0)
-        text += QCoreApplication::translate("LiveWindow", " · the module was away %n time(s)", nullptr, gaps);
+        text += tr(" · gaps where the module was away: %1").arg(gaps);
     return text;
 }
 QString endOfRecording() { return tr("end"); }

@@ -14,6 +14,7 @@
 
 namespace vyrn::ui {
 
+
 using config::kFrameSeconds;
 using livepaint::kBar;
 using livepaint::kDimText;
@@ -39,9 +40,10 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
                 continue;
             }
             std::size_t j = i;
-            while (j + 1 < history.size() && present(history[j + 1]))
+            while (j + 1 < history.size() && present(history[j + 1]) && !historyBreaks(history[j], history[j + 1]))
                 ++j;
-            const double end = j + 1 < history.size() ? history[j + 1].time : now + kFrameSeconds;
+            const double end = j + 1 < history.size() && !historyBreaks(history[j], history[j + 1]) ? history[j + 1].time
+                                                                                                    : history[j].time + kFrameSeconds;
             const double x = std::max<double>(xOf(history[i].time), in.left());
             painter.fillRect(QRectF(x, in.top(), std::min<double>(xOf(end), in.right() + 1) - x, in.height()), colour);
             i = j + 1;
@@ -64,7 +66,12 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
         line.clear();
     };
     painter.setPen(QPen(kBar, 1));
+    const HistoryPoint* previous = nullptr;
     for (const HistoryPoint& point : history) {
+        const bool gap = previous && historyBreaks(*previous, point);
+        previous = &point;
+        if (gap)
+            draw();
         if (point.strongestGate < 0 || point.ratio <= 0) {
             draw();
             continue;

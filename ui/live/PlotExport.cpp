@@ -136,11 +136,12 @@ QByteArray plotSvg(const LiveModel& model, QSize size, const QString& title)
     }
     svg.writeEndElement();
     text(svg, left, bottom + 34, LiveText::threshold(), kThreshold);
-    text(svg, left + 160, bottom + 34, LiveText::pendingThreshold(), kPending);
+    text(svg, left + 160, bottom + 34, model.whatIfShown() ? LiveText::whatIfThreshold() : LiveText::pendingThreshold(), kPending);
 
     // The last minute.
     const auto& points = model.history();
-    const double laneLeft = left, laneRight = right, laneTop = height - history - 8;
+    // The lanes leave room on their left for their names.
+    const double laneLeft = 140, laneRight = right, laneTop = height - history - 8;
     const double lane = 16;
     const double now = points.empty() ? 0 : points.back().time;
     const auto xOf = [&](double t) {
@@ -156,9 +157,10 @@ QByteArray plotSvg(const LiveModel& model, QSize size, const QString& title)
                 continue;
             }
             std::size_t j = i;
-            while (j + 1 < points.size() && present(points[j + 1]))
+            while (j + 1 < points.size() && present(points[j + 1]) && !historyBreaks(points[j], points[j + 1]))
                 ++j;
-            const double end = j + 1 < points.size() ? points[j + 1].time : now + config::kFrameSeconds;
+            const double end = j + 1 < points.size() && !historyBreaks(points[j], points[j + 1]) ? points[j + 1].time
+                                                                                                 : points[j].time + config::kFrameSeconds;
             rect(svg, xOf(points[i].time), y, xOf(end) - xOf(points[i].time), lane, colour, QStringLiteral("run"));
             i = j + 1;
         }
@@ -176,16 +178,29 @@ QByteArray plotSvg(const LiveModel& model, QSize size, const QString& title)
     const QRect strength{QPoint(int(laneLeft), int(strengthTop)), QPoint(int(laneRight), int(strengthBottom))};
     rect(svg, laneLeft, strengthTop, laneRight - laneLeft, strengthBottom - strengthTop, kPanel);
     line(svg, laneLeft, ratioY(strength, 1), laneRight, ratioY(strength, 1), kThreshold, 1, true, QStringLiteral("thresholdLine"));
+    // The strongest gate's line, broken where frames are missing, as the view draws it.
+    svg.writeStartElement(QStringLiteral("g"));
+    svg.writeAttribute(QStringLiteral("id"), QStringLiteral("strongest"));
     QString polyline;
-    for (const HistoryPoint& point : points)
+    const auto flush = [&] {
+        if (!polyline.isEmpty()) {
+            svg.writeEmptyElement(QStringLiteral("polyline"));
+            svg.writeAttribute(QStringLiteral("points"), polyline.trimmed());
+            svg.writeAttribute(QStringLiteral("fill"), QStringLiteral("none"));
+            svg.writeAttribute(QStringLiteral("stroke"), kBar.name());
+            svg.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
+        }
+        polyline.clear();
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const HistoryPoint& point = points[i];
+        if ((i > 0 && historyBreaks(points[i - 1], point)) || point.strongestGate < 0 || point.ratio <= 0)
+            flush();
         if (point.strongestGate >= 0 && point.ratio > 0)
             polyline += QStringLiteral("%1,%2 ").arg(number(xOf(point.time)), number(ratioY(strength, point.ratio)));
-    svg.writeEmptyElement(QStringLiteral("polyline"));
-    svg.writeAttribute(QStringLiteral("id"), QStringLiteral("strongest"));
-    svg.writeAttribute(QStringLiteral("points"), polyline.trimmed());
-    svg.writeAttribute(QStringLiteral("fill"), QStringLiteral("none"));
-    svg.writeAttribute(QStringLiteral("stroke"), kBar.name());
-    svg.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
+    }
+    flush();
+    svg.writeEndElement();
     text(svg, laneRight, height - 8, LiveText::now(), kDimText, QStringLiteral("end"));
     text(svg, laneLeft, height - 8, LiveText::secondsAgo(static_cast<int>(kLiveHistorySeconds)), kDimText);
     svg.writeEndElement();

@@ -144,6 +144,8 @@ void CKeltoVyrnToolDlg::OpenRecording(const QString& chosen)
     m_replayWindow->setFont(font());
     connect(m_replayWindow, &ReplayWindow::valuesChosen, this, &CKeltoVyrnToolDlg::takeReplayValues);
     m_replayWindow->show();
+    m_replayWindow->raise();
+    m_replayWindow->activateWindow();
 }
 
 // The replay's levels and delay go into the boxes as if typed, so their checks, the

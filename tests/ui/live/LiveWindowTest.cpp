@@ -19,6 +19,8 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -1620,4 +1623,55 @@ TEST_F(LiveFromMainWindowTest, AReplayGivesTheModulesPresenceAndWhatOtherValuesW
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_DELAY))->text(), "2");
     EXPECT_EQ(live->model().gate(2).pendingThreshold, 500); // and the live view follows the boxes
     EXPECT_TRUE(messages.empty());
+}
+
+// "Export plot…" writes the view as PNG at its size, or as an SVG document drawn from the
+// model that parses and holds the plot's parts: sixteen bars, their markers, the lanes.
+TEST_F(LiveWindowTest, ExportsThePlotAsPngAndSvg)
+{
+    vyrn::config::DeviceSettings pending;
+    pending.threshold = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+    pending.MAX_RANGE_IDX = 2;
+    window->setPendingSettings([&] { return pending; });
+    for (int i = 0; i < 20; ++i)
+        window->takeReport(Engineering(i >= 10, i >= 10 ? 2 : kNoGate, {30000, 2500, static_cast<std::uint16_t>(i >= 10 ? 1400 : 300), 300, 200}));
+    window->view()->framesArrived();
+
+    const std::filesystem::path png = folder / "plot.png", svg = folder / "plot.svg";
+    for (const auto& path : {png, svg}) {
+        window->setPlotFileChooser([&](QWidget*) { return QString::fromStdString(path.string()); });
+        QTest::mouseClick(button("exportPlot"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(messages.empty());
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), window->view()->size() * window->view()->devicePixelRatio());
+
+    QFile file(QString::fromStdString(svg.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    std::map<QString, int> classes;
+    std::set<QString> ids;
+    QString root;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (root.isEmpty())
+            root = reader.name().toString();
+        ++classes[reader.attributes().value(QStringLiteral("class")).toString()];
+        ids.insert(reader.attributes().value(QStringLiteral("id")).toString());
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(root, "svg");
+    EXPECT_EQ(classes["energy"], 16);
+    EXPECT_EQ(classes["pending"], 16);
+    EXPECT_EQ(classes["run"], 1); // the ten frames with presence
+    for (const char* id : {"gates", "scale", "presence", "strongest"})
+        EXPECT_TRUE(ids.contains(QString::fromLatin1(id))) << id;
+
+    // A folder that is not there: said, with the path.
+    window->setPlotFileChooser([&](QWidget*) { return QString::fromStdString((folder / "missing" / "plot.svg").string()); });
+    QTest::mouseClick(button("exportPlot"), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].second.contains("missing/plot.svg")) << messages[0].second.toStdString();
 }
