@@ -287,6 +287,7 @@ void ReplayWindow::setDelaySeconds(int seconds)
 void ReplayWindow::evaluate()
 {
     m_presence = ops::evaluatePresence(m_recording, m_values);
+    compare();
 }
 
 // The last minute up to the frame shown, drawn again with the new evaluation.
@@ -314,13 +315,15 @@ void ReplayWindow::updateFacts()
     const int shown = std::max(0, m_position - 1);
     const double seconds = frameCount() ? m_recording.frames[static_cast<std::size_t>(shown)].seconds : 0;
     m_facts->setText(LiveText::replayPosition(m_position, frameCount(), clockText(seconds), m_recording.gaps));
+}
 
+// Where presence starts and ends over the whole recording: the module's and the values'.
+void ReplayWindow::compare()
+{
     std::vector<std::optional<bool>> module;
     module.reserve(m_recording.frames.size());
     for (const ops::RecordedFrame& frame : m_recording.frames)
         module.emplace_back(frame.report.presence != 0);
-    const auto mine = presenceRuns(module);
-    const auto theirs = presenceRuns(m_presence);
     const auto describe = [this](const std::vector<std::pair<int, int>>& runs) {
         QStringList parts;
         for (const auto& [start, end] : runs) {
@@ -337,7 +340,7 @@ void ReplayWindow::updateFacts()
     int differing = 0;
     for (std::size_t i = 0; i < m_presence.size(); ++i)
         differing += m_presence[i] && *m_presence[i] != module[i].value_or(false);
-    m_compare->setText(LiveText::replayComparison(describe(mine), describe(theirs), differing));
+    m_compare->setText(LiveText::replayComparison(describe(presenceRuns(module)), describe(presenceRuns(m_presence)), differing));
 }
 
 void ReplayWindow::exportPlot()

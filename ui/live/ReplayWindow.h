@@ -77,6 +77,7 @@ private:
     void rebuild();
     void addFrame(int index);
     void updateFacts();
+    void compare();
     void exportPlot();
 
     ops::Recording m_recording;
