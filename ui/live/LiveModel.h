@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vyrn::ui {
 
@@ -47,6 +49,27 @@ struct HistoryPoint
 inline bool historyBreaks(const HistoryPoint& before, const HistoryPoint& after)
 {
     return after.time - before.time > 1.0;
+}
+
+// The runs of `history` in which `present` holds a point, as [start, end) times: a run
+// ends at the next point, or a frame after its last one where the history breaks or ends.
+template <typename Present>
+std::vector<std::pair<double, double>> historyRuns(const std::deque<HistoryPoint>& history, Present present)
+{
+    std::vector<std::pair<double, double>> runs;
+    for (std::size_t i = 0; i < history.size();) {
+        if (!present(history[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < history.size() && present(history[j + 1]) && !historyBreaks(history[j], history[j + 1]))
+            ++j;
+        const bool joined = j + 1 < history.size() && !historyBreaks(history[j], history[j + 1]);
+        runs.emplace_back(history[i].time, joined ? history[j + 1].time : history[j].time + config::kFrameSeconds);
+        i = j + 1;
+    }
+    return runs;
 }
 
 struct GateView

@@ -15,7 +15,6 @@
 namespace vyrn::ui {
 
 
-using config::kFrameSeconds;
 using livepaint::kBar;
 using livepaint::kDimText;
 using livepaint::kPending;
@@ -34,19 +33,9 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
 
     // Presence as runs, one rectangle each; a replay's presence under other values below it.
     const auto runs = [&](const QRect& in, const QColor& colour, auto present) {
-        for (std::size_t i = 0; i < history.size();) {
-            if (!present(history[i])) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j + 1 < history.size() && present(history[j + 1]) && !historyBreaks(history[j], history[j + 1]))
-                ++j;
-            const double end = j + 1 < history.size() && !historyBreaks(history[j], history[j + 1]) ? history[j + 1].time
-                                                                                                    : history[j].time + kFrameSeconds;
-            const double x = std::max<double>(xOf(history[i].time), in.left());
+        for (const auto& [start, end] : historyRuns(history, present)) {
+            const double x = std::max<double>(xOf(start), in.left());
             painter.fillRect(QRectF(x, in.top(), std::min<double>(xOf(end), in.right() + 1) - x, in.height()), colour);
-            i = j + 1;
         }
     };
     runs(lane, kPresent, [](const HistoryPoint& p) { return p.present; });

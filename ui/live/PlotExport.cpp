@@ -151,19 +151,8 @@ QByteArray plotSvg(const LiveModel& model, QSize size, const QString& title)
         svg.writeStartElement(QStringLiteral("g"));
         svg.writeAttribute(QStringLiteral("id"), id);
         rect(svg, laneLeft, y, laneRight - laneLeft, lane, kPanel);
-        for (std::size_t i = 0; i < points.size();) {
-            if (!present(points[i])) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j + 1 < points.size() && present(points[j + 1]) && !historyBreaks(points[j], points[j + 1]))
-                ++j;
-            const double end = j + 1 < points.size() && !historyBreaks(points[j], points[j + 1]) ? points[j + 1].time
-                                                                                                 : points[j].time + config::kFrameSeconds;
-            rect(svg, xOf(points[i].time), y, xOf(end) - xOf(points[i].time), lane, colour, QStringLiteral("run"));
-            i = j + 1;
-        }
+        for (const auto& [start, end] : historyRuns(points, present))
+            rect(svg, xOf(start), y, xOf(end) - xOf(start), lane, colour, QStringLiteral("run"));
         svg.writeEndElement();
     };
     text(svg, 8, laneTop + 12, LiveText::presenceLane(), kDimText);
