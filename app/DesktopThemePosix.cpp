@@ -17,6 +17,9 @@ constexpr int kPortalTimeoutMs = 250;
 
 std::optional<int> portalColorScheme()
 {
+    // Without a session bus there is no portal; asking would start Qt's bus thread for nothing.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
