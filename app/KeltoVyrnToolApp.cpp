@@ -4,6 +4,7 @@
 #include "config/AppConfigRecord.h"
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
+#include "app/DesktopTheme.h"
 #include "app/QuitOnSignal.h"
 #include "resources/AppIcon.h"
 #include "support/SerialPortNames.h"
@@ -13,6 +14,8 @@
 #include "support/System.h"
 
 #include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
 #include <cerrno>
 
 using vyrn::app::QuitOnSignal;
@@ -37,9 +40,23 @@ CKeltoVyrnToolApp::CKeltoVyrnToolApp(int& argc, char** argv) : QApplication(argc
 {
     // Every window of the program, message boxes and the live view included, shows it.
     setWindowIcon(VyrnAppIcon());
+    vyrn::app::followDesktopTheme();
 }
 
-bool CKeltoVyrnToolApp::InitInstance()
+namespace vyrn::app {
+
+void followDesktopTheme()
+{
+    // A platform theme that gives a dark palette of its own is left to draw as it does.
+    if (ui::paletteIsDark(QApplication::palette()) || !ui::desktopWantsDark(readDesktopHints()))
+        return;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(ui::darkPalette());
+}
+
+} // namespace vyrn::app
+
+bool CKeltoVyrnToolApp::InitInstance(const QString& replay)
 {
     AppConfigDocument settings(defaultAppConfigPath());
     m_texts.install(appConfigLanguage(settings));
@@ -49,6 +66,8 @@ bool CKeltoVyrnToolApp::InitInstance()
     {
         QuitOnSignal quitOnSignal;
         CKeltoVyrnToolDlg dialog(settings);
+        if (!replay.isEmpty())
+            QTimer::singleShot(0, &dialog, [&dialog, replay] { dialog.OpenRecording(replay); });
         dialog.exec();
     }
     return false;

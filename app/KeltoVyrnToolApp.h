@@ -18,7 +18,8 @@ public:
     CKeltoVyrnToolApp(int& argc, char** argv);
 
     // Runs the whole program; false, as there is nothing left to run afterwards.
-    bool InitInstance();
+    // `replay`: a recording the window opens at once.
+    bool InitInstance(const QString& replay = {});
     // Runs the production station instead of the main window, with `choice` filled in. It
     // only reads appConfig.xml (for the language) and never writes it.
     bool runStation(const vyrn::ui::StationChoice& choice, const QString& toolVersion);

@@ -20,8 +20,10 @@ constexpr const char kUsage[] =
     "Usage: vyrntool [--help | --version] [Qt options such as -platform NAME]\n"
     "       vyrntool --station [--settings FILE] [--ports-dir DIR | --port PATH...] [--log FILE]\n"
     "                [--verify] [--operator NAME] [--batch ID]\n"
+    "       vyrntool --replay FILE.csv\n"
     "Opens the window of the VyrnM1 Configuration Tool, or with --station the production\n"
-    "station with those chosen; nothing is configured until Start is pressed.\n"
+    "station with those chosen; nothing is configured until Start is pressed. With --replay\n"
+    "the window opens with that recording (of Record or vyrnctl monitor --csv) played again.\n"
     "Exit status: 0 done, 1 no display to show the window on, 2 bad command line.\n";
 
 constexpr int kExitUsage = 2;
@@ -127,7 +129,20 @@ int main(int argc, char** argv)
     bool station = false;
     StationChoice choice;
     std::string problem;
-    if (!readStationOptions(argumentTexts(argc, argv), station, choice, problem)) {
+    QStringList args = argumentTexts(argc, argv);
+    QString replay;
+    if (const auto at = args.indexOf(QStringLiteral("--replay")); at >= 0) {
+        if (at + 1 >= args.size()) {
+            std::fprintf(stderr, "vyrntool: option needs a value: --replay\n");
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
+        }
+        replay = args[at + 1];
+        args.remove(at, 2);
+    }
+    if (!readStationOptions(args, station, choice, problem) || (station && !replay.isEmpty())) {
+        if (problem.empty())
+            problem = "--replay and --station open different windows";
         std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;
@@ -135,6 +150,6 @@ int main(int argc, char** argv)
     if (station)
         app.runStation(choice, QString::fromLatin1(vyrn_file_version));
     else
-        app.InitInstance();
+        app.InitInstance(replay);
     return 0;
 }

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: Apache-2.0
 # The program itself.
-add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h Arguments.h)
+add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h Arguments.h DesktopTheme.h)
 if(WIN32)
-    target_sources(vyrn_app PRIVATE QuitOnSignalWindows.cpp ArgumentsWindows.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalWindows.cpp ArgumentsWindows.cpp DesktopThemeWindows.cpp)
     target_link_libraries(vyrn_app PRIVATE shell32)
 else()
-    target_sources(vyrn_app PRIVATE QuitOnSignalPosix.cpp ArgumentsPosix.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalPosix.cpp ArgumentsPosix.cpp DesktopThemePosix.cpp)
+    # The desktop portal's colour scheme.
+    target_link_libraries(vyrn_app PRIVATE Qt6::DBus)
 endif()
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)

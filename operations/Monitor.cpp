@@ -5,6 +5,7 @@
 #include "support/System.h"
 #include "support/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -95,6 +96,12 @@ std::string recorderRow(const RadarReport& report, std::chrono::system_clock::ti
     return row;
 }
 
+std::string recorderGapRow(std::chrono::system_clock::time_point time)
+{
+    const auto columns = std::count(kRecorderHeader.begin(), kRecorderHeader.end(), ',');
+    return utcTimeText(time) + std::string(static_cast<std::size_t>(columns), ',') + "\n";
+}
+
 Recorder::~Recorder()
 {
     close();
@@ -131,11 +138,26 @@ bool Recorder::write(const RadarReport& report, std::chrono::system_clock::time_
         m_error = "no recording is open";
         return false;
     }
+    if (!put(recorderRow(report, time, m_inForce)))
+        return false;
+    ++m_rows;
+    return true;
+}
+
+bool Recorder::writeGap(std::chrono::system_clock::time_point time)
+{
+    if (!m_file) {
+        m_error = "no recording is open";
+        return false;
+    }
+    return put(recorderGapRow(time));
+}
+
+bool Recorder::put(const std::string& row)
+{
     errno = 0;
-    const std::string row = recorderRow(report, time, m_inForce);
     if (std::fwrite(row.data(), 1, row.size(), m_file) != row.size() || std::fflush(m_file) != 0)
         return failed("cannot write");
-    ++m_rows;
     return true;
 }
 

@@ -39,6 +39,9 @@ bool stopMonitor(RadarDeviceHandle handle);
 // values the module held when the frame came (as read back), empty while they are not
 // known; they come after the frame's so that readers of the older, shorter rows still
 // find every column where it was.
+// A gap (the module went away and the recording goes on) is one row of the same columns
+// with the time alone: a reader that takes each column as a number sees an empty value
+// there, as for any unknown one, and the replay knows it by its empty presence.
 class Recorder
 {
 public:
@@ -51,6 +54,8 @@ public:
     bool open(const std::filesystem::path& path);
     bool write(const RadarReport& report,
                std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
+    // Marks that frames were lost from `time` on; not counted as a row.
+    bool writeGap(std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
     // Closes the file; false when the last bytes could not be written.
     bool close();
     bool isOpen() const { return m_file != nullptr; }
@@ -62,6 +67,7 @@ public:
 
 private:
     bool failed(const std::string& what);
+    bool put(const std::string& row);
 
     std::FILE* m_file = nullptr;
     std::filesystem::path m_path;
@@ -73,6 +79,8 @@ private:
 // One CSV row for `report` at `time` under the module's values `inForce`, with its line feed.
 std::string recorderRow(const RadarReport& report, std::chrono::system_clock::time_point time,
                         const std::optional<config::DeviceSettings>& inForce = std::nullopt);
+// The row that marks a gap at `time`, with its line feed.
+std::string recorderGapRow(std::chrono::system_clock::time_point time);
 extern const std::string kRecorderHeader;
 
 } // namespace vyrn::ops

@@ -669,6 +669,102 @@ The module&apos;s energies are then measured for the time set below.</source>
         <source>Resume</source>
         <translation>继续</translation>
     </message>
+    <message>
+        <source>Module gone, waiting for it to come back. The history and the recording go on.</source>
+        <translation>模块已断开，正在等待它回来。历史和录制继续保留。</translation>
+    </message>
+    <message>
+        <source>Another module is on the port (serial number %1, not %2): it is not shown nor recorded here. Waiting for module %2; to watch the other one, close this view and connect it.</source>
+        <translation>端口上是另一个模块（序列号 %1，而非 %2）：此处既不显示也不录制它。正在等待模块 %2；如需查看另一个模块，请关闭此视图后连接它。</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>With these values</source>
+        <translation>按这些值</translation>
+    </message>
+    <message>
+        <source>Threshold tried</source>
+        <translation>试用阈值</translation>
+    </message>
+    <message>
+        <source>Threshold tried: %1 (level %2)</source>
+        <translation>试用阈值：%1（等级 %2）</translation>
+    </message>
+    <message>
+        <source>Threshold tried: %1</source>
+        <translation>试用阈值：%1</translation>
+    </message>
+    <message>
+        <source>Export plot…</source>
+        <translation>导出图表…</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png);;SVG drawing (*.svg)</source>
+        <translation>PNG 图片 (*.png);;SVG 矢量图 (*.svg)</translation>
+    </message>
+    <message>
+        <source>The plot could not be saved.</source>
+        <translation>无法保存图表。</translation>
+    </message>
+    <message>
+        <source>Open recording</source>
+        <translation>打开录制</translation>
+    </message>
+    <message>
+        <source>The recording could not be read.</source>
+        <translation>无法读取录制文件。</translation>
+    </message>
+    <message>
+        <source>Replay of %1</source>
+        <translation>回放 %1</translation>
+    </message>
+    <message>
+        <source>|◀ Start</source>
+        <translation>|◀ 开头</translation>
+    </message>
+    <message>
+        <source>▶ Play</source>
+        <translation>▶ 播放</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>Next frame ▶|</source>
+        <translation>下一帧 ▶|</translation>
+    </message>
+    <message>
+        <source>Absence &amp;delay:</source>
+        <translation>无人延时(&amp;D)：</translation>
+    </message>
+    <message>
+        <source>&amp;Use these values</source>
+        <translation>使用这些值(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2 · %3</source>
+        <translation>第 %1 帧，共 %2 帧 · %3</translation>
+    </message>
+    <message>
+        <source> · gaps where the module was away: %1</source>
+        <translation> · 模块断开的间隔：%1</translation>
+    </message>
+    <message>
+        <source>end</source>
+        <translation>结束</translation>
+    </message>
+    <message>
+        <source>nobody</source>
+        <translation>无人</translation>
+    </message>
+    <message>
+        <source>Presence, as the module said: %1.  With these values: %2.  Frames that differ: %3.</source>
+        <translation>模块报告的有人时段：%1。按这些值：%2。不同的帧数：%3。</translation>
+    </message>
 </context>
 <context>
     <name>StationWindow</name>
@@ -970,6 +1066,10 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>&amp;File</source>
         <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Open recording…</source>
+        <translation>打开录制(&amp;O)…</translation>
     </message>
     <message>
         <source>&amp;Export…</source>

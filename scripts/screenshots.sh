@@ -39,6 +39,9 @@ shoot CHS live-chinese.png --live 16
 # Working in it: gate 3's marker held two rows up, the rows it snaps to and its tooltip.
 shoot ENG live-drag-english.png --live 16 --drag 3
 shoot CHS live-drag-chinese.png --live 16 --drag 3
+# A recording of a person walking in and out played again, gate 1's threshold halved and
+# the delay cut to 2 s: where presence would have been, below what the module said.
+shoot ENG replay-english.png --replay
 
 # The station window over a fixture of simulated modules: PASS, FAIL, no answer and one
 # module still being written; both languages, twice the size, and the dark theme.

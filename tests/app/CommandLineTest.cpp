@@ -97,6 +97,8 @@ TEST_F(CommandLineTest, WhatIsNoOptionOfOursOrQtsPrintsTheUsageAndEndsWithTwo)
         {{"--settings", "Setting.xml"}, "vyrntool: option of --station only: --settings\n"},
         {{"--station", "--log"}, "vyrntool: option needs a value: --log\n"},
         {{"--station", "--bogus"}, "vyrntool: unknown option: --bogus\n"},
+        {{"--replay"}, "vyrntool: option needs a value: --replay\n"},
+        {{"--station", "--replay", "walk.csv"}, "vyrntool: --replay and --station open different windows\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

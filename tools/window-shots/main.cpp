@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
 // Takes pictures of the main window as a person sees it: run under a real X server
 // (Xvfb), so that the balloon, a window of its own, is in the picture too.
-//   window-shots --language ENG|CHS [--balloon | --live SECONDS | --station] [--dark] [--focus-export] --out FILE.png [--config DIR]
+//   window-shots --language ENG|CHS [--balloon | --live SECONDS | --station | --replay] [--dark] [--focus-export] --out FILE.png [--config DIR]
 // Without --config, appConfig.xml is where the program itself keeps it. --live (with
 // --config) connects to a simulated module in which a person walks in, opens the live
-// window and takes it after that many seconds.
+// window and takes it after that many seconds. --replay (with --config) records a person
+// walking in and out of a simulated module, plays it back and tries a lower threshold and
+// a shorter delay.
 #include "files/AppConfigFile.h"
 #include "files/AppConfigPlace.h"
+#include "operations/ModuleConnection.h"
+#include "operations/Monitor.h"
+#include "operations/ReadBack.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/live/LiveView.h"
+#include "ui/live/ReplayWindow.h"
+#include "ui/palette/DesktopPalette.h"
 #include "ui/station/StationWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 
@@ -25,6 +32,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdio>
 
@@ -42,30 +50,6 @@ using vyrn::ui::StationWindow;
 namespace {
 
 // A dark desktop theme as Fusion draws it, disabled colours included.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), dimmed(127, 127, 127);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, QColor(25, 25, 25));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Link, QColor(42, 130, 218));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::PlaceholderText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::Text, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    return p;
-}
 
 } // namespace
 
@@ -133,6 +117,51 @@ int shootStation(const std::filesystem::path& folder, const QString& out)
     return 0;
 }
 
+// Calibrated rows for markers to snap to; Middle keeps the module's own row.
+std::string calibratedRows()
+{
+    std::string rows;
+    for (int level = 0; level < vyrn::config::kLevelCount; ++level) {
+        rows += " ThresholdLevel_" + std::to_string(level) + "=\"";
+        for (const std::int32_t value : vyrn::config::kDefaultThresholdRow)
+            rows += std::to_string(std::min(vyrn::config::kThresholdMax, value * (14 - level) / 10)) + ", ";
+        rows += "\"";
+    }
+    return rows;
+}
+
+// A person walking in to 1.5 m, standing and walking out, recorded from a simulated
+// module as Record would, with the times of frames 0.3 s apart.
+bool makeRecording(const std::filesystem::path& csv)
+{
+    SimulatorOptions simulated;
+    simulated.frameMs = 10;
+    simulated.scene = emptyScene(7);
+    simulated.scene.targets.push_back({TargetKind::Walk, 8, 15, 6.0, 1.5});
+    simulated.scene.targets.push_back({TargetKind::Stand, 15, 26, 1.5, 1.5});
+    simulated.scene.targets.push_back({TargetKind::Walk, 26, 32, 1.5, 6.0});
+    ModuleSimulator module(simulated);
+    std::string error;
+    vyrn::ops::ModuleConnection connection;
+    if (!module.start(&error) || !connection.open(module.devicePath()) || !vyrn::ops::startMonitor(connection.handle()).ok)
+        return false;
+    vyrn::ops::Recorder recorder;
+    const vyrn::ops::ReadBackResult values = vyrn::ops::readModuleValues(connection.handle());
+    recorder.setInForce(values.ok ? std::optional(values.values) : std::nullopt);
+    if (!recorder.open(csv))
+        return false;
+    const auto start = std::chrono::system_clock::now();
+    int frames = 0;
+    for (int turn = 0; turn < 2000 && frames < 180; ++turn) {
+        QTest::qWait(10);
+        Kelto_Interface_RadarDevice_DrainReports(connection.handle(), [&](const RadarReport& report) {
+            if (frames < 180)
+                recorder.write(report, start + std::chrono::milliseconds(300 * frames++));
+        });
+    }
+    return recorder.close() && frames == 180;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -146,11 +175,12 @@ int main(int argc, char** argv)
     options.addOption({QStringLiteral("dark"), QStringLiteral("Fusion with a dark palette")});
     options.addOption({QStringLiteral("drag"), QStringLiteral("with --live: a gate's dashed marker held mid-drag, its tooltip shown"), QStringLiteral("gate")});
     options.addOption({QStringLiteral("focus-export"), QStringLiteral("put the keyboard focus on Export")});
+    options.addOption({QStringLiteral("replay"), QStringLiteral("a recording played again with a lower threshold tried (with --config)")});
     options.process(app);
 
     if (options.isSet(QStringLiteral("dark"))) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(vyrn::ui::darkPalette());
     }
     std::unique_ptr<ModuleSimulator> module;
     std::filesystem::path settingsPath = defaultAppConfigPath();
@@ -170,24 +200,22 @@ int main(int argc, char** argv)
             }
             // The farthest range 9.00 m (applied below), so the person is seen all the way in.
             // For a drag, calibrated rows to snap to; Middle keeps the module's own row.
-            std::string rows;
-            if (options.isSet(QStringLiteral("drag"))) {
-                for (int level = 0; level < vyrn::config::kLevelCount; ++level) {
-                    rows += " ThresholdLevel_" + std::to_string(level) + "=\"";
-                    for (const std::int32_t value : vyrn::config::kDefaultThresholdRow)
-                        rows += std::to_string(std::min(vyrn::config::kThresholdMax, value * (14 - level) / 10)) + ", ";
-                    rows += "\"";
-                }
-            }
+            const std::string rows = options.isSet(QStringLiteral("drag")) ? calibratedRows() : std::string();
             FILE* file = std::fopen(appConfig.c_str(), "w");
             if (file) {
                 std::fprintf(file, "<AppConfig ExtraSerialPorts=\"%s\" DetectMaxRange=\"9.0\"%s />\n", module->devicePath().c_str(), rows.c_str());
                 std::fclose(file);
             }
         }
+        if (options.isSet(QStringLiteral("replay"))) {
+            if (FILE* file = std::fopen(appConfig.c_str(), "w")) {
+                std::fprintf(file, "<AppConfig%s />\n", calibratedRows().c_str());
+                std::fclose(file);
+            }
+        }
         settingsPath = appConfig;
-    } else if (options.isSet(QStringLiteral("live"))) {
-        std::fprintf(stderr, "window-shots: --live needs --config\n");
+    } else if (options.isSet(QStringLiteral("live")) || options.isSet(QStringLiteral("replay"))) {
+        std::fprintf(stderr, "window-shots: --live and --replay need --config\n");
         return 2;
     }
     AppConfigDocument settings(settingsPath);
@@ -223,6 +251,30 @@ int main(int argc, char** argv)
         exportButton->setFocus(Qt::TabFocusReason);
     }
     QWidget* pictured = &window;
+    if (options.isSet(QStringLiteral("replay"))) {
+        const std::filesystem::path csv = std::filesystem::path(options.value(QStringLiteral("config")).toStdString()) / "walk-in-and-out.csv";
+        if (!makeRecording(csv)) {
+            std::fprintf(stderr, "window-shots: could not record the simulated module\n");
+            return 1;
+        }
+        window.OpenRecording(QString::fromStdString(csv.string()));
+        vyrn::ui::ReplayWindow* replay = window.replayWindow();
+        if (!replay || !QTest::qWaitForWindowExposed(replay))
+            return 1;
+        pictured = replay;
+        while (replay->position() < replay->frameCount())
+            replay->step();
+        // Gate 1's marker dragged down to level 10, the delay down to 2 s.
+        auto* view = replay->view();
+        const QPoint from = view->pendingMarkerPosition(1), to = view->levelPosition(1, 9);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(view, from + (to - from) * step / 4);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        replay->findChild<QSpinBox*>(QStringLiteral("delay"))->setValue(2);
+        QTest::mouseMove(replay->findChild<QWidget*>(QStringLiteral("replayFacts")));
+        QToolTip::hideText();
+    }
     if (module) {
         auto* ports = window.findChild<QComboBox*>(QStringLiteral("1001"));
         ports->setCurrentIndex(ports->findText(QString::fromStdString(module->devicePath())));
@@ -264,7 +316,7 @@ int main(int argc, char** argv)
     QTest::qWait(400);
 
     // The window's frame and the balloon beside it, cut from the screen.
-    const QRect area = module ? pictured->frameGeometry() : window.frameGeometry().adjusted(-8, -8, 260, 80);
+    const QRect area = pictured != &window ? pictured->frameGeometry() : window.frameGeometry().adjusted(-8, -8, 260, 80);
     const QPixmap shot = pictured->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (!shot.save(options.value(QStringLiteral("out")))) {
         std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(options.value(QStringLiteral("out"))));

@@ -4,6 +4,7 @@
 #include "ui/live/LiveModel.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/palette/DesktopPalette.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationProposal& proposal, int fr
         refused->setWordWrap(true);
         refused->setTextInteractionFlags(Qt::TextSelectableByMouse);
         refused->setAccessibleName(why + QLatin1Char(' ') + LiveText::measureAgain());
-        refused->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+        refused->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(alertTextColour(palette()).name()));
         layout->addWidget(refused);
     }
     auto* intro = new QLabel(field.empty() ? LiveText::proposalIntro(frames) : LiveText::proposalRefused(frames), this);

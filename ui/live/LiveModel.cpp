@@ -134,7 +134,17 @@ GateView LiveModel::gate(int g) const
     return view;
 }
 
-void LiveModel::addFrame(const LiveFrame& frame, double time)
+void LiveModel::clearFrames()
+{
+    m_last = {};
+    m_frames = 0;
+    m_quietFrames = 0;
+    m_quietSinceFirstFrame = false;
+    m_history.clear();
+    updateLinearTop();
+}
+
+void LiveModel::addFrame(const LiveFrame& frame, double time, std::optional<bool> whatIf)
 {
     m_last = frame;
     const bool quiet = frame.presence != 0 && frame.nearestGate >= kGateCount;
@@ -147,6 +157,7 @@ void LiveModel::addFrame(const LiveFrame& frame, double time)
     HistoryPoint point;
     point.time = time;
     point.present = frame.presence != 0;
+    point.whatIf = whatIf;
     if (m_engineering && frame.engineering) {
         // The strongest gate is the one nearest to detecting: energy over threshold. Raw
         // energy would always name gate 0, whose background is hundreds of times the rest.
@@ -168,6 +179,8 @@ void LiveModel::addFrame(const LiveFrame& frame, double time)
         && std::floor(m_history.back().time / kLiveHistorySlotSeconds) == std::floor(time / kLiveHistorySlotSeconds)) {
         HistoryPoint& last = m_history.back();
         last.present = last.present || point.present;
+        if (point.whatIf)
+            last.whatIf = last.whatIf.value_or(false) || *point.whatIf;
         const bool stronger = point.strongestGate >= 0
                               && (last.strongestGate < 0 || point.ratio > last.ratio
                                   || (point.ratio == last.ratio && point.energy > last.energy));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vyrn::ui {
 
@@ -33,13 +35,42 @@ using LiveFrame = RadarReport;
 
 struct HistoryPoint
 {
-    double time = 0;          // seconds, on the caller's clock: the slot's first frame
-    bool present = false;     // any frame of the slot had presence
-    int strongestGate = -1;   // -1: the frame had no energies
-    std::uint16_t energy = 0; // that gate's energy
-    double ratio = 0;         // its energy over its threshold (0 without a threshold)
+    double time = 0;            // seconds, on the caller's clock: the slot's first frame
+    bool present = false;       // any frame of the slot had presence
+    int strongestGate = -1;     // -1: the frame had no energies
+    std::uint16_t energy = 0;   // that gate's energy
+    double ratio = 0;           // its energy over its threshold (0 without a threshold)
+    std::optional<bool> whatIf; // a replay's presence under other values; none: not known
     // The slot's frame nearest to detecting: strongestGate, energy and ratio are its.
 };
+
+// Two points of the history further apart than a second: frames were lost between them
+// (the module was away), and the strips break there instead of joining across.
+inline bool historyBreaks(const HistoryPoint& before, const HistoryPoint& after)
+{
+    return after.time - before.time > 1.0;
+}
+
+// The runs of `history` in which `present` holds a point, as [start, end) times: a run
+// ends at the next point, or a frame after its last one where the history breaks or ends.
+template <typename Present>
+std::vector<std::pair<double, double>> historyRuns(const std::deque<HistoryPoint>& history, Present present)
+{
+    std::vector<std::pair<double, double>> runs;
+    for (std::size_t i = 0; i < history.size();) {
+        if (!present(history[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < history.size() && present(history[j + 1]) && !historyBreaks(history[j], history[j + 1]))
+            ++j;
+        const bool joined = j + 1 < history.size() && !historyBreaks(history[j], history[j + 1]);
+        runs.emplace_back(history[i].time, joined ? history[j + 1].time : history[j].time + config::kFrameSeconds);
+        i = j + 1;
+    }
+    return runs;
+}
 
 struct GateView
 {
@@ -101,7 +132,12 @@ public:
     void setGateDistance(double metres) { m_gateDistance = metres; }
     double gateDistance() const { return m_gateDistance; }
 
-    void addFrame(const LiveFrame& frame, double time);
+    void addFrame(const LiveFrame& frame, double time, std::optional<bool> whatIf = std::nullopt);
+    // Forgets every frame (a replay going back); the values and choices stay.
+    void clearFrames();
+    // A replay shows, beside the module's presence, what other values would have given.
+    void setWhatIfShown(bool shown) { m_whatIf = shown; }
+    bool whatIfShown() const { return m_whatIf; }
 
     std::uint64_t frameCount() const { return m_frames; }
     bool hasFrame() const { return m_frames > 0; }
@@ -146,6 +182,7 @@ private:
     void updateLinearTop();
 
     bool m_engineering = true;
+    bool m_whatIf = false;
     std::optional<config::GateRow> m_actual;
     int m_actualRange = -1;
     std::optional<int> m_actualDelay;

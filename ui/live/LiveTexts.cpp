@@ -54,6 +54,8 @@ QString noEngineering()
 }
 QString historyTitle() { return tr("Last minute"); }
 QString presenceLane() { return tr("Presence"); }
+QString whatIfLane() { return tr("With these values"); }
+QString whatIfThreshold() { return tr("Threshold tried"); }
 QString strongestLane() { return tr("Strongest gate / threshold"); }
 QString logScale() { return tr("Logarithmic scale"); }
 QString record() { return tr("Record…"); }
@@ -133,6 +135,47 @@ QString calibrationFailed() { return tr("The calibrated thresholds could not be 
 QString noFrames() { return tr("No engineering reports arrived while measuring; nothing was proposed."); }
 QString readFailed() { return tr("The module's thresholds could not be read."); }
 QString disconnected() { return tr("The module is not connected."); }
+QString moduleGoneWaiting(const QString& cause)
+{
+    const QString text = tr("Module gone, waiting for it to come back. The history and the recording go on.");
+    return cause.isEmpty() ? text : text + QLatin1Char(' ') + cause;
+}
+QString anotherModule(std::optional<unsigned> found, std::optional<unsigned> watched)
+{
+    const auto serial = [](std::optional<unsigned> number) {
+        return number ? QString::number(*number) : tr("none");
+    };
+    return tr("Another module is on the port (serial number %1, not %2): it is not shown nor recorded here. "
+              "Waiting for module %2; to watch the other one, close this view and connect it.")
+        .arg(serial(found), serial(watched));
+}
+QString exportPlot() { return tr("Export plot…"); }
+QString plotFilter() { return tr("PNG picture (*.png);;SVG drawing (*.svg)"); }
+QString exportFailed() { return tr("The plot could not be saved."); }
+QString openRecording() { return tr("Open recording"); }
+QString openFailed() { return tr("The recording could not be read."); }
+QString replayCaption(const QString& file) { return tr("Replay of %1").arg(file); }
+QString rewind() { return tr("|◀ Start"); }
+QString play() { return tr("▶ Play"); }
+QString speed() { return tr("Speed"); }
+QString stepFrame() { return tr("Next frame ▶|"); }
+QString delayLabel() { return tr("Absence &delay:"); }
+QString useTheseValues() { return tr("&Use these values"); }
+QString replayPosition(int shown, int frames, const QString& time, int gaps)
+{
+    QString text = tr("Frame %1 of %2 · %3").arg(shown).arg(frames).arg(time);
+    if (gaps > 0)
+        text += tr(" · gaps where the module was away: %1").arg(gaps);
+    return text;
+}
+QString endOfRecording() { return tr("end"); }
+QString nobodyAtAll() { return tr("nobody"); }
+QString replayComparison(const QString& module, const QString& values, int differingFrames)
+{
+    return tr("Presence, as the module said: %1.  With these values: %2.  Frames that differ: %3.")
+        .arg(module, values)
+        .arg(differingFrames);
+}
 QString csvFilter() { return tr("CSV files (*.csv);;All files (*)"); }
 QString chartName() { return tr("Live view"); }
 QString gateAgainstThreshold(int gate, int energy, int threshold, bool above)
@@ -154,11 +197,14 @@ QString notAnswering() { return tr("The module does not answer."); }
 QString energyIs(int energy) { return tr("Energy: %1").arg(energy); }
 QString moduleThresholdIs(int threshold) { return tr("Module threshold: %1").arg(threshold); }
 QString moduleThresholdUnread() { return tr("Module threshold: not read"); }
-QString pendingThresholdAtLevel(int threshold, int shownLevel)
+QString pendingThresholdAtLevel(int threshold, int shownLevel, bool tried)
 {
-    return tr("Threshold after Apply: %1 (level %2)").arg(threshold).arg(shownLevel);
+    return (tried ? tr("Threshold tried: %1 (level %2)") : tr("Threshold after Apply: %1 (level %2)")).arg(threshold).arg(shownLevel);
 }
-QString pendingThresholdIs(int threshold) { return tr("Threshold after Apply: %1").arg(threshold); }
+QString pendingThresholdIs(int threshold, bool tried)
+{
+    return (tried ? tr("Threshold tried: %1") : tr("Threshold after Apply: %1")).arg(threshold);
+}
 QString levelsNotCalibrated()
 {
     return tr("The levels are not calibrated yet: every level gives the same threshold, so the marker cannot move. Use Calibrate… first.");

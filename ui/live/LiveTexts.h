@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vyrn::ui::LiveText {
 QString caption();
 QString liveButton(); // the main window's button that opens the view
@@ -21,6 +23,8 @@ QString outOfRange();
 QString noEngineering();
 QString historyTitle();
 QString presenceLane();
+QString whatIfLane(); // a replay's presence under the values chosen there
+QString whatIfThreshold();
 QString strongestLane();
 QString logScale();
 QString record();
@@ -63,6 +67,10 @@ QString calibrationFailed();
 QString noFrames();
 QString readFailed();
 QString disconnected();
+// The module went away: the view waits for it (`cause`, when known, says why).
+QString moduleGoneWaiting(const QString& cause);
+// Another module answered on the port; serial numbers where the modules give them.
+QString anotherModule(std::optional<unsigned> found, std::optional<unsigned> watched);
 QString csvFilter();
 // The chart to a screen reader, and why the view could not start.
 QString chartName();
@@ -76,8 +84,9 @@ QString notAnswering();
 QString energyIs(int energy);
 QString moduleThresholdIs(int threshold);
 QString moduleThresholdUnread();
-QString pendingThresholdAtLevel(int threshold, int shownLevel);
-QString pendingThresholdIs(int threshold);
+// `tried`: in a replay, the threshold its what-if runs with.
+QString pendingThresholdAtLevel(int threshold, int shownLevel, bool tried = false);
+QString pendingThresholdIs(int threshold, bool tried = false);
 QString dropAtLevel(int shownLevel, int threshold);
 // Why a marker does not move while the ten rows are the same.
 QString levelsNotCalibrated();
@@ -86,4 +95,21 @@ QString secondsAgo(int seconds);
 QString now();
 QString pause();
 QString resume();
+// Exporting a plot, and the replay of a recording.
+QString exportPlot();
+QString plotFilter();
+QString exportFailed();
+QString openRecording();
+QString openFailed();
+QString replayCaption(const QString& file);
+QString rewind();
+QString play();
+QString speed();
+QString stepFrame();
+QString delayLabel();
+QString useTheseValues();
+QString replayPosition(int shown, int frames, const QString& time, int gaps);
+QString endOfRecording();
+QString nobodyAtAll();
+QString replayComparison(const QString& module, const QString& values, int differingFrames);
 } // namespace vyrn::ui::LiveText

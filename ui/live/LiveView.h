@@ -83,10 +83,11 @@ protected:
 private:
     struct Layout
     {
-        QRect readout, bars, plot, legend, history, presenceLane, strengthLane;
+        QRect readout, bars, plot, legend, history, presenceLane, whatIfLane, strengthLane;
         int axisWidth = 0;
         int labelHeight = 0;
         int titleHeight = 0;
+        bool whatIf = false; // laid out with the replay's lane
     };
     struct BackgroundKey
     {
@@ -97,6 +98,7 @@ private:
         int range = 0;
         bool engineering = true;
         bool gates = true;
+        bool whatIf = false;
         bool operator==(const BackgroundKey&) const = default;
     };
     // What a gate's column shows, in pixels: a column is repainted when this changes.

@@ -42,7 +42,7 @@ QString energyText(double value)
 LiveView::BackgroundKey LiveView::backgroundKey() const
 {
     return {size(), devicePixelRatioF(), m_model.scale(), m_model.linearTop(), m_model.rangeIndex(), m_model.engineeringAvailable(),
-            m_model.showsGates()};
+            m_model.showsGates(), m_model.whatIfShown()};
 }
 
 void LiveView::drawBackground(QPainter& painter, const Layout& l) const
@@ -112,7 +112,8 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
             item({}, kBarDetecting, LiveText::aboveThreshold());
         }
         item(QPen(kThreshold, 3), {}, LiveText::threshold());
-        item(QPen(kPending, 2, Qt::DashLine), {}, LiveText::pendingThreshold());
+        // In a replay the dashed marker is the threshold the what-if runs with.
+        item(QPen(kPending, 2, Qt::DashLine), {}, m_model.whatIfShown() ? LiveText::whatIfThreshold() : LiveText::pendingThreshold());
     }
 
     // The last minute: lane names, the lanes, ten-second marks.
@@ -122,6 +123,11 @@ void LiveView::drawBackground(QPainter& painter, const Layout& l) const
     painter.drawText(QRect(l.history.left() + 6, l.strengthLane.top(), l.strengthLane.left() - l.history.left() - 10, metrics.height()),
                      Qt::AlignTop, LiveText::historyTitle());
     painter.fillRect(l.presenceLane, kFace);
+    if (m_model.whatIfShown()) {
+        painter.drawText(QRect(l.history.left() + 6, l.whatIfLane.top(), l.whatIfLane.left() - l.history.left() - 10, l.whatIfLane.height()),
+                         Qt::AlignVCenter, LiveText::whatIfLane());
+        painter.fillRect(l.whatIfLane, kFace);
+    }
     painter.fillRect(l.strengthLane, kFace);
     painter.setPen(QPen(kGrid, 1));
     for (int s = 10; s < kLiveHistorySeconds; s += 10) {

@@ -14,9 +14,10 @@
 
 namespace vyrn::ui {
 
-using config::kFrameSeconds;
+
 using livepaint::kBar;
 using livepaint::kDimText;
+using livepaint::kPending;
 using livepaint::kPresent;
 using livepaint::kThreshold;
 using livepaint::ratioY;
@@ -30,20 +31,16 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
     const QRect& lane = l.presenceLane;
     auto xOf = [&](double t) { return lane.left() + (1.0 - (now - t) / kLiveHistorySeconds) * lane.width(); };
 
-    // Presence as runs, one rectangle each.
-    for (std::size_t i = 0; i < history.size();) {
-        if (!history[i].present) {
-            ++i;
-            continue;
+    // Presence as runs, one rectangle each; a replay's presence under other values below it.
+    const auto runs = [&](const QRect& in, const QColor& colour, auto present) {
+        for (const auto& [start, end] : historyRuns(history, present)) {
+            const double x = std::max<double>(xOf(start), in.left());
+            painter.fillRect(QRectF(x, in.top(), std::min<double>(xOf(end), in.right() + 1) - x, in.height()), colour);
         }
-        std::size_t j = i;
-        while (j + 1 < history.size() && history[j + 1].present)
-            ++j;
-        const double end = j + 1 < history.size() ? history[j + 1].time : now + kFrameSeconds;
-        const double x = std::max<double>(xOf(history[i].time), lane.left());
-        painter.fillRect(QRectF(x, lane.top(), std::min<double>(xOf(end), lane.right() + 1) - x, lane.height()), kPresent);
-        i = j + 1;
-    }
+    };
+    runs(lane, kPresent, [](const HistoryPoint& p) { return p.present; });
+    if (m_model.whatIfShown())
+        runs(l.whatIfLane, kPending, [](const HistoryPoint& p) { return p.whatIf.value_or(false); });
 
     if (!m_model.engineeringAvailable())
         return;
@@ -58,7 +55,12 @@ void LiveView::drawHistory(QPainter& painter, const Layout& l) const
         line.clear();
     };
     painter.setPen(QPen(kBar, 1));
+    const HistoryPoint* previous = nullptr;
     for (const HistoryPoint& point : history) {
+        const bool gap = previous && historyBreaks(*previous, point);
+        previous = &point;
+        if (gap)
+            draw();
         if (point.strongestGate < 0 || point.ratio <= 0) {
             draw();
             continue;

@@ -15,9 +15,10 @@ namespace vyrn::ui {
 
 const LiveView::Layout& LiveView::layout() const
 {
-    if (m_layout)
+    if (m_layout && m_layout->whatIf == m_model.whatIfShown())
         return *m_layout;
     Layout l;
+    l.whatIf = m_model.whatIfShown();
     const int margin = 10;
     const QFontMetrics metrics(font());
     const int legendHeight = metrics.height() + 6;
@@ -35,8 +36,9 @@ const LiveView::Layout& LiveView::layout() const
     l.plot = QRect(l.bars.left() + l.axisWidth, plotTop, l.bars.width() - l.axisWidth - 8,
                    l.bars.bottom() - l.labelHeight - 2 - plotTop);
 
-    const int labelWidth = std::max(metrics.horizontalAdvance(LiveText::presenceLane()),
-                                    metrics.horizontalAdvance(LiveText::historyTitle()))
+    const int labelWidth = std::max({metrics.horizontalAdvance(LiveText::presenceLane()),
+                                     metrics.horizontalAdvance(LiveText::historyTitle()),
+                                     m_model.whatIfShown() ? metrics.horizontalAdvance(LiveText::whatIfLane()) : 0})
                            + 16;
     // Room on the left for the ratio scale, below for the time axis.
     const int scaleWidth = metrics.horizontalAdvance(QStringLiteral("×0.01")) + 8;
@@ -45,7 +47,11 @@ const LiveView::Layout& LiveView::layout() const
                       l.history.width() - labelWidth - scaleWidth - 8, l.history.height() - 12 - axisHeight);
     const int presenceHeight = std::max(14, lanes.height() / 5);
     l.presenceLane = QRect(lanes.left(), lanes.top(), lanes.width(), presenceHeight);
-    l.strengthLane = QRect(lanes.left(), l.presenceLane.bottom() + 8, lanes.width(), lanes.bottom() - l.presenceLane.bottom() - 8);
+    // A replay's presence under other values lies just below the module's, to compare.
+    l.whatIfLane = m_model.whatIfShown() ? QRect(lanes.left(), l.presenceLane.bottom() + 4, lanes.width(), presenceHeight)
+                                         : QRect(lanes.left(), l.presenceLane.bottom(), lanes.width(), 0);
+    const int above = l.whatIfLane.height() > 0 ? l.whatIfLane.bottom() : l.presenceLane.bottom();
+    l.strengthLane = QRect(lanes.left(), above + 8, lanes.width(), lanes.bottom() - above - 8);
     m_layout = l;
     return *m_layout;
 }

@@ -30,9 +30,10 @@ QStringList LiveView::gateFacts(int gate, std::optional<int> dropLevel) const
     facts << (view.actualThreshold ? LiveText::moduleThresholdIs(*view.actualThreshold) : LiveText::moduleThresholdUnread());
     if (view.pendingThreshold) {
         const auto& levels = m_model.levelChoices();
+        const bool tried = m_model.whatIfShown();
         facts << (levels ? LiveText::pendingThresholdAtLevel(*view.pendingThreshold,
-                                                             ShownFromLevel(levels->levels[static_cast<std::size_t>(gate)]))
-                         : LiveText::pendingThresholdIs(*view.pendingThreshold));
+                                                             ShownFromLevel(levels->levels[static_cast<std::size_t>(gate)]), tried)
+                         : LiveText::pendingThresholdIs(*view.pendingThreshold, tried));
     }
     if (dropLevel)
         facts << LiveText::dropAtLevel(ShownFromLevel(*dropLevel), m_model.levelThreshold(gate, *dropLevel));

@@ -6,6 +6,8 @@
 #include "ui/live/CalibrationDialog.h"
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
+#include "ui/live/PlotExport.h"
+#include "ui/palette/DesktopPalette.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>
@@ -58,9 +60,12 @@ QRect liveWindowGeometry(const QRect& available, QSize wanted, QSize minimum)
     return geometry;
 }
 
-namespace {
-
-} // namespace
+bool sameModule(const RadarModuleIdentity& watched, const RadarModuleIdentity& found)
+{
+    if (watched.serialNumber || found.serialNumber)
+        return watched.serialNumber == found.serialNumber;
+    return watched.protocolVersion == found.protocolVersion && watched.firmwareVersion == found.firmwareVersion;
+}
 
 LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, double gateDistance, QWidget* parent)
     : QWidget(parent, Qt::Window), m_device(device), m_settings(settings)
@@ -75,6 +80,9 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     };
     m_chooseFile = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
+    };
+    m_choosePlotFile = [](QWidget* owner) {
+        return QFileDialog::getSaveFileName(owner, LiveText::exportPlot(), QStringLiteral("vyrn-live.png"), LiveText::plotFilter());
     };
     m_reviewProposal = [this](QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field) {
         CalibrationDialog dialog(proposal, frames, field, m_model.gateDistance(), owner);
@@ -97,6 +105,8 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_record->setObjectName(QStringLiteral("record"));
     m_calibrate = new QPushButton(LiveText::calibrate(), this);
     m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    auto* exportButton = new QPushButton(LiveText::exportPlot(), this);
+    exportButton->setObjectName(QStringLiteral("exportPlot"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -127,6 +137,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     controls->addWidget(m_pause);
     controls->addWidget(m_record);
     controls->addWidget(m_calibrate);
+    controls->addWidget(exportButton);
     layout->addLayout(controls);
 
     connect(m_logScale, &QCheckBox::toggled, this, [this](bool on) {
@@ -137,6 +148,7 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     connect(m_view, &LiveView::levelRequested, this, &LiveWindow::levelRequested);
     connect(m_record, &QPushButton::clicked, this, &LiveWindow::toggleRecording);
     connect(m_calibrate, &QPushButton::clicked, this, &LiveWindow::startCalibration);
+    connect(exportButton, &QPushButton::clicked, this, &LiveWindow::exportPlot);
 
     m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
@@ -147,6 +159,9 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
     m_drainTimer = new QTimer(this);
     m_drainTimer->setInterval(kDrainIntervalMs);
     connect(m_drainTimer, &QTimer::timeout, this, &LiveWindow::drainReports);
+    m_retry = new QTimer(this);
+    m_retry->setInterval(kReconnectIntervalMs);
+    connect(m_retry, &QTimer::timeout, this, &LiveWindow::tryReconnect);
     m_measureTimer = new QTimer(this);
     m_measureTimer->setInterval(kProgressTickMs);
     connect(m_measureTimer, &QTimer::timeout, this, &LiveWindow::calibrationTick);
@@ -201,14 +216,75 @@ LiveWindow::~LiveWindow()
 // The module goes back to basic reports, as it powers up.
 void LiveWindow::stopMonitor()
 {
-    if (m_monitoring && Kelto_Interface_RadarDevice_IsConnected(m_device))
+    if (m_monitoring && m_device && Kelto_Interface_RadarDevice_IsConnected(m_device))
         ops::stopMonitor(m_device);
     m_monitoring = false;
+    stopListening();
+    m_retry->stop();
+}
+
+void LiveWindow::stopListening()
+{
     m_listening = false;
     if (m_notifier)
         m_notifier->setEnabled(false);
     m_drainTimer->stop();
     m_resumeTimer->stop();
+}
+
+// The history, the picture and an open recording stay; the recording gets its gap mark
+// once, and the port is tried again until the module is back or the window closes.
+void LiveWindow::enterWaiting(const QString& cause)
+{
+    stopListening();
+    if (m_notifier) {
+        // Its descriptor goes with the handle; it may be the one signalling now.
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    m_monitoring = false;
+    m_modeAsked = false;
+    cancelCalibration();
+    m_calibrate->setEnabled(false);
+    if (!m_waiting && m_recorder.isOpen() && !m_recorder.writeGap()) {
+        const QString why = QString::fromStdString(m_recorder.error());
+        stopRecording();
+        QMetaObject::invokeMethod(
+            this, [this, why] { showMessage(QMessageBox::Critical, LiveText::recordFailed() + QLatin1Char('\n') + why); },
+            Qt::QueuedConnection);
+    }
+    if (!m_waiting || !cause.isEmpty())
+        setFault(LiveText::moduleGoneWaiting(cause));
+    m_waiting = true;
+    if (m_reconnect)
+        m_retry->start();
+    m_view->update();
+}
+
+void LiveWindow::moduleLost(const QString& cause)
+{
+    m_device = nullptr;
+    enterWaiting(cause);
+}
+
+void LiveWindow::tryReconnect()
+{
+    if (!m_waiting || !m_reconnect)
+        return;
+    const ModuleReturn found = m_reconnect(m_identity);
+    if (found.another) {
+        // Never mixed into this view or its file: another module's frames are its own.
+        setFault(LiveText::anotherModule(found.another->serialNumber, m_identity ? m_identity->serialNumber : std::nullopt));
+        return;
+    }
+    if (!found.handle)
+        return;
+    m_retry->stop();
+    m_waiting = false;
+    m_device = found.handle;
+    setFault({});
+    start();
+    emit moduleReturned();
 }
 
 void LiveWindow::setPendingSettings(PendingSettings pending)
@@ -240,8 +316,16 @@ void LiveWindow::updateValuesLine()
 
 void LiveWindow::start()
 {
+    if (m_notifier) {
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (RadarModuleIdentity identity; !m_identity && Kelto_Interface_RadarDevice_GetIdentity(m_device, &identity))
+        m_identity = identity;
     const MonitorStart started = startMonitor(m_device);
     m_monitoring = started.ok;
+    m_wantEngineering = started.engineering || !started.ok;
+    m_modeAsked = false;
     // Only a refusal of the request as unknown makes a version-1 module; a module that did
     // not answer may be of either version, so the view keeps its bars.
     m_model.setEngineeringAvailable(started.engineering || !started.ok);
@@ -255,12 +339,14 @@ void LiveWindow::start()
     m_listening = true;
     const int fd = Kelto_Interface_RadarDevice_PollFd(m_device);
     if (fd >= 0) {
-        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        m_notifier = notifier;
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
             drainReports();
             // However fast the line fills, read it at most this often: a flood is then
-            // held in the line's buffer instead of taking the processor.
-            if (m_notifier->isEnabled() && m_listening) {
+            // held in the line's buffer instead of taking the processor. A lost module
+            // has let this notifier go meanwhile.
+            if (notifier == m_notifier && m_notifier->isEnabled() && m_listening) {
                 m_notifier->setEnabled(false);
                 m_resumeTimer->start(kMinDrainGapMs);
             }
@@ -299,20 +385,15 @@ void LiveWindow::drainReports()
         return;
     m_draining = true;
     const auto done = qScopeGuard([this] { m_draining = false; });
+    if (!m_device)
+        return;
     const std::int32_t count = Kelto_Interface_RadarDevice_DrainReports(m_device, [this](const RadarReport& report) { takeReport(report); });
     if (!Kelto_Interface_RadarDevice_IsConnected(m_device)) {
-        // A lost port stays readable (hang-up): stop listening; the main window tells why.
-        m_listening = false;
-        if (m_notifier)
-            m_notifier->setEnabled(false);
-        m_drainTimer->stop();
-        m_resumeTimer->stop();
-        setFault(LiveText::disconnected());
-        m_record->setEnabled(false);
-        m_calibrate->setEnabled(false);
-        stopRecording();
-        cancelCalibration();
-        m_view->update();
+        // A lost port stays readable (hang-up): wait for the module; its owner lets it go.
+        if (!m_waiting) {
+            enterWaiting({});
+            emit moduleGone();
+        }
         return;
     }
     if (count > 0) {
@@ -327,6 +408,12 @@ void LiveWindow::drainReports()
 
 void LiveWindow::takeReport(const RadarReport& report)
 {
+    // A module that restarted reports presence only, as it powers up: ask it again, once
+    // the drain is over.
+    if (m_wantEngineering && !report.engineering && !m_modeAsked && m_device) {
+        m_modeAsked = true;
+        QMetaObject::invokeMethod(this, &LiveWindow::askEngineeringAgain, Qt::QueuedConnection);
+    }
     showFrame(report, m_clock.elapsed() / 1000.0);
     if (m_recorder.isOpen() && !m_recorder.write(report)) {
         const QString cause = QString::fromStdString(m_recorder.error());
@@ -344,6 +431,36 @@ void LiveWindow::takeReport(const RadarReport& report)
         if (m_measuring->frames() == m_measureFrames)
             QMetaObject::invokeMethod(this, &LiveWindow::finishCalibration, Qt::QueuedConnection);
     }
+}
+
+void LiveWindow::askEngineeringAgain()
+{
+    if (!m_modeAsked || !m_device || m_waiting)
+        return;
+    const MonitorStart started = startMonitor(m_device);
+    m_monitoring = m_monitoring || started.ok;
+    if (started.ok && !started.engineering) {
+        // It is a version-1 module after all: presence only, and no more asking.
+        m_wantEngineering = false;
+        m_model.setEngineeringAvailable(false);
+        m_calibrate->setEnabled(false);
+        m_view->update();
+    } else if (started.engineering) {
+        m_model.setEngineeringAvailable(true);
+        m_calibrate->setEnabled(true);
+    }
+    // Not answered: the next presence-only report asks again.
+    m_modeAsked = false;
+    drainReports();
+}
+
+void LiveWindow::exportPlot()
+{
+    const QString path = m_choosePlotFile(this);
+    if (path.isEmpty())
+        return;
+    if (QString error; !savePlot(*m_view, windowTitle(), path, &error))
+        showMessage(QMessageBox::Critical, LiveText::exportFailed() + QLatin1Char('\n') + error);
 }
 
 void LiveWindow::toggleRecording()
@@ -372,7 +489,8 @@ void LiveWindow::updateRecordLine()
 {
     if (m_recorder.isOpen()) {
         const QString file = QFileInfo(m_recordPath).fileName();
-        m_recordLine->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
+        // Red that keeps its contrast on a light window and on a dark one.
+        m_recordLine->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(alertTextColour(palette()).name()));
         m_recordLine->setText(LiveText::recordingNow(m_recordClock.elapsed(), m_recorder.rows(), file));
     }
 }

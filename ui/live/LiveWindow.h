@@ -39,6 +39,19 @@ void pullInsideScreen(QWidget* window);
 
 // However fast reports come, the line is read at most once in this many milliseconds.
 inline constexpr int kMinDrainGapMs = 20;
+// While the module is gone, its port is tried again this often.
+inline constexpr int kReconnectIntervalMs = 1000;
+
+// Whether `found` is the module `watched` was: the same serial number, or for a module
+// that gives none, the same protocol and firmware versions.
+bool sameModule(const RadarModuleIdentity& watched, const RadarModuleIdentity& found);
+
+// What trying the port again found while the view waits for its module.
+struct ModuleReturn
+{
+    RadarDeviceHandle handle = nullptr;         // the same module, open again
+    std::optional<RadarModuleIdentity> another; // another module answered (and was let go)
+};
 
 class LiveWindow : public QWidget
 {
@@ -66,6 +79,8 @@ public:
     void setPendingLevels(PendingLevels levels);
     void setMessagePresenter(MessagePresenter presenter) { m_presentMessage = std::move(presenter); }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Asks where to export the plot (.svg: SVG, else PNG); an empty name cancels.
+    void setPlotFileChooser(FileChooser chooser) { m_choosePlotFile = std::move(chooser); }
     void setProposalReview(ProposalReview review) { m_reviewProposal = std::move(review); }
     // The measuring time the calibration offers first (the user may change it there).
     void setCalibrationSeconds(int seconds) { m_calibrationSeconds = seconds; }
@@ -84,6 +99,16 @@ public:
     bool calibrating() const { return m_measuring.has_value() || m_countdownStart >= 0; }
     // The failure the status line reports, empty when none.
     const QString& fault() const { return m_fault; }
+
+    // Tries the port again for the module the view watched; set by whoever owns the port.
+    using Reconnect = std::function<ModuleReturn(const std::optional<RadarModuleIdentity>& watched)>;
+    void setReconnect(Reconnect reconnect) { m_reconnect = std::move(reconnect); }
+    // The port's owner let the module go (`cause`: why, if known): the handle is no longer
+    // used, the view, its history and its recording stay, and the port is tried again.
+    void moduleLost(const QString& cause = {});
+    bool waitingForModule() const { return m_waiting; }
+    // Tries the port now, as the timer does.
+    void tryReconnect();
 
     // Switches the module to engineering reports and reads its thresholds back.
     void start();
@@ -105,6 +130,10 @@ signals:
     void thresholdTableStored(const config::ThresholdTable& rows);
     // The user moved gate `gate`'s marker to `level` (0..9): the main window's box decides.
     void levelRequested(int gate, int level);
+    // The line reported the module gone; its owner lets it go and calls moduleLost.
+    void moduleGone();
+    // The module the view watched is back and reports flow again.
+    void moduleReturned();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,7 +141,11 @@ protected:
 
 private:
     void stopMonitor();
+    void stopListening();
+    void enterWaiting(const QString& cause);
+    void askEngineeringAgain();
     void toggleRecording();
+    void exportPlot();
     void stopRecording();
     void startCalibration();
     void calibrationTick();
@@ -137,11 +170,18 @@ private:
     std::deque<std::pair<RadarReport, double>> m_held;
     MessagePresenter m_presentMessage;
     FileChooser m_chooseFile;
+    FileChooser m_choosePlotFile;
     ProposalReview m_reviewProposal;
     QElapsedTimer m_clock;
     bool m_monitoring = false;
     bool m_draining = false;
     bool m_listening = false;
+    bool m_wantEngineering = false; // the module took engineering reports: keep them coming
+    bool m_modeAsked = false;       // a request for them again is on its way
+    bool m_waiting = false;
+    std::optional<RadarModuleIdentity> m_identity; // the module watched
+    Reconnect m_reconnect;
+    QTimer* m_retry = nullptr;
     QString m_fault;
     ops::Recorder m_recorder;
     QString m_recordPath;

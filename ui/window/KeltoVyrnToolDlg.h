@@ -9,6 +9,7 @@
 #include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/live/ReplayWindow.h"
 #include "ui/station/StationWindow.h"
 #include "ui/window/ModuleInfoDialog.h"
 
@@ -101,6 +102,12 @@ public:
     // Opens the live view of the connected module (or raises the open one).
     void OpenLiveWindow();
     vyrn::ui::LiveWindow* liveWindow() const { return m_liveWindow; }
+    // Plays a recording (`path`, or one the user picks) in a replay window of its own.
+    void OpenRecording(const QString& path = {});
+    vyrn::ui::ReplayWindow* replayWindow() const { return m_replayWindow; }
+    // Asks which recording to open; an empty name cancels. Replaceable for tests.
+    using OpenFileChooser = std::function<QString(QWidget* owner)>;
+    void setRecordingChooser(OpenFileChooser chooser) { m_chooseRecording = std::move(chooser); }
     // Opens the production station (or raises the open one); it needs no connected module.
     void OpenStationWindow();
     // Opens what the module says of itself and the frames on the line (or raises it).
@@ -148,6 +155,8 @@ protected:
 
 private:
     void buildControls();
+    void buildMenus();
+    void takeReplayValues(const vyrn::config::GateRow& levels, int delaySeconds);
     void arrangeControls();
     void buildMenus();
     void initialise();
@@ -166,6 +175,7 @@ private:
     int checkedPreset() const;
     void closeLiveWindow();
     bool stationLetsClose();
+    vyrn::ui::ModuleReturn reconnectForLiveView(const std::optional<RadarModuleIdentity>& watched);
     void takeLevelFromLiveView(int gate, int level);
     void updateLevelsNotice();
     void updateFileNotice();
@@ -230,10 +240,12 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_live = nullptr;
     QPointer<vyrn::ui::LiveWindow> m_liveWindow;
+    QPointer<vyrn::ui::ReplayWindow> m_replayWindow;
+    OpenFileChooser m_chooseRecording;
+    QMenuBar* m_menuBar = nullptr;
     QPushButton* m_station = nullptr;
     QPointer<vyrn::ui::StationWindow> m_stationWindow;
     QPointer<vyrn::ui::ModuleInfoDialog> m_moduleInfo;
-    QMenuBar* m_menuBar = nullptr;
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

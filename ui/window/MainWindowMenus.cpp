@@ -31,6 +31,8 @@ void CKeltoVyrnToolDlg::buildMenus()
 
     QMenu* file = m_menuBar->addMenu(menuText("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* replay = file->addAction(menuText("&Open recording…"), this, [this] { OpenRecording(); });
+    replay->setObjectName(QStringLiteral("openRecordingAction"));
     QAction* exportAction = file->addAction(menuText("&Export…"), this, &CKeltoVyrnToolDlg::ExportSettings);
     exportAction->setObjectName(QStringLiteral("exportAction"));
     file->addSeparator();

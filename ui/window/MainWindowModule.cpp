@@ -86,8 +86,9 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_live->setEnabled(connected);
     if (m_moduleInfo)
         m_moduleInfo->setPort(connected ? m_openedPort : QString(), m_openedSpeed);
-    if (!connected)
-        closeLiveWindow();
+    // Disconnect closes the live view itself; a lost module leaves it waiting for the module.
+    if (!connected && m_liveWindow)
+        m_liveWindow->moduleLost();
     if (connected) {
         m_connectionWatch->start();
     } else {
@@ -105,12 +106,17 @@ bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
     if (!m_connected || m_connection.isConnected())
         return false;
     const RadarDeviceError error = m_connection.error();
-    m_connection.close();
-    setConnectedLook(false);
     QString detail = deviceErrorText(error, m_openedPort, m_openedSpeed);
     if (!alsoFailed.isEmpty())
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + alsoFailed;
-    showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
+    // An open live view says it and waits for the module: no box over it.
+    const bool told = m_liveWindow && alsoFailed.isEmpty();
+    if (m_liveWindow)
+        m_liveWindow->moduleLost(detail);
+    m_connection.close();
+    setConnectedLook(false);
+    if (!told)
+        showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_CONNECTION_LOST, detail);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "operations/ApplyAndVerify.h"
 #include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
+#include "operations/Recording.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
 #include "support/SafeFile.h"
@@ -29,6 +30,8 @@
 #include <QButtonGroup>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +47,12 @@ using vyrn::config::configAsApplied;
 using vyrn::config::ThresholdTable;
 using vyrn::ui::LevelChoices;
 using vyrn::ui::LiveWindow;
+using vyrn::ui::ReplayWindow;
+namespace LiveText = vyrn::ui::LiveText;
+using vyrn::ops::readRecording;
+using vyrn::ops::RecordingRead;
+using vyrn::ui::ModuleReturn;
+using vyrn::ui::sameModule;
 using vyrn::ui::StationWindow;
 namespace StationText = vyrn::ui::StationText;
 using vyrn::ui::mainwindow::programFileVersion;
@@ -70,6 +79,8 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         return LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel};
     });
     connect(m_liveWindow, &LiveWindow::levelRequested, this, &CKeltoVyrnToolDlg::takeLevelFromLiveView);
+    connect(m_liveWindow, &LiveWindow::moduleGone, this, [this] { noticeLostModule(); });
+    m_liveWindow->setReconnect([this](const std::optional<RadarModuleIdentity>& watched) { return reconnectForLiveView(watched); });
     // A calibrated table is what the presets select from now on.
     connect(m_liveWindow, &LiveWindow::thresholdTableStored, this,
             [this](const ThresholdTable& rows) {
@@ -82,6 +93,70 @@ void CKeltoVyrnToolDlg::OpenLiveWindow()
         m_liveWindow->start();
     }
     m_liveWindow->show();
+}
+
+// The port the view's module was on, opened again as Connect would; another module found
+// there is let go at once, and a connection the user made meanwhile is only looked at.
+ModuleReturn CKeltoVyrnToolDlg::reconnectForLiveView(const std::optional<RadarModuleIdentity>& watched)
+{
+    ModuleReturn found;
+    if (!m_connected) {
+        if (m_openedPort.isEmpty() || !m_connection.open(m_openedPort.toStdString(), m_openedSpeed)) {
+            m_connection.close();
+            return found;
+        }
+    } else if (!m_connection.isConnected()) {
+        return found;
+    }
+    const RadarModuleIdentity identity = m_connection.identity().value_or(RadarModuleIdentity{});
+    if (watched && !sameModule(*watched, identity)) {
+        found.another = identity;
+        if (!m_connected)
+            m_connection.close();
+        return found;
+    }
+    if (!m_connected)
+        setConnectedLook(true);
+    found.handle = m_connection.handle();
+    return found;
+}
+
+void CKeltoVyrnToolDlg::OpenRecording(const QString& chosen)
+{
+    QString path = chosen;
+    if (path.isEmpty()) {
+        path = m_chooseRecording ? m_chooseRecording(this)
+                                 : QFileDialog::getOpenFileName(this, LiveText::openRecording(), QString(), LiveText::csvFilter());
+        if (path.isEmpty())
+            return;
+    }
+    const RecordingRead read = readRecording(vyrn::support::pathFromUtf8(path.toStdString()));
+    if (!read.ok) {
+        m_presentMessage(this, Message{QMessageBox::Critical, LoadString(IDS_ERROR_TITLE), LiveText::openFailed(),
+                                       QString::fromStdString(read.error), true});
+        return;
+    }
+    delete m_replayWindow.data(); // one replay at a time: the new one takes its place
+    const RadarConfig applied = configAsApplied(m_config);
+    m_replayWindow = new ReplayWindow(read.recording, QFileInfo(path).fileName(),
+                                      LevelChoices{applied.ThresholdLevel, applied.SensitivityLevel},
+                                      ComputeDeviceSettings(applied), m_config.DetectGateDistance, this);
+    m_replayWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_replayWindow->setFont(font());
+    connect(m_replayWindow, &ReplayWindow::valuesChosen, this, &CKeltoVyrnToolDlg::takeReplayValues);
+    m_replayWindow->show();
+    m_replayWindow->raise();
+    m_replayWindow->activateWindow();
+}
+
+// The replay's levels and delay go into the boxes as if typed, so their checks, the
+// presets and an open live view follow.
+void CKeltoVyrnToolDlg::takeReplayValues(const vyrn::config::GateRow& levels, int delaySeconds)
+{
+    for (int g = 0; g < static_cast<int>(levels.size()); ++g)
+        if (levels[static_cast<std::size_t>(g)] != configAsApplied(m_config).SensitivityLevel[static_cast<std::size_t>(g)])
+            takeLevelFromLiveView(g, levels[static_cast<std::size_t>(g)]);
+    m_delay->EnterText(QString::number(delaySeconds));
 }
 
 void CKeltoVyrnToolDlg::OpenStationWindow()

@@ -12,11 +12,15 @@
 #include "ui/live/LiveTexts.h"
 #include "ui/live/LiveView.h"
 #include "ui/live/LiveWindow.h"
+#include "ui/live/ReplayWindow.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
 #include "ui/window/WindowTexts.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -38,6 +42,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -267,7 +273,7 @@ TEST(LiveWindowGeometryTest, FitsTheFreeAreaAtEveryScale)
 }
 
 // A failure on the status line stays there while frames arrive and paint; here the port
-// is not open, as after the module was unplugged while recording.
+// is not open, as after the module was unplugged while recording: the recording stays open.
 TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
 {
     const std::filesystem::path csv = folder / "frames.csv";
@@ -275,15 +281,17 @@ TEST_F(LiveWindowTest, LostModuleStaysOnTheStatusLine)
     QTest::mouseClick(button("record"), Qt::LeftButton);
     ASSERT_TRUE(window->recording());
     window->drainReports();
-    EXPECT_FALSE(window->recording());
+    EXPECT_TRUE(window->recording());
+    EXPECT_TRUE(window->waitingForModule());
     auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
-    EXPECT_EQ(status->text(), "The module is not connected.");
+    const QString gone = "Module gone, waiting for it to come back. The history and the recording go on.";
+    EXPECT_EQ(status->text(), gone);
     const int painted = window->view()->paintCount();
     window->takeReport(Engineering(1, 2, {30000, 2500, 1400}));
     window->view()->framesArrived();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->view()->paintCount() > painted; }, 10000));
-    EXPECT_EQ(status->text(), "The module is not connected.");
-    EXPECT_EQ(window->fault(), "The module is not connected.");
+    EXPECT_EQ(status->text(), gone);
+    EXPECT_EQ(window->fault(), gone);
 }
 
 // The chart to a screen reader: presence and the nearest gate as its name, each gate's
@@ -660,12 +668,17 @@ protected:
     std::unique_ptr<CKeltoVyrnToolDlg> window;
     std::vector<CKeltoVyrnToolDlg::Message> messages;
 
-    void connectTo(SimulatorOptions options, const std::string& attributes = {})
+    // With `link`, the window opens the module through that name, as through a udev link
+    // that follows the adapter when it comes back.
+    void connectTo(SimulatorOptions options, const std::string& attributes = {}, const std::filesystem::path& link = {})
     {
         simulator = std::make_unique<ModuleSimulator>(std::move(options));
         std::string error;
         ASSERT_TRUE(simulator->start(&error)) << error;
-        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + simulator->devicePath() + "\" " + attributes + "/>");
+        const std::string port = link.empty() ? simulator->devicePath() : link.string();
+        if (!link.empty())
+            std::filesystem::create_symlink(simulator->devicePath(), link);
+        writeAll(folder / "appConfig.xml", "<AppConfig ExtraSerialPorts=\"" + port + "\" " + attributes + "/>");
         settings.emplace(folder / "appConfig.xml");
         window = std::make_unique<CKeltoVyrnToolDlg>(*settings);
         window->setMessagePresenter([this](QWidget*, const CKeltoVyrnToolDlg::Message& message) { messages.push_back(message); });
@@ -674,7 +687,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isPortListComplete(); }, 10000));
         EXPECT_FALSE(control(IDC_LIVE)->isEnabled()); // Live… needs a module
         auto* ports = window->findChild<QComboBox*>(QString::number(IDC_PORT_LIST));
-        ports->setCurrentIndex(ports->findText(QString::fromStdString(simulator->devicePath())));
+        ports->setCurrentIndex(ports->findText(QString::fromStdString(port)));
         click(IDC_CONNECT);
         ASSERT_TRUE(messages.empty()) << messages[0].detail.toStdString();
     }
@@ -963,17 +976,97 @@ TEST_F(LiveFromMainWindowTest, RecordingCarriesTheValuesInForce)
     EXPECT_TRUE(indicator->text().endsWith(" to live.csv")) << indicator->text().toStdString();
 }
 
-TEST_F(LiveFromMainWindowTest, ALostModuleClosesTheView)
+// Pulled, the module leaves the view open with its history and its recording; another
+// module on the port is named and kept out; the same one back, the view and the file go on,
+// with one gap row of the time alone.
+TEST_F(LiveFromMainWindowTest, ALostModuleIsWaitedForAndTheRecordingGoesOn)
+{
+    const std::filesystem::path link = folder / "ttyVYRN";
+    connectTo(fast(emptyScene()), {}, link);
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const std::filesystem::path csv = folder / "live.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_TRUE(waitForFrames(live, 3));
+    auto* status = live->findChild<QLabel*>(QStringLiteral("status"));
+    const auto comeBack = [&](std::uint32_t serial) {
+        SimulatorOptions options = fast(emptyScene());
+        options.identity.serialNumber = serial;
+        auto module = std::make_unique<ModuleSimulator>(options);
+        std::string error;
+        EXPECT_TRUE(module->start(&error)) << error;
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(module->devicePath(), link);
+        return module;
+    };
+
+    simulator->vanish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->waitingForModule(); }, 10000));
+    const std::uint64_t before = live->model().frameCount();
+    EXPECT_EQ(window->liveWindow(), live);
+    EXPECT_TRUE(live->recording());
+    EXPECT_TRUE(status->text().startsWith("Module gone, waiting for it to come back.")) << status->text().toStdString();
+    EXPECT_TRUE(messages.empty()); // the view says it; no box over it
+    EXPECT_FALSE(control(IDC_LIVE)->isEnabled());
+
+    const auto serial = *vyrn::sim::simulatedIdentity().serialNumber;
+    std::unique_ptr<ModuleSimulator> other = comeBack(serial + 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Another module"); }, 10000));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("serial number %1, not %2").arg(serial + 7).arg(serial)))
+        << status->text().toStdString();
+    EXPECT_EQ(other->reportMode(), 0); // never switched to this view's reports
+    EXPECT_EQ(live->model().frameCount(), before);
+    EXPECT_FALSE(control(IDC_LIVE)->isEnabled()); // and the main window is not connected to it
+    other.reset();
+
+    simulator = comeBack(serial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() >= before + 3; }, 10000));
+    EXPECT_FALSE(live->waitingForModule());
+    EXPECT_EQ(status->text(), "");
+    EXPECT_EQ(simulator->reportMode(), 1);
+    EXPECT_TRUE(control(IDC_LIVE)->isEnabled());
+    EXPECT_TRUE(window->windowTitle().endsWith(QString::fromStdString(link.string())));
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_FALSE(live->recording());
+    EXPECT_TRUE(messages.empty());
+
+    const std::string text = readAll(csv);
+    std::vector<std::string> rows;
+    for (std::size_t start = text.find('\n') + 1, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        rows.push_back(text.substr(start, end - start));
+    const std::string header = kRecordingCsvHeader;
+    const auto columns = std::count(header.begin(), header.end(), ',');
+    const std::string gapTail(static_cast<std::size_t>(columns), ',');
+    std::vector<std::size_t> gaps;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), columns) << rows[i];
+        if (rows[i].size() == 24 + gapTail.size() && rows[i].ends_with(gapTail))
+            gaps.push_back(i);
+    }
+    ASSERT_EQ(gaps.size(), 1u) << text;
+    EXPECT_GE(gaps[0], 3u);
+    EXPECT_GE(rows.size() - gaps[0] - 1, 3u);
+}
+
+// A module that restarts powers up with presence-only reports: the view asks for its
+// energies again, and the bars come back by themselves.
+TEST_F(LiveFromMainWindowTest, TheBarsComeBackAfterTheModuleRestarts)
 {
     connectTo(fast(emptyScene()));
     LiveWindow* live = openLive();
     ASSERT_TRUE(live);
-    ASSERT_TRUE(waitForFrames(live, 2));
-    simulator->vanish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->liveWindow() == nullptr; }, 10000));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "Error");
-    EXPECT_FALSE(control(IDC_LIVE)->isEnabled());
+    ASSERT_TRUE(waitForFrames(live, 3));
+    ASSERT_EQ(simulator->requestsReceived(vyrn::device::protocol::CMD_SET_REPORT_MODE), 1);
+    simulator->powerCycle();
+    EXPECT_EQ(simulator->reportMode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator->requestsReceived(vyrn::device::protocol::CMD_SET_REPORT_MODE) == 2; }, 10000));
+    const std::uint64_t asked = live->model().frameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live->model().frameCount() > asked + 2 && live->model().lastFrame().engineering; }, 10000));
+    EXPECT_EQ(simulator->reportMode(), 1);
+    EXPECT_TRUE(live->model().engineeringAvailable());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(live->fault(), "");
 }
 
 // A module that stops answering as the view opens is told as not answering, not as a
@@ -1433,4 +1526,201 @@ TEST(LiveViewGateTest, MovingTheFocusRepaintsOnlyThoseGates)
     EXPECT_LE(changed.width(), view.width() * 2 / 16 + 4);
     EXPECT_LT(changed.left(), view.levelPosition(4, 0).x());
     EXPECT_GT(changed.right(), view.levelPosition(5, 0).x());
+}
+
+namespace {
+
+struct CsvFrame
+{
+    int presence = 0;
+    std::array<int, 16> energy{};
+    int range = 0;
+    int delay = 0;
+    std::array<int, 16> threshold{};
+};
+
+// The recording as the test reads it, by the columns the header names.
+std::vector<CsvFrame> ReadCsvFrames(const std::string& text)
+{
+    std::vector<CsvFrame> frames;
+    std::size_t start = text.find('\n') + 1;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields;
+        std::stringstream line(text.substr(start, end - start));
+        for (std::string field; std::getline(line, field, ',');)
+            fields.push_back(field);
+        fields.resize(37);
+        CsvFrame frame;
+        frame.presence = std::stoi(fields[1]);
+        for (int g = 0; g < 16; ++g) {
+            frame.energy[g] = std::stoi(fields[3 + g]);
+            frame.threshold[g] = std::stoi(fields[21 + g]);
+        }
+        frame.range = std::stoi(fields[19]);
+        frame.delay = std::stoi(fields[20]);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The module's rule in the words of its protocol: a gate detects when it is within the
+// range and its energy is above its threshold; presence is 1 from the first frame in which
+// a gate detects, and 0 again after `delay` frames without one.
+std::vector<std::optional<bool>> RuleOfTheProtocol(const std::vector<CsvFrame>& frames, int range, const std::array<int, 16>& threshold, int delay)
+{
+    std::vector<std::optional<bool>> presence;
+    bool present = !frames.empty() && frames[0].presence != 0;
+    int quiet = 0;
+    for (const CsvFrame& frame : frames) {
+        bool detects = false;
+        for (int g = 0; g <= std::min(range, 15); ++g)
+            detects = detects || frame.energy[g] > threshold[g];
+        if (detects) {
+            present = true;
+            quiet = 0;
+        } else if (++quiet >= delay) {
+            present = false;
+        }
+        presence.push_back(present);
+    }
+    return presence;
+}
+
+} // namespace
+
+// A recording of the simulator played again through File → Open recording: with the values
+// it was recorded with the replay gives the module's presence column exactly; with a marker
+// dragged and the delay changed, what the protocol's rule gives. "Use these values" puts
+// them in the main window's boxes.
+TEST_F(LiveFromMainWindowTest, AReplayGivesTheModulesPresenceAndWhatOtherValuesWouldHave)
+{
+    Scene scene = emptyScene();
+    scene.targets.push_back({TargetKind::Walk, 8, 11, 6, 2});
+    scene.targets.push_back({TargetKind::Stand, 11, 16, 2, 2});
+    scene.targets.push_back({TargetKind::Walk, 16, 19, 2, 6});
+    connectTo(fast(scene), FallingRowsAttributes());
+    LiveWindow* live = openLive();
+    ASSERT_TRUE(live);
+    const std::filesystem::path csv = folder / "walk.csv";
+    live->setFileChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    ASSERT_TRUE(live->recording());
+    ASSERT_LT(simulator->framesMeasured(), 20u); // the recording starts before the person comes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator->framesMeasured() > 110; }, 20000));
+    QTest::mouseClick(live->findChild<QPushButton*>(QStringLiteral("record")), Qt::LeftButton);
+    const std::vector<CsvFrame> frames = ReadCsvFrames(readAll(csv));
+    ASSERT_GT(frames.size(), 80u);
+
+    window->setRecordingChooser([&](QWidget*) { return QString::fromStdString(csv.string()); });
+    window->findChild<QAction*>(QStringLiteral("openRecordingAction"))->trigger();
+    vyrn::ui::ReplayWindow* replay = window->replayWindow();
+    ASSERT_TRUE(replay);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(replay));
+    ASSERT_EQ(replay->frameCount(), static_cast<int>(frames.size()));
+    // Played at 4x on a clock the test moves.
+    qint64 now = 0;
+    replay->setClock([&] { return now; });
+    QTest::keyClick(replay->findChild<QComboBox*>(QStringLiteral("speed")), Qt::Key_Down);
+    QTest::mouseClick(replay->findChild<QPushButton*>(QStringLiteral("play")), Qt::LeftButton);
+    ASSERT_TRUE(replay->playing());
+    now = 1000; // 4 s of the recording
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->position() > 1; }, 10000));
+    const double shown = replay->recording().frames[static_cast<std::size_t>(replay->position() - 1)].seconds;
+    EXPECT_LE(shown, 4.0);
+    if (replay->position() < replay->frameCount()) {
+        EXPECT_GT(replay->recording().frames[static_cast<std::size_t>(replay->position())].seconds, 4.0);
+    }
+    now = 1000000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->position() == replay->frameCount(); }, 10000));
+    EXPECT_FALSE(replay->playing());
+
+    std::vector<std::optional<bool>> recorded;
+    for (const CsvFrame& frame : frames)
+        recorded.emplace_back(frame.presence != 0);
+    EXPECT_EQ(replay->presence(), recorded);
+    EXPECT_TRUE(std::find(recorded.begin(), recorded.end(), true) != recorded.end()); // somebody came
+
+    // Gate 2's marker dragged to level 10 (half the threshold), the delay to 2 s.
+    LiveView* view = replay->view();
+    DragTo(view, view->pendingMarkerPosition(2), view->levelPosition(2, 9));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->levelPosition(2, 9));
+    EXPECT_EQ(replay->levels()[2], 9);
+    auto* delay = replay->findChild<QSpinBox*>(QStringLiteral("delay"));
+    delay->setFocus();
+    QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(delay, "2");
+    EXPECT_EQ(replay->values().INACTIVE_FRAME_NUM, 7);
+    std::array<int, 16> thresholds = frames[0].threshold;
+    thresholds[2] = FallingRows()[9][2];
+    EXPECT_EQ(thresholds[2], 500);
+    const std::vector<std::optional<bool>> expected = RuleOfTheProtocol(frames, frames[0].range, thresholds, 7);
+    EXPECT_EQ(replay->presence(), expected);
+    EXPECT_NE(expected, recorded);
+    // Beside the module's presence in the last minute.
+    // (Its last point holds every frame of its tenth of a second.)
+    const auto& played = replay->recording().frames;
+    const auto slot = [](double seconds) { return std::floor(seconds / vyrn::ui::kLiveHistorySlotSeconds); };
+    bool lastSlot = false;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        lastSlot = lastSlot || (slot(played[i].seconds) == slot(played.back().seconds) && *expected[i]);
+    EXPECT_EQ(replay->model().history().back().whatIf, lastSlot);
+    EXPECT_TRUE(replay->findChild<QLabel*>(QStringLiteral("replayCompare"))->text().contains("With these values:"));
+    keepPicture(replay, "replay-what-if.png");
+
+    QTest::mouseClick(replay->findChild<QPushButton*>(QStringLiteral("useValues")), Qt::LeftButton);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_GATE_BOX_FIRST + 2))->text(), "10");
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(IDC_DELAY))->text(), "2");
+    EXPECT_EQ(live->model().gate(2).pendingThreshold, 500); // and the live view follows the boxes
+    EXPECT_TRUE(messages.empty());
+}
+
+// "Export plot…" writes the view as PNG at its size, or as an SVG document drawn from the
+// model that parses and holds the plot's parts: sixteen bars, their markers, the lanes.
+TEST_F(LiveWindowTest, ExportsThePlotAsPngAndSvg)
+{
+    vyrn::config::DeviceSettings pending;
+    pending.threshold = {60000, 6000, 1000, 600, 550, 550, 550, 450, 400, 400, 400, 400, 400, 390, 390, 290};
+    pending.MAX_RANGE_IDX = 2;
+    window->setPendingSettings([&] { return pending; });
+    for (int i = 0; i < 20; ++i)
+        window->takeReport(Engineering(i >= 10, i >= 10 ? 2 : kNoGate, {30000, 2500, static_cast<std::uint16_t>(i >= 10 ? 1400 : 300), 300, 200}));
+    window->view()->framesArrived();
+
+    const std::filesystem::path png = folder / "plot.png", svg = folder / "plot.svg";
+    for (const auto& path : {png, svg}) {
+        window->setPlotFileChooser([&](QWidget*) { return QString::fromStdString(path.string()); });
+        QTest::mouseClick(button("exportPlot"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(messages.empty());
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), window->view()->size() * window->view()->devicePixelRatio());
+
+    QFile file(QString::fromStdString(svg.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    std::map<QString, int> classes;
+    std::set<QString> ids;
+    QString root;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (root.isEmpty())
+            root = reader.name().toString();
+        ++classes[reader.attributes().value(QStringLiteral("class")).toString()];
+        ids.insert(reader.attributes().value(QStringLiteral("id")).toString());
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(root, "svg");
+    EXPECT_EQ(classes["energy"], 16);
+    EXPECT_EQ(classes["pending"], 16);
+    EXPECT_EQ(classes["run"], 1); // the ten frames with presence
+    for (const char* id : {"gates", "scale", "presence", "strongest"})
+        EXPECT_TRUE(ids.contains(QString::fromLatin1(id))) << id;
+
+    // A folder that is not there: said, with the path.
+    window->setPlotFileChooser([&](QWidget*) { return QString::fromStdString((folder / "missing" / "plot.svg").string()); });
+    QTest::mouseClick(button("exportPlot"), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].second.contains("missing/plot.svg")) << messages[0].second.toStdString();
 }
