@@ -158,7 +158,6 @@ private:
     void buildMenus();
     void takeReplayValues(const vyrn::config::GateRow& levels, int delaySeconds);
     void arrangeControls();
-    void buildMenus();
     void initialise();
     void onPresetClicked(int preset);
     void onGateChanged(int controlId);
