@@ -369,11 +369,14 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
 {
     std::optional<Frame> answer;
     int answerNumber = 0;
+    bool restart = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
         ++m_requests[request.command];
-        if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
+        if (arrived < m_silentUntil) {
+            // Restarting: nothing is heard, nothing is answered.
+        } else if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
             answerNumber = -1;
         else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
             std::vector<AcceptedWrite> accepted;
@@ -384,9 +387,19 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
             }
             if (answer)
                 answerNumber = ++m_answers;
+            restart = m_model.takeRestart();
         }
     }
     m_received.notify_all();
+    if (restart) {
+        // Silent from the end of the answer for the restart time, then as after power-up.
+        const auto answered = arrived + std::chrono::milliseconds(m_options.answerDelayMs)
+                              + wireTime(kHeaderSize + kStatusPayload + kCrcSize);
+        m_silentUntil = answered + std::chrono::milliseconds(m_options.restartMs);
+        m_nextFrame = m_silentUntil + std::chrono::milliseconds(m_options.frameMs);
+        std::lock_guard lock(m_mutex);
+        m_model.powerCycle();
+    }
     if (answerNumber < 0) {
         m_pending.clear();
         m_usb.clear();

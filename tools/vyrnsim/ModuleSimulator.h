@@ -38,7 +38,7 @@ struct SimulatorOptions
     int badCrcAnswer = 0;                        // send the n-th answer (from 1) with a broken CRC; 0 none
     int dropAnswer = 0;                          // never send the n-th answer (from 1); 0 none
     int faultRun = 1;                            // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
-    bool ignoreExit = false;                     // leave EXIT_CONFIG unanswered and stay in configuration mode
+    bool ignoreExit = false;                     // leave EXIT_CONFIG and COMMIT_CONFIG unanswered, stay in configuration mode
     int misreadGate = -1;                        // reading gate G's threshold back gives another value; -1 none
     bool noBatches = false;                      // say version 3 or 4 but answer the batch commands "unknown command"
     bool noBatchReads = false;                   // the same for GET_PARAMS alone
@@ -54,6 +54,7 @@ struct SimulatorOptions
     RadarModuleIdentity identity = simulatedIdentity();
     Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
+    int restartMs = 500;          // after RESTART's answer the module hears and sends nothing this long
 };
 
 struct WriteRecord
@@ -169,6 +170,7 @@ private:
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
     std::chrono::steady_clock::time_point m_nextFrame{};
+    std::chrono::steady_clock::time_point m_silentUntil{}; // restarting until then
 };
 
 } // namespace vyrn::sim
