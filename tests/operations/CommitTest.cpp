@@ -127,9 +127,7 @@ TEST_F(CommitTest, AVersion4ApplyIsOneWriteOfFourRequestsAndTheModulesCheckIsThe
     // Four requests out before the first answer came back, then the four answers.
     using D = RadarTraceDirection;
     const std::vector<std::pair<D, std::uint16_t>> expected = {
-        {D::Sent, CMD_ENTER_CONFIG},     {D::Sent, CMD_SET_PARAMS},     {D::Sent, CMD_SET_PARAMS},
-        {D::Sent, CMD_COMMIT_CONFIG},    {D::Received, CMD_ENTER_CONFIG}, {D::Received, CMD_SET_PARAMS},
-        {D::Received, CMD_SET_PARAMS}, {D::Received, CMD_COMMIT_CONFIG}};
+        {D::Sent, CMD_ENTER_CONFIG}, {D::Sent, CMD_SET_PARAMS}, {D::Sent, CMD_SET_PARAMS}, {D::Sent, CMD_COMMIT_CONFIG}, {D::Received, CMD_ENTER_CONFIG}, {D::Received, CMD_SET_PARAMS}, {D::Received, CMD_SET_PARAMS}, {D::Received, CMD_COMMIT_CONFIG}};
     EXPECT_EQ(m_trace, expected);
     EXPECT_EQ(simulator().requestsReceived(CMD_GET_PARAMS) + simulator().requestsReceived(CMD_EXIT_CONFIG), 0);
 }
@@ -147,8 +145,8 @@ TEST_F(CommitTest, AFailedCommitChangesNothingAndSaysWhy)
         bool refused;
     };
     SimulatorOptions misreading, refusing, silentCommit;
-    misreading.misreadGate = 6;  // the module's CRC sees the misread cell
-    refusing.refuseWrite = 2;    // the first batch, entry 1: the delay
+    misreading.misreadGate = 6; // the module's CRC sees the misread cell
+    refusing.refuseWrite = 2;   // the first batch, entry 1: the delay
     silentCommit.ignoreExit = true;
     for (const Case& c : {Case{"staged copy differs", misreading, ApplyStop::LeavingFailed, STATUS_CONFIG_DIFFERS, false},
                           Case{"refused batch", refusing, ApplyStop::WriteFailed, STATUS_OUT_OF_RANGE, true},

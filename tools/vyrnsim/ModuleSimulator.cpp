@@ -47,9 +47,12 @@ ModuleSimulator::ModuleSimulator(SimulatorOptions options)
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
                            m_options.noBatchReads},
               m_options.identity, m_options.scene),
+      m_speedModelled(m_options.lineSpeed > 0),
       m_decoder(requestPayloadLimit(m_options.identity)),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
+    if (m_options.lineSpeed > 0)
+        m_model.holdLineSpeed(m_options.lineSpeed);
 }
 
 ModuleSimulator::~ModuleSimulator()
@@ -339,7 +342,7 @@ void ModuleSimulator::measureDue(SteadyClock::time_point now)
             std::lock_guard lock(m_mutex);
             report = m_model.advanceFrame();
         }
-        if (report)
+        if (report && heardAt(m_model.values().LINE_SPEED))
             queue(encodeFrame(*report), m_nextFrame);
         m_nextFrame += period;
         // A thread held up for long does not send a burst of stale frames afterwards.
@@ -353,6 +356,9 @@ void ModuleSimulator::receive(SteadyClock::time_point now)
     std::uint8_t buffer[4096];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
+        return;
+    // At another speed than the module's its receiver sees only framing errors.
+    if (!heardAt(m_model.values().LINE_SPEED))
         return;
     m_decoder.feed(buffer, static_cast<std::size_t>(n));
     while (auto frame = m_decoder.next()) {
@@ -370,6 +376,8 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     std::optional<Frame> answer;
     int answerNumber = 0;
     bool restart = false;
+    // The answer goes out at the speed the request came at, whatever the request changed.
+    const int answerSpeed = m_model.values().LINE_SPEED;
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
@@ -388,6 +396,8 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
             if (answer)
                 answerNumber = ++m_answers;
             restart = m_model.takeRestart();
+            if (m_model.values().LINE_SPEED != answerSpeed)
+                m_speedModelled = true;
         }
     }
     m_received.notify_all();
@@ -409,7 +419,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     const auto hit = [&](int first) {
         return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
     };
-    if (!answer || hit(m_options.dropAnswer))
+    if (!answer || hit(m_options.dropAnswer) || !heardAt(answerSpeed))
         return;
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
     if (hit(m_options.badCrcAnswer))
@@ -440,6 +450,11 @@ void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_p
         m_usb.arrive(bytes, start + wireTime(1), done);
     else
         m_pending.push_back({done, std::move(bytes)});
+}
+
+bool ModuleSimulator::heardAt(int moduleSpeed) const
+{
+    return !m_speedModelled || (m_master >= 0 && device::serial::readLineSpeed(m_master) == moduleSpeed);
 }
 
 std::optional<SteadyClock::time_point> ModuleSimulator::nextDue() const
