@@ -35,7 +35,7 @@ struct LineSpeedResult
     bool ok = false;
     std::int32_t speed = 0; // what the module holds (after a change: the new one, checked)
     RadarDeviceError error;
-    bool changed = false;   // the module took the new speed (even when the check after it failed)
+    bool changed = false; // the module took the new speed (even when the check after it failed)
 };
 
 // Reads parameter 5 inside a configuration mode of its own.
@@ -46,8 +46,8 @@ LineSpeedResult changeLineSpeed(ModuleConnection& connection, const std::string&
 
 struct RestartResult
 {
-    bool ok = false;        // it answered RESTART and then IDENTIFY again
-    bool answered = false;  // it answered RESTART
+    bool ok = false;                   // it answered RESTART and then IDENTIFY again
+    bool answered = false;             // it answered RESTART
     std::chrono::milliseconds away{0}; // from RESTART's answer to the first IDENTIFY answered
     RadarDeviceError error;
 };
