@@ -48,11 +48,15 @@ protected:
         EXPECT_TRUE(openDefault()) << lastError().message;
         Kelto_Interface_RadarDevice_SetTraceCallback(m_handle, [this](RadarTraceDirection d, const std::uint8_t* b,
                                                                       std::size_t n) {
-            m_trace.emplace_back(d, decodeFrames(Bytes(b, b + n)).at(0).command);
+            const Frame frame = decodeFrames(Bytes(b, b + n)).at(0);
+            m_trace.emplace_back(d, frame.command);
+            if (d == RadarTraceDirection::Sent && frame.command == CMD_COMMIT_CONFIG)
+                m_commitPayload = frame.payload;
         });
         return applyAndVerify(settings, m_handle, ApplyChecks{verify});
     }
     std::vector<std::pair<RadarTraceDirection, std::uint16_t>> m_trace;
+    Bytes m_commitPayload;
 };
 
 } // namespace
@@ -181,4 +185,6 @@ TEST_F(CommitTest, ARefusedBatchOfValuesTheModuleHeldStillCommits)
     const ApplyOutcome done = applyTo(refusing, defaultDeviceSettings());
     EXPECT_EQ(done.state, ApplyState::Verified) << done.error.message;
     EXPECT_EQ(simulator().values(), defaultDeviceSettings());
+    // The default configuration's CRC-32, 0x92BA89E0, little-endian.
+    EXPECT_EQ(m_commitPayload, (Bytes{0xE0, 0x89, 0xBA, 0x92}));
 }

@@ -90,7 +90,7 @@ TEST_F(ModuleLineTest, ARestartedModuleIsSilentForItsRestartTimeThenAsAfterPower
     const RestartResult r = restartModule(connection);
     ASSERT_TRUE(r.ok) << r.error.message;
     EXPECT_TRUE(r.answered);
-    EXPECT_GE(r.away.count(), 250); // the silence is the behaviour; the polls are 100 ms apart
+    EXPECT_GE(r.away.count(), 250);                                              // the silence is the behaviour; the polls are 100 ms apart
     EXPECT_GT(simulator().requestsReceived(CMD_IDENTIFY), identifiesBefore + 1); // asked while silent
     EXPECT_EQ(simulator().reportMode(), REPORT_MODE_BASIC);
     EXPECT_FALSE(simulator().inConfigMode());
