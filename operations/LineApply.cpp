@@ -89,10 +89,14 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
     };
 
     ModuleConnection connection;
-    if (!openAtSpeed(connection, port, job.baud)) {
+    const std::optional<std::int32_t> answered =
+        job.baud == kAnySpeed ? openAtFirstSpeed(connection, port, everyLineSpeed())
+                              : (connection.open(port, job.baud) ? std::optional(job.baud) : std::nullopt);
+    if (!answered) {
         result.outcome = ModuleOutcome::NotOpened;
         result.error = connection.error();
     } else {
+        result.lineSpeed = *answered;
         // A module that checks the configuration itself is not read back.
         if (Kelto_Interface_RadarDevice_Commits(connection.handle()))
             total = planned;

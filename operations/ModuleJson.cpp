@@ -86,6 +86,7 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
     ordered["duration_ms"] = r.durationMs;
     ordered["retries"] = r.retries;
+    ordered["line_speed"] = r.lineSpeed > 0 ? nlohmann::ordered_json(r.lineSpeed) : none;
     return ordered;
 }
 

@@ -282,6 +282,10 @@ TEST_F(VyrnctlTest, LineSpeedRestartAndBaudAutoSayWhatTheyDid)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "vyrnctl: the module answers at 57600 bit/s\n");
     EXPECT_EQ(r.out.rfind("restarted: the module answers again after ", 0), 0u) << r.out;
+    // The line says in --json which speed answered.
+    r = vyrnctl({"apply", "--port", port, "--config", config(), "--baud", "auto", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"line_speed\":57600"), std::string::npos) << r.out;
     r = vyrnctl({"line-speed", "--port", port, "--set", "100000"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("not one of the module's line speeds"), std::string::npos) << r.err;
