@@ -196,6 +196,18 @@ Wait awaitOrStop(RadarDevice& d, std::uint8_t sequence, std::uint16_t command, s
     }
 }
 
+// A host sends no request longer than the module announced it takes (64 bytes unless it
+// said more): an older receiver would drop it as noise.
+bool fitsModule(RadarDevice& d, std::size_t payloadSize)
+{
+    if (payloadSize <= d.requestLimit)
+        return true;
+    fail(d, RadarDeviceErrorCode::InvalidArgument,
+         "a request of " + std::to_string(payloadSize) + " bytes is longer than the module takes ("
+             + std::to_string(d.requestLimit) + ")");
+    return false;
+}
+
 // One request, sent up to max(`attempts`, kMinSends) times, each send waiting up to
 // `timeoutMs` for its answer; a damaged answer is sent again at once. Only the answer to
 // the latest send is taken. The module's answer, or nothing with lastError set.
@@ -207,12 +219,8 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         failNotConnected(d);
         return std::nullopt;
     }
-    if (payload.size() > d.requestLimit) {
-        fail(d, RadarDeviceErrorCode::InvalidArgument,
-             "a request of " + std::to_string(payload.size()) + " bytes is longer than the module takes ("
-                 + std::to_string(d.requestLimit) + ")");
+    if (!fitsModule(d, payload.size()))
         return std::nullopt;
-    }
     const int sends = once ? 1 : std::max(attempts, kMinSends);
     bool damaged = false;
     bool sentWhole = false;
@@ -274,6 +282,9 @@ struct Request
 // with the others. The answers, in the order of the requests, or nothing with lastError set.
 std::optional<std::vector<Frame>> exchange(RadarDevice& d, const std::vector<Request>& requests, int timeoutMs)
 {
+    for (const Request& r : requests)
+        if (!fitsModule(d, r.payload.size()))
+            return std::nullopt;
     bool damaged = false;
     bool sentWhole = false;
     for (int attempt = 0; attempt < kMinSends; ++attempt) {
