@@ -19,7 +19,7 @@ namespace vyrn::ops {
 struct LineJob
 {
     config::DeviceSettings settings;
-    std::int32_t baud = device::protocol::kDefaultSpeed;
+    std::int32_t baud = device::protocol::kDefaultSpeed; // kAnySpeed: the first of the protocol's that answers
     bool verify = false;
     const std::atomic<bool>* stop = nullptr; // as ApplyChecks::stop, for every port at once
 };
@@ -48,7 +48,8 @@ struct ModuleResult
                                                  // the port did not open)
     RadarDeviceError error;                      // the cause, when it failed
     std::int64_t durationMs = 0;
-    std::int32_t retries = 0; // requests sent again, their answer lost or damaged
+    std::int32_t retries = 0;   // requests sent again, their answer lost or damaged
+    std::int32_t lineSpeed = 0; // the speed the module answered at (with kAnySpeed, the one found); 0 unopened
 };
 
 // Steps done out of the steps planned for one port; called from that port's thread.

@@ -37,6 +37,7 @@ nlohmann::ordered_json verifyJson(const std::optional<VerifyResult>& verify)
     v["value"] = verify->stoppedAt ? nlohmann::ordered_json(verify->stoppedAt->value) : nlohmann::ordered_json(nullptr);
     v["read_back"] = verify->outcome == VerifyOutcome::Differs ? nlohmann::ordered_json(verify->readBack)
                                                                : nlohmann::ordered_json(nullptr);
+    v["method"] = verify->method == VerifyMethod::ModuleCrc ? "module_crc" : "read_back";
     return v;
 }
 
@@ -85,6 +86,7 @@ nlohmann::ordered_json moduleJson(const ModuleResult& r)
     ordered["error"] = status == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(resultCause(r));
     ordered["duration_ms"] = r.durationMs;
     ordered["retries"] = r.retries;
+    ordered["line_speed"] = r.lineSpeed > 0 ? nlohmann::ordered_json(r.lineSpeed) : none;
     return ordered;
 }
 

@@ -56,18 +56,10 @@ std::vector<ModuleInfoRow> moduleInfoRowsOf(const Identity& identity)
     rows.push_back({text("Protocol version"), QString::number(identity.protocolVersion)});
     if (identity.protocolVersion < 4)
         return rows;
-    if constexpr (requires { identity.hardwareId; })
-        if (const auto v = present(identity.hardwareId))
-            rows.push_back({text("Hardware id"), hex(*v, 4)});
-    if constexpr (requires { identity.runningSlot; })
-        if (const auto v = present(identity.runningSlot))
-            rows.push_back({text("Running slot"), QString::number(*v)});
-    if constexpr (requires { identity.slotState; })
-        if (const auto v = present(identity.slotState))
-            rows.push_back({text("Slot state"), *v == 0 ? text("confirmed") : text("trial (not confirmed yet)")});
-    if constexpr (requires { identity.slotCapacity; })
-        if (const auto v = present(identity.slotCapacity))
-            rows.push_back({text("Slot capacity"), text("%1 bytes").arg(*v)});
+    rows.push_back({text("Hardware id"), hex(identity.hardwareId, 4)});
+    rows.push_back({text("Running slot"), QString::number(identity.runningSlot)});
+    rows.push_back({text("Slot state"), identity.slotState == 0 ? text("confirmed") : text("trial (not confirmed yet)")});
+    rows.push_back({text("Slot capacity"), text("%1 bytes").arg(identity.slotCapacity)});
     return rows;
 }
 

@@ -564,7 +564,7 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
     click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
-    EXPECT_EQ(messages[0].detail, "Verified: the module reads back every value written.");
+    EXPECT_EQ(messages[0].detail, "Verified: the module checked the CRC-32 of every value written before taking them."); // version 4: no read-back
     close();
 
     // The boxes hold a 20 s delay (67 frames), the module 17 frames. A module that stages its
@@ -601,10 +601,29 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
 
 // A module that says version 3 but refuses the batches (already at Connect's read) is
 // written one value at a time and read back; the message names the contradiction.
+// A version-4 module whose own check of the values fails (its CRC-32 sees the misread
+// cell) takes nothing, and the message says so.
+TEST_F(ConnectedWindowTest, AVersion4ModuleWhoseCheckFailsSaysNothingWasChanged)
+{
+    SimulatorOptions misreading;
+    misreading.misreadGate = 6;
+    QuestionAnswer keep("&Keep the boxes");
+    openWithModule(misreading);
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages[0].detail, "The module's staged configuration differed: it took nothing\n"
+                                  "Nothing was changed on the module: it keeps its configuration from before.");
+    EXPECT_EQ(simulator->values(), vyrn::config::defaultDeviceSettings());
+    close();
+}
+
 TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
 {
     SimulatorOptions lying;
     lying.noBatches = true;
+    lying.identity.protocolVersion = 3;
     openWithModule(lying);
     click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
@@ -621,7 +640,8 @@ TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
 TEST_F(ConnectedWindowTest, AReadBackThatFailsBeforeTheModuleTookTheValuesSaysNothingChanged)
 {
     SimulatorOptions falling;
-    falling.vanishAfterFrames = 8; // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
+    falling.vanishAfterFrames = 8;        // IDENTIFY, Connect's read (4), ENTER_CONFIG and the two SET_PARAMS
+    falling.identity.protocolVersion = 3; // reads back what it staged
     QuestionAnswer keep("&Keep the boxes");
     openWithModule(falling, " InactiveTime=\"20\"");
     click(IDC_APPLY);
@@ -1383,7 +1403,7 @@ TEST_F(ConnectedWindowTest, ApplyThatCannotStoreTheFileSaysBoth)
     EXPECT_EQ(messages[0].text, "Configuration Succeed");
     EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages[0].detail,
-              QString::fromStdString("Verified: the module reads back every value written.\n"
+              QString::fromStdString("Verified: the module checked the CRC-32 of every value written before taking them.\n"
                                      "The module took the values, but "
                                      + (folder / "appConfig.xml").string()
                                      + " could not be saved (Permission denied): after a restart the window will "

@@ -95,34 +95,22 @@ TEST(ModuleInformationRows, ARowOnlyForWhatTheModuleSent)
     EXPECT_EQ(texts({3, 0xA1B2C3D4, 305419896u}),
               (Rows{{"Firmware version", "0xA1B2C3D4"}, {"Serial number", "305419896"}, {"Protocol version", "3"}}));
 
-    // An identity that carries what a version-4 module adds shows it, and only from version 4.
-    struct Version4Identity
-    {
-        std::uint16_t protocolVersion = 4;
-        std::uint32_t firmwareVersion = 0x00020001;
-        std::optional<std::uint32_t> serialNumber = 7;
-        std::optional<std::uint16_t> hardwareId = 0x4D31;
-        std::uint8_t runningSlot = 1;
-        std::uint8_t slotState = 1;
-        std::uint32_t slotCapacity = 262144;
-    };
-    const auto rowsOf = [](const Version4Identity& identity) {
-        Rows rows;
-        for (const ModuleInfoRow& row : vyrn::ui::moduleInfoRowsOf(identity))
-            rows.emplace_back(row.label, row.value);
-        return rows;
-    };
-    EXPECT_EQ(rowsOf({}), (Rows{{"Firmware version", "0x00020001"},
-                                {"Serial number", "7"},
-                                {"Protocol version", "4"},
-                                {"Hardware id", "0x4D31"},
-                                {"Running slot", "1"},
-                                {"Slot state", "trial (not confirmed yet)"},
-                                {"Slot capacity", "262144 bytes"}}));
-    Version4Identity older;
+    // What a version-4 module adds is shown, and only from version 4.
+    RadarModuleIdentity v4{4, 0x00020001, 7u};
+    v4.hardwareId = 0x4D31;
+    v4.runningSlot = 1;
+    v4.slotState = 1;
+    v4.slotCapacity = 262144;
+    EXPECT_EQ(texts(v4), (Rows{{"Firmware version", "0x00020001"},
+                               {"Serial number", "7"},
+                               {"Protocol version", "4"},
+                               {"Hardware id", "0x4D31"},
+                               {"Running slot", "1"},
+                               {"Slot state", "trial (not confirmed yet)"},
+                               {"Slot capacity", "262144 bytes"}}));
+    RadarModuleIdentity older = v4;
     older.protocolVersion = 3;
-    older.hardwareId.reset();
-    EXPECT_EQ(rowsOf(older).size(), 3u);
+    EXPECT_EQ(texts(older).size(), 3u);
 }
 
 TEST_F(MenuWindowTest, TheMenusWorkFromTheKeyboardAndLeaveTheControlsBelowThem)
