@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/ApplyConfiguration.h"
 
+#include "operations/ReadBack.h"
+
 #include <algorithm>
 
 namespace vyrn::ops {
@@ -100,9 +102,11 @@ WriteResult discardStaged(WriteResult result, RadarDeviceHandle handle)
     return result;
 }
 
-// When the answers to the one exchange did not all come, ABORT_CONFIG tells what the module
-// did: taken, it discards the staged copy (nothing changed); refused at once as out of
-// configuration mode, the module had left it and holds one of the two configurations.
+// When the answers to the one exchange did not all come, ABORT_CONFIG ends a configuration
+// mode the module may still be in. Its OK does not say what the module holds: a module that
+// had already taken the new configuration answers it too. So what it holds is read in a
+// configuration mode of its own, left with ABORT_CONFIG again, which changes nothing. It
+// holds a whole configuration: the plan read back is the new one, anything else the old.
 WriteResult settleUnansweredCommit(WriteResult result, const std::vector<ParameterWrite>& plan,
                                    RadarDeviceHandle handle)
 {
@@ -111,15 +115,28 @@ WriteResult settleUnansweredCommit(WriteResult result, const std::vector<Paramet
         result.failure = WriteFailure::NothingChanged;
         return result;
     }
-    if (Kelto_Interface_RadarDevice_IsConnected(handle) && Kelto_Interface_RadarDevice_AbortCmdMode(handle)) {
-        result.failure = WriteFailure::NothingChanged;
-        return result;
-    }
+    bool aborted = Kelto_Interface_RadarDevice_IsConnected(handle) && Kelto_Interface_RadarDevice_AbortCmdMode(handle);
     const RadarDeviceError abort = Kelto_Interface_RadarDevice_GetLastError(handle);
+    if (aborted && Kelto_Interface_RadarDevice_StartCmdMode(handle, kConfigModeAttempts, kConfigModeTimeoutMs)) {
+        const VerifyResult held = verifyWritesInConfigMode(handle, plan);
+        aborted = Kelto_Interface_RadarDevice_AbortCmdMode(handle) != 0;
+        if (aborted && held.outcome != VerifyOutcome::Failed) {
+            result.configModeLeft = true;
+            if (held.outcome == VerifyOutcome::Matched) {
+                result.outcome = WriteOutcome::Succeeded;
+                result.failure = WriteFailure::None;
+                result.checkedByModule = false; // a verify reads it back, as on version 3
+                result.written = plan;
+            } else {
+                result.failure = WriteFailure::NothingChanged;
+            }
+            return result;
+        }
+    }
     result.failure = WriteFailure::OldOrNew;
     result.written = plan;
-    result.leavingFailed = true;
-    result.configModeLeft = abort.code == RadarDeviceErrorCode::Refused && abort.moduleStatus == STATUS_NOT_IN_CONFIG;
+    result.leavingFailed = !aborted;
+    result.configModeLeft = aborted || (abort.code == RadarDeviceErrorCode::Refused && abort.moduleStatus == STATUS_NOT_IN_CONFIG);
     return result;
 }
 

@@ -8,6 +8,9 @@
 #include "tests/device/SimulatorFixture.h"
 #include "tools/vyrnsim/ModuleModel.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace vyrn::config;
 using namespace vyrn::device::protocol;
 using namespace vyrn::ops;
@@ -187,4 +190,24 @@ TEST_F(CommitTest, ARefusedBatchOfValuesTheModuleHeldStillCommits)
     EXPECT_EQ(simulator().values(), defaultDeviceSettings());
     // The default configuration's CRC-32, 0x92BA89E0, little-endian.
     EXPECT_EQ(m_commitPayload, (Bytes{0xE0, 0x89, 0xBA, 0x92}));
+}
+
+// A stop that comes after the one write went out cannot take it back: the module goes on to
+// take the new configuration, and the outcome must not say that nothing was changed.
+TEST_F(CommitTest, AStopAfterTheExchangeWentOutSaysOldOrNew)
+{
+    SimulatorOptions slow;
+    slow.writeDelayMs = 300;
+    startSimulator(std::move(slow));
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        simulator().waitForRequests(CMD_SET_PARAMS, 1, std::chrono::seconds(10));
+        stop = true;
+    });
+    const ApplyOutcome done = applyAndVerify(newSettings(), m_handle, ApplyChecks{true, &stop});
+    stopper.join();
+    EXPECT_EQ(done.state, ApplyState::OldOrNew) << done.error.message;
+    ASSERT_EQ(simulator().waitForRequests(CMD_COMMIT_CONFIG, 1, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(simulator().values(), newSettings());
 }

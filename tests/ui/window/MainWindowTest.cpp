@@ -1322,6 +1322,9 @@ protected:
     {
         SimulatorOptions slow;
         slow.writeDelayMs = 700; // two batches of writes: well over a second
+        // Staged batches, each answered before the next is sent: a Cancel between them
+        // discards what was staged. (Version 4 sends them all in one write.)
+        slow.identity.protocolVersion = 3;
         openWithModule(slow);
     }
     QPushButton* cancel() const { return window->findChild<QPushButton*>(QStringLiteral("cancelApply")); }

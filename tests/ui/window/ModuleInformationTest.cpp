@@ -160,7 +160,11 @@ TEST_F(MenuWindowTest, InformationReadsAgainAndShowsAndSavesEveryFrame)
     const Rows expected{{"Port:", QString::fromStdString(simulator->devicePath())},
                         {"Firmware version:", QStringLiteral("0x%1").arg(kSimulatedFirmwareVersion, 8, 16, QLatin1Char('0'))},
                         {"Serial number:", QString::number(kSimulatedSerialNumber)},
-                        {"Protocol version:", "3"}};
+                        {"Protocol version:", "4"},
+                        {"Hardware id:", "0x4D31"},
+                        {"Running slot:", "0"},
+                        {"Slot state:", "confirmed"},
+                        {"Slot capacity:", "262144 bytes"}};
     EXPECT_EQ(shownRows(), expected);
 
     // Connect's own exchanges are there: IDENTIFY, then the read of what the module holds.
