@@ -3,6 +3,7 @@
 
 #include "device/Batch.h"
 #include "device/FrameCodec.h"
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialPort.h"
 
@@ -25,8 +26,9 @@ struct RadarDevice
     std::string gonePort; // the port that went away under an open connection; "" otherwise
     RadarDeviceError lastError;
     RadarTraceCallback trace;
-    RadarModuleIdentity identity; // valid while connected
-    std::int32_t retries = 0;     // requests sent again since the port was opened
+    RadarModuleIdentity identity;           // valid while connected
+    std::size_t requestLimit = kMaxPayload; // the longest request payload the module takes
+    std::int32_t retries = 0;               // requests sent again since the port was opened
     // Whether this connection sends batches: a version-3 module, until it answers one
     // "unknown command"; from then on single writes (or reads), for the rest of the connection.
     bool batches = false;
@@ -129,7 +131,7 @@ bool answerDamaged(RadarDevice& d, std::uint8_t sequence, std::uint16_t command)
 }
 
 // An answer has its command's full size, or, when it refuses, may carry the status alone.
-// IDENTIFY has two sizes: version 1's and version 2's with the serial number.
+// IDENTIFY has three sizes: version 1's, version 2's with the serial number, version 4's.
 // A batch's answer is checked whole: GET_PARAMS must carry as many values as were asked for.
 bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command, std::size_t expected)
 {
@@ -139,7 +141,7 @@ bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command,
         return decodeGetParamsAnswer(payload, (expected - kGetParamsAnswerHead) / 4).has_value();
     if (payload.size() == expected)
         return true;
-    if (command == CMD_IDENTIFY && payload.size() == kIdentifyPayloadV1)
+    if (command == CMD_IDENTIFY && decodeIdentifyAnswer(payload))
         return true;
     return payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK;
 }
@@ -203,6 +205,12 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         failNotConnected(d);
         return std::nullopt;
     }
+    if (payload.size() > d.requestLimit) {
+        fail(d, RadarDeviceErrorCode::InvalidArgument,
+             "a request of " + std::to_string(payload.size()) + " bytes is longer than the module takes ("
+                 + std::to_string(d.requestLimit) + ")");
+        return std::nullopt;
+    }
     const int sends = std::max(attempts, kMinSends);
     bool damaged = false;
     bool sentWhole = false;
@@ -215,7 +223,7 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         if (stopAsked(d, command))
             return stopped();
         Frame request{0, ++d.sequence, command, payload};
-        const auto bytes = encodeFrame(request);
+        const auto bytes = encodeFrame(request, d.requestLimit);
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         if (attempt > 0)
             ++d.retries;
@@ -271,6 +279,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     d.decoder.clear();
     d.lastError = {};
     d.retries = 0;
+    d.requestLimit = kMaxPayload;
     if (path.empty())
         return fail(d, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
     if (speed <= 0)
@@ -283,12 +292,10 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
         d.lastError = std::move(e);
         return 0;
     }
-    const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayload, attempts, timeoutMs);
+    const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayloadV4, attempts, timeoutMs);
     if (answer && statusOf(*answer) == STATUS_OK) {
-        const std::uint8_t* p = answer->payload.data();
-        d.identity = {getU16(p + 2), getU32(p + 4), std::nullopt};
-        if (answer->payload.size() == kIdentifyPayload)
-            d.identity.serialNumber = getU32(p + 8);
+        d.identity = *decodeIdentifyAnswer(answer->payload);
+        d.requestLimit = requestPayloadLimit(d.identity);
         d.connected = true;
         d.batches = d.identity.protocolVersion >= kFirstBatchVersion;
         d.batchReads = d.batches;

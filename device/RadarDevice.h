@@ -11,6 +11,7 @@
 #pragma once
 
 #include "device/DeviceError.h"
+#include "device/Identity.h"
 #include "device/Report.h"
 
 #include <atomic>
@@ -125,12 +126,6 @@ std::int32_t Kelto_Interface_RadarDevice_GetRetryCount(RadarDeviceHandle handle)
 RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle);
 
 // What the module said of itself when it was opened.
-struct RadarModuleIdentity
-{
-    std::uint16_t protocolVersion = 0;
-    std::uint32_t firmwareVersion = 0;
-    std::optional<std::uint32_t> serialNumber; // from protocol version 2
-};
 // False (lastError NotConnected) unless a successful open came before.
 bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity);
 

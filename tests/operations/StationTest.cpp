@@ -439,6 +439,7 @@ TEST_F(StationTest, AModuleThatContradictsItsVersionIsReadBackAndNamedInItsRecor
 {
     SimulatedModuleOptions lying;
     lying.noBatches = true;
+    lying.protocolVersion = 3;
     const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
     for (const bool atStation : {false, true}) {
         SCOPED_TRACE(atStation ? "station" : "line");

@@ -220,7 +220,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
     const std::string words = "module claims version 3 but refused SET_PARAMS";
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "one port");
-        const Simulators alone({"--no-batches"});
+        const Simulators alone({"--no-batches", "--protocol", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
             more.emplace_back("--json");
@@ -237,7 +237,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
         }
     }
     // A value that differs is found on such a module as on any other.
-    const Simulators wrong({"--no-batches", "--misread-gate", "3"}, 2);
+    const Simulators wrong({"--no-batches", "--protocol", "3", "--misread-gate", "3"}, 2);
     const ProcessResult r = apply({wrong.port(0), wrong.port(1)}, {"--verify"});
     EXPECT_EQ(r.exitCode, 8) << r.err;
     for (const std::string& line : lines(r.out)) {

@@ -136,7 +136,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
         EXPECT_EQ(acceptedWrites(m), loggedWrites((m_dir / (std::string(name) + ".writes")).string()));
         EXPECT_EQ(m["writes"][0], json({{"id", 1}, {"value", 2}, {"accepted", true}}));
         EXPECT_TRUE(m["duration_ms"].is_number_integer());
-        EXPECT_EQ(m["protocol_version"], 3);
+        EXPECT_EQ(m["protocol_version"], 4);
         EXPECT_TRUE(m["firmware_version"].is_number_integer());
         EXPECT_EQ(m["serial_number"], kSimulatedSerialNumber);
     }

@@ -130,7 +130,7 @@ TEST_F(VyrnctlTest, ReadShowsTheModulesValues)
     const ProcessResult r = vyrnctl({"read", "--port", m_simulator->devicePath(), "--baud", "115200"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
-              "protocol version: 3\nfirmware version: 0x00010000\nserial number: 1446051841\n"
+              "protocol version: 4\nfirmware version: 0x00010000\nserial number: 1446051841\n"
               "range index: 2\nframe count: 17\n"
               "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
               "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"

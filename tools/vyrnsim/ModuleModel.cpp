@@ -3,6 +3,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/Batch.h"
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
 
@@ -145,11 +146,7 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
     switch (request.command) {
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
-        putU16(out, ok ? STATUS_OK : STATUS_BAD_LENGTH);
-        putU16(out, m_identity.protocolVersion);
-        putU32(out, m_identity.firmwareVersion);
-        if (m_identity.protocolVersion >= 2)
-            putU32(out, m_identity.serialNumber.value_or(0));
+        out = encodeIdentifyAnswer(m_identity, ok ? STATUS_OK : STATUS_BAD_LENGTH);
         break;
     }
     case CMD_SET_REPORT_MODE:

@@ -29,12 +29,28 @@ struct AcceptedWrite
 inline constexpr std::uint32_t kSimulatedSerialNumber = 0x56310001;
 inline constexpr std::uint32_t kSimulatedFirmwareVersion = 0x00010000;
 
+inline constexpr std::uint16_t kSimulatedHardwareId = 0x4D31;
+inline constexpr std::uint16_t kSimulatedMaxRequestPayload = 1024;
+inline constexpr std::uint8_t kSimulatedWindow = 8;
+inline constexpr std::uint32_t kSimulatedSlotCapacity = 256 * 1024;
+inline constexpr std::uint16_t kSimulatedSectorSize = 4096;
+
 // What a simulated module says of itself unless told otherwise. Protocol version 1 sends no
 // serial number, whatever it holds, and knows no SET_REPORT_MODE; version 2 takes each write
-// at once and knows no batches; version 3 stages the writes until EXIT_CONFIG.
+// at once and knows no batches; version 3 stages the writes until EXIT_CONFIG; version 4
+// says what board it is, how long a request it takes and what its flash holds.
 inline RadarModuleIdentity simulatedIdentity(std::uint16_t protocolVersion = device::protocol::kProtocolVersion)
 {
-    return {protocolVersion, kSimulatedFirmwareVersion, kSimulatedSerialNumber};
+    RadarModuleIdentity identity;
+    identity.protocolVersion = protocolVersion;
+    identity.firmwareVersion = kSimulatedFirmwareVersion;
+    identity.serialNumber = kSimulatedSerialNumber;
+    identity.hardwareId = kSimulatedHardwareId;
+    identity.maxRequestPayload = kSimulatedMaxRequestPayload;
+    identity.window = kSimulatedWindow;
+    identity.slotCapacity = kSimulatedSlotCapacity;
+    identity.sectorSize = kSimulatedSectorSize;
+    return identity;
 }
 
 // A module's own faults, beyond those of the line.
@@ -43,7 +59,7 @@ struct ModuleFaults
     int refuseWrite = 0;       // the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none
     bool ignoreExit = false;   // EXIT_CONFIG gets no answer and the module stays in configuration mode
     int misreadGate = -1;      // GET_PARAM of this gate's threshold answers another value; -1 none
-    bool noBatches = false;    // a version-3 module that answers the batch commands "unknown command"
+    bool noBatches = false;    // a staging module that answers the batch commands "unknown command"
     bool noBatchReads = false; // the same for GET_PARAMS alone
 };
 
@@ -81,6 +97,7 @@ public:
     // `count` frames at once, as virtual time: the reports they send, in order.
     std::vector<device::protocol::Frame> advanceFrames(int count);
 
+    const RadarModuleIdentity& identity() const { return m_identity; }
     // The module's configuration: what it detects with and keeps through a power cycle.
     const config::DeviceSettings& values() const { return m_values; }
     // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside

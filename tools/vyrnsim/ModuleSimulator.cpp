@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialSpeed.h"
 #include "support/Text.h"
@@ -46,6 +47,7 @@ ModuleSimulator::ModuleSimulator(SimulatorOptions options)
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
                            m_options.noBatchReads},
               m_options.identity, m_options.scene),
+      m_decoder(requestPayloadLimit(m_options.identity)),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
 }
@@ -357,7 +359,7 @@ void ModuleSimulator::receive(SteadyClock::time_point now)
         if (m_master < 0)
             return;
         // The request's last byte reaches the module one wire time after its first.
-        const auto arrived = std::max(now, m_rxFree) + wireTime(encodeFrame(*frame).size());
+        const auto arrived = std::max(now, m_rxFree) + wireTime(kHeaderSize + frame->payload.size() + kCrcSize);
         m_rxFree = arrived;
         handle(*frame, arrived);
     }

@@ -40,7 +40,7 @@ struct SimulatorOptions
     int faultRun = 1;                            // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
     bool ignoreExit = false;                     // leave EXIT_CONFIG unanswered and stay in configuration mode
     int misreadGate = -1;                        // reading gate G's threshold back gives another value; -1 none
-    bool noBatches = false;                      // say version 3 but answer the batch commands "unknown command"
+    bool noBatches = false;                      // say version 3 or 4 but answer the batch commands "unknown command"
     bool noBatchReads = false;                   // the same for GET_PARAMS alone
     bool noise = false;                          // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;                   // deliver bytes as a line at this speed would; 0 at once

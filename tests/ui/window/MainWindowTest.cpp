@@ -556,6 +556,7 @@ TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
 {
     SimulatorOptions lying;
     lying.noBatches = true;
+    lying.identity.protocolVersion = 3;
     openWithModule(lying);
     click(IDC_APPLY);
     ASSERT_EQ(messages.size(), 1u);
