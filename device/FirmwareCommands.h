@@ -35,8 +35,8 @@ enum FirmwareStatus : std::uint16_t {
 inline constexpr std::uint16_t kFirstFirmwareVersion = 4;
 inline constexpr std::uint8_t kSlotConfirmed = 0;
 inline constexpr std::uint8_t kSlotTrial = 1;
-inline constexpr std::size_t kFwDataHead = 4;                      // the offset before the bytes
-inline constexpr std::size_t kFwOffsetAnswer = 6;                  // status, offset
+inline constexpr std::size_t kFwDataHead = 4;                             // the offset before the bytes
+inline constexpr std::size_t kFwOffsetAnswer = 6;                         // status, offset
 inline constexpr std::size_t kFwVerifyAnswer = 2 + firmware::kDigestSize; // status, digest
 // A module's restart after FW_ACTIVATE or RESTART lasts at most this long.
 inline constexpr int kRestartLimitMs = 2000;

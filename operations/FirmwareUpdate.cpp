@@ -22,8 +22,8 @@ namespace {
 // The module's data answers: how long to wait for one, and when to give up.
 constexpr int kAnswerBudgetMs = 2000;
 constexpr int kVerifyTimeoutMs = 5000;
-constexpr int kSilentRounds = 3;   // windows in a row without an answer
-constexpr int kGoBackRounds = 8;   // requests to go back without the module getting further
+constexpr int kSilentRounds = 3;        // windows in a row without an answer
+constexpr int kGoBackRounds = 8;        // requests to go back without the module getting further
 constexpr std::uint64_t kMostSends = 4; // the body sent this many times over at most
 
 std::string hex16(std::uint16_t v)
@@ -191,7 +191,7 @@ bool Updater::send(FirmwareUpdateResult** out)
                                                      answerTimeoutMs(frameBytes * window), &answer)) {
             if (gone() || stopped() || ++silent >= kSilentRounds) {
                 *out = &interrupted(FirmwareStep::Sending, gone() ? "the module went away" : stopped() ? "stopped"
-                                                                                                    : "the module stopped answering");
+                                                                                                       : "the module stopped answering");
                 return false;
             }
             // Send again from what the module last said it expects.
@@ -254,7 +254,7 @@ bool Updater::verify(FirmwareUpdateResult** out)
     }
     const auto a = decodeVerifyAnswer(answer);
     if (!a || a->status != STATUS_OK || a->digest != image.header.bodySha256) {
-        const std::string why = !a                   ? "its answer makes no sense"
+        const std::string why = !a               ? "its answer makes no sense"
                                 : a->status != 0 ? firmwareStatusText(a->status)
                                                  : "the SHA-256 it read differs from the image's";
         if (!a || a->status == 0)
@@ -301,7 +301,7 @@ FirmwareUpdateResult& Updater::revert(const std::string& why)
             if (now->slotState == kSlotConfirmed)
                 return end(FirmwareOutcome::Reverted, FirmwareStep::ReadingBack,
                            why + "; the new firmware was not confirmed and the module runs its old firmware "
-                                 + versionText(now->firmwareVersion) + " again");
+                               + versionText(now->firmwareVersion) + " again");
         }
         std::this_thread::sleep_until(std::min(deadline, asked + o.pollInterval));
     }

@@ -60,16 +60,16 @@ struct FirmwareUpdateResult
 {
     FirmwareOutcome outcome = FirmwareOutcome::Failed;
     FirmwareStep stoppedAt = FirmwareStep::Checking;
-    std::string message;           // what happened, in words, for every front end
+    std::string message;            // what happened, in words, for every front end
     std::uint16_t moduleStatus = 0; // the module's refusal, when it refused
-    std::uint32_t resumedFrom = 0; // what FW_BEGIN said the module held already
-    std::uint32_t heldOffset = 0;  // what the module holds after an interruption
-    std::uint64_t bytesSent = 0;   // body bytes sent, again-sent ones included
+    std::uint32_t resumedFrom = 0;  // what FW_BEGIN said the module held already
+    std::uint32_t heldOffset = 0;   // what the module holds after an interruption
+    std::uint64_t bytesSent = 0;    // body bytes sent, again-sent ones included
     std::uint32_t versionBefore = 0;
     std::uint32_t versionAfter = 0;
-    bool alreadyRunning = false;   // the module ran this version already: nothing was sent
+    bool alreadyRunning = false; // the module ran this version already: nothing was sent
     std::optional<RadarModuleIdentity> identityAfter;
-    RadarDeviceError error;        // the device library's cause, when one stopped it
+    RadarDeviceError error; // the device library's cause, when one stopped it
 };
 
 // Why the image cannot go to this module, in words, before anything is sent; none when it fits.

@@ -20,7 +20,8 @@ enum class Command {
     Export,
     Monitor,
     Calibrate,
-    Station
+    Station,
+    Firmware
 };
 
 struct Options
@@ -44,6 +45,14 @@ struct Options
     std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10
     std::string csvPath;                 // monitor: record every frame here
     bool save = false;                   // calibrate: store the proposed rows
+    // firmware: the action (keygen, pack, info, update) and, for info, the image file
+    std::vector<std::string> words;
+    std::string keyPath;                    // pack: the secret key; info: a public key
+    std::string bodyPath;                   // pack
+    std::string imagePath;                  // update; pack writes --out
+    std::optional<std::uint32_t> fwVersion; // pack
+    std::optional<std::uint32_t> fwCounter; // pack
+    std::uint16_t hardwareId = 0x4D31;      // pack
 };
 
 // A set of commands, one bit each.

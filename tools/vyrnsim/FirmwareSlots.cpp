@@ -57,7 +57,7 @@ std::vector<std::uint8_t> encodeRecord(const BootRecord& r)
     out.push_back(r.trialSlot);
     out.push_back(r.transfer ? 1 : 0);
     putU32(out, r.securityCounter);
-    for (const SlotHeader& s : r.slots)
+    for (const SlotHeader& s : r.images)
         putSlot(out, s);
     putSlot(out, r.incoming);
     const Digest check = sha256Of(out.data(), out.size());
@@ -81,15 +81,15 @@ std::optional<BootRecord> decodeRecord(const std::vector<std::uint8_t>& bytes)
     r.transfer = p[11] != 0;
     r.securityCounter = getU32(p + 12);
     p += 16;
-    for (SlotHeader& s : r.slots)
+    for (SlotHeader& s : r.images)
         p = getSlot(p, s);
     getSlot(p, r.incoming);
     return r;
 }
 
-std::vector<std::uint8_t> factoryBody()
+std::vector<std::uint8_t> factoryBody(std::uint32_t capacity)
 {
-    std::vector<std::uint8_t> body(kFactoryBodySize);
+    std::vector<std::uint8_t> body(std::min(kFactoryBodySize, capacity));
     for (std::size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return body;
@@ -133,17 +133,20 @@ bool FirmwareSlots::start(std::string* error)
     return true;
 }
 
-// A new module: the factory's firmware in slot 0, confirmed, in both copies of the record.
+// A new module: the factory's firmware, confirmed, in both copies of the record.
 void FirmwareSlots::makeFactoryFlash()
 {
-    const std::vector<std::uint8_t> body = factoryBody();
+    const std::vector<std::uint8_t> body = factoryBody(m_options.geometry.slotCapacity);
     const std::uint32_t sector = m_options.geometry.sectorSize;
+    const int slot = m_options.factorySlot & 1;
     for (std::uint32_t at = 0, s = 0; at < body.size(); at += sector, ++s)
-        m_flash.preset(m_flash.sectorUnit(0, s),
+        m_flash.preset(m_flash.sectorUnit(slot, s),
                        std::vector<std::uint8_t>(body.begin() + at, body.begin() + std::min<std::size_t>(body.size(), at + sector)));
     BootRecord r;
-    r.slots[0] = {true, m_options.factoryVersion, 0, static_cast<std::uint32_t>(body.size()),
-                  sha256Of(body.data(), body.size())};
+    r.confirmedSlot = static_cast<std::uint8_t>(slot);
+    r.securityCounter = m_options.factoryCounter;
+    r.images[slot] = {true, m_options.factoryVersion, m_options.factoryCounter, static_cast<std::uint32_t>(body.size()),
+                      sha256Of(body.data(), body.size())};
     m_flash.preset(m_flash.recordUnit(0), encodeRecord(r));
     r.sequence = 0;
     m_flash.preset(m_flash.recordUnit(1), encodeRecord(r));
@@ -208,7 +211,7 @@ void FirmwareSlots::powerUp()
     if (!m_bootable)
         return;
     BootRecord r = m_record;
-    if (r.trial == kTrialPending && slotVerifies(r.trialSlot, r.slots[r.trialSlot])) {
+    if (r.trial == kTrialPending && slotVerifies(r.trialSlot, r.images[r.trialSlot])) {
         r.trial = kTrialStarted;
         if (!writeRecord(r))
             return;
@@ -224,7 +227,7 @@ void FirmwareSlots::powerUp()
     }
     m_running = m_record.confirmedSlot;
     m_slotState = kSlotConfirmed;
-    m_bootable = slotVerifies(m_running, m_record.slots[m_running]);
+    m_bootable = slotVerifies(m_running, m_record.images[m_running]);
 }
 
 bool FirmwareSlots::takeRestart()
@@ -308,7 +311,7 @@ std::vector<std::uint8_t> FirmwareSlots::begin(const std::vector<std::uint8_t>& 
             markers.push_back(m_flash.markerUnit(s));
         r.transfer = true;
         r.incoming = incoming;
-        r.slots[target()].valid = false;
+        r.images[target()].valid = false;
         if (!m_flash.erase(markers) || !writeRecord(r))
             return refuse(STATUS_NO_UPDATE);
         m_next = 0;
@@ -390,7 +393,7 @@ std::uint16_t FirmwareSlots::activate()
     BootRecord r = m_record;
     SlotHeader slot = r.incoming;
     slot.valid = true;
-    r.slots[target()] = slot;
+    r.images[target()] = slot;
     r.transfer = false;
     r.trial = kTrialPending;
     r.trialSlot = static_cast<std::uint8_t>(target());
@@ -408,7 +411,7 @@ std::uint16_t FirmwareSlots::confirm()
     BootRecord r = m_record;
     r.confirmedSlot = m_running;
     r.trial = kNoTrial;
-    r.securityCounter = std::max(r.securityCounter, r.slots[m_running].counter);
+    r.securityCounter = std::max(r.securityCounter, r.images[m_running].counter);
     if (!writeRecord(r))
         return STATUS_NO_UPDATE;
     m_slotState = kSlotConfirmed;

@@ -21,9 +21,11 @@ struct FirmwareOptions
     FlashGeometry geometry;
     FlashTiming timing;
     FlashCut cut;
-    std::string flashPath;                                   // empty: the flash lives in memory
-    std::vector<device::firmware::PublicKey> trusted;        // empty: the test key alone
-    std::uint32_t factoryVersion = 0x00010000;               // the firmware of a new flash
+    std::string flashPath;                                           // empty: the flash lives in memory
+    std::vector<device::firmware::PublicKey> trusted;                // empty: the test key alone
+    std::uint32_t factoryVersion = 0x00010000;                       // the firmware of a new flash,
+    std::uint8_t factorySlot = 0;                                    // the slot it is in
+    std::uint32_t factoryCounter = 0;                                // and the module's security counter
     std::uint16_t hardwareId = device::firmware::kDefaultHardwareId; // the module's identity's
 };
 
@@ -45,7 +47,7 @@ struct BootRecord
     std::uint8_t trial = 0; // 0 none, 1 to start once on trialSlot, 2 started on it
     std::uint8_t trialSlot = 0;
     std::uint32_t securityCounter = 0;
-    std::array<SlotHeader, 2> slots{};
+    std::array<SlotHeader, 2> images{};
     bool transfer = false; // a body is arriving in the inactive slot
     SlotHeader incoming;   // what it is (valid unused)
 };
@@ -72,12 +74,12 @@ public:
 
     std::uint8_t runningSlot() const { return m_running; }
     std::uint8_t slotState() const { return m_slotState; }
-    std::uint32_t runningVersion() const { return m_record.slots[m_running].version; }
+    std::uint32_t runningVersion() const { return m_record.images[m_running].version; }
     std::uint32_t securityCounter() const { return m_record.securityCounter; }
     // False when the boot found no slot whose body verified: a brick, which answers nothing.
     bool bootable() const { return m_bootable; }
     // The body the running slot holds, as the boot read it.
-    const device::firmware::Digest& runningDigest() const { return m_record.slots[m_running].sha256; }
+    const device::firmware::Digest& runningDigest() const { return m_record.images[m_running].sha256; }
 
 private:
     bool loadRecord();

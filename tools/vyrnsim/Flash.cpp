@@ -79,7 +79,8 @@ bool Flash::attach(const std::string& path, bool* created, std::string* error)
         return false;
     }
     m_dataAt = kFileHead + m_state.size();
-    struct stat st{};
+    struct stat st
+    {};
     fstat(m_fd, &st);
     const std::size_t expected = m_dataAt + m_data.size();
     *created = st.st_size == 0;

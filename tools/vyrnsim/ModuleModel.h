@@ -9,6 +9,7 @@
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/RadarDevice.h"
+#include "tools/vyrnsim/FirmwareSlots.h"
 #include "tools/vyrnsim/Scene.h"
 
 #include <array>
@@ -98,6 +99,9 @@ public:
     std::vector<device::protocol::Frame> advanceFrames(int count);
 
     const RadarModuleIdentity& identity() const { return m_identity; }
+    // The slots that serve the firmware update's commands (version 4) and say which firmware
+    // runs; none: the update's commands are unknown and the identity stays as given.
+    void attachFirmware(FirmwareSlots* firmware) { m_firmware = firmware; }
     // The module's configuration: what it detects with and keeps through a power cycle.
     const config::DeviceSettings& values() const { return m_values; }
     // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside
@@ -132,6 +136,7 @@ private:
     std::uint8_t m_reportMode = 0;
     std::uint64_t m_frame = 0;
     config::DetectionState m_detection;
+    FirmwareSlots* m_firmware = nullptr;
 };
 
 } // namespace vyrn::sim
