@@ -328,6 +328,10 @@ std::vector<std::uint8_t> FirmwareSlots::data(const std::vector<std::uint8_t>& p
         return encodeOffsetAnswer(STATUS_BAD_LENGTH, m_next);
     const std::uint32_t offset = getU32(payload.data());
     const std::uint32_t length = m_record.incoming.length;
+    if (m_options.dataFault == DataFault::PastTheEnd)
+        return encodeOffsetAnswer(STATUS_OK, length + m_options.geometry.sectorSize);
+    if (m_options.dataFault == DataFault::BackToZero)
+        return encodeOffsetAnswer(STATUS_OK, 0);
     if (offset != m_next || m_next >= length)
         return encodeOffsetAnswer(STATUS_OK, m_next);
     const std::uint32_t sector = m_options.geometry.sectorSize;

@@ -16,6 +16,13 @@
 
 namespace vyrn::sim {
 
+// A module whose answers to FW_DATA make no sense, for the host's bounds.
+enum class DataFault {
+    None,
+    PastTheEnd, // names an offset beyond the body
+    BackToZero  // takes nothing and asks for the body from its start, again and again
+};
+
 struct FirmwareOptions
 {
     FlashGeometry geometry;
@@ -27,6 +34,7 @@ struct FirmwareOptions
     std::uint8_t factorySlot = 0;                                    // the slot it is in
     std::uint32_t factoryCounter = 0;                                // and the module's security counter
     std::uint16_t hardwareId = device::firmware::kDefaultHardwareId; // the module's identity's
+    DataFault dataFault = DataFault::None;
 };
 
 // What the boot record says of one slot.

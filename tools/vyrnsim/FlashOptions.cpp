@@ -65,10 +65,10 @@ OptionParse parseFlashOption(int argc, char** argv, int* i, SimulatorOptions& op
         fw.timing = {0, 0, 0};
         return OptionParse::Taken;
     }
-    static const char* const kValued[] = {"--flash",         "--trust",       "--fw-version",  "--cut-at-flash",
-                                          "--cut-at-byte",   "--slot-capacity", "--sector-size", "--page-size",
-                                          "--erase-ms",      "--program-ms",  "--restart-ms",  "--max-request",
-                                          "--window",        "--hardware-id"};
+    static const char* const kValued[] = {"--flash", "--trust", "--fw-version", "--cut-at-flash",
+                                          "--cut-at-byte", "--slot-capacity", "--sector-size", "--page-size",
+                                          "--erase-ms", "--program-ms", "--restart-ms", "--max-request",
+                                          "--window", "--hardware-id"};
     bool mine = false;
     for (const char* name : kValued)
         mine = mine || arg == name;
