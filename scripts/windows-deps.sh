@@ -10,6 +10,9 @@
 #                   are not touched)
 #   nlohmann-json/  nlohmann-json's headers in a folder of their own, so /usr/include never
 #                   lands on the mingw include path
+#   libsodium/      libsodium (signatures and digests), static, from Debian's libsodium source
+#                   package the same way; only the library, in its minimal form (it holds
+#                   Ed25519 and SHA-256), so it builds in about a minute on two cores
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,6 +58,27 @@ if [[ ! -f $out/pugixml/lib/cmake/pugixml/pugixml-config.cmake ]]; then
         cmake --build "$work/pugixml-build" >/dev/null
         cmake --install "$work/pugixml-build" >/dev/null
     fi
+fi
+
+if [[ ! -f $out/libsodium/lib/libsodium.a ]]; then
+    echo "== windows deps: libsodium from Debian's source package"
+    rm -rf "$out/libsodium"
+    version=$(dpkg-query -W -f='${Version}' libsodium-dev)
+    mkdir -p "$work/sodium-src"
+    debian_sources_private / "$work/apt" >/dev/null
+    aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+            -o Dir::State::Lists="$work/apt/lists")
+    apt-get "${aptopt[@]}" update -qq
+    (cd "$work/sodium-src" && apt-get "${aptopt[@]}" source --download-only -qq "libsodium=$version")
+    rm -rf "$work/sodium"
+    mkdir -p "$work/sodium"
+    tar -C "$work/sodium" --strip-components=1 -xzf "$work"/sodium-src/libsodium_*.orig.tar.gz
+    # The upstream tarball Debian takes has no configure script: made here, as Debian does.
+    (cd "$work/sodium" && autoreconf -fi >/dev/null 2>&1 &&
+        ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --prefix="$out/libsodium" \
+            --enable-minimal --disable-shared --enable-static --disable-dependency-tracking \
+            --disable-ssp --disable-pie CFLAGS=-O2 >/dev/null &&
+        make -j"$(nproc)" -C src/libsodium >/dev/null && make -C src/libsodium install >/dev/null)
 fi
 
 if [[ ! -f $out/nlohmann-json/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ]]; then
