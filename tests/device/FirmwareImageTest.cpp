@@ -51,7 +51,7 @@ TEST(FirmwareImage, HeaderFieldsSitWhereTheFormatPutsThem)
     ASSERT_EQ(bytes.size(), 128u);
     const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 20);
     EXPECT_EQ(head, (std::vector<std::uint8_t>{'V', 'F', 'W', '1', 0x31, 0x4D, 0, 0, 0x03, 0x02, 0x01, 0x00, 7, 0, 0, 0,
-                                                0x45, 0x23, 0x01, 0x00}));
+                                               0x45, 0x23, 0x01, 0x00}));
     EXPECT_EQ(bytes[20], 0x11);
     EXPECT_EQ(bytes[51], 0x11);
     EXPECT_EQ(bytes[52], 0x22);
