@@ -144,6 +144,10 @@ std::optional<std::uint32_t> wireValue(const ModuleParameter& parameter, int ind
 int wireIndex(const ModuleParameter& parameter, std::uint32_t wire);
 // The value a wire value carries.
 std::int32_t valueFromWire(const ModuleParameter& parameter, std::uint32_t wire);
+// The CRC-32 a module checks before it commits a staged configuration: over every index of
+// every apply row in the table's order, each as id (u16), index (u16), wire value (u32),
+// little-endian. None when a value has no wire form.
+std::optional<std::uint32_t> configurationCrc(const DeviceSettings& settings);
 // The name of one value in a CSV header or a JSON object: "range_index", "threshold_3".
 std::string columnName(const ModuleParameter& parameter, int index);
 

@@ -85,6 +85,7 @@ inline constexpr std::size_t kGetParamPayload = 6;
 inline constexpr std::size_t kSetParamRequest = 6;
 inline constexpr std::size_t kGetParamRequest = 4;
 inline constexpr std::size_t kSetReportModeRequest = 1;
+inline constexpr std::size_t kCommitConfigRequest = 4; // the CRC-32 of the expected configuration
 // Batches: a count byte, then entries of SET_PARAM's or GET_PARAM's request. SET_PARAMS
 // answers status + the index of the first refused entry (kNoEntry when none); GET_PARAMS
 // answers status + count + the values.

@@ -114,15 +114,11 @@ void Updater::abortTransfer()
     Kelto_Interface_RadarDevice_Request(h, CMD_FW_ABORT, {}, kStatusPayload, kAnswerBudgetMs, &answer);
 }
 
+// Sent once: what the module says now (the handle keeps it too).
 std::optional<RadarModuleIdentity> Updater::identify(int timeoutMs)
 {
-    const std::int32_t sequence = Kelto_Interface_RadarDevice_SendRequest(h, CMD_IDENTIFY, {});
-    std::vector<std::uint8_t> answer;
-    if (sequence < 0
-        || !Kelto_Interface_RadarDevice_AwaitAnswer(h, sequence, CMD_IDENTIFY, kIdentifyPayloadV4, timeoutMs, &answer))
-        return std::nullopt;
-    auto identity = decodeIdentifyAnswer(answer);
-    if (!identity || getU16(answer.data()) != STATUS_OK)
+    RadarModuleIdentity identity;
+    if (!Kelto_Interface_RadarDevice_Identify(h, timeoutMs) || !Kelto_Interface_RadarDevice_GetIdentity(h, &identity))
         return std::nullopt;
     return identity;
 }
@@ -288,10 +284,7 @@ std::optional<RadarModuleIdentity> Updater::awaitRestart()
 // The new firmware is not confirmed: a restart in the trial brings the old one back.
 FirmwareUpdateResult& Updater::revert(const std::string& why)
 {
-    const std::int32_t sequence = Kelto_Interface_RadarDevice_SendRequest(h, CMD_RESTART, {});
-    std::vector<std::uint8_t> answer;
-    if (sequence >= 0)
-        Kelto_Interface_RadarDevice_AwaitAnswer(h, sequence, CMD_RESTART, kStatusPayload, kAnswerBudgetMs, &answer);
+    Kelto_Interface_RadarDevice_Restart(h);
     const auto deadline = Clock::now() + o.restartLimit;
     while (Clock::now() < deadline && !gone()) {
         const auto asked = Clock::now();

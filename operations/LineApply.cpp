@@ -80,7 +80,7 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
     ModuleResult result;
     result.port = port;
     const int planned = static_cast<int>(planParameterWrites(job.settings).size());
-    const int total = job.verify ? 2 * planned : planned;
+    int total = job.verify ? 2 * planned : planned;
     int done = 0;
     const auto step = [&] {
         if (progress)
@@ -92,6 +92,9 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
         result.outcome = ModuleOutcome::NotOpened;
         result.error = connection.error();
     } else {
+        // A module that checks the configuration itself is not read back.
+        if (Kelto_Interface_RadarDevice_Commits(connection.handle()))
+            total = planned;
         if (progress)
             progress(port, 0, total);
         result.identity = connection.identity();

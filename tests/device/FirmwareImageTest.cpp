@@ -162,7 +162,7 @@ TEST(SimulatedFlash, AnInterruptedOperationLeavesItsSectorUnreadable)
 TEST(FirmwareSlots, StatusesInTheirOrder)
 {
     FirmwareOptions options;
-    options.timing = {0, 0, 0};
+    options.timing = {0, 0};
     options.factoryCounter = 2;
     FirmwareSlots slots(options);
     std::string error;

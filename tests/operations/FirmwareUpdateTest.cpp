@@ -29,7 +29,8 @@ SimulatorOptions quickModule()
 {
     SimulatorOptions o;
     o.frameMs = 0;
-    o.firmware.timing = {0, 0, 0};
+    o.firmware.timing = {0, 0};
+    o.restartMs = 0;
     return o;
 }
 
@@ -178,6 +179,22 @@ TEST_F(FirmwareUpdateTest, ATrialNotConfirmedRevertsAtTheNextStart)
     EXPECT_EQ(module().firmware().version, 0x00010000u);
 }
 
+// A new firmware whose configuration does not read back as the old one's is not confirmed:
+// the module is restarted and runs its old firmware.
+TEST_F(FirmwareUpdateTest, ANewFirmwareThatFailsTheReadBackIsReverted)
+{
+    SimulatorOptions o = quickModule();
+    o.firmware.trialMisreadGate = 3;
+    start(o);
+    const FirmwareUpdateResult r = update(testImage(8192));
+    EXPECT_EQ(r.outcome, FirmwareOutcome::Reverted) << r.message;
+    EXPECT_NE(r.message.find("another configuration"), std::string::npos) << r.message;
+    EXPECT_EQ(module().requestsReceived(CMD_RESTART), 1);
+    EXPECT_EQ(module().requestsReceived(CMD_FW_CONFIRM), 0);
+    EXPECT_EQ(module().firmware().version, 0x00010000u);
+    EXPECT_EQ(module().firmware().slotState, kSlotConfirmed);
+}
+
 // Answers that make no sense, and a module that does not come back: each ends within its
 // bound with the module on its old firmware.
 TEST_F(FirmwareUpdateTest, AModuleThatMisleadsOrStaysAwayEndsTheUpdate)
@@ -186,18 +203,18 @@ TEST_F(FirmwareUpdateTest, AModuleThatMisleadsOrStaysAwayEndsTheUpdate)
     {
         const char* name;
         DataFault fault;
-        std::int64_t restartUs;
+        int restartMs;
         const char* words;
     } cases[] = {
         {"an offset past the body", DataFault::PastTheEnd, 0, "of a body of"},
         {"back to the start forever", DataFault::BackToZero, 0, "keeps asking"},
-        {"no return after the activation", DataFault::None, 1500000, "did not come back within 200 ms"},
+        {"no return after the activation", DataFault::None, 1500, "did not come back within 200 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimulatorOptions o = quickModule();
         o.firmware.dataFault = c.fault;
-        o.firmware.timing.restartUs = c.restartUs;
+        o.restartMs = c.restartMs;
         start(o);
         FirmwareUpdateOptions options;
         options.restartLimit = std::chrono::milliseconds(200);

@@ -67,7 +67,8 @@ SimulatorOptions moduleOptions(const Sweep& s, const Cut& cut)
 {
     SimulatorOptions o;
     o.frameMs = 0;
-    o.firmware.timing = {0, 0, 0};
+    o.firmware.timing = {0, 0};
+    o.restartMs = 0;
     o.firmware.flashPath = s.flash.string();
     if (cut.atFlash)
         o.firmware.cut.atOperation = cut.at;

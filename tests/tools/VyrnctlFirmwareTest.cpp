@@ -64,7 +64,8 @@ TEST_F(VyrnctlFirmwareTest, KeygenKeepsTheSecretKeyToItsOwnerAndNeverOverwritesI
     const std::string dir = (m_folder / "keys").string();
     const ProcessResult made = vyrnctl({"firmware", "keygen", "--out", dir});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(stat((dir + "/firmware.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(fs::file_size(dir + "/firmware.key"), 64u);

@@ -75,8 +75,11 @@ TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
     EXPECT_EQ(r.err, kUncalibratedNote);
     EXPECT_EQ(countOf(r.out, "write parameter"), kApplyWriteCount);
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes\n"), std::string::npos);
-    EXPECT_EQ(countOf(r.out, "verified parameter"), kApplyWriteCount);
+    // Version 4 checks the values itself and says so; nothing is read back.
+    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes, verified by the module's CRC-32 check\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(countOf(r.out, "verified parameter"), 0u);
     EXPECT_EQ(m_simulator->writes().size(), kApplyWriteCount);
     EXPECT_EQ(m_simulator->lineSpeed(), 256000);
     EXPECT_TRUE(fs::exists(config()));
@@ -95,6 +98,7 @@ TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
     SimulatorOptions silent, refuseThirdGate;
     silent.answerLimit = 0;
     refuseThirdGate.refuseWrite = 5;
+    refuseThirdGate.identity.protocolVersion = 3; // a version-4 module holding that value would take the rest
     const std::vector<Case> cases = {
         {"no such port", {}, "ttyNoSuchPort9", 3, {"no such serial port", "/dev/ttyNoSuchPort9"}},
         {"no answer", silent, "", 6, {"does not answer"}},

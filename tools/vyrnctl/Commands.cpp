@@ -185,7 +185,10 @@ int runApply(const Options& o)
     case ApplyStop::StagingFailed: return interrupted(failDevice(done.error, "staging the writes", note));
     case ApplyStop::LeavingFailed: return interrupted(failDevice(done.error, "leaving configuration mode", note));
     }
-    std::printf("applied: %zu writes%s\n", done.written.size(), contradiction.c_str());
+    // Says how it was verified: read back here, or checked by the module against the CRC-32.
+    const bool byModule = done.verify && done.verify->method == ops::VerifyMethod::ModuleCrc;
+    std::printf("applied: %zu writes%s%s\n", done.written.size(), byModule ? ", verified by the module's CRC-32 check" : "",
+                contradiction.c_str());
     if (!done.configSaved)
         return interrupted(failFile(file->path(), file->writeStatus()));
     return interrupted(EXIT_OK);

@@ -35,6 +35,7 @@ struct FirmwareOptions
     std::uint32_t factoryCounter = 0;                                // and the module's security counter
     std::uint16_t hardwareId = device::firmware::kDefaultHardwareId; // the module's identity's
     DataFault dataFault = DataFault::None;
+    int trialMisreadGate = -1; // a new firmware on trial reads this gate's threshold back wrong
 };
 
 // What the boot record says of one slot.

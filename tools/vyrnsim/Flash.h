@@ -27,9 +27,8 @@ struct FlashGeometry
 // What each operation costs the module, in microseconds.
 struct FlashTiming
 {
-    std::int64_t eraseUs = 25000;    // one sector
-    std::int64_t programUs = 500;    // one page
-    std::int64_t restartUs = 500000; // from the answer to FW_ACTIVATE or RESTART to serving again
+    std::int64_t eraseUs = 25000; // one sector
+    std::int64_t programUs = 500; // one page
 };
 
 // Where power is lost: inside the N-th flash operation (from 1); 0 never.

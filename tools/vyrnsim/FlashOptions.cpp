@@ -20,13 +20,12 @@ const char kFlashUsage[] =
     "  --fw-version V       the firmware of a new flash (default 0x00010000)\n"
     "  --cut-at-flash N     lose power inside the N-th flash operation (from 1) and exit\n"
     "  --cut-at-byte N      lose power after the N-th byte received (from 1) and exit\n"
-    "  --no-flash-delays    erase, program and restart take no time\n"
+    "  --no-flash-delays    erase, program and restart (--restart-ms) take no time\n"
     "  --slot-capacity B    bytes of a slot (default 262144)\n"
     "  --sector-size B      bytes of a sector, the erase unit (default 4096)\n"
     "  --page-size B        bytes of a page, the program unit (default 256)\n"
     "  --erase-ms MS        erase of a sector (default 25)\n"
     "  --program-ms MS      program of a page (default 0.5)\n"
-    "  --restart-ms MS      restart after FW_ACTIVATE (default 500)\n"
     "  --max-request B      longest request payload taken, 128 to 1024 (default 1024)\n"
     "  --window N           firmware data requests unanswered at once, 1 to 16 (default 8)\n"
     "  --hardware-id ID     the board (default 0x4D31)\n";
@@ -62,12 +61,13 @@ OptionParse parseFlashOption(int argc, char** argv, int* i, SimulatorOptions& op
     const std::string arg = argv[*i];
     FirmwareOptions& fw = options.firmware;
     if (arg == "--no-flash-delays") {
-        fw.timing = {0, 0, 0};
+        fw.timing = {0, 0};
+        options.restartMs = 0;
         return OptionParse::Taken;
     }
     static const char* const kValued[] = {"--flash", "--trust", "--fw-version", "--cut-at-flash",
                                           "--cut-at-byte", "--slot-capacity", "--sector-size", "--page-size",
-                                          "--erase-ms", "--program-ms", "--restart-ms", "--max-request",
+                                          "--erase-ms", "--program-ms", "--max-request",
                                           "--window", "--hardware-id"};
     bool mine = false;
     for (const char* name : kValued)
@@ -115,8 +115,6 @@ OptionParse parseFlashOption(int argc, char** argv, int* i, SimulatorOptions& op
         ok = milliseconds(value, &fw.timing.eraseUs);
     else if (arg == "--program-ms")
         ok = milliseconds(value, &fw.timing.programUs);
-    else if (arg == "--restart-ms")
-        ok = milliseconds(value, &fw.timing.restartUs) && fw.timing.restartUs <= 2000000;
     else if (arg == "--max-request" && (ok = number(value, 1024, &n) && n >= 128))
         options.identity.maxRequestPayload = static_cast<std::uint16_t>(n);
     else if (arg == "--window" && (ok = number(value, 16, &n) && n >= 1))

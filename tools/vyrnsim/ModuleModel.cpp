@@ -9,6 +9,7 @@
 #include "device/Report.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vyrn::sim {
 
@@ -126,6 +127,33 @@ std::vector<std::uint8_t> ModuleModel::getParams(const std::vector<std::uint8_t>
     return encodeGetParamsAnswer(answer);
 }
 
+// Takes the staged copy only when it is the configuration the host expects; either way
+// configuration mode ends. A request of the wrong length changes nothing.
+std::uint16_t ModuleModel::commitConfig(const std::vector<std::uint8_t>& payload)
+{
+    if (m_identity.protocolVersion < kFirstCommitVersion)
+        return STATUS_UNKNOWN_COMMAND;
+    if (!m_inConfig)
+        return STATUS_NOT_IN_CONFIG;
+    if (payload.size() != kCommitConfigRequest)
+        return STATUS_BAD_LENGTH;
+    // Computed over the values as the module reads them: a misread cell shows here too.
+    DeviceSettings read = *m_staged;
+    if (m_faults.misreadGate >= 0 && m_faults.misreadGate < kGateCount)
+        read.threshold[static_cast<std::size_t>(m_faults.misreadGate)] ^= 1;
+    const bool expected = config::configurationCrc(read) == getU32(payload.data());
+    if (expected)
+        m_values = *m_staged;
+    m_staged.reset();
+    m_inConfig = false;
+    return expected ? STATUS_OK : STATUS_CONFIG_DIFFERS;
+}
+
+bool ModuleModel::takeRestart()
+{
+    return std::exchange(m_restartAsked, false);
+}
+
 std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<AcceptedWrite>* accepted)
 {
     std::vector<AcceptedWrite> writes;
@@ -201,6 +229,21 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             m_staged.reset();
         m_inConfig = request.command == CMD_ENTER_CONFIG;
         putU16(out, STATUS_OK);
+        break;
+    case CMD_COMMIT_CONFIG:
+        if (m_faults.ignoreExit && m_inConfig)
+            return std::nullopt;
+        putU16(out, commitConfig(request.payload));
+        break;
+    case CMD_RESTART:
+        if (m_identity.protocolVersion < kFirstCommitVersion)
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+        else if (!request.payload.empty())
+            putU16(out, STATUS_BAD_LENGTH);
+        else {
+            putU16(out, STATUS_OK);
+            m_restartAsked = true;
+        }
         break;
     case CMD_SET_PARAM:
         putU16(out, setParam(request.payload, accepted));

@@ -58,7 +58,7 @@ inline RadarModuleIdentity simulatedIdentity(std::uint16_t protocolVersion = dev
 struct ModuleFaults
 {
     int refuseWrite = 0;       // the n-th SET_PARAM (from 1) is answered "value out of range"; 0 none
-    bool ignoreExit = false;   // EXIT_CONFIG gets no answer and the module stays in configuration mode
+    bool ignoreExit = false;   // EXIT_CONFIG and COMMIT_CONFIG get no answer; the module stays in configuration mode
     int misreadGate = -1;      // GET_PARAM of this gate's threshold answers another value; -1 none
     bool noBatches = false;    // a staging module that answers the batch commands "unknown command"
     bool noBatchReads = false; // the same for GET_PARAMS alone
@@ -87,6 +87,10 @@ public:
     std::optional<device::protocol::Frame> answer(const device::protocol::Frame& request,
                                                   std::optional<AcceptedWrite>* accepted);
 
+    // Whether the last answer was RESTART's: the module then restarts as after power-up
+    // (its owner keeps it silent for the restart time). Asking clears it.
+    bool takeRestart();
+
     // Power lost and back: out of configuration mode, a staged copy discarded, report mode 0,
     // no presence; the configuration stays the last one complete (version 3) or as far as
     // the writes went (versions 1 and 2).
@@ -102,6 +106,8 @@ public:
     // The slots that serve the firmware update's commands (version 4) and say which firmware
     // runs; none: the update's commands are unknown and the identity stays as given.
     void attachFirmware(FirmwareSlots* firmware) { m_firmware = firmware; }
+    // A firmware that reads a gate's threshold back wrong from now on; -1 none.
+    void setMisreadGate(int gate) { m_faults.misreadGate = gate; }
     // The module's configuration: what it detects with and keeps through a power cycle.
     const config::DeviceSettings& values() const { return m_values; }
     // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside
@@ -125,6 +131,7 @@ private:
     std::uint16_t readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const;
     std::uint16_t getParam(const std::vector<std::uint8_t>& payload, std::uint32_t* value) const;
     std::vector<std::uint8_t> getParams(const std::vector<std::uint8_t>& payload) const;
+    std::uint16_t commitConfig(const std::vector<std::uint8_t>& payload);
 
     config::DeviceSettings m_values = powerUpValues();
     std::optional<config::DeviceSettings> m_staged;
@@ -134,6 +141,7 @@ private:
     RadarModuleIdentity m_identity;
     Scene m_scene;
     std::uint8_t m_reportMode = 0;
+    bool m_restartAsked = false;
     std::uint64_t m_frame = 0;
     config::DetectionState m_detection;
     FirmwareSlots* m_firmware = nullptr;

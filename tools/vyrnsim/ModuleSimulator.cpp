@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include "device/FirmwareCommands.h"
 #include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialSpeed.h"
@@ -197,6 +198,7 @@ void ModuleSimulator::losePower(SteadyClock::time_point now)
     std::lock_guard lock(m_mutex);
     m_model.powerCycle();
     m_firmware.powerUp();
+    m_model.setMisreadGate(m_options.misreadGate);
     ++m_powerCycles;
     m_vanishedChanged.notify_all();
 }
@@ -432,7 +434,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
             if (answer)
                 answerNumber = ++m_answers;
             busy = m_firmware.takeBusy();
-            restart = m_firmware.takeRestart();
+            restart = m_firmware.takeRestart() | m_model.takeRestart();
         }
     }
     m_received.notify_all();
@@ -449,15 +451,18 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     const auto hit = [&](int first) {
         return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
     };
-    if (!answer || hit(m_options.dropAnswer))
-        return;
-    std::vector<std::uint8_t> bytes = encodeFrame(*answer);
-    if (hit(m_options.badCrcAnswer))
-        bytes.back() ^= 0xFF;
     // One request at a time: the flash's work comes before the answer, and before the next.
     const auto start = std::max(arrived, m_busyUntil);
     m_busyUntil = start + busy;
     auto ready = m_busyUntil + std::chrono::milliseconds(m_options.answerDelayMs);
+    if (!answer || hit(m_options.dropAnswer)) {
+        if (restart)
+            restartAfter(ready); // the answer lost on the way, the restart all the same
+        return;
+    }
+    std::vector<std::uint8_t> bytes = encodeFrame(*answer);
+    if (hit(m_options.badCrcAnswer))
+        bytes.back() ^= 0xFF;
     if (request.command == CMD_SET_PARAM || request.command == CMD_SET_PARAMS) {
         ++m_setParams;
         if (m_options.slowWrite == 0 || m_options.slowWrite == m_setParams)
@@ -479,13 +484,16 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
 // which slot runs.
 void ModuleSimulator::restartAfter(SteadyClock::time_point answered)
 {
-    m_silentUntil = answered + wireTime(kMaxFrameSize) + std::chrono::microseconds(m_options.firmware.timing.restartUs);
+    m_silentUntil = answered + wireTime(kHeaderSize + kStatusPayload + kCrcSize)
+                    + std::chrono::milliseconds(m_options.restartMs);
     m_busyUntil = m_silentUntil;
     m_decoder.clear();
     {
         std::lock_guard lock(m_mutex);
         m_model.powerCycle();
         m_firmware.powerUp();
+        m_model.setMisreadGate(m_firmware.slotState() == device::protocol::kSlotTrial ? m_options.firmware.trialMisreadGate
+                                                                                      : m_options.misreadGate);
     }
     m_nextFrame = m_silentUntil + std::chrono::milliseconds(m_options.frameMs);
     if (m_firmware.powerLost())

@@ -40,7 +40,7 @@ struct SimulatorOptions
     int badCrcAnswer = 0;                        // send the n-th answer (from 1) with a broken CRC; 0 none
     int dropAnswer = 0;                          // never send the n-th answer (from 1); 0 none
     int faultRun = 1;                            // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
-    bool ignoreExit = false;                     // leave EXIT_CONFIG unanswered and stay in configuration mode
+    bool ignoreExit = false;                     // leave EXIT_CONFIG and COMMIT_CONFIG unanswered, stay in configuration mode
     int misreadGate = -1;                        // reading gate G's threshold back gives another value; -1 none
     bool noBatches = false;                      // say version 3 or 4 but answer the batch commands "unknown command"
     bool noBatchReads = false;                   // the same for GET_PARAMS alone
@@ -56,6 +56,7 @@ struct SimulatorOptions
     RadarModuleIdentity identity = simulatedIdentity();
     Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
+    int restartMs = 500;          // after RESTART's answer the module hears and sends nothing this long
     // The flash, its slots and its times; the slot capacity, sector size and hardware id are
     // the identity's.
     FirmwareOptions firmware;

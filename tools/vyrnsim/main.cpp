@@ -50,8 +50,10 @@ const char kUsage[] =
     "  --bad-crc N        send the N-th answer (from 1) with a broken CRC, once\n"
     "  --corrupt-answer N the same as --bad-crc N\n"
     "  --drop-answer N    never send the N-th answer (from 1), once\n"
-    "  --ignore-exit      leave EXIT_CONFIG unanswered and stay in configuration mode\n"
-    "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value\n"
+    "  --ignore-exit      leave EXIT_CONFIG and COMMIT_CONFIG unanswered and stay in\n"
+    "                     configuration mode\n"
+    "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value, and\n"
+    "                     so does the CRC-32 a version-4 module checks before it commits\n"
     "  --no-batches       say version 3 or 4 but answer SET_PARAMS and GET_PARAMS \"unknown\n"
     "                     command\" (the writes are still staged until EXIT_CONFIG)\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
@@ -71,6 +73,8 @@ const char kUsage[] =
     "                     says its board and flash, and takes requests of up to 1024 bytes)\n"
     "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
     "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
+    "  --restart-ms MS    after answering RESTART, hear and send nothing for MS milliseconds\n"
+    "                     (default 500), then serve as after power-up\n"
     "  --scene FILE       what the module senses, one target a line (default: a person\n"
     "                     walks in to 2 m, stands, sits, walks out; again every 40 s)\n"
     "  --target TEXT      add a target (the scene is then the targets given):\n"
@@ -201,6 +205,8 @@ int main(int argc, char** argv)
             options.identity.serialNumber = static_cast<std::uint32_t>(v);
         } else if (arg == "--frame-ms")
             ok = parseCount(value, &options.frameMs);
+        else if (arg == "--restart-ms")
+            ok = parseCount(value, &options.restartMs) && options.restartMs <= 60000;
         else if (arg == "--seed")
             ok = parseCount(value, &seed);
         else if (arg == "--loop") {
