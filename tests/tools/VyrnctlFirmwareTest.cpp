@@ -4,6 +4,7 @@
 // and the resume after it.
 #include "Process.h"
 #include "device/FirmwareImage.h"
+#include "../common/ExpectedFiles.h"
 #include "../common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -154,4 +156,44 @@ TEST_F(VyrnctlFirmwareTest, APowerCutIsInterruptedAndTheUpdateAgainResumes)
     EXPECT_EQ(again.value("firmware_before", ""), "0x00010000");
     EXPECT_GT(again.value("resumed_from", 0), 0);
     EXPECT_EQ(again.value("resumed_from", 0) % 4096, 0);
+}
+
+// The station given an image updates each module whose firmware differs before configuring
+// it; one it cannot update is a FAIL and is not configured. Each record holds the firmware
+// before and after and the update's outcome.
+TEST_F(VyrnctlFirmwareTest, StationUpdatesEachModuleBeforeConfiguringIt)
+{
+    const std::string newImage = image(9000);
+    const std::string settings = (m_folder / "Setting.xml").string();
+    std::ofstream(settings) << kDefaultSettingXml;
+    const std::string log = (m_folder / "station.jsonl").string();
+    const std::string writes = (m_folder / "writes.jsonl").string();
+    RunningProcess good = startProcess({VYRNSIM_PATH, "--frame-ms", "0", "--no-flash-delays"});
+    RunningProcess otherBoard = startProcess(
+        {VYRNSIM_PATH, "--frame-ms", "0", "--no-flash-delays", "--hardware-id", "0x1111", "--log", writes});
+    const std::string goodPort = readLine(good), otherPort = readLine(otherBoard);
+    RunningProcess station = startProcess({VYRNCTL_PATH, "station", "--settings", settings, "--log", log, "--port",
+                                           goodPort, "--port", otherPort, "--firmware", newImage});
+    const std::string first = readLine(station), second = readLine(station);
+    EXPECT_EQ(stopProcess(station, SIGINT), 0);
+    stopProcess(good, SIGTERM);
+    stopProcess(otherBoard, SIGTERM);
+    std::map<std::string, nlohmann::json> byPort;
+    for (const std::string& line : lines(fileText(log))) {
+        const nlohmann::json r = nlohmann::json::parse(line);
+        byPort[r["port"]] = r;
+    }
+    ASSERT_EQ(byPort.size(), 2u) << first << "\n"
+                                 << second;
+    const nlohmann::json& updated = byPort[goodPort];
+    EXPECT_EQ(updated["result"], "PASS") << updated.dump();
+    EXPECT_EQ(updated["firmware_before"], "0x00010000");
+    EXPECT_EQ(updated["firmware_after"], "0x00020000");
+    EXPECT_EQ(updated["firmware_update"], "updated");
+    const nlohmann::json& refused = byPort[otherPort];
+    EXPECT_EQ(refused["result"], "FAIL");
+    EXPECT_EQ(refused["firmware_update"], "refused");
+    EXPECT_EQ(refused["firmware_after"], "0x00010000");
+    EXPECT_EQ(refused["exit_status"], 15);
+    EXPECT_EQ(fileText(writes), ""); // not configured
 }

@@ -266,6 +266,15 @@ int runUpdate(const Options& o)
 
 } // namespace
 
+int loadFirmwareImage(const std::string& path, std::shared_ptr<const ImageFile>& image)
+{
+    std::optional<ImageFile> loaded;
+    if (const int status = loadImage(path, std::nullopt, loaded); status != ops::EXIT_OK)
+        return status;
+    image = std::make_shared<const ImageFile>(std::move(*loaded));
+    return ops::EXIT_OK;
+}
+
 int runFirmware(const Options& o)
 {
     const std::string& action = o.words.front();

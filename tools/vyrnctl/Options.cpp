@@ -158,6 +158,10 @@ constexpr std::array kOptions = {
                "firmware pack: the image's security counter (a module refuses\n"
                "images below the counter of the firmware it confirmed)"},
     OptionSpec{"--hardware", "ID", kFirmware, setHardware, "firmware pack: the board (default 0x4D31)"},
+    OptionSpec{"--firmware", "IMAGE", kStation, setText<&Options::firmwarePath>,
+               "station: update every module whose firmware differs to this image\n"
+               "before configuring it (a module not updated is not configured)",
+               ValueHint::File, "vfw"},
     OptionSpec{"--log", "FILE", kStation, setText<&Options::logPath>,
                "station: append one JSON line per module, synced to the disk\n"
                "before its PASS or FAIL line is shown; one station per log",
@@ -192,7 +196,8 @@ constexpr std::array kCommands = {
                 "        [--verify] [--json]               configure several modules at once\n"},
     CommandSpec{"station", Command::Station,
                 "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
-                "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
+                "          [--operator NAME] [--batch ID] [--firmware IMAGE.vfw]\n"
+                "                                          configure each module that is plugged in,\n"
                 "                                          until interrupted\n"},
     CommandSpec{"read", Command::Read, "  read --port NAME [--baud N]             show the values the module holds\n"},
     CommandSpec{"export", Command::Export, "  export [--config FILE] [--out FILE]     write Setting.xml\n"},

@@ -53,6 +53,7 @@ struct Options
     std::optional<std::uint32_t> fwVersion; // pack
     std::optional<std::uint32_t> fwCounter; // pack
     std::uint16_t hardwareId = 0x4D31;      // pack
+    std::string firmwarePath;               // station: update each module to this image first
 };
 
 // A set of commands, one bit each.

@@ -107,6 +107,8 @@ QString causeAlone(const StationTile& tile, int speed)
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
     case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
     case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");
+    case FailCause::FirmwareNotUpdated:
+        return tr("The firmware was not updated; the module runs its old firmware and was not configured.");
     }
     return {};
 }
