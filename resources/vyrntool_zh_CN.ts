@@ -855,6 +855,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>回读未完成。</translation>
     </message>
     <message>
+        <source>The firmware was not updated; the module runs its old firmware and was not configured.</source>
+        <translation>固件未更新；模块仍运行旧固件，未进行配置。</translation>
+    </message>
+    <message>
         <source>The result could not be written to the log.</source>
         <translation>结果无法写入日志。</translation>
     </message>
