@@ -74,7 +74,7 @@ private:
     {
         r.heldOffset = next;
         return end(FirmwareOutcome::Interrupted, step,
-                   why + ": the module holds " + std::to_string(next) + " of " + std::to_string(length)
+                   why + ": the module had taken " + std::to_string(next) + " of " + std::to_string(length)
                        + " bytes of the body and runs its old firmware; update again to resume");
     }
     void progress(FirmwareStep step)

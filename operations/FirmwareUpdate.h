@@ -22,7 +22,7 @@ namespace vyrn::ops {
 enum class FirmwareOutcome {
     Updated,     // the module runs the new firmware, confirmed
     Refused,     // the image does not fit the module, or the module refused it: nothing changed
-    Interrupted, // the transfer stopped; the module runs its old firmware and holds `heldOffset` bytes
+    Interrupted, // the transfer stopped; the module runs its old firmware, having taken `heldOffset` bytes
     Reverted,    // the new firmware started but was not confirmed: the module runs its old one
     Failed,      // anything else (no module, an answer that makes no sense, no return after the restart)
 };

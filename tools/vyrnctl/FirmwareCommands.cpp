@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -237,15 +238,25 @@ int runUpdate(const Options& o)
     options.lineSpeed = speed;
     options.stop = finishFirst.stopNow();
     ops::FirmwareStep shown = ops::FirmwareStep::Done;
-    std::uint32_t shownOffset = 0;
+    std::uint32_t shownOffset = 0, sendingFrom = 0;
+    std::chrono::steady_clock::time_point sendingSince;
     options.progress = [&](const ops::FirmwareProgress& p) {
-        // A line per step, and one per tenth of the body on the way.
+        // A line per step, and one per tenth of the body on the way, with the rate and the time left.
         const bool tenth = p.length && p.offset * 10 / p.length != shownOffset * 10 / p.length;
         if (o.json || (p.step == shown && !tenth))
             return;
-        if (p.step == ops::FirmwareStep::Sending)
-            std::fprintf(stderr, "%s: %u of %u bytes\n", stepWord(p.step), p.offset, p.length);
-        else
+        const auto now = std::chrono::steady_clock::now();
+        if (p.step == ops::FirmwareStep::Sending && shown != p.step) {
+            sendingSince = now;
+            sendingFrom = p.offset;
+            std::fprintf(stderr, "sending from byte %u of %u%s\n", p.offset, p.length,
+                         p.offset ? " (the module holds the bytes before it)" : "");
+        } else if (p.step == ops::FirmwareStep::Sending) {
+            const double seconds = std::chrono::duration<double>(now - sendingSince).count();
+            const double rate = seconds > 0 ? (p.offset - sendingFrom) / seconds : 0;
+            std::fprintf(stderr, "sending: %u of %u bytes, %.1f KiB/s, %.0f s left\n", p.offset, p.length,
+                         rate / 1024, rate > 0 ? (p.length - p.offset) / rate : 0.0);
+        } else
             std::fprintf(stderr, "%s\n", stepWord(p.step));
         shown = p.step;
         shownOffset = p.offset;
