@@ -193,14 +193,19 @@ void ModuleSimulator::losePower(SteadyClock::time_point now)
     m_pending.clear();
     m_usb.clear();
     m_decoder.clear();
-    m_rxFree = m_txFree = now;
+    m_rxFree = m_txFree = m_busyUntil = m_silentUntil = now;
     m_nextFrame = now + std::chrono::milliseconds(m_options.frameMs);
-    std::lock_guard lock(m_mutex);
-    m_model.powerCycle();
-    m_firmware.powerUp();
-    m_model.setMisreadGate(m_options.misreadGate);
-    ++m_powerCycles;
-    m_vanishedChanged.notify_all();
+    {
+        std::lock_guard lock(m_mutex);
+        m_model.powerCycle();
+        m_firmware.powerUp();
+        m_model.setMisreadGate(m_options.misreadGate);
+        ++m_powerCycles;
+        m_vanishedChanged.notify_all();
+    }
+    // A cut inside the boot's own flash operation.
+    if (m_firmware.powerLost())
+        cutPower("power cut inside flash operation " + std::to_string(m_firmware.flashOperations()));
 }
 
 std::optional<DeviceSettings> ModuleSimulator::stagedValues() const
