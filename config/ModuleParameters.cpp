@@ -3,6 +3,7 @@
 
 #include "support/Crc32.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vyrn::config {
@@ -28,6 +29,13 @@ const ModuleParameter* parameterById(std::uint16_t id)
         if (p.id == id)
             return &p;
     return nullptr;
+}
+
+bool takesValue(const ModuleParameter& parameter, std::int32_t value)
+{
+    if (value < parameter.min || value > parameter.max)
+        return false;
+    return parameter.only.empty() || std::find(parameter.only.begin(), parameter.only.end(), value) != parameter.only.end();
 }
 
 DeviceSettings defaultDeviceSettings()

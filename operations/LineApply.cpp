@@ -2,6 +2,7 @@
 #include "operations/LineApply.h"
 
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleLine.h"
 
 #include <chrono>
 #include <functional>
@@ -88,7 +89,7 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
     };
 
     ModuleConnection connection;
-    if (!connection.open(port, job.baud)) {
+    if (!openAtSpeed(connection, port, job.baud)) {
         result.outcome = ModuleOutcome::NotOpened;
         result.error = connection.error();
     } else {
@@ -154,7 +155,7 @@ std::vector<ModuleResult> configureModules(const std::vector<std::string>& ports
 bool moduleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
 {
     ModuleConnection connection;
-    const bool answered = connection.open(port, baud);
+    const bool answered = openAtSpeed(connection, port, baud);
     if (!answered && error)
         *error = connection.error();
     if (answered && said)

@@ -69,6 +69,14 @@
         <translation>无人上报时间(秒):</translation>
     </message>
     <message>
+        <source>Line speed(bit/s)</source>
+        <translation>串口速率(bit/s):</translation>
+    </message>
+    <message>
+        <source>The speed the module&apos;s serial line runs at; changed on its own, never by Apply.</source>
+        <translation>模块串口的通信速率；需单独修改，“应用”不会改变它。</translation>
+    </message>
+    <message>
         <source>Sensibility Level</source>
         <translation>灵敏度级别:</translation>
     </message>
@@ -147,6 +155,10 @@
     <message>
         <source>Verified: the module reads back every value written.</source>
         <translation>已校验：模块读回的每个数值都与写入的一致。</translation>
+    </message>
+    <message>
+        <source>Verified: the module checked the CRC-32 of every value written before taking them.</source>
+        <translation>已校验：模块在采用前核对了所写全部数值的 CRC-32。</translation>
     </message>
     <message>
         <source>Gate %1 (%2–%3 m) reads back threshold %4, not %5 as written.</source>
@@ -321,6 +333,10 @@ then log out and in again: the membership counts from a new login</source>
     <message>
         <source>The module refused the request (status %1)</source>
         <translation>模块拒绝了请求(状态 %1)</translation>
+    </message>
+    <message>
+        <source>The module&apos;s staged configuration differed: it took nothing</source>
+        <translation>模块暂存的配置与发送的不一致：未采用任何数值</translation>
     </message>
     <message>
         <source>Not connected to the module</source>

@@ -262,3 +262,27 @@ TEST_F(VyrnctlTest, AValueOutOfRangeIsNamedAndTheDefaultApplied)
     EXPECT_EQ(r.err, "vyrnctl: " + config() + ": DetectMaxRange=\"100\" is outside 0.75 to 24.00; the default 2.25 is in use\n");
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
 }
+
+// A version-4 module's line speed and restart, as a user runs them: each says what it did.
+TEST_F(VyrnctlTest, LineSpeedRestartAndBaudAutoSayWhatTheyDid)
+{
+    SimulatorOptions quiet;
+    quiet.frameMs = 0;
+    quiet.restartMs = 100;
+    startSimulator(quiet);
+    const std::string port = m_simulator->devicePath();
+    ProcessResult r = vyrnctl({"line-speed", "--port", port});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "line speed: 256000 bit/s\n");
+    r = vyrnctl({"line-speed", "--port", port, "--set", "57600"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "line speed: 57600 bit/s (was 256000; the module answers at the new speed)\n");
+    EXPECT_EQ(vyrnctl({"read", "--port", port}).exitCode, 6); // at 256000 nobody answers now
+    r = vyrnctl({"restart", "--port", port, "--baud", "auto"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "vyrnctl: the module answers at 57600 bit/s\n");
+    EXPECT_EQ(r.out.rfind("restarted: the module answers again after ", 0), 0u) << r.out;
+    r = vyrnctl({"line-speed", "--port", port, "--set", "100000"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("not one of the module's line speeds"), std::string::npos) << r.err;
+}

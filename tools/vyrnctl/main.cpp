@@ -24,7 +24,9 @@ using vyrn::ctl::runFirmware;
 using vyrn::ctl::runLineApply;
 using vyrn::ctl::runMonitor;
 using vyrn::ctl::runPorts;
+using vyrn::ctl::runLineSpeed;
 using vyrn::ctl::runRead;
+using vyrn::ctl::runRestart;
 using vyrn::ctl::runStation;
 using vyrn::ctl::usageText;
 using vyrn::ops::EXIT_FAILURE_OTHER;
@@ -63,6 +65,8 @@ int run(int argc, char** argv)
     case Command::Monitor: return runMonitor(*options);
     case Command::Calibrate: return runCalibrate(*options);
     case Command::Firmware: return runFirmware(*options);
+    case Command::Restart: return runRestart(*options);
+    case Command::LineSpeed: return runLineSpeed(*options);
     }
     return EXIT_FAILURE_OTHER;
 }

@@ -28,18 +28,25 @@ DeviceSettings powerUpValues()
     return config::defaultDeviceSettings();
 }
 
+// The row of a parameter this module's version knows: the line speed came with version 4.
+const ModuleParameter* ModuleModel::known(std::uint16_t id) const
+{
+    if (id == PARAM_LINE_SPEED && m_identity.protocolVersion < kFirstCommitVersion)
+        return nullptr;
+    return parameterById(id);
+}
+
 // Whether the module takes `value` for `id`, by the limits of its row; counts the write for
 // the refuse-write fault.
 std::uint16_t ModuleModel::checkWrite(std::uint16_t id, std::uint32_t value)
 {
     ++m_setParamCount;
-    const ModuleParameter* p = parameterById(id);
+    const ModuleParameter* p = known(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
-    const std::int32_t taken = valueFromWire(*p, value);
-    if (wireIndex(*p, value) >= p->indexCount || taken < p->min || taken > p->max)
+    if (wireIndex(*p, value) >= p->indexCount || !config::takesValue(*p, valueFromWire(*p, value)))
         return STATUS_OUT_OF_RANGE;
     return STATUS_OK;
 }
@@ -88,7 +95,7 @@ std::vector<std::uint8_t> ModuleModel::setParams(const std::vector<std::uint8_t>
 std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const
 {
     const DeviceSettings& values = m_staged ? *m_staged : m_values;
-    const ModuleParameter* p = parameterById(id);
+    const ModuleParameter* p = known(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (index >= p->indexCount)

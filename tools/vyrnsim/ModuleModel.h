@@ -108,6 +108,8 @@ public:
     void attachFirmware(FirmwareSlots* firmware) { m_firmware = firmware; }
     // A firmware that reads a gate's threshold back wrong from now on; -1 none.
     void setMisreadGate(int gate) { m_faults.misreadGate = gate; }
+    // The line speed it powers up with (parameter 5), as if set before.
+    void holdLineSpeed(std::int32_t bitsPerSecond) { m_values.LINE_SPEED = bitsPerSecond; }
     // The module's configuration: what it detects with and keeps through a power cycle.
     const config::DeviceSettings& values() const { return m_values; }
     // The copy a version-3 module's writes go to until EXIT_CONFIG; none outside
@@ -123,6 +125,7 @@ private:
     bool staging() const { return m_identity.protocolVersion >= device::protocol::kFirstBatchVersion; }
     bool batches() const { return staging() && !m_faults.noBatches; }
     config::DeviceSettings& written() { return m_staged ? *m_staged : m_values; }
+    const config::ModuleParameter* known(std::uint16_t id) const;
     std::uint16_t checkWrite(std::uint16_t id, std::uint32_t value);
     static void take(config::DeviceSettings& values, std::uint16_t id, std::uint32_t value);
     std::uint16_t setParam(const std::vector<std::uint8_t>& payload, std::vector<AcceptedWrite>* accepted);

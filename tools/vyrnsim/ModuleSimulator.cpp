@@ -65,10 +65,13 @@ ModuleSimulator::ModuleSimulator(SimulatorOptions options)
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
                            m_options.noBatchReads},
               m_options.identity, m_options.scene),
+      m_speedModelled(m_options.lineSpeed > 0),
       m_decoder(requestPayloadLimit(m_options.identity)),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
     m_model.attachFirmware(&m_firmware);
+    if (m_options.lineSpeed > 0)
+        m_model.holdLineSpeed(m_options.lineSpeed);
 }
 
 ModuleSimulator::~ModuleSimulator()
@@ -371,7 +374,7 @@ void ModuleSimulator::measureDue(SteadyClock::time_point now)
             std::lock_guard lock(m_mutex);
             report = m_model.advanceFrame();
         }
-        if (report)
+        if (report && heardAt(m_model.values().LINE_SPEED))
             queue(encodeFrame(*report), m_nextFrame);
         m_nextFrame += period;
         // A thread held up for long does not send a burst of stale frames afterwards.
@@ -385,6 +388,9 @@ void ModuleSimulator::receive(SteadyClock::time_point now)
     std::uint8_t buffer[4096];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
+        return;
+    // At another speed than the module's its receiver sees only framing errors.
+    if (!heardAt(m_model.values().LINE_SPEED))
         return;
     std::size_t taken = static_cast<std::size_t>(n);
     const std::uint64_t cut = m_options.cutAtByte;
@@ -418,6 +424,8 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     int answerNumber = 0;
     bool restart = false;
     std::chrono::microseconds busy{};
+    // The answer goes out at the speed the request came at, whatever the request changed.
+    const int answerSpeed = m_model.values().LINE_SPEED;
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
@@ -440,6 +448,8 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
                 answerNumber = ++m_answers;
             busy = m_firmware.takeBusy();
             restart = m_firmware.takeRestart() | m_model.takeRestart();
+            if (m_model.values().LINE_SPEED != answerSpeed)
+                m_speedModelled = true;
         }
     }
     m_received.notify_all();
@@ -460,7 +470,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     const auto start = std::max(arrived, m_busyUntil);
     m_busyUntil = start + busy;
     auto ready = m_busyUntil + std::chrono::milliseconds(m_options.answerDelayMs);
-    if (!answer || hit(m_options.dropAnswer)) {
+    if (!answer || hit(m_options.dropAnswer) || !heardAt(answerSpeed)) {
         if (restart)
             restartAfter(ready); // the answer lost on the way, the restart all the same
         return;
@@ -536,6 +546,11 @@ void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_p
         m_usb.arrive(bytes, start + wireTime(1), done);
     else
         m_pending.push_back({done, std::move(bytes)});
+}
+
+bool ModuleSimulator::heardAt(int moduleSpeed) const
+{
+    return !m_speedModelled || (m_master >= 0 && device::serial::readLineSpeed(m_master) == moduleSpeed);
 }
 
 std::optional<SteadyClock::time_point> ModuleSimulator::nextDue() const

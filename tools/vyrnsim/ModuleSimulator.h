@@ -57,6 +57,9 @@ struct SimulatorOptions
     Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
     int restartMs = 500;          // after RESTART's answer the module hears and sends nothing this long
+    // The module's line speed at power-up, and from then on it hears and answers only at its
+    // speed; 0: 256000, heard at any speed the tool sets until the tool changes it (parameter 5).
+    int lineSpeed = 0;
     // The flash, its slots and its times; the slot capacity, sector size and hardware id are
     // the identity's.
     FirmwareOptions firmware;
@@ -161,6 +164,8 @@ private:
     void cutPower(const std::string& why); // a cut: the terminal closes, nothing more is served
     void restartAfter(std::chrono::steady_clock::time_point answered);
     std::optional<std::chrono::steady_clock::time_point> nextDue() const;
+    // Whether the tool's end of the line runs at `moduleSpeed` (always, while not modelled).
+    bool heardAt(int moduleSpeed) const;
 
     SimulatorOptions m_options;
     std::string m_devicePath;
@@ -180,6 +185,7 @@ private:
     int m_answers = 0;
     int m_setParams = 0;
     std::map<std::uint16_t, int> m_requests; // by command
+    bool m_speedModelled = false;            // the module hears only at its own line speed
     int m_powerCycles = 0;
     std::atomic<bool> m_vanished{false};
     std::atomic<bool> m_served{false}; // a thread, its own or a rack's, serves the terminal

@@ -73,6 +73,9 @@ const char kUsage[] =
     "                     says its board and flash, and takes requests of up to 1024 bytes)\n"
     "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
     "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
+    "  --line-speed BPS   the module's line speed at power-up (one of 9600 ... 460800); it\n"
+    "                     then hears and answers only at it. Without it: 256000, heard at\n"
+    "                     any speed until a tool sets another (parameter 5, version 4)\n"
     "  --restart-ms MS    after answering RESTART, hear and send nothing for MS milliseconds\n"
     "                     (default 500), then serve as after power-up\n"
     "  --scene FILE       what the module senses, one target a line (default: a person\n"
@@ -205,7 +208,13 @@ int main(int argc, char** argv)
             options.identity.serialNumber = static_cast<std::uint32_t>(v);
         } else if (arg == "--frame-ms")
             ok = parseCount(value, &options.frameMs);
-        else if (arg == "--restart-ms")
+        else if (arg == "--line-speed") {
+            int speed = 0;
+            const auto* row = vyrn::config::parameterById(vyrn::device::protocol::PARAM_LINE_SPEED);
+            if (!parseCount(value, &speed) || !vyrn::config::takesValue(*row, speed))
+                return usageError(std::string("--line-speed takes one of the module's speeds, not ") + value);
+            options.lineSpeed = speed;
+        } else if (arg == "--restart-ms")
             ok = parseCount(value, &options.restartMs) && options.restartMs <= 60000;
         else if (arg == "--seed")
             ok = parseCount(value, &seed);

@@ -552,6 +552,24 @@ TEST_F(ConnectedWindowTest, ApplyReadsBackAndAMismatchNamesTheGate)
 
 // A module that says version 3 but refuses the batches (already at Connect's read) is
 // written one value at a time and read back; the message names the contradiction.
+// A version-4 module whose own check of the values fails (its CRC-32 sees the misread
+// cell) takes nothing, and the message says so.
+TEST_F(ConnectedWindowTest, AVersion4ModuleWhoseCheckFailsSaysNothingWasChanged)
+{
+    SimulatorOptions misreading;
+    misreading.misreadGate = 6;
+    QuestionAnswer keep("&Keep the boxes");
+    openWithModule(misreading);
+    click(IDC_APPLY);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Configuration Failed");
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages[0].detail, "The module's staged configuration differed: it took nothing\n"
+                                  "Nothing was changed on the module: it keeps its configuration from before.");
+    EXPECT_EQ(simulator->values(), vyrn::config::defaultDeviceSettings());
+    close();
+}
+
 TEST_F(ConnectedWindowTest, AModuleThatContradictsItsVersionIsReadBackAndNamed)
 {
     SimulatorOptions lying;
