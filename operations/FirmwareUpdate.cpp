@@ -86,7 +86,9 @@ private:
     bool gone() const { return !Kelto_Interface_RadarDevice_IsConnected(h); }
     int answerTimeoutMs(std::size_t bytesAhead) const
     {
-        return kAnswerBudgetMs + static_cast<int>(2000 * wireSeconds(bytesAhead, std::max(o.lineSpeed, 1)));
+        constexpr int kSlowestSpeed = 9600;
+        const int speed = o.lineSpeed > 0 ? o.lineSpeed : kSlowestSpeed;
+        return kAnswerBudgetMs + static_cast<int>(2000 * wireSeconds(bytesAhead, speed));
     }
 
     bool begin(FirmwareUpdateResult** out);

@@ -48,7 +48,9 @@ struct FirmwareProgress
 
 struct FirmwareUpdateOptions
 {
-    std::int32_t lineSpeed = 256000; // of the open port, for the time an answer may take
+    // Of the open port, for the time an answer may take; 0 (not known): the slowest the
+    // protocol has, 9600, so that a slow line is never taken for a silent module.
+    std::int32_t lineSpeed = 256000;
     // From FW_ACTIVATE's answer to the trial start, at most (the module's own bound is 2 s).
     std::chrono::milliseconds restartLimit{5000};
     std::chrono::milliseconds pollInterval{100};

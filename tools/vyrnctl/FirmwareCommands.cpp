@@ -4,6 +4,7 @@
 #include "device/FirmwareImage.h"
 #include "operations/FirmwareUpdate.h"
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleLine.h"
 #include "support/SafeFile.h"
 #include "support/System.h"
 #include "tools/vyrnctl/Commands.h"
@@ -231,8 +232,15 @@ int runUpdate(const Options& o)
         return status;
     const FinishBeforeInterrupting finishFirst({}, FinishBeforeInterrupting::Second::StopsNow);
     ModuleConnection connection;
-    const std::int32_t speed = o.baud.value_or(device::protocol::kDefaultSpeed);
-    if (!openModule(connection, o, speed))
+    std::int32_t speed = o.baud.value_or(device::protocol::kDefaultSpeed);
+    if (o.baudAuto) {
+        // The speed that answered sets how long the module's answers may take.
+        const auto answered = ops::openAtFirstSpeed(connection, o.port, ops::everyLineSpeed());
+        if (!answered)
+            return fail(ops::exitCodeFor(connection.error().code), connection.error().message);
+        std::fprintf(stderr, "vyrnctl: the module answers at %d bit/s\n", *answered);
+        speed = *answered;
+    } else if (!openModule(connection, o, speed))
         return fail(ops::exitCodeFor(connection.error().code), connection.error().message);
     ops::FirmwareUpdateOptions options;
     options.lineSpeed = speed;
