@@ -679,6 +679,14 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>设置文件：</translation>
     </message>
     <message>
+        <source>Firmware (optional):</source>
+        <translation>固件（可选）：</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.vfw);;All files (*)</source>
+        <translation>固件映像 (*.vfw);;所有文件 (*)</translation>
+    </message>
+    <message>
         <source>Fixture folder:</source>
         <translation>治具文件夹：</translation>
     </message>

@@ -25,6 +25,8 @@ QString logLabel() { return tr("Log file:"); }
 QString verify() { return tr("Verify (read back what was written)"); }
 QString operatorLabel() { return tr("Operator:"); }
 QString batchLabel() { return tr("Batch:"); }
+QString firmwareLabel() { return tr("Firmware (optional):"); }
+QString firmwareFilter() { return tr("Firmware images (*.vfw);;All files (*)"); }
 QString browse() { return tr("Browse…"); }
 QString start() { return tr("Start"); }
 QString stop() { return tr("Stop"); }

@@ -17,6 +17,8 @@ QString logLabel();
 QString verify();
 QString operatorLabel();
 QString batchLabel();
+QString firmwareLabel();
+QString firmwareFilter();
 QString browse();
 QString start();
 QString stop();
