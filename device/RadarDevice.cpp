@@ -946,8 +946,6 @@ std::int32_t Kelto_Interface_RadarDevice_Request(RadarDeviceHandle handle, std::
         return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "the budget must be positive");
     if (!handle->connected)
         return failNotConnected(*handle);
-    if (payload.size() > requestPayloadLimit(handle->identity))
-        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "the request is longer than the module takes");
     const auto response = transact(*handle, command, payload, answerSize, 1, timeoutMs);
     if (!response)
         return 0;
@@ -967,7 +965,7 @@ std::int32_t Kelto_Interface_RadarDevice_SendRequest(RadarDeviceHandle handle, s
     if (stopAsked(d, command))
         return fail(d, RadarDeviceErrorCode::Interrupted, "interrupted") - 1;
     const Frame request{0, ++d.sequence, command, payload};
-    const auto bytes = encodeFrame(request, requestPayloadLimit(d.identity));
+    const auto bytes = encodeFrame(request, d.requestLimit);
     if (bytes.empty())
         return fail(d, RadarDeviceErrorCode::InvalidArgument, "the request is longer than the module takes") - 1;
     traceFrame(d, RadarTraceDirection::Sent, bytes);
