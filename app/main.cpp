@@ -19,7 +19,7 @@ namespace {
 constexpr const char kUsage[] =
     "Usage: vyrntool [--help | --version] [Qt options such as -platform NAME]\n"
     "       vyrntool --station [--settings FILE] [--ports-dir DIR | --port PATH...] [--log FILE]\n"
-    "                [--verify] [--operator NAME] [--batch ID]\n"
+    "                [--verify] [--operator NAME] [--batch ID] [--firmware IMAGE.vfw]\n"
     "       vyrntool --replay FILE.csv\n"
     "Opens the window of the VyrnM1 Configuration Tool, or with --station the production\n"
     "station with those chosen; nothing is configured until Start is pressed. With --replay\n"
@@ -80,6 +80,8 @@ bool readStationOptions(const QStringList& args, bool& station, StationChoice& c
             ok = value(choice.operatorName);
         else if (arg == "--batch")
             ok = value(choice.batch);
+        else if (arg == "--firmware")
+            ok = value(choice.firmwarePath);
         else if (arg == "--port") {
             QString port;
             ok = value(port);

@@ -955,3 +955,70 @@ std::int32_t Kelto_Interface_RadarDevice_Identify(RadarDeviceHandle handle, std:
     handle->commits = handle->identity.protocolVersion >= kFirstCommitVersion;
     return 1;
 }
+
+std::int32_t Kelto_Interface_RadarDevice_Request(RadarDeviceHandle handle, std::uint16_t command,
+                                                 const std::vector<std::uint8_t>& payload, std::size_t answerSize,
+                                                 std::int32_t timeoutMs, std::vector<std::uint8_t>* answer)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "the budget must be positive");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    const auto response = transact(*handle, command, payload, answerSize, 1, timeoutMs);
+    if (!response)
+        return 0;
+    *answer = response->payload;
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_SendRequest(RadarDeviceHandle handle, std::uint16_t command,
+                                                     const std::vector<std::uint8_t>& payload)
+{
+    if (!handle)
+        return -1;
+    RadarDevice& d = *handle;
+    d.lastError = {};
+    if (!d.connected)
+        return failNotConnected(d) - 1;
+    if (stopAsked(d, command))
+        return fail(d, RadarDeviceErrorCode::Interrupted, "interrupted") - 1;
+    const Frame request{0, ++d.sequence, command, payload};
+    const auto bytes = encodeFrame(request, d.requestLimit);
+    if (bytes.empty())
+        return fail(d, RadarDeviceErrorCode::InvalidArgument, "the request is longer than the module takes") - 1;
+    traceFrame(d, RadarTraceDirection::Sent, bytes);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    switch (d.port.write(bytes.data(), bytes.size(), deadline)) {
+    case IoStatus::Done: return request.sequence;
+    case IoStatus::TimedOut:
+        return fail(d, RadarDeviceErrorCode::NoAnswer, "the port " + d.port.path() + " takes no more bytes") - 1;
+    case IoStatus::Gone:
+    case IoStatus::Failed: markGone(d); return -1;
+    }
+    return -1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_AwaitAnswer(RadarDeviceHandle handle, std::int32_t sequence,
+                                                     std::uint16_t command, std::size_t answerSize,
+                                                     std::int32_t timeoutMs, std::vector<std::uint8_t>* answer)
+{
+    if (!handle)
+        return 0;
+    RadarDevice& d = *handle;
+    d.lastError = {};
+    if (!d.connected)
+        return failNotConnected(d);
+    Frame response;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    switch (awaitOrStop(d, static_cast<std::uint8_t>(sequence), command, answerSize, deadline, &response)) {
+    case Wait::Answered: *answer = std::move(response.payload); return 1;
+    case Wait::TimedOut:
+    case Wait::Damaged: return fail(d, RadarDeviceErrorCode::NoAnswer, "the module does not answer on " + d.port.path());
+    case Wait::Lost: markGone(d); return 0;
+    case Wait::Stopped: return fail(d, RadarDeviceErrorCode::Interrupted, "interrupted");
+    }
+    return 0;
+}

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct RadarDevice;
 using RadarDeviceHandle = RadarDevice*;
@@ -184,3 +185,22 @@ enum class RadarTraceDirection {
 using RadarTraceCallback =
     std::function<void(RadarTraceDirection direction, const std::uint8_t* bytes, std::size_t size)>;
 void Kelto_Interface_RadarDevice_SetTraceCallback(RadarDeviceHandle handle, RadarTraceCallback callback);
+
+// Requests of the commands the calls above do not cover (the firmware update's), for the
+// operations that drive them. `answerSize` is the answer's full size; a refusal may carry
+// the status alone.
+// One request with the resends every call makes (at least 3 sends of `timeoutMs`): nonzero
+// with the answer's payload, whatever its status, when the module answered.
+std::int32_t Kelto_Interface_RadarDevice_Request(RadarDeviceHandle handle, std::uint16_t command,
+                                                 const std::vector<std::uint8_t>& payload, std::size_t answerSize,
+                                                 std::int32_t timeoutMs, std::vector<std::uint8_t>* answer);
+// Sends one request without waiting for its answer and without sending it again: the
+// sequence it went with, or -1 (lastError set). A payload longer than the module announced
+// it takes is refused (InvalidArgument) and not sent.
+std::int32_t Kelto_Interface_RadarDevice_SendRequest(RadarDeviceHandle handle, std::uint16_t command,
+                                                     const std::vector<std::uint8_t>& payload);
+// Waits up to `timeoutMs` for the answer to the request sent with `sequence`; answers to
+// other requests that arrive meanwhile are passed over. Nonzero with the answer's payload.
+std::int32_t Kelto_Interface_RadarDevice_AwaitAnswer(RadarDeviceHandle handle, std::int32_t sequence,
+                                                     std::uint16_t command, std::size_t answerSize,
+                                                     std::int32_t timeoutMs, std::vector<std::uint8_t>* answer);

@@ -103,6 +103,22 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
         if (progress)
             progress(port, 0, total);
         result.identity = connection.identity();
+        // A module that runs the image's version already is left as it is.
+        if (job.firmware) {
+            FirmwareUpdateOptions options;
+            options.lineSpeed = job.baud;
+            options.stop = job.stop;
+            result.firmware = updateFirmware(connection.handle(), *result.identity, *job.firmware, options);
+        }
+        if (result.firmware && result.firmware->outcome != FirmwareOutcome::Updated) {
+            result.outcome = ModuleOutcome::FirmwareFailed;
+            result.error = result.firmware->error;
+            result.retries = connection.retries();
+            result.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                      - begin)
+                                    .count();
+            return result;
+        }
         const auto written = [&](const ParameterWrite& w, bool accepted) {
             result.writes.push_back({w, accepted});
             step();

@@ -6,10 +6,12 @@
 #include "device/DeviceError.h"
 #include "device/RadarDevice.h"
 #include "operations/ApplyAndVerify.h"
+#include "operations/FirmwareUpdate.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +24,18 @@ struct LineJob
     std::int32_t baud = device::protocol::kDefaultSpeed; // kAnySpeed: the first of the protocol's that answers
     bool verify = false;
     const std::atomic<bool>* stop = nullptr; // as ApplyChecks::stop, for every port at once
+    // The station's firmware: a module that runs another version is updated to it before it
+    // is configured; none: no update.
+    std::shared_ptr<const device::firmware::ImageFile> firmware;
 };
 
 enum class ModuleOutcome {
     Succeeded,
-    NotOpened,     // the port did not open or nothing answered on it
-    WriteFailed,   // a write was refused, or the module went away while writing
-    VerifyDiffers, // the module holds another value than the one written
-    VerifyFailed,  // reading back did not complete
+    NotOpened,      // the port did not open or nothing answered on it
+    WriteFailed,    // a write was refused, or the module went away while writing
+    VerifyDiffers,  // the module holds another value than the one written
+    VerifyFailed,   // reading back did not complete
+    FirmwareFailed, // the firmware update did not end with the new firmware confirmed: not configured
 };
 
 struct WriteAttempt
@@ -50,6 +56,7 @@ struct ModuleResult
     std::int64_t durationMs = 0;
     std::int32_t retries = 0;   // requests sent again, their answer lost or damaged
     std::int32_t lineSpeed = 0; // the speed the module answered at (with kAnySpeed, the one found); 0 unopened
+    std::optional<FirmwareUpdateResult> firmware; // the update before the configuration, when one ran
 };
 
 // Steps done out of the steps planned for one port; called from that port's thread.

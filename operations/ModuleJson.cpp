@@ -15,6 +15,7 @@ const char* outcomeName(ModuleOutcome outcome)
     case ModuleOutcome::WriteFailed: return "write_failed";
     case ModuleOutcome::VerifyDiffers: return "verify_differs";
     case ModuleOutcome::VerifyFailed: return "verify_failed";
+    case ModuleOutcome::FirmwareFailed: return "firmware_failed";
     }
     return "unknown";
 }

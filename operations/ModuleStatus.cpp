@@ -106,6 +106,15 @@ int moduleStatus(const ModuleResult& r)
         return EXIT_OK;
     if (r.outcome == ModuleOutcome::VerifyDiffers)
         return EXIT_VERIFY_MISMATCH;
+    if (r.outcome == ModuleOutcome::FirmwareFailed && r.firmware) {
+        switch (r.firmware->outcome) {
+        case FirmwareOutcome::Refused: return EXIT_FIRMWARE_REFUSED;
+        case FirmwareOutcome::Interrupted: return EXIT_FIRMWARE_INTERRUPTED;
+        case FirmwareOutcome::Reverted: return EXIT_FIRMWARE_REVERTED;
+        case FirmwareOutcome::Updated:
+        case FirmwareOutcome::Failed: break;
+        }
+    }
     const int status = exitCodeFor(r.error.code);
     return status == EXIT_OK ? EXIT_FAILURE_OTHER : status;
 }
@@ -139,6 +148,9 @@ std::string causeOf(const ModuleResult& r)
         return (r.apply.verify && r.apply.verify->stoppedAt ? "reading back " + describeWrite(*r.apply.verify->stoppedAt)
                                                             : std::string("verify"))
                + ": " + r.error.message;
+    case ModuleOutcome::FirmwareFailed:
+        return "firmware update " + std::string(r.firmware ? firmwareOutcomeName(r.firmware->outcome) : "failed") + ": "
+               + (r.firmware ? r.firmware->message : r.error.message) + "; not configured";
     }
     return r.error.message;
 }
@@ -147,7 +159,8 @@ std::string causeOf(const ModuleResult& r)
 
 std::string resultCause(const ModuleResult& r)
 {
-    const std::string cause = r.outcome == ModuleOutcome::NotOpened ? causeOf(r) : causeOf(r) + failureNote(r.apply);
+    const bool applied = r.outcome != ModuleOutcome::NotOpened && r.outcome != ModuleOutcome::FirmwareFailed;
+    const std::string cause = applied ? causeOf(r) + failureNote(r.apply) : causeOf(r);
     return r.apply.contradiction ? cause + "; " + contradictionText(*r.apply.contradiction) : cause;
 }
 

@@ -22,11 +22,14 @@ enum ExitCode {
     EXIT_VERIFY_MISMATCH = 8,
     EXIT_FILE_NOT_WRITTEN = 9,
     EXIT_PORT_FAILED = 10,
-    EXIT_OUTPUT_FAILED = 11,   // the command did its work, but standard output took not all of it
-    EXIT_BAD_SETTINGS = 12,    // the Setting.xml given cannot be read or holds a value the module refuses
-    EXIT_FIELD_NOT_EMPTY = 13, // calibrate: somebody was in the field while measuring; nothing stored
-    EXIT_STILL_IN_CONFIG = 14, // the module did not confirm leaving configuration mode
-    EXIT_INTERRUPTED = 130,    // a second interrupt ended the apply (128 + SIGINT, as a shell says)
+    EXIT_OUTPUT_FAILED = 11,        // the command did its work, but standard output took not all of it
+    EXIT_BAD_SETTINGS = 12,         // the Setting.xml given cannot be read or holds a value the module refuses
+    EXIT_FIELD_NOT_EMPTY = 13,      // calibrate: somebody was in the field while measuring; nothing stored
+    EXIT_STILL_IN_CONFIG = 14,      // the module did not confirm leaving configuration mode
+    EXIT_FIRMWARE_REFUSED = 15,     // the image is malformed, or does not fit the module, or the module refused it
+    EXIT_FIRMWARE_INTERRUPTED = 16, // the transfer stopped; the module runs its old firmware, an update again resumes
+    EXIT_FIRMWARE_REVERTED = 17,    // the new firmware started but was not confirmed: the old one runs
+    EXIT_INTERRUPTED = 130,         // a second interrupt ended the apply (128 + SIGINT, as a shell says)
 };
 
 ExitCode exitCodeFor(RadarDeviceErrorCode code);

@@ -260,6 +260,12 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     // Written as read shows it.
     entry["firmware_version"] = r.identity ? nlohmann::ordered_json(hex32(r.identity->firmwareVersion))
                                            : nlohmann::ordered_json(nullptr);
+    if (r.firmware) {
+        // Only a station given a firmware image writes these.
+        entry["firmware_before"] = hex32(r.firmware->versionBefore);
+        entry["firmware_after"] = hex32(r.firmware->versionAfter);
+        entry["firmware_update"] = r.firmware->alreadyRunning ? "already_running" : firmwareOutcomeName(r.firmware->outcome);
+    }
     entry["serial_configured_before"] = result.repeated;
     addTrace(entry, m_trace);
     return write(jsonLine(entry), result);

@@ -797,6 +797,14 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>设置文件：</translation>
     </message>
     <message>
+        <source>Firmware (optional):</source>
+        <translation>固件（可选）：</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.vfw);;All files (*)</source>
+        <translation>固件映像 (*.vfw);;所有文件 (*)</translation>
+    </message>
+    <message>
         <source>Fixture folder:</source>
         <translation>治具文件夹：</translation>
     </message>
@@ -1027,6 +1035,10 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>Reading the values back did not complete.</source>
         <translation>回读未完成。</translation>
+    </message>
+    <message>
+        <source>The firmware was not updated; the module runs its old firmware and was not configured.</source>
+        <translation>固件未更新；模块仍运行旧固件，未进行配置。</translation>
     </message>
     <message>
         <source>The result could not be written to the log.</source>

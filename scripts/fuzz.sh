@@ -31,7 +31,7 @@ while [[ $# -gt 0 ]]; do
     *) targets+=("${1#fuzz_}"); shift ;;
     esac
 done
-[[ ${#targets[@]} -gt 0 ]] || targets=(frame_decoder reports app_config number_parsing settings_export settings_reader)
+[[ ${#targets[@]} -gt 0 ]] || targets=(frame_decoder reports firmware app_config number_parsing settings_export settings_reader)
 
 build=${VYRN_FUZZ_BUILD_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }

@@ -8,14 +8,15 @@
 #                     pictures and the package need (scripts/test.sh, package.sh)
 set -euo pipefail
 
-# Building and running: compiler, CMake, Qt, pugixml, nlohmann-json, zlib (CRC-32), and rsvg-convert,
+# Building and running: compiler, CMake, Qt, pugixml, nlohmann-json, zlib (CRC-32), libsodium
+# (signatures, SHA-256), and rsvg-convert,
 # which draws the icons at build time.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev
     libpugixml-dev nlohmann-json3-dev librsvg2-bin
-    zlib1g-dev
+    zlib1g-dev libsodium-dev
 )
 display=(xvfb xauth)
 tests=(
@@ -25,6 +26,7 @@ tests=(
     desktop-file-utils appstream bash-completion lintian debhelper
     clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+    autoconf automake libtool
 )
 case "${1:-}" in
     "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;

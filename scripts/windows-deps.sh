@@ -12,6 +12,9 @@
 #                   lands on the mingw include path
 #   zlib/           zlib (its CRC-32), a static libz.a built from Debian's zlib source
 #                   package the way pugixml is: a few seconds
+#   libsodium/      libsodium (signatures and digests), static, from Debian's libsodium source
+#                   package the same way; only the library, in its minimal form (it holds
+#                   Ed25519 and SHA-256), so it builds in about a minute on two cores
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +27,22 @@ toolchain=$here/cmake/mingw-w64-x86_64-posix.cmake
 export VYRN_WINDOWS_DEPS=$out
 work=$out/work
 mkdir -p "$work"
+
+# Unpacks the upstream tarball of Debian's source package SOURCE, at the version the
+# installed BINARY has, into DIR (through the private source list).
+unpack_debian_source() {
+    local source=$1 binary=$2 dir=$3 version
+    version=$(dpkg-query -W -f='${Version}' "$binary")
+    mkdir -p "$work/$source-src"
+    debian_sources_private / "$work/apt" >/dev/null
+    local aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+                  -o Dir::State::Lists="$work/apt/lists")
+    apt-get "${aptopt[@]}" update -qq
+    (cd "$work/$source-src" && apt-get "${aptopt[@]}" source --download-only -qq "$source=$version")
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    tar -C "$dir" --strip-components=1 -xzf "$work/$source-src/${source}_"*.orig.tar.gz
+}
 
 if [[ ! -f $out/gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
     echo "== windows deps: GoogleTest"
@@ -42,21 +61,24 @@ if [[ ! -f $out/pugixml/lib/cmake/pugixml/pugixml-config.cmake ]]; then
         chmod -R u+w "$out/pugixml"
     else
         echo "== windows deps: pugixml from Debian's source package"
-        version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
-        mkdir -p "$work/pugixml-src"
-        debian_sources_private / "$work/apt"
-        aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
-                -o Dir::State::Lists="$work/apt/lists")
-        apt-get "${aptopt[@]}" update -qq
-        (cd "$work/pugixml-src" && apt-get "${aptopt[@]}" source --download-only -qq "pugixml=$version")
-        rm -rf "$work/pugixml"
-        mkdir -p "$work/pugixml"
-        tar -C "$work/pugixml" --strip-components=1 -xzf "$work"/pugixml-src/pugixml_*.orig.tar.gz
+        unpack_debian_source pugixml libpugixml-dev "$work/pugixml"
         cmake -S "$work/pugixml" -B "$work/pugixml-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
               -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/pugixml" >/dev/null
         cmake --build "$work/pugixml-build" >/dev/null
         cmake --install "$work/pugixml-build" >/dev/null
     fi
+fi
+
+if [[ ! -f $out/libsodium/lib/libsodium.a ]]; then
+    echo "== windows deps: libsodium from Debian's source package"
+    rm -rf "$out/libsodium"
+    unpack_debian_source libsodium libsodium-dev "$work/sodium"
+    # The upstream tarball Debian takes has no configure script: made here, as Debian does.
+    (cd "$work/sodium" && autoreconf -fi >/dev/null 2>&1 &&
+        ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --prefix="$out/libsodium" \
+            --enable-minimal --disable-shared --enable-static --disable-dependency-tracking \
+            --disable-ssp --disable-pie CFLAGS=-O2 >/dev/null &&
+        make -j"$(nproc)" -C src/libsodium >/dev/null && make -C src/libsodium install >/dev/null)
 fi
 
 if [[ ! -f $out/nlohmann-json/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ]]; then

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "config/RadarConfig.h"
+#include "device/FirmwareImage.h"
 #include "files/AppConfigFile.h"
 #include "operations/ModuleConnection.h"
 #include "operations/PortSource.h"
 #include "tools/vyrnctl/Options.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ int runCalibrate(const Options& options);
 // apply with several ports, --all, --settings or --json: the production line.
 int runLineApply(const Options& options);
 int runStation(const Options& options);
+// In FirmwareCommands.cpp: firmware keygen, pack, info and update.
+int runFirmware(const Options& options);
+// The image file at `path`, or the exit status of why it cannot be used (said on standard error).
+int loadFirmwareImage(const std::string& path, std::shared_ptr<const device::firmware::ImageFile>& image);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.

@@ -220,6 +220,9 @@ int runStation(const Options& o)
     LineJob job;
     int unused = EXIT_OK;
     StationTrace trace;
+    if (!o.firmwarePath.empty())
+        if (const int status = loadFirmwareImage(o.firmwarePath, job.firmware); status != EXIT_OK)
+            return status;
     if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
     PortSource ports;

@@ -2,6 +2,7 @@
 #include "tools/vyrnctl/Options.h"
 
 #include "config/ModuleParameters.h"
+#include "device/FirmwareImage.h"
 #include "operations/Calibrate.h"
 
 #include <algorithm>
@@ -94,6 +95,36 @@ bool setSeconds(Options& o, const std::string& value, std::string* error)
     return true;
 }
 
+bool setFirmwareNumber(std::optional<std::uint32_t>& field, const std::string& value, const char* what,
+                       std::string* error)
+{
+    field = device::firmware::parseVersionText(value);
+    if (!field)
+        *error = std::string("not ") + what + ": " + value;
+    return field.has_value();
+}
+
+bool setCounter(Options& o, const std::string& value, std::string* error)
+{
+    // A plain number: "1.2.3" is a version's form, not a counter's.
+    if (value.find('.') != std::string::npos) {
+        *error = "not a security counter (a 32-bit number): " + value;
+        return false;
+    }
+    return setFirmwareNumber(o.fwCounter, value, "a security counter (a 32-bit number)", error);
+}
+
+bool setHardware(Options& o, const std::string& value, std::string* error)
+{
+    std::optional<std::uint32_t> id;
+    if (value.find('.') != std::string::npos || !setFirmwareNumber(id, value, "a hardware id", error) || *id > 0xFFFF) {
+        *error = "not a hardware id (0 to 0xFFFF): " + value;
+        return false;
+    }
+    o.hardwareId = static_cast<std::uint16_t>(*id);
+    return true;
+}
+
 constexpr CommandSet kApply = Command::Apply;
 constexpr CommandSet kStation = Command::Station;
 constexpr CommandSet kRead = Command::Read;
@@ -104,13 +135,14 @@ constexpr CommandSet kLive = kMonitor | kCalibrate;
 constexpr CommandSet kRestart = Command::Restart;
 constexpr CommandSet kLineSpeed = Command::LineSpeed;
 constexpr CommandSet kLine = kRestart | kLineSpeed;
+constexpr CommandSet kFirmware = Command::Firmware;
 
 // In --help's order.
 constexpr std::array kOptions = {
-    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine, addPort,
+    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kFirmware, addPort,
                "serial port: ttyUSB0, or a path such as /dev/serial/by-id/...", ValueHint::Port},
-    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive | kLine, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000); auto:\n"
-                                                                                  "try the module's speeds, 256000 first, and say which answered",
+    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive | kLine | kFirmware, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000); auto:\n"
+                                                                                              "try the module's speeds, 256000 first, and say which answered",
                ValueHint::Words,
                "auto 256000 115200 57600 9600",
                {},
@@ -124,9 +156,10 @@ constexpr std::array kOptions = {
                "~/.config/vyrntool/ when installed; created when missing);\n"
                "monitor takes its gate distance from it",
                ValueHint::File, "xml"},
-    OptionSpec{"--out", "FILE", kExport, setText<&Options::outPath>,
+    OptionSpec{"--out", "FILE", kExport | kFirmware, setText<&Options::outPath>,
                "where export writes (default: Setting.xml beside the program,\n"
-               "or in the current folder when installed)",
+               "or in the current folder when installed); firmware keygen: the\n"
+               "folder for the keys; firmware pack: the image file",
                ValueHint::File, "xml"},
     OptionSpec{"--verify", "", kApply | kStation, setFlag<&Options::verify>,
                "apply and station: read every written value back and compare"},
@@ -140,11 +173,26 @@ constexpr std::array kOptions = {
     OptionSpec{"--expect", "N", kApply, setExpect, "apply --all: exit 6 when fewer than N modules answer"},
     OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>,
                "take the ports from DIR (such as /dev/serial/by-id), not the port list", ValueHint::Folder},
-    OptionSpec{"--json", "", kApply | kMonitor, setFlag<&Options::json>,
+    OptionSpec{"--json", "", kApply | kMonitor | kFirmware, setFlag<&Options::json>,
                "apply: one JSON object per module on standard output, nothing else\n"
                "there; serial_number is null where the module has none; retries\n"
                "counts the requests sent again (answer lost or damaged);\n"
-               "monitor: one JSON object per frame"},
+               "monitor: one JSON object per frame; firmware update: its outcome"},
+    OptionSpec{"--key", "FILE", kFirmware, setText<&Options::keyPath>,
+               "firmware pack: the secret key that signs; firmware info: a public\n"
+               "key to check the signature with",
+               ValueHint::File},
+    OptionSpec{"--body", "FILE", kFirmware, setText<&Options::bodyPath>, "firmware pack: the firmware body", ValueHint::File},
+    OptionSpec{"--image", "FILE", kFirmware, setText<&Options::imagePath>, "firmware update: the image file (.vfw)",
+               ValueHint::File, "vfw"},
+    OptionSpec{"--counter", "C", kFirmware, setCounter,
+               "firmware pack: the image's security counter (a module refuses\n"
+               "images below the counter of the firmware it confirmed)"},
+    OptionSpec{"--hardware", "ID", kFirmware, setHardware, "firmware pack: the board (default 0x4D31)"},
+    OptionSpec{"--firmware", "IMAGE", kStation, setText<&Options::firmwarePath>,
+               "station: update every module whose firmware differs to this image\n"
+               "before configuring it (a module not updated is not configured)",
+               ValueHint::File, "vfw"},
     OptionSpec{"--log", "FILE", kStation, setText<&Options::logPath>,
                "station: append one JSON line per module, synced to the disk\n"
                "before its PASS or FAIL line is shown; one station per log",
@@ -179,7 +227,8 @@ constexpr std::array kCommands = {
                 "        [--verify] [--json]               configure several modules at once\n"},
     CommandSpec{"station", Command::Station,
                 "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
-                "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
+                "          [--operator NAME] [--batch ID] [--firmware IMAGE.vfw]\n"
+                "                                          configure each module that is plugged in,\n"
                 "                                          until interrupted\n"},
     CommandSpec{"read", Command::Read, "  read --port NAME [--baud N]             show the values the module holds\n"},
     CommandSpec{"restart", Command::Restart,
@@ -188,6 +237,14 @@ constexpr std::array kCommands = {
                 "  line-speed --port NAME [--baud N] [--set BPS]\n"
                 "                                          show or change the module's line speed\n"},
     CommandSpec{"export", Command::Export, "  export [--config FILE] [--out FILE]     write Setting.xml\n"},
+    CommandSpec{"firmware", Command::Firmware,
+                "  firmware keygen --out DIR               make a signing key pair (keep the secret key safe)\n"
+                "  firmware pack --key SECRET --body BODY --version V --counter C [--hardware ID]\n"
+                "          --out IMAGE.vfw                 sign a firmware body into an image file\n"
+                "  firmware info IMAGE.vfw [--key PUBLIC]  show an image's header; check its signature\n"
+                "  firmware update --port NAME --image IMAGE.vfw [--json]\n"
+                "                                          update the module's firmware (resumes an\n"
+                "                                          interrupted transfer)\n"},
     CommandSpec{"monitor", Command::Monitor,
                 "  monitor --port NAME [--seconds N] [--csv FILE] [--json] [--config FILE]\n"
                 "                                          show every frame's presence and gate energies\n"},
@@ -201,6 +258,43 @@ const OptionSpec* optionNamed(std::string_view name)
 {
     const auto it = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) { return s.name == name; });
     return it == kOptions.end() ? nullptr : &*it;
+}
+
+// What each firmware action needs, and nothing it does not take.
+std::optional<Options> checkFirmwareOptions(const Options& o, std::string* error)
+{
+    const auto refuse = [&](const std::string& reason) -> std::optional<Options> {
+        *error = reason;
+        return std::nullopt;
+    };
+    const std::string action = o.words.empty() ? "" : o.words.front();
+    const std::size_t files = o.words.empty() ? 0 : o.words.size() - 1;
+    if (action.empty())
+        return refuse("firmware needs an action: keygen, pack, info or update");
+    const bool packing = action == "pack", updating = action == "update";
+    if (action != "keygen" && !packing && action != "info" && !updating)
+        return refuse("unknown firmware action: " + action + " (keygen, pack, info or update)");
+    if (files != (action == "info" ? 1u : 0u))
+        return refuse(action == "info" ? "firmware info takes one IMAGE.vfw" : "unexpected argument: " + o.words.back());
+    if ((!o.port.empty() || o.baud || !o.imagePath.empty()) && !updating)
+        return refuse("--port, --baud and --image go with firmware update");
+    if (o.json && !updating)
+        return refuse("--json goes with firmware update");
+    if ((!o.bodyPath.empty() || o.fwVersion || o.fwCounter || o.hardwareId != 0x4D31) && !packing)
+        return refuse("--body, --version, --counter and --hardware go with firmware pack");
+    if (!o.keyPath.empty() && !packing && action != "info")
+        return refuse("--key goes with firmware pack and info");
+    if (!o.outPath.empty() && (updating || action == "info"))
+        return refuse("--out goes with firmware keygen and pack");
+    if (action == "keygen" && o.outPath.empty())
+        return refuse("firmware keygen needs --out DIR");
+    if (packing && (o.keyPath.empty() || o.bodyPath.empty() || !o.fwVersion || !o.fwCounter || o.outPath.empty()))
+        return refuse("firmware pack needs --key SECRET --body BODY --version V --counter C --out IMAGE.vfw");
+    if (updating && (o.port.empty() || o.imagePath.empty()))
+        return refuse("firmware update needs --port NAME and --image IMAGE.vfw");
+    if (updating && o.ports.size() > 1)
+        return refuse("firmware update takes one --port");
+    return o;
 }
 
 std::optional<Command> commandNamed(std::string_view word)
@@ -254,7 +348,11 @@ std::string usageText()
             "cannot be read or holds a value the module does not take (nothing is written),\n"
             "13 calibrate: the field was not empty while measuring (presence, or one gate far above\n"
             "the other gates' background): nothing is stored; measure again with the field empty,\n"
-            "14 the module did not leave configuration mode (power it again).\n"
+            "14 the module did not leave configuration mode (power it again),\n"
+            "15 firmware: the image is malformed or refused (another board, a downgrade, too large,\n"
+            "a key the module does not trust): nothing changed, 16 firmware: the transfer was\n"
+            "interrupted, the module runs its old firmware and an update again resumes it,\n"
+            "17 firmware: the new firmware started but was not confirmed; the old one runs.\n"
             "With several modules the status is 0 only when every one succeeded, else the most\n"
             "severe of their statuses, in this order (most severe first): 8, 14, 7, 10, 1, 6, 5, 4,\n"
             "3; a module that may hold wrong values or not detect outranks one never written.\n";
@@ -270,6 +368,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] == std::string_view("-h") ? "--help" : argv[i];
         if (arg.rfind("--", 0) != 0) {
+            if (command == Command::Firmware) {
+                o.words.push_back(arg);
+                continue;
+            }
             if (command) {
                 *error = "unexpected argument: " + arg;
                 return std::nullopt;
@@ -280,6 +382,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                 *error = "unknown command: " + arg;
                 return std::nullopt;
             }
+            continue;
+        }
+        // firmware pack's --version takes the image's version; alone it is vyrnctl's.
+        if (command == Command::Firmware && arg == "--version" && i + 1 < argc) {
+            if (!setFirmwareNumber(o.fwVersion, argv[++i], "a firmware version (0x00010200, 66048 or 1.2.0)", error))
+                return std::nullopt;
             continue;
         }
         const OptionSpec* spec = optionNamed(arg);
@@ -351,6 +459,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("station needs --settings FILE and --log FILE");
     if (o.command == Command::Station && !o.ports.empty() && !o.portsDir.empty())
         return refuse("--port and --ports-dir do not go together");
+    if (o.command == Command::Firmware)
+        return checkFirmwareOptions(o, error);
     return o;
 }
 

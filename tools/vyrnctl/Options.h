@@ -21,6 +21,7 @@ enum class Command {
     Monitor,
     Calibrate,
     Station,
+    Firmware,
     Restart,
     LineSpeed
 };
@@ -48,6 +49,15 @@ struct Options
     std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10
     std::string csvPath;                 // monitor: record every frame here
     bool save = false;                   // calibrate: store the proposed rows
+    // firmware: the action (keygen, pack, info, update) and, for info, the image file
+    std::vector<std::string> words;
+    std::string keyPath;                    // pack: the secret key; info: a public key
+    std::string bodyPath;                   // pack
+    std::string imagePath;                  // update; pack writes --out
+    std::optional<std::uint32_t> fwVersion; // pack
+    std::optional<std::uint32_t> fwCounter; // pack
+    std::uint16_t hardwareId = 0x4D31;      // pack
+    std::string firmwarePath;               // station: update each module to this image first
 };
 
 // A set of commands, one bit each.

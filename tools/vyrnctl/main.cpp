@@ -20,6 +20,7 @@ using vyrn::ctl::prepareProcess;
 using vyrn::ctl::runApply;
 using vyrn::ctl::runCalibrate;
 using vyrn::ctl::runExport;
+using vyrn::ctl::runFirmware;
 using vyrn::ctl::runLineApply;
 using vyrn::ctl::runMonitor;
 using vyrn::ctl::runPorts;
@@ -63,6 +64,7 @@ int run(int argc, char** argv)
     case Command::Export: return runExport(*options);
     case Command::Monitor: return runMonitor(*options);
     case Command::Calibrate: return runCalibrate(*options);
+    case Command::Firmware: return runFirmware(*options);
     case Command::Restart: return runRestart(*options);
     case Command::LineSpeed: return runLineSpeed(*options);
     }

@@ -3,6 +3,7 @@
 
 #include "config/RadarConfig.h"
 #include "device/Batch.h"
+#include "device/FirmwareCommands.h"
 #include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
@@ -178,6 +179,14 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
     Frame response{kModuleFlag, request.sequence, request.command, {}};
     auto& out = response.payload;
     const bool batches = this->batches();
+    if (m_firmware && isFirmwareCommand(request.command) && m_identity.protocolVersion >= kFirstFirmwareVersion)
+        return m_firmware->answer(request, m_inConfig);
+    if (m_firmware && request.command == CMD_IDENTIFY) {
+        m_identity.firmwareVersion = m_firmware->runningVersion();
+        m_identity.runningSlot = m_firmware->runningSlot();
+        m_identity.slotState = m_firmware->slotState();
+        m_identity.securityCounter = m_firmware->securityCounter();
+    }
     switch (request.command) {
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();

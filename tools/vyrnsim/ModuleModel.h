@@ -9,6 +9,7 @@
 #include "device/FrameCodec.h"
 #include "device/Protocol.h"
 #include "device/RadarDevice.h"
+#include "tools/vyrnsim/FirmwareSlots.h"
 #include "tools/vyrnsim/Scene.h"
 
 #include <array>
@@ -102,6 +103,11 @@ public:
     std::vector<device::protocol::Frame> advanceFrames(int count);
 
     const RadarModuleIdentity& identity() const { return m_identity; }
+    // The slots that serve the firmware update's commands (version 4) and say which firmware
+    // runs; none: the update's commands are unknown and the identity stays as given.
+    void attachFirmware(FirmwareSlots* firmware) { m_firmware = firmware; }
+    // A firmware that reads a gate's threshold back wrong from now on; -1 none.
+    void setMisreadGate(int gate) { m_faults.misreadGate = gate; }
     // The line speed it powers up with (parameter 5), as if set before.
     void holdLineSpeed(std::int32_t bitsPerSecond) { m_values.LINE_SPEED = bitsPerSecond; }
     // The module's configuration: what it detects with and keeps through a power cycle.
@@ -141,6 +147,7 @@ private:
     bool m_restartAsked = false;
     std::uint64_t m_frame = 0;
     config::DetectionState m_detection;
+    FirmwareSlots* m_firmware = nullptr;
 };
 
 } // namespace vyrn::sim

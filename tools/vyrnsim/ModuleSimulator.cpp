@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include "device/FirmwareCommands.h"
 #include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialSpeed.h"
@@ -42,8 +43,25 @@ std::vector<std::uint8_t> reportFrame()
 
 } // namespace
 
+namespace {
+
+FirmwareOptions firmwareOf(const SimulatorOptions& options)
+{
+    FirmwareOptions firmware = options.firmware;
+    firmware.geometry.slotCapacity = options.identity.slotCapacity;
+    firmware.geometry.sectorSize = options.identity.sectorSize;
+    firmware.hardwareId = options.identity.hardwareId;
+    firmware.factoryVersion = options.identity.firmwareVersion;
+    firmware.factorySlot = options.identity.runningSlot;
+    firmware.factoryCounter = options.identity.securityCounter;
+    return firmware;
+}
+
+} // namespace
+
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
     : m_options(std::move(options)),
+      m_firmware(firmwareOf(m_options)),
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
                            m_options.noBatchReads},
               m_options.identity, m_options.scene),
@@ -51,6 +69,7 @@ ModuleSimulator::ModuleSimulator(SimulatorOptions options)
       m_decoder(requestPayloadLimit(m_options.identity)),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
+    m_model.attachFirmware(&m_firmware);
     if (m_options.lineSpeed > 0)
         m_model.holdLineSpeed(m_options.lineSpeed);
 }
@@ -71,6 +90,12 @@ bool ModuleSimulator::start(std::string* error)
 
 bool ModuleSimulator::open(std::string* error)
 {
+    if (!m_firmware.start(error))
+        return false;
+    if (m_firmware.powerLost()) {
+        *error = "power lost at the start";
+        return false;
+    }
     termios raw{};
     cfmakeraw(&raw);
     raw.c_cflag |= CS8 | CREAD | CLOCAL;
@@ -171,12 +196,19 @@ void ModuleSimulator::losePower(SteadyClock::time_point now)
     m_pending.clear();
     m_usb.clear();
     m_decoder.clear();
-    m_rxFree = m_txFree = now;
+    m_rxFree = m_txFree = m_busyUntil = m_silentUntil = now;
     m_nextFrame = now + std::chrono::milliseconds(m_options.frameMs);
-    std::lock_guard lock(m_mutex);
-    m_model.powerCycle();
-    ++m_powerCycles;
-    m_vanishedChanged.notify_all();
+    {
+        std::lock_guard lock(m_mutex);
+        m_model.powerCycle();
+        m_firmware.powerUp();
+        m_model.setMisreadGate(m_options.misreadGate);
+        ++m_powerCycles;
+        m_vanishedChanged.notify_all();
+    }
+    // A cut inside the boot's own flash operation.
+    if (m_firmware.powerLost())
+        cutPower("power cut inside flash operation " + std::to_string(m_firmware.flashOperations()));
 }
 
 std::optional<DeviceSettings> ModuleSimulator::stagedValues() const
@@ -360,7 +392,22 @@ void ModuleSimulator::receive(SteadyClock::time_point now)
     // At another speed than the module's its receiver sees only framing errors.
     if (!heardAt(m_model.values().LINE_SPEED))
         return;
-    m_decoder.feed(buffer, static_cast<std::size_t>(n));
+    std::size_t taken = static_cast<std::size_t>(n);
+    const std::uint64_t cut = m_options.cutAtByte;
+    const bool cutNow = cut > 0 && m_bytesReceived < cut && m_bytesReceived + taken >= cut;
+    if (cutNow)
+        taken = static_cast<std::size_t>(cut - m_bytesReceived);
+    m_bytesReceived += taken;
+    m_decoder.feed(buffer, taken);
+    if (cutNow) {
+        // The bytes up to the cut arrive; what they make whole is handled, then the power goes.
+        while (auto frame = m_decoder.next())
+            if (m_master >= 0)
+                handle(*frame, now);
+        if (m_master >= 0)
+            cutPower("power cut after byte " + std::to_string(cut) + " received");
+        return;
+    }
     while (auto frame = m_decoder.next()) {
         if (m_master < 0)
             return;
@@ -376,15 +423,19 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     std::optional<Frame> answer;
     int answerNumber = 0;
     bool restart = false;
+    std::chrono::microseconds busy{};
     // The answer goes out at the speed the request came at, whatever the request changed.
     const int answerSpeed = m_model.values().LINE_SPEED;
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
         ++m_requests[request.command];
-        if (arrived < m_silentUntil) {
-            // Restarting: nothing is heard, nothing is answered.
-        } else if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
+        if (arrived < m_silentUntil || !m_firmware.bootable()) {
+            // Restarting, or a module with no firmware that verifies: nothing answers.
+            m_received.notify_all();
+            return;
+        }
+        if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
             answerNumber = -1;
         else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
             std::vector<AcceptedWrite> accepted;
@@ -395,20 +446,16 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
             }
             if (answer)
                 answerNumber = ++m_answers;
-            restart = m_model.takeRestart();
+            busy = m_firmware.takeBusy();
+            restart = m_firmware.takeRestart() | m_model.takeRestart();
             if (m_model.values().LINE_SPEED != answerSpeed)
                 m_speedModelled = true;
         }
     }
     m_received.notify_all();
-    if (restart) {
-        // Silent from the end of the answer for the restart time, then as after power-up.
-        const auto answered = arrived + std::chrono::milliseconds(m_options.answerDelayMs)
-                              + wireTime(kHeaderSize + kStatusPayload + kCrcSize);
-        m_silentUntil = answered + std::chrono::milliseconds(m_options.restartMs);
-        m_nextFrame = m_silentUntil + std::chrono::milliseconds(m_options.frameMs);
-        std::lock_guard lock(m_mutex);
-        m_model.powerCycle();
+    if (m_firmware.powerLost()) {
+        cutPower("power cut inside flash operation " + std::to_string(m_firmware.flashOperations()));
+        return;
     }
     if (answerNumber < 0) {
         m_pending.clear();
@@ -419,12 +466,18 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     const auto hit = [&](int first) {
         return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
     };
-    if (!answer || hit(m_options.dropAnswer) || !heardAt(answerSpeed))
+    // One request at a time: the flash's work comes before the answer, and before the next.
+    const auto start = std::max(arrived, m_busyUntil);
+    m_busyUntil = start + busy;
+    auto ready = m_busyUntil + std::chrono::milliseconds(m_options.answerDelayMs);
+    if (!answer || hit(m_options.dropAnswer) || !heardAt(answerSpeed)) {
+        if (restart)
+            restartAfter(ready); // the answer lost on the way, the restart all the same
         return;
+    }
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
     if (hit(m_options.badCrcAnswer))
         bytes.back() ^= 0xFF;
-    auto ready = arrived + std::chrono::milliseconds(m_options.answerDelayMs);
     if (request.command == CMD_SET_PARAM || request.command == CMD_SET_PARAMS) {
         ++m_setParams;
         if (m_options.slowWrite == 0 || m_options.slowWrite == m_setParams)
@@ -438,6 +491,49 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
         queue(reportFrame(), ready);
     }
     queue(std::move(bytes), ready);
+    if (restart)
+        restartAfter(ready);
+}
+
+// The answer goes out, then the module is silent for its restart and boots: the boot decides
+// which slot runs.
+void ModuleSimulator::restartAfter(SteadyClock::time_point answered)
+{
+    m_silentUntil = answered + wireTime(kHeaderSize + kStatusPayload + kCrcSize)
+                    + std::chrono::milliseconds(m_options.restartMs);
+    m_busyUntil = m_silentUntil;
+    m_decoder.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_model.powerCycle();
+        m_firmware.powerUp();
+        m_model.setMisreadGate(m_firmware.slotState() == device::protocol::kSlotTrial ? m_options.firmware.trialMisreadGate
+                                                                                      : m_options.misreadGate);
+    }
+    m_nextFrame = m_silentUntil + std::chrono::milliseconds(m_options.frameMs);
+    if (m_firmware.powerLost())
+        cutPower("power cut inside flash operation " + std::to_string(m_firmware.flashOperations()));
+}
+
+void ModuleSimulator::cutPower(const std::string& why)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_powerCut = true;
+    }
+    m_pending.clear();
+    m_usb.clear();
+    closeTerminal();
+    if (m_options.powerCut)
+        m_options.powerCut(why);
+}
+
+FirmwareState ModuleSimulator::firmware() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_firmware.runningSlot(), m_firmware.slotState(), m_firmware.runningVersion(),
+            m_firmware.securityCounter(), m_firmware.bootable(), m_powerCut, m_firmware.flashOperations(),
+            m_bytesReceived};
 }
 
 void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_point ready)

@@ -3,6 +3,7 @@
 // for the faults a real line and a real module show.
 #pragma once
 
+#include "tools/vyrnsim/FirmwareSlots.h"
 #include "tools/vyrnsim/ModuleModel.h"
 #include "tools/vyrnsim/UsbLatency.h"
 
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +60,24 @@ struct SimulatorOptions
     // The module's line speed at power-up, and from then on it hears and answers only at its
     // speed; 0: 256000, heard at any speed the tool sets until the tool changes it (parameter 5).
     int lineSpeed = 0;
+    // The flash, its slots and its times; the slot capacity, sector size and hardware id are
+    // the identity's.
+    FirmwareOptions firmware;
+    std::uint64_t cutAtByte = 0;                      // power lost after the N-th byte received; 0 never
+    std::function<void(const std::string&)> powerCut; // told when power is lost (a cut), on the serving thread
+};
+
+// What the module's flash and boot say now.
+struct FirmwareState
+{
+    std::uint8_t runningSlot = 0;
+    std::uint8_t slotState = 0;
+    std::uint32_t version = 0;
+    std::uint32_t securityCounter = 0;
+    bool bootable = true;
+    bool powerCut = false; // power was lost by --cut-at-flash or --cut-at-byte
+    std::uint64_t flashOperations = 0;
+    std::uint64_t bytesReceived = 0;
 };
 
 struct WriteRecord
@@ -75,7 +95,8 @@ public:
     ModuleSimulator(const ModuleSimulator&) = delete;
     ModuleSimulator& operator=(const ModuleSimulator&) = delete;
 
-    // Creates the pseudo-terminal and starts serving; false with `error` set on failure.
+    // Opens the flash (the file of --flash), creates the pseudo-terminal and starts serving;
+    // false with `error` set on failure.
     bool start(std::string* error);
     void stop();
     // Closes the terminal now, as an unplugged adapter would.
@@ -110,6 +131,7 @@ public:
     std::uint64_t framesMeasured() const;
     std::uint8_t reportMode() const;
     bool vanished() const { return m_vanished; }
+    FirmwareState firmware() const;
 
 private:
     friend class ModuleRack;
@@ -139,6 +161,8 @@ private:
     void logWrite(const WriteRecord& record);
     void closeTerminal();
     void losePower(std::chrono::steady_clock::time_point now);
+    void cutPower(const std::string& why); // a cut: the terminal closes, nothing more is served
+    void restartAfter(std::chrono::steady_clock::time_point answered);
     std::optional<std::chrono::steady_clock::time_point> nextDue() const;
     // Whether the tool's end of the line runs at `moduleSpeed` (always, while not modelled).
     bool heardAt(int moduleSpeed) const;
@@ -152,7 +176,10 @@ private:
     std::FILE* m_log = nullptr;
 
     mutable std::mutex m_mutex; // guards the model, the records and the counters
+    FirmwareSlots m_firmware;
     ModuleModel m_model;
+    bool m_powerCut = false;
+    std::uint64_t m_bytesReceived = 0;
     std::vector<WriteRecord> m_writes;
     int m_frames = 0;
     int m_answers = 0;
@@ -176,7 +203,8 @@ private:
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
     std::chrono::steady_clock::time_point m_nextFrame{};
-    std::chrono::steady_clock::time_point m_silentUntil{}; // restarting until then
+    std::chrono::steady_clock::time_point m_busyUntil{};   // the flash's last operation done
+    std::chrono::steady_clock::time_point m_silentUntil{}; // restarting: nothing is served
 };
 
 } // namespace vyrn::sim

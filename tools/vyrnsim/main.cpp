@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrnsim: a VyrnM1 module on a pseudo-terminal, for trying the tool without hardware.
+#include "tools/vyrnsim/FlashOptions.h"
 #include "tools/vyrnsim/ModuleRack.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "support/SafeFile.h"
@@ -124,11 +125,19 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(vyrn::sim::kFlashUsage, stdout);
             return 0;
         }
         if (arg == "--version") {
             std::printf("vyrnsim %s\n", vyrn_file_version);
             return 0;
+        }
+        if (std::string error; true) {
+            const auto flash = vyrn::sim::parseFlashOption(argc, argv, &i, options, &error);
+            if (flash == vyrn::sim::OptionParse::Bad)
+                return usageError(error);
+            if (flash == vyrn::sim::OptionParse::Taken)
+                continue;
         }
         if (arg == "--silent") {
             options.answerLimit = 0;
@@ -240,6 +249,14 @@ int main(int argc, char** argv)
             return usageError("not a count: " + arg + " " + value);
     }
 
+    if (modules > 1 && !options.firmware.flashPath.empty())
+        return usageError("--modules serves several modules: they cannot share one --flash file");
+    // A cut is a power cut: the process ends at once, as a module without power stops.
+    options.powerCut = [](const std::string& why) {
+        std::fprintf(stderr, "vyrnsim: %s\n", why.c_str());
+        std::fflush(stderr);
+        _exit(3);
+    };
     if (modules > 1 && (!link.empty() || !options.logPath.empty()))
         return usageError("--modules serves several modules: it takes neither --link nor --log");
 

@@ -26,6 +26,7 @@ FailCause failCauseOf(const ModuleResult& r)
     case ModuleOutcome::VerifyFailed:
         return r.error.code == RadarDeviceErrorCode::ConfigModeNotLeft ? FailCause::StillInConfig
                                                                        : FailCause::VerifyIncomplete;
+    case ModuleOutcome::FirmwareFailed: return FailCause::FirmwareNotUpdated;
     }
     return FailCause::NotOpened;
 }

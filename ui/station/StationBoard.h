@@ -33,7 +33,8 @@ enum class FailCause {
     WentAway,
     StillInConfig,
     ReadsBackWrong,
-    VerifyIncomplete
+    VerifyIncomplete,
+    FirmwareNotUpdated
 };
 
 struct StationTile

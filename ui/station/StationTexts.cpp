@@ -25,6 +25,8 @@ QString logLabel() { return tr("Log file:"); }
 QString verify() { return tr("Verify (read back what was written)"); }
 QString operatorLabel() { return tr("Operator:"); }
 QString batchLabel() { return tr("Batch:"); }
+QString firmwareLabel() { return tr("Firmware (optional):"); }
+QString firmwareFilter() { return tr("Firmware images (*.vfw);;All files (*)"); }
 QString browse() { return tr("Browse…"); }
 QString claimRefused(const ops::ClaimRefusal& refusal, bool held)
 {
@@ -130,6 +132,8 @@ QString causeAlone(const StationTile& tile, int speed)
     case FailCause::StillInConfig: return tr("The module did not leave configuration mode: unplug it and try again.");
     case FailCause::ReadsBackWrong: return tr("The module holds another value than the one written.");
     case FailCause::VerifyIncomplete: return tr("Reading the values back did not complete.");
+    case FailCause::FirmwareNotUpdated:
+        return tr("The firmware was not updated; the module runs its old firmware and was not configured.");
     }
     return {};
 }

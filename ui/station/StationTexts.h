@@ -19,6 +19,8 @@ QString logLabel();
 QString verify();
 QString operatorLabel();
 QString batchLabel();
+QString firmwareLabel();
+QString firmwareFilter();
 QString browse();
 // What each Browse looks for, for a screen reader and the tip.
 QString browseForSettings();

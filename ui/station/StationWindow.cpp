@@ -2,6 +2,7 @@
 #include "ui/station/StationWindow.h"
 
 #include "config/SettingsFile.h"
+#include "device/FirmwareImage.h"
 #include "device/Protocol.h"
 #include "operations/PortSource.h"
 #include "operations/Station.h"
@@ -315,6 +316,8 @@ void StationWindow::buildControls()
     m_choosers.append(m_verify);
     m_operator = lineEdit("stationOperator");
     m_batch = lineEdit("stationBatch");
+    m_firmware = lineEdit("stationFirmware");
+    QPushButton* firmwareBrowse = browseButton("stationFirmwareBrowse");
 
     m_start = new QPushButton(StationText::start(), this);
     m_start->setObjectName(QStringLiteral("stationStart"));
@@ -352,6 +355,7 @@ void StationWindow::buildControls()
     people->addWidget(batchLabel);
     people->addWidget(m_batch, 1);
     form->addRow(labelFor(StationText::operatorLabel(), m_operator), people);
+    form->addRow(labelFor(StationText::firmwareLabel(), m_firmware), row(m_firmware, firmwareBrowse));
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_start);
@@ -429,6 +433,12 @@ void StationWindow::buildControls()
             showSettingsFile();
         }
     });
+    connect(firmwareBrowse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, StationText::firmwareLabel(), m_firmware->text(),
+                                                          StationText::firmwareFilter());
+        if (!file.isEmpty())
+            m_firmware->setText(file);
+    });
     connect(portsDirBrowse, &QPushButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(this, StationText::portsDirLabel(), m_portsDir->text());
         if (!folder.isEmpty())
@@ -453,6 +463,7 @@ void StationWindow::setChoice(const StationChoice& c)
     m_operator->setText(c.operatorName);
     m_batch->setText(c.batch);
     m_verify->setChecked(c.verify);
+    m_firmware->setText(c.firmwarePath);
     showSettingsFile();
 }
 
@@ -485,7 +496,7 @@ void StationWindow::storeChoice() const
 StationChoice StationWindow::choice() const
 {
     return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
-                         m_operator->text(), m_batch->text(), m_verify->isChecked()};
+                         m_operator->text(), m_batch->text(), m_verify->isChecked(), m_firmware->text()};
 }
 
 QString StationWindow::statusText() const
@@ -561,6 +572,24 @@ void StationWindow::start()
         setStatus(StationText::needLog(), true);
         return;
     }
+    std::shared_ptr<const device::firmware::ImageFile> firmware;
+    if (!c.firmwarePath.trimmed().isEmpty()) {
+        const QString imageName = QFileInfo(c.firmwarePath).fileName();
+        std::string image;
+        if (const FileStatus status = readRegularFile(pathFromUtf8(c.firmwarePath.trimmed().toStdString()), image);
+            !status.ok()) {
+            setStatus(StationText::settingsUnreadable(imageName, QString::fromStdString(status.cause())), true);
+            return;
+        }
+        auto parsed = device::firmware::parseImage(std::vector<std::uint8_t>(image.begin(), image.end()));
+        if (!parsed.image) {
+            setStatus(StationText::settingsUnreadable(imageName, QString::fromStdString("the " + parsed.problem.field + " "
+                                                                                        + parsed.problem.reason)),
+                      true);
+            return;
+        }
+        firmware = std::make_shared<const device::firmware::ImageFile>(std::move(*parsed.image));
+    }
     StationTrace trace;
     trace.toolVersion = m_toolVersion.toStdString();
     trace.settingsFile = pathText(pathFromUtf8(c.settingsPath.toStdString()).filename());
@@ -575,6 +604,7 @@ void StationWindow::start()
     run->job.baud = device::protocol::kDefaultSpeed;
     run->job.verify = c.verify;
     run->job.stop = &m_stopNow;
+    run->job.firmware = firmware;
     std::vector<std::string> ports;
     for (const QString& port : splitPorts(c.ports))
         ports.push_back(port.toStdString());

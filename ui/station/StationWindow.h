@@ -37,6 +37,7 @@ struct StationChoice
     QString operatorName;
     QString batch;
     bool verify = false;
+    QString firmwarePath; // an image every module is updated to first; empty: none
 };
 
 class StationWindow : public QDialog
@@ -106,6 +107,7 @@ private:
     QCheckBox* m_verify = nullptr;
     QLineEdit* m_operator = nullptr;
     QLineEdit* m_batch = nullptr;
+    QLineEdit* m_firmware = nullptr;
     QList<QWidget*> m_choosers;
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;

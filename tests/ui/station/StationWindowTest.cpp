@@ -2,6 +2,7 @@
 // The station window against simulated modules on real pseudo-terminals: Start, the tiles,
 // the counters, Stop, and a log whose records are the ones vyrnctl station writes.
 #include "config/ModuleParameters.h"
+#include "device/FirmwareImage.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/ExpectedFiles.h"
 #include "tests/common/TempFolder.h"
@@ -816,4 +817,53 @@ TEST_F(StationWindowTest, TheStateIsLargeEnoughToReadFromTwoMetres)
     EXPECT_GT(QFontMetricsF(state->font()).capHeight(), narrow * 1.5);
     QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+}
+
+// An image typed into the firmware field: one that cannot be used is refused at Start with
+// the field that is wrong, touching nothing; a good one updates the module before it is
+// configured, and its record says so.
+TEST_F(StationWindowTest, TheFirmwareFieldUpdatesEachModuleBeforeItIsConfigured)
+{
+    std::ifstream keyFile(std::string(VYRN_TEST_KEY_DIR) + "/TEST-ONLY-firmware-signing.key", std::ios::binary);
+    vyrn::device::firmware::SecretKey key{};
+    keyFile.read(reinterpret_cast<char*>(key.data()), key.size());
+    const std::vector<std::uint8_t> image =
+        vyrn::device::firmware::packImage(std::vector<std::uint8_t>(6000, 0x5A), 0x4D31, 0x00020000, 1, key);
+    const fs::path good = folder.path / "new.vfw", cut = folder.path / "cut.vfw";
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size() - 10);
+    SimulatorOptions quick;
+    quick.firmware.timing = {0, 0};
+    quick.restartMs = 0;
+    ModuleSimulator& module = simulator(quick, "a");
+
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("stationFirmware"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QString::fromStdString(cut.string()));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.statusText().startsWith("cut.vfw cannot be used: the body length says 6000 bytes"))
+        << window.statusText().toStdString();
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_EQ(module.requestsReceived(vyrn::device::protocol::CMD_IDENTIFY), 0);
+
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(good.string()));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.board().passed() == 1; }, kLong));
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    const std::vector<json> written = records(log);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]["firmware_before"], "0x00010000");
+    EXPECT_EQ(written[0]["firmware_after"], "0x00020000");
+    EXPECT_EQ(written[0]["firmware_update"], "updated");
+    EXPECT_EQ(module.firmware().version, 0x00020000u);
+    EXPECT_EQ(module.writes().size(), kApplyWriteCount);
 }
