@@ -54,8 +54,8 @@ struct ModuleResult
                                                  // the port did not open)
     RadarDeviceError error;                      // the cause, when it failed
     std::int64_t durationMs = 0;
-    std::int32_t retries = 0;   // requests sent again, their answer lost or damaged
-    std::int32_t lineSpeed = 0; // the speed the module answered at (with kAnySpeed, the one found); 0 unopened
+    std::int32_t retries = 0;                     // requests sent again, their answer lost or damaged
+    std::int32_t lineSpeed = 0;                   // the speed the module answered at (with kAnySpeed, the one found); 0 unopened
     std::optional<FirmwareUpdateResult> firmware; // the update before the configuration, when one ran
 };
 

@@ -475,7 +475,7 @@ void StationWindow::keepChoicesIn(const std::filesystem::path& file)
     const QSettings kept(QString::fromStdString(pathText(file)), QSettings::IniFormat);
     const auto text = [&kept](const char* key) { return kept.value(QLatin1String(key)).toString(); };
     setChoice(StationChoice{text("settings"), text("portsDir"), text("ports"), text("log"), text("operator"),
-                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool()});
+                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool(), text("firmware")});
 }
 
 void StationWindow::storeChoice() const
@@ -491,6 +491,7 @@ void StationWindow::storeChoice() const
     kept.setValue(QStringLiteral("operator"), c.operatorName);
     kept.setValue(QStringLiteral("batch"), c.batch);
     kept.setValue(QStringLiteral("verify"), c.verify);
+    kept.setValue(QStringLiteral("firmware"), c.firmwarePath);
 }
 
 StationChoice StationWindow::choice() const
