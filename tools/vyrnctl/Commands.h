@@ -5,6 +5,7 @@
 #include "config/RadarConfig.h"
 #include "files/AppConfigFile.h"
 #include "operations/ModuleConnection.h"
+#include "operations/PlantDatabase.h"
 #include "operations/PortSource.h"
 #include "tools/vyrnctl/Options.h"
 
@@ -25,6 +26,12 @@ int runCalibrate(const Options& options);
 // apply with several ports, --all, --settings or --json: the production line.
 int runLineApply(const Options& options);
 int runStation(const Options& options);
+// In DatabaseCommands.cpp.
+int runDatabaseInit(const Options& options);
+int runReport(const Options& options);
+// The --database address with the --password-file's password; none without --database.
+// Else the exit status of a refused address (2) or an unreadable password file.
+int databaseFromOptions(const Options& options, std::optional<ops::DatabaseAddress>& address);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.

@@ -9,6 +9,7 @@
 #include "operations/LineApply.h"
 #include "operations/Station.h"
 #include "operations/StationRecords.h"
+#include "operations/StationUpload.h"
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Sha256.h"
@@ -221,6 +222,9 @@ int runStation(const Options& o)
     StationTrace trace;
     if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
+    std::optional<ops::DatabaseAddress> database;
+    if (const int status = databaseFromOptions(o, database); status != EXIT_OK)
+        return status;
     PortSource ports;
     if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
@@ -229,6 +233,8 @@ int runStation(const Options& o)
     trace.host = stationHostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
+    trace.stationId = o.stationId.empty() ? trace.host : o.stationId;
+    trace.lineId = o.lineId;
 
     ops::StationClaims claims;
     std::string claimed;
@@ -255,6 +261,20 @@ int runStation(const Options& o)
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
                                                FinishBeforeInterrupting::Second::StopsNow);
     job.stop = finishFirst.stopNow();
+    // The records go to the database behind the line, from the journal: the line never waits.
+    std::unique_ptr<ops::StationUpload> upload;
+    if (database) {
+        ops::UploadHooks uploadHooks;
+        uploadHooks.waiting = [&](std::int64_t waiting) {
+            progress.print(stderr, waiting == 0 ? std::string("vyrnctl: every record is in the database")
+                                                : "vyrnctl: " + std::to_string(waiting)
+                                                      + (waiting == 1 ? " record" : " records")
+                                                      + " waiting to upload");
+        };
+        uploadHooks.notice = [&](const std::string& notice) { progress.print(stderr, "vyrnctl: " + notice); };
+        upload = std::make_unique<ops::StationUpload>(pathFromUtf8(o.logPath), *database, std::move(uploadHooks));
+        upload->start();
+    }
     int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0, passedBefore = 0;
     std::atomic<bool> logFailed{false};
 
@@ -272,6 +292,8 @@ int runStation(const Options& o)
                                        + o.logPath + " anew");
         if (!entry.logged)
             logFailed = true;
+        else if (upload)
+            upload->lineAppended();
     };
 
     StationHooks hooks;
@@ -330,6 +352,12 @@ int runStation(const Options& o)
     if (silentPorts > 0)
         summary += ", silent ports: " + std::to_string(silentPorts);
     std::fprintf(stderr, "%s\n", summary.c_str());
+    if (upload) {
+        const std::int64_t left = upload->finish(ops::kStationStopUpload);
+        if (left > 0)
+            std::fprintf(stderr, "vyrnctl: %lld %s left to upload; sent at the next start\n",
+                         static_cast<long long>(left), left == 1 ? "record" : "records");
+    }
     if (logFailed)
         return EXIT_FILE_NOT_WRITTEN;
     return job.stop->load() ? EXIT_INTERRUPTED : EXIT_OK;

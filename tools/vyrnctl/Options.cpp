@@ -82,6 +82,8 @@ constexpr CommandSet kExport = Command::Export;
 constexpr CommandSet kMonitor = Command::Monitor;
 constexpr CommandSet kCalibrate = Command::Calibrate;
 constexpr CommandSet kLive = kMonitor | kCalibrate;
+constexpr CommandSet kReport = Command::Report;
+constexpr CommandSet kDatabase = kStation | Command::DatabaseInit | kReport;
 
 // In --help's order.
 constexpr std::array kOptions = {
@@ -109,18 +111,35 @@ constexpr std::array kOptions = {
     OptionSpec{"--expect", "N", kApply, setExpect, "apply --all: exit 6 when fewer than N modules answer"},
     OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>,
                "take the ports from DIR (such as /dev/serial/by-id), not the port list", ValueHint::Folder},
-    OptionSpec{"--json", "", kApply | kMonitor, setFlag<&Options::json>,
+    OptionSpec{"--json", "", kApply | kMonitor | kReport, setFlag<&Options::json>,
                "apply: one JSON object per module on standard output, nothing else\n"
                "there; serial_number is null where the module has none; retries\n"
                "counts the requests sent again (answer lost or damaged);\n"
-               "monitor: one JSON object per frame"},
+               "monitor: one JSON object per frame; report: the figures as JSON"},
     OptionSpec{"--log", "FILE", kStation, setText<&Options::logPath>,
                "station: append one JSON line per module, synced to the disk\n"
                "before its PASS or FAIL line is shown; one station per log",
                ValueHint::File},
     OptionSpec{"--operator", "NAME", kStation, setText<&Options::operatorName>,
                "station: who runs the station, in every record"},
-    OptionSpec{"--batch", "ID", kStation, setText<&Options::batch>, "station: the production batch, in every record"},
+    OptionSpec{"--batch", "ID", kStation | kReport, setText<&Options::batch>,
+               "station: the production batch, in every record; report: that batch only"},
+    OptionSpec{"--station-id", "NAME", kStation, setText<&Options::stationId>,
+               "station: the station's name in every record (default: the host name)"},
+    OptionSpec{"--line-id", "NAME", kStation, setText<&Options::lineId>,
+               "station: the production line, in every record"},
+    OptionSpec{"--database", "URL", kDatabase, setText<&Options::databaseUrl>,
+               "postgresql://USER@HOST[:PORT]/DB: station: send every record there\n"
+               "as well (the log stays the truth); the password comes from\n"
+               "PGPASSFILE or --password-file, never from the address"},
+    OptionSpec{"--password-file", "FILE", kDatabase, setText<&Options::passwordFile>,
+               "the database password, alone on the first line of FILE", ValueHint::File},
+    OptionSpec{"--since", "TIME", kReport, setText<&Options::since>,
+               "report: records finished from TIME on (2026-12-01, or with a time)"},
+    OptionSpec{"--html", "FILE", kReport, setText<&Options::htmlPath>,
+               "report: also write a page with the figures as charts, which needs\n"
+               "no network to be viewed",
+               ValueHint::File, "html"},
     OptionSpec{"--seconds", "N", kLive, setSeconds,
                "monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
                "N s, 5 to 120 (default 10)",
@@ -150,6 +169,12 @@ constexpr std::array kCommands = {
                 "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
                 "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
                 "                                          until interrupted\n"},
+    CommandSpec{"database", Command::DatabaseInit,
+                "  database init --database URL            make the table of station records\n"},
+    CommandSpec{"report", Command::Report,
+                "  report --database URL [--batch ID] [--since TIME] [--json | --html FILE]\n"
+                "                                          modules, passes, failures and first-pass\n"
+                "                                          yield per line, station and batch\n"},
     CommandSpec{"read", Command::Read, "  read --port NAME [--baud N]             show the values the module holds\n"},
     CommandSpec{"export", Command::Export, "  export [--config FILE] [--out FILE]     write Setting.xml\n"},
     CommandSpec{"monitor", Command::Monitor,
@@ -234,6 +259,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] == std::string_view("-h") ? "--help" : argv[i];
         if (arg.rfind("--", 0) != 0) {
+            if (command == Command::DatabaseInit && commandWord == "database") {
+                if (arg != "init") {
+                    *error = "database takes init: " + arg;
+                    return std::nullopt;
+                }
+                commandWord = "database init";
+                continue;
+            }
             if (command) {
                 *error = "unexpected argument: " + arg;
                 return std::nullopt;
@@ -270,6 +303,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     }
     if (!command) {
         *error = "no command given";
+        return std::nullopt;
+    }
+    if (commandWord == "database") {
+        *error = "database needs init";
         return std::nullopt;
     }
     o.command = *command;
@@ -314,6 +351,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("station needs --settings FILE and --log FILE");
     if (o.command == Command::Station && !o.ports.empty() && !o.portsDir.empty())
         return refuse("--port and --ports-dir do not go together");
+    if ((o.command == Command::DatabaseInit || o.command == Command::Report) && o.databaseUrl.empty())
+        return refuse("--database URL is needed");
+    if (o.json && !o.htmlPath.empty())
+        return refuse("--json and --html do not go together");
     return o;
 }
 

@@ -20,7 +20,9 @@ enum class Command {
     Export,
     Monitor,
     Calibrate,
-    Station
+    Station,
+    DatabaseInit,
+    Report
 };
 
 struct Options
@@ -44,6 +46,12 @@ struct Options
     std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10
     std::string csvPath;                 // monitor: record every frame here
     bool save = false;                   // calibrate: store the proposed rows
+    std::string stationId;               // station: in every record (default: the host name)
+    std::string lineId;                  // station: the production line, in every record
+    std::string databaseUrl;             // station, database init, report: postgresql://USER@HOST[:PORT]/DB
+    std::string passwordFile;            // the database password, alone on the file's first line
+    std::string since;                   // report: records finished from this time on
+    std::string htmlPath;                // report: the page with charts
 };
 
 // A set of commands, one bit each.

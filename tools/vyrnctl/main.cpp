@@ -19,6 +19,8 @@ using vyrn::ctl::parseOptions;
 using vyrn::ctl::prepareProcess;
 using vyrn::ctl::runApply;
 using vyrn::ctl::runCalibrate;
+using vyrn::ctl::runDatabaseInit;
+using vyrn::ctl::runReport;
 using vyrn::ctl::runExport;
 using vyrn::ctl::runLineApply;
 using vyrn::ctl::runMonitor;
@@ -61,6 +63,8 @@ int run(int argc, char** argv)
     case Command::Export: return runExport(*options);
     case Command::Monitor: return runMonitor(*options);
     case Command::Calibrate: return runCalibrate(*options);
+    case Command::DatabaseInit: return runDatabaseInit(*options);
+    case Command::Report: return runReport(*options);
     }
     return EXIT_FAILURE_OTHER;
 }
