@@ -12,8 +12,13 @@ std::string DatabaseAddress::text() const
 
 std::optional<DatabaseAddress> parseDatabaseUrl(const std::string& url, std::string* error)
 {
+    // A password typed into the address is not repeated in the message.
+    std::string shown = url;
+    if (const std::size_t at = shown.find('@'), colon = shown.find(':', shown.find("//") + 1);
+        at != std::string::npos && colon < at)
+        shown.replace(colon + 1, at - colon - 1, "...");
     const auto refuse = [&](const std::string& why) {
-        *error = "not a database address (postgresql://USER@HOST[:PORT]/DB): " + url + ": " + why;
+        *error = "not a database address (postgresql://USER@HOST[:PORT]/DB): " + shown + ": " + why;
         return std::nullopt;
     };
     std::string rest;

@@ -155,7 +155,7 @@ bool PlantDatabase::checkTable(bool create, std::string* error)
     if (!columns(&found))
         return false;
     if (found.empty() && create) {
-        Result made(c.run(kCreate));
+        Result made(PQexec(c.conn, kCreate));
         // Another station may have made it at the same moment: what counts is the table now.
         if (!made.ok() && (!columns(&found) || found.empty())) {
             *error = "cannot make the table " + std::string(kTable) + ": " + c.resultError(made)

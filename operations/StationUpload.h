@@ -72,10 +72,10 @@ private:
     const UploadHooks m_hooks;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    Cursor m_cursor; // the upload thread's alone
+    Cursor m_cursor;          // the upload thread's alone
     std::int64_t m_lines = 0; // in the journal, counted at the start and as they are appended
     std::int64_t m_sent = 0;  // lines the cursor has passed
-    std::int64_t m_told = -1;
+    std::int64_t m_told = 0;  // none waiting is not news at the start
     bool m_grew = false;
     bool m_finishing = false;
     bool m_stop = false;

@@ -31,3 +31,19 @@ TEST(Text, UtcTimeTextInMillisecondsOrMicroseconds)
     EXPECT_EQ(utcTimeText(at(microseconds(-1000))), "1969-12-31T23:59:59.999Z");
     EXPECT_EQ(utcTimeText(at(microseconds(-1)), 6), "1969-12-31T23:59:59.999999Z");
 }
+
+TEST(Text, OffsetTimeTextWritesTheLocalClockWithItsOffset)
+{
+    using namespace std::chrono;
+    const system_clock::time_point t{seconds(1797382923) + milliseconds(456)}; // 2026-12-16T01:02:03.456Z
+    const struct
+    {
+        int offsetMinutes;
+        const char* text;
+    } cases[] = {{0, "2026-12-16T01:02:03.456+00:00"},
+                 {60, "2026-12-16T02:02:03.456+01:00"},
+                 {-330, "2026-12-15T19:32:03.456-05:30"},
+                 {345, "2026-12-16T06:47:03.456+05:45"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vyrn::support::offsetTimeText(t, c.offsetMinutes), c.text) << c.offsetMinutes;
+}

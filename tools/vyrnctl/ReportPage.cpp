@@ -50,7 +50,8 @@ std::string percent(const json& yield)
 
 std::string cell(const json& value)
 {
-    return value.is_null() ? std::string("-") : value.is_string() ? value.get<std::string>() : value.dump();
+    return value.is_null() ? std::string("-") : value.is_string() ? value.get<std::string>()
+                                                                  : value.dump();
 }
 
 } // namespace
@@ -156,7 +157,8 @@ th:nth-child(-n+3), td:nth-child(-n+3) { text-align: left; }
 </head>
 <body>
 <h1>Station records</h1>
-<p>)" + escapeHtml(filter) + R"(: )" + cell(t["modules"]) + " modules, " + cell(t["records"]) + " records, "
+<p>)" + escapeHtml(filter)
+                       + R"(: )" + cell(t["modules"]) + " modules, " + cell(t["records"]) + " records, "
                        + cell(t["passed"]) + " passed, " + cell(t["failed"]) + " failed, first-pass yield "
                        + percent(t["first_pass_yield"]) + R"(</p>
 <table>
