@@ -147,12 +147,12 @@ void StationUpload::start()
             m_cursor.line = saved["line"].get<std::int64_t>();
         } else
             say("the upload's cursor " + pathText(cursorFile)
-                + " is damaged; sending the journal from its start (the database keeps each record once)");
+                + " is damaged; sending the log from its start (the database keeps each record once)");
     }
     std::error_code ec;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(m_journal, ec));
     if (!ec && size < m_cursor.offset) {
-        say("the journal " + pathText(m_journal)
+        say("the log " + pathText(m_journal)
             + " is shorter than its cursor says; sending it from its start (the database keeps each record once)");
         m_cursor = {};
     }
@@ -240,7 +240,7 @@ bool StationUpload::sendSome(PlantDatabase& database)
 {
     std::error_code ec;
     if (static_cast<std::int64_t>(std::filesystem::file_size(m_journal, ec)) < m_cursor.offset && !ec) {
-        say("the journal " + pathText(m_journal) + " became shorter; sending it from its start");
+        say("the log " + pathText(m_journal) + " became shorter; sending it from its start");
         m_cursor = {};
     }
     const std::vector<JournalLine> lines = readLines(m_journal, m_cursor.offset, m_cursor.line, kUploadBatch);
@@ -261,7 +261,7 @@ bool StationUpload::sendSome(PlantDatabase& database)
             records.push_back(std::move(*record));
             from.push_back(&line);
         } else
-            say("the journal's line " + std::to_string(line.number) + " is skipped: " + why);
+            say("the log's line " + std::to_string(line.number) + " is skipped: " + why);
     }
     std::vector<KeptRecord> kept;
     std::string error;
@@ -276,7 +276,7 @@ bool StationUpload::sendSome(PlantDatabase& database)
             if (each == PlantDatabase::Insert::Lost)
                 return false; // the ones before are in, and are kept once when sent again
             if (each == PlantDatabase::Insert::Refused)
-                say("the journal's line " + std::to_string(from[i]->number)
+                say("the log's line " + std::to_string(from[i]->number)
                     + " is skipped: the database refuses it: " + error);
             for (KeptRecord k : one) {
                 k.index = i;
@@ -292,7 +292,7 @@ bool StationUpload::sendSome(PlantDatabase& database)
     }
     for (const KeptRecord& k : kept)
         if (!k.same)
-            say("the record " + records[k.index].recordId + " (journal line " + std::to_string(from[k.index]->number)
+            say("the record " + records[k.index].recordId + " (log line " + std::to_string(from[k.index]->number)
                 + ") is in the database already, from station " + k.stationId + "; kept once");
     m_cursor.offset = lines.back().end;
     m_cursor.line = lines.back().number;

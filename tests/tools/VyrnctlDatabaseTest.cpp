@@ -183,12 +183,7 @@ TEST_F(VyrnctlDatabaseTest, EveryRecordReachesTheTableOnceAndTheReportCountsThem
                   std::string("st-1|L-2|B-31|") + expected[i].serial + "|" + expected[i].result + "|t|t\n");
     }
     // The values read back, by the parameter table's names: the default Setting.xml's.
-    const json values = {{"range_index", 2},     {"delay_frames", 17},  {"threshold_0", 60000},
-                         {"threshold_1", 6000},  {"threshold_2", 1000}, {"threshold_3", 600},
-                         {"threshold_4", 550},   {"threshold_5", 550},  {"threshold_6", 550},
-                         {"threshold_7", 450},   {"threshold_8", 400},  {"threshold_9", 400},
-                         {"threshold_10", 400},  {"threshold_11", 400}, {"threshold_12", 400},
-                         {"threshold_13", 390},  {"threshold_14", 390}, {"threshold_15", 290}};
+    const json values = {{"range_index", 2}, {"delay_frames", 17}, {"threshold_0", 60000}, {"threshold_1", 6000}, {"threshold_2", 1000}, {"threshold_3", 600}, {"threshold_4", 550}, {"threshold_5", 550}, {"threshold_6", 550}, {"threshold_7", 450}, {"threshold_8", 400}, {"threshold_9", 400}, {"threshold_10", 400}, {"threshold_11", 400}, {"threshold_12", 400}, {"threshold_13", 390}, {"threshold_14", 390}, {"threshold_15", 290}};
     EXPECT_EQ(records[0]["values"], values);
     EXPECT_EQ(records[0]["firmware_before"], records[0]["firmware_after"]);
     EXPECT_FALSE(records[2].contains("serial_number"));
@@ -339,11 +334,11 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
     RunningProcess running = station();
     ASSERT_TRUE(waitForText(m_err, "vyrnctl: every record is in the database\n")) << messages();
     EXPECT_EQ(stopProcess(running, SIGINT), 0);
-    EXPECT_NE(messages().find("vyrnctl: the journal's line 2 is skipped: it is not a whole JSON record\n"),
+    EXPECT_NE(messages().find("vyrnctl: the log's line 2 is skipped: it is not a whole JSON record\n"),
               std::string::npos)
         << messages();
     EXPECT_NE(messages().find("vyrnctl: the record " + taken
-                              + " (journal line 3) is in the database already, from station st-other; kept once\n"),
+                              + " (log line 3) is in the database already, from station st-other; kept once\n"),
               std::string::npos)
         << messages();
     EXPECT_EQ(rows("SELECT coalesce(serial, '-'), station_id FROM station_records ORDER BY serial"),

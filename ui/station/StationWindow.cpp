@@ -6,6 +6,7 @@
 #include "operations/PortSource.h"
 #include "operations/Station.h"
 #include "operations/StationRecords.h"
+#include "operations/StationUpload.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "support/Sha256.h"
@@ -35,6 +36,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace vyrn::ui {
 
@@ -255,6 +257,8 @@ struct StationWindow::Run
     ops::StationClaims claims;
     StationRecorder recorder;
     StationHooks hooks;
+    std::unique_ptr<ops::StationUpload> upload; // with a database
+    std::int64_t leftToUpload = 0;
 };
 
 StationWindow::StationWindow(QString toolVersion, QWidget* parent) : QDialog(parent), m_toolVersion(std::move(toolVersion))
@@ -311,6 +315,8 @@ void StationWindow::buildControls()
     m_choosers.append(m_verify);
     m_operator = lineEdit("stationOperator");
     m_batch = lineEdit("stationBatch");
+    m_database = lineEdit("stationDatabase");
+    m_database->setPlaceholderText(StationText::databaseHint());
 
     m_start = new QPushButton(StationText::start(), this);
     m_start->setObjectName(QStringLiteral("stationStart"));
@@ -338,6 +344,7 @@ void StationWindow::buildControls()
     people->addWidget(batchLabel);
     people->addWidget(m_batch, 1);
     form->addRow(StationText::operatorLabel(), people);
+    form->addRow(StationText::databaseLabel(), m_database);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_start);
@@ -349,11 +356,12 @@ void StationWindow::buildControls()
     m_noAnswer = new QLabel(this);
     m_notLogged = new QLabel(this);
     m_passedBefore = new QLabel(this);
+    m_upload = new QLabel(this);
     auto* counters = new QHBoxLayout;
     const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer", "stationNotLogged",
-                                  "stationPassedBefore"};
+                                  "stationPassedBefore", "stationUploadWaiting"};
     int i = 0;
-    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore}) {
+    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore, m_upload}) {
         counter->setObjectName(QLatin1String(counterNames[i++]));
         QFont big = counter->font();
         big.setBold(true);
@@ -424,13 +432,14 @@ void StationWindow::setChoice(const StationChoice& c)
     m_operator->setText(c.operatorName);
     m_batch->setText(c.batch);
     m_verify->setChecked(c.verify);
+    m_database->setText(c.database);
     showSettingsFile();
 }
 
 StationChoice StationWindow::choice() const
 {
     return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
-                         m_operator->text(), m_batch->text(), m_verify->isChecked()};
+                         m_operator->text(), m_batch->text(), m_verify->isChecked(), m_database->text()};
 }
 
 QString StationWindow::statusText() const
@@ -505,6 +514,15 @@ void StationWindow::start()
         setStatus(StationText::needLog(), true);
         return;
     }
+    std::optional<ops::DatabaseAddress> database;
+    if (!c.database.trimmed().isEmpty()) {
+        std::string error;
+        database = ops::parseDatabaseUrl(c.database.trimmed().toStdString(), &error);
+        if (!database) {
+            setStatus(QString::fromStdString(error), true);
+            return;
+        }
+    }
     StationTrace trace;
     trace.toolVersion = m_toolVersion.toStdString();
     trace.settingsFile = pathText(pathFromUtf8(c.settingsPath.toStdString()).filename());
@@ -512,6 +530,7 @@ void StationWindow::start()
     trace.host = stationHostName();
     trace.operatorName = c.operatorName.trimmed().toStdString();
     trace.batch = c.batch.trimmed().toStdString();
+    trace.stationId = trace.host;
     m_settingsHash->setText(StationText::settingsHash(QString::fromStdString(trace.settingsSha256)));
 
     auto run = std::make_unique<Run>(trace);
@@ -536,6 +555,22 @@ void StationWindow::start()
                   true);
         return;
     }
+    m_waiting = 0;
+    m_uploadNotice.clear();
+    if (database) {
+        // Behind the line, from the log: the counter follows what waits.
+        ops::UploadHooks upload;
+        upload.waiting = [this](std::int64_t waiting) { post([this, waiting] { m_waiting = waiting; }); };
+        upload.notice = [this](const std::string& notice) {
+            post([this, notice = QString::fromStdString(notice)] {
+                m_uploadNotice = notice;
+                if (running())
+                    setStatus(StationText::running() + QLatin1Char(' ') + notice, false);
+            });
+        };
+        run->upload = std::make_unique<ops::StationUpload>(logPath, *database, std::move(upload));
+        run->upload->start();
+    }
     if (!ports.empty())
         run->ports.setGivenPorts([ports] { return ports; });
     else if (!portsDir.empty())
@@ -551,6 +586,8 @@ void StationWindow::start()
     });
     r.hooks.configured = [this, &r](const ModuleResult& result) {
         const StationEntry entry = r.recorder.module(result);
+        if (entry.logged && r.upload)
+            r.upload->lineAppended();
         post([this, result, entry, time = localTime()] {
             m_board.configured(result, entry, time.toStdString());
             if (!entry.pass || !entry.logged)
@@ -570,6 +607,8 @@ void StationWindow::start()
     };
     r.hooks.silent = [this, &r](const std::string& port) {
         const StationEntry entry = r.recorder.silent(port);
+        if (entry.logged && r.upload)
+            r.upload->lineAppended();
         post([this, port, entry, time = localTime()] {
             m_board.silent(port, entry, time.toStdString());
             if (!entry.logged)
@@ -597,6 +636,9 @@ void StationWindow::start()
     showBoard();
     m_thread = std::thread([this] {
         runStation(m_run->job, m_run->ports, m_run->hooks);
+        // Off the window's thread: what waits goes on being sent for a few seconds.
+        if (m_run->upload)
+            m_run->leftToUpload = m_run->upload->finish(ops::kStationStopUpload);
         QMetaObject::invokeMethod(
             this, [this] { finished(); }, Qt::QueuedConnection);
     });
@@ -616,9 +658,13 @@ void StationWindow::finished()
     if (m_thread.joinable())
         m_thread.join();
     const bool logFailed = m_run && m_run->recorder.logFailed();
+    const std::int64_t left = m_run ? m_run->leftToUpload : 0;
     m_run.reset(); // gives the log and the ports back
     setChoosing(true);
-    setStatus(logFailed ? StationText::stoppedLogFailed() : StationText::stopped(), logFailed);
+    QString status = logFailed ? StationText::stoppedLogFailed() : StationText::stopped();
+    if (left > 0)
+        status += QLatin1Char(' ') + StationText::leftToUpload(left);
+    setStatus(status, logFailed || left > 0);
     showBoard();
     emit stationStopped();
     if (m_closeWhenStopped)
@@ -682,6 +728,9 @@ void StationWindow::showBoard()
     m_notLogged->setVisible(m_board.notLogged() > 0);
     m_passedBefore->setText(StationText::passedBefore(m_board.passedBefore()));
     m_passedBefore->setVisible(m_board.passedBefore() > 0);
+    m_upload->setText(StationText::waitingToUpload(m_waiting));
+    m_upload->setToolTip(m_uploadNotice);
+    m_upload->setVisible(m_waiting > 0 || !m_uploadNotice.isEmpty() || (m_run && m_run->upload));
     QPalette alarm = m_notLogged->palette();
     alarm.setColor(QPalette::WindowText, coloursOf(TileState::NotLogged, QApplication::palette()).background);
     m_notLogged->setPalette(alarm);

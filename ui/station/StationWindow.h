@@ -35,6 +35,7 @@ struct StationChoice
     QString operatorName;
     QString batch;
     bool verify = false;
+    QString database; // empty: the log only
 };
 
 class StationWindow : public QDialog
@@ -103,6 +104,10 @@ private:
     QLabel* m_noAnswer = nullptr;
     QLabel* m_notLogged = nullptr;
     QLabel* m_passedBefore = nullptr;
+    QLineEdit* m_database = nullptr;
+    QLabel* m_upload = nullptr; // what waits for the database, and what it last said
+    long long m_waiting = 0;
+    QString m_uploadNotice;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_tileArea = nullptr;
     QGridLayout* m_tileGrid = nullptr;
