@@ -115,6 +115,9 @@ PlantDatabase::Connect PlantDatabase::connect(const DatabaseAddress& address, st
     values.push_back(nullptr);
     m_connection->conn = PQconnectdbParams(keys.data(), values.data(), 0);
     if (m_connection->conn && PQstatus(m_connection->conn) == CONNECTION_OK) {
+        // The server's notices (a shutdown in progress) come back as errors of the calls.
+        PQsetNoticeProcessor(
+            m_connection->conn, [](void*, const char*) {}, nullptr);
         // Our times are written with their offset: the session's zone changes nothing stored.
         Result set(m_connection->run("SET statement_timeout = '15s'"));
         return Connect::Connected;
