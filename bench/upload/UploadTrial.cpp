@@ -175,7 +175,9 @@ private:
     }
     void pump(int client, int server)
     {
-        static const std::string commitDone("C\0\0\0\x0b" "COMMIT\0", 12);
+        static const std::string commitDone("C\0\0\0\x0b"
+                                            "COMMIT\0",
+                                            12);
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         char buffer[65536];
         while (!m_stop && ::poll(fds, 2, 200) >= 0) {
