@@ -76,6 +76,8 @@ std::optional<std::string> textOrNull(const json& record, const char* key)
     return it->get<std::string>();
 }
 
+constexpr const char* kVersion1 = "it is a record of version 1, without a record_id";
+
 // The columns of one journal line, or why it cannot be sent.
 std::optional<UploadRecord> uploadRecord(const std::string& line, std::string* why)
 {
@@ -92,7 +94,7 @@ std::optional<UploadRecord> uploadRecord(const std::string& line, std::string* w
         return value.has_value();
     };
     if (!text("record_id", &u.recordId)) {
-        *why = "it has no record_id (a record of version 1)";
+        *why = kVersion1;
         return std::nullopt;
     }
     if (!std::regex_match(u.recordId, uuidPattern()) || !text("station_id", &u.stationId)
@@ -190,12 +192,8 @@ std::int64_t StationUpload::finish(std::chrono::milliseconds grace)
     m_wake.wait_for(lock, grace, [this] { return m_lines == m_sent; });
     m_stop = true;
     m_wake.notify_all();
-    const std::int64_t left = m_lines - m_sent;
-    lock.unlock();
-    // A call to the database in progress ends within its own timeouts.
-    if (m_thread.joinable())
-        m_thread.join();
-    return left;
+    // A call to the database in progress ends within its own timeouts; the destructor waits.
+    return m_lines - m_sent;
 }
 
 void StationUpload::changed()
@@ -260,8 +258,12 @@ bool StationUpload::sendSome(PlantDatabase& database)
         if (std::optional<UploadRecord> record = uploadRecord(line.text, &why)) {
             records.push_back(std::move(*record));
             from.push_back(&line);
-        } else
-            say("the log's line " + std::to_string(line.number) + " is skipped: " + why);
+        } else if (why != kVersion1 || !m_saidVersion1) {
+            // A log from before holds many records of version 1: said once.
+            m_saidVersion1 = m_saidVersion1 || why == kVersion1;
+            say("the log's line " + std::to_string(line.number) + " is skipped: " + why
+                + (why == kVersion1 ? " (and so are the others of version 1)" : ""));
+        }
     }
     std::vector<KeptRecord> kept;
     std::string error;

@@ -49,7 +49,8 @@ public:
     void start();
     // One line was appended to the journal.
     void lineAppended();
-    // Sends what waits for up to `grace`, then stops; how many records are left.
+    // Sends what waits for up to `grace`, then stops; how many records are left. A call to
+    // the database in progress may still end in a commit: the count errs on the side of more.
     std::int64_t finish(std::chrono::milliseconds grace);
     std::int64_t waiting() const;
 
@@ -80,6 +81,7 @@ private:
     bool m_finishing = false;
     bool m_stop = false;
     bool m_tableChecked = false;
+    bool m_saidVersion1 = false;
     std::string m_lastProblem;
     std::mutex m_telling;
     std::thread m_thread;

@@ -10,6 +10,10 @@
 #                   are not touched)
 #   nlohmann-json/  nlohmann-json's headers in a folder of their own, so /usr/include never
 #                   lands on the mingw include path
+#   libpq/          PostgreSQL's client library alone, static, from Debian's postgresql-15
+#                   source package: configured for mingw without OpenSSL (which Debian does
+#                   not build for mingw either), so the Windows station refuses sslmode=require
+#                   with libpq's own message; only the parts libpq needs are made
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,6 +74,33 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
         INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
 endif()
 CONFIG
+fi
+if [[ ! -f $out/libpq/lib/libpq.a ]]; then
+    echo "== windows deps: libpq from Debian's postgresql-15 source package"
+    rm -rf "$out/libpq" "$work/pq"
+    mkdir -p "$work/pq/src"
+    debian_sources_private / "$work/apt"
+    aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+            -o Dir::State::Lists="$work/apt/lists")
+    apt-get "${aptopt[@]}" update -qq
+    (cd "$work/pq/src" && apt-get "${aptopt[@]}" source --download-only -qq postgresql-15)
+    tar -C "$work/pq" --strip-components=1 --exclude='*/doc' --exclude='*/contrib' --exclude='*/src/test' \
+        -xjf "$work"/pq/src/postgresql-15_*.orig.tar.bz2
+    (
+        cd "$work/pq"
+        ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib \
+            --without-icu --without-openssl --without-llvm --without-gssapi --without-ldap --disable-nls >/dev/null
+        jobs=$(nproc)
+        make -s -C src/include >/dev/null
+        make -s -C src/common -j"$jobs" libpgcommon_shlib.a >/dev/null
+        make -s -C src/port -j"$jobs" libpgport_shlib.a >/dev/null
+        make -s -C src/interfaces/libpq -j"$jobs" all-static-lib >/dev/null
+    )
+    mkdir -p "$out/libpq/include" "$out/libpq/lib"
+    cp "$work/pq/src/interfaces/libpq/libpq-fe.h" "$work/pq/src/include/postgres_ext.h" \
+       "$work/pq/src/include/pg_config_ext.h" "$out/libpq/include/"
+    cp "$work/pq/src/interfaces/libpq/libpq.a" "$work/pq/src/common/libpgcommon_shlib.a" \
+       "$work/pq/src/port/libpgport_shlib.a" "$out/libpq/lib/"
 fi
 rm -rf "$work"
 echo "windows deps in $out"

@@ -314,8 +314,8 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
     EXPECT_EQ(rows("SELECT count(*) FROM station_records"), "0\n");
     EXPECT_EQ(rows("DROP TABLE station_records"), "");
 
-    // Another station's record under an id of ours, and a damaged line, after the journal's
-    // first record: the rest goes in, the other's record stays as it was.
+    // Another station's record under an id of ours, a damaged line and records of version 1,
+    // after the log's first record: the rest goes in, the other's record stays as it was.
     const std::string taken = "7d444840-9dc0-41a4-8a2c-1d9a3a6a1c51";
     EXPECT_EQ(rows("CREATE TABLE station_records (record_id uuid PRIMARY KEY, station_id text, line_id text, "
                    "batch text, serial text, result text, started_at timestamptz, finished_at timestamptz, "
@@ -326,6 +326,8 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
     {
         std::ofstream out(m_log, std::ios::app);
         out << "{\"time\":\"2026-12-31T0" << '\x01' << "damaged\n";
+        for (int i = 0; i < 2; ++i) // from before the upload: said once, not sent
+            out << R"({"time":"2026-12-30T08:00:00.000Z","result":"PASS","port":"p","serial_number":7})" << "\n";
         out << handRecord(taken, "PASS", 402, "2026-12-31T08:00:00.000+01:00").dump() << "\n";
         out << handRecord("0f6b1b36-3f0c-4f43-9a52-5b0e6f1e2a77", "PASS", 403, "2026-12-31T08:00:01.000+01:00").dump()
             << "\n";
@@ -337,8 +339,13 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
     EXPECT_NE(messages().find("vyrnctl: the log's line 2 is skipped: it is not a whole JSON record\n"),
               std::string::npos)
         << messages();
+    EXPECT_NE(messages().find("vyrnctl: the log's line 3 is skipped: it is a record of version 1, without a "
+                              "record_id (and so are the others of version 1)\n"),
+              std::string::npos)
+        << messages();
+    EXPECT_EQ(messages().find("line 4 is skipped"), std::string::npos) << messages();
     EXPECT_NE(messages().find("vyrnctl: the record " + taken
-                              + " (log line 3) is in the database already, from station st-other; kept once\n"),
+                              + " (log line 5) is in the database already, from station st-other; kept once\n"),
               std::string::npos)
         << messages();
     EXPECT_EQ(rows("SELECT coalesce(serial, '-'), station_id FROM station_records ORDER BY serial"),
