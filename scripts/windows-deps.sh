@@ -89,7 +89,8 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
     (
         cd "$work/pq"
         ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib \
-            --without-icu --without-openssl --without-llvm --without-gssapi --without-ldap --disable-nls >/dev/null
+            --without-icu --without-openssl --without-llvm --without-gssapi --without-ldap --disable-nls \
+            >configure.out 2>&1 || { cat configure.out >&2; exit 1; } # its warnings of Bison and Flex do not apply
         jobs=$(nproc)
         make -s -C src/include >/dev/null
         make -s -C src/common -j"$jobs" libpgcommon_shlib.a >/dev/null
@@ -99,8 +100,16 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
     mkdir -p "$out/libpq/include" "$out/libpq/lib"
     cp "$work/pq/src/interfaces/libpq/libpq-fe.h" "$work/pq/src/include/postgres_ext.h" \
        "$work/pq/src/include/pg_config_ext.h" "$out/libpq/include/"
-    cp "$work/pq/src/interfaces/libpq/libpq.a" "$work/pq/src/common/libpgcommon_shlib.a" \
-       "$work/pq/src/port/libpgport_shlib.a" "$out/libpq/lib/"
+    # On Windows PostgreSQL's libpq.a is the DLL's import library: the static one is made of
+    # its objects, less the DLL's version resource. Its own small pthread shim takes names
+    # of its own, apart from the winpthreads the program links.
+    (cd "$work/pq/src/interfaces/libpq" && x86_64-w64-mingw32-ar rcs "$work/pq/libpq.a" \
+        $(ls ./*.o | grep -v win32ver.o))
+    for f in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
+        echo "pthread_$f pq_pthread_$f"
+    done >"$work/pq/renames"
+    x86_64-w64-mingw32-objcopy --redefine-syms="$work/pq/renames" "$work/pq/libpq.a" "$out/libpq/lib/libpq.a"
+    cp "$work/pq/src/common/libpgcommon_shlib.a" "$work/pq/src/port/libpgport_shlib.a" "$out/libpq/lib/"
 fi
 rm -rf "$work"
 echo "windows deps in $out"

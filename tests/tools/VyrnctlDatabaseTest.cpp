@@ -327,7 +327,8 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
         std::ofstream out(m_log, std::ios::app);
         out << "{\"time\":\"2026-12-31T0" << '\x01' << "damaged\n";
         for (int i = 0; i < 2; ++i) // from before the upload: said once, not sent
-            out << R"({"time":"2026-12-30T08:00:00.000Z","result":"PASS","port":"p","serial_number":7})" << "\n";
+            out << R"({"time":"2026-12-30T08:00:00.000Z","result":"PASS","port":"p","serial_number":7})"
+                << "\n";
         out << handRecord(taken, "PASS", 402, "2026-12-31T08:00:00.000+01:00").dump() << "\n";
         out << handRecord("0f6b1b36-3f0c-4f43-9a52-5b0e6f1e2a77", "PASS", 403, "2026-12-31T08:00:01.000+01:00").dump()
             << "\n";
