@@ -168,7 +168,9 @@ constexpr std::array kCommands = {
     CommandSpec{"station", Command::Station,
                 "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
                 "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
-                "                                          until interrupted\n"},
+                "          [--station-id NAME]             until interrupted; with --database its\n"
+                "          [--line-id NAME]                records go to the plant's database too\n"
+                "          [--database URL]\n"},
     CommandSpec{"database", Command::DatabaseInit,
                 "  database init --database URL            make the table of station records\n"},
     CommandSpec{"report", Command::Report,
