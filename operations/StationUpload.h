@@ -19,8 +19,8 @@ namespace vyrn::ops {
 
 struct UploadHooks
 {
-    // The records in the journal the database does not hold yet; called when it changes,
-    // from the station's thread or the upload's, one call at a time.
+    // The records in the log the database does not hold yet: once at the start, then when it
+    // changes, from the station's thread or the upload's, one call at a time.
     std::function<void(std::int64_t waiting)> waiting;
     // Something the station says: a refused login, a damaged line, a record kept once.
     std::function<void(const std::string& notice)> notice;
@@ -76,7 +76,7 @@ private:
     Cursor m_cursor;          // the upload thread's alone
     std::int64_t m_lines = 0; // in the journal, counted at the start and as they are appended
     std::int64_t m_sent = 0;  // lines the cursor has passed
-    std::int64_t m_told = 0;  // none waiting is not news at the start
+    std::int64_t m_told = -1; // the count at the start is told whatever it is
     bool m_grew = false;
     bool m_finishing = false;
     bool m_stop = false;

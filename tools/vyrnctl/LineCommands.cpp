@@ -21,6 +21,7 @@
 #include "tools/vyrnctl/Interrupts.h"
 #include "operations/ModuleJson.h"
 #include "tools/vyrnctl/Progress.h"
+#include "tools/vyrnctl/UploadNews.h"
 #include "VersionStamp.h"
 
 #include <algorithm>
@@ -262,15 +263,12 @@ int runStation(const Options& o)
                                                FinishBeforeInterrupting::Second::StopsNow);
     job.stop = finishFirst.stopNow();
     // The records go to the database behind the line, from the journal: the line never waits.
+    std::unique_ptr<UploadNews> news;
     std::unique_ptr<ops::StationUpload> upload;
     if (database) {
         ops::UploadHooks uploadHooks;
-        uploadHooks.waiting = [&](std::int64_t waiting) {
-            progress.print(stderr, waiting == 0 ? std::string("vyrnctl: every record is in the database")
-                                                : "vyrnctl: " + std::to_string(waiting)
-                                                      + (waiting == 1 ? " record" : " records")
-                                                      + " waiting to upload");
-        };
+        news = std::make_unique<UploadNews>([&](const std::string& line) { progress.print(stderr, line); });
+        uploadHooks.waiting = [&](std::int64_t waiting) { news->waiting(waiting); };
         uploadHooks.notice = [&](const std::string& notice) { progress.print(stderr, "vyrnctl: " + notice); };
         upload = std::make_unique<ops::StationUpload>(pathFromUtf8(o.logPath), *database, std::move(uploadHooks));
         upload->start();
