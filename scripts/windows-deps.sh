@@ -86,9 +86,14 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
     (cd "$work/pq/src" && apt-get "${aptopt[@]}" source --download-only -qq postgresql-15)
     tar -C "$work/pq" --strip-components=1 --exclude='*/doc' --exclude='*/contrib' --exclude='*/src/test' \
         -xjf "$work"/pq/src/postgresql-15_*.orig.tar.bz2
+    cache=()
+    if [[ -f $here/scripts/windows-libpq.cache ]]; then
+        cp "$here/scripts/windows-libpq.cache" "$work/pq/config.cache"
+        cache=(--cache-file=config.cache)
+    fi
     (
         cd "$work/pq"
-        ./configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib \
+        ./configure -q "${cache[@]}" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib \
             --without-icu --without-openssl --without-llvm --without-gssapi --without-ldap --disable-nls \
             >configure.out 2>&1 || { cat configure.out >&2; exit 1; } # its warnings of Bison and Flex do not apply
         jobs=$(nproc)
