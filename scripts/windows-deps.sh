@@ -86,6 +86,13 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
     (cd "$work/pq/src" && apt-get "${aptopt[@]}" source --download-only -qq postgresql-15)
     tar -C "$work/pq" --strip-components=1 --exclude='*/doc' --exclude='*/contrib' --exclude='*/src/test' \
         -xjf "$work"/pq/src/postgresql-15_*.orig.tar.bz2
+    common=(base64 cryptohash encnames hmac ip link-canary md5_common md5 saslprep scram-common sha1 sha2 string
+            unicode_norm wchar)
+    port=(chklocale dirmod explicit_bzero getaddrinfo getpeereid inet_aton inet_net_ntop noblock open
+          pg_strong_random pgsleep pgstrcasecmp snprintf strerror strlcpy system timingsafe_bcmp win32common
+          win32error win32ntdll win32setlocale win32stat)
+    libpq=(fe-auth-scram fe-auth fe-connect fe-exec fe-lobj fe-misc fe-print fe-protocol3 fe-secure fe-trace
+           legacy-pqsignal libpq-events pqexpbuffer pthread-win32 win32)
     cache=()
     if [[ -f $here/scripts/windows-libpq.cache ]]; then
         cp "$here/scripts/windows-libpq.cache" "$work/pq/config.cache"
@@ -98,23 +105,26 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
             >configure.out 2>&1 || { cat configure.out >&2; exit 1; } # its warnings of Bison and Flex do not apply
         jobs=$(nproc)
         make -s -C src/include >/dev/null
-        make -s -C src/common -j"$jobs" libpgcommon_shlib.a >/dev/null
-        make -s -C src/port -j"$jobs" libpgport_shlib.a >/dev/null
-        make -s -C src/interfaces/libpq -j"$jobs" all-static-lib >/dev/null
+        # Of the common and port libraries, only the objects libpq reaches.
+        make -s -C src/common -j"$jobs" "${common[@]/%/_shlib.o}" >/dev/null
+        make -s -C src/port -j"$jobs" "${port[@]/%/_shlib.o}" >/dev/null
+        make -s -C src/interfaces/libpq -j"$jobs" "${libpq[@]/%/.o}" >/dev/null
     )
     mkdir -p "$out/libpq/include" "$out/libpq/lib"
     cp "$work/pq/src/interfaces/libpq/libpq-fe.h" "$work/pq/src/include/postgres_ext.h" \
        "$work/pq/src/include/pg_config_ext.h" "$out/libpq/include/"
-    # On Windows PostgreSQL's libpq.a is the DLL's import library: the static one is made of
-    # its objects, less the DLL's version resource. Its own small pthread shim takes names
-    # of its own, apart from the winpthreads the program links.
-    (cd "$work/pq/src/interfaces/libpq" && x86_64-w64-mingw32-ar rcs "$work/pq/libpq.a" \
-        $(ls ./*.o | grep -v win32ver.o))
+    # On Windows PostgreSQL makes libpq a DLL: the static library is made here of its objects,
+    # with those of the common and port libraries it reaches. Its own small pthread shim
+    # takes names of its own, apart from the winpthreads the program links.
+    reached=("${libpq[@]/#/interfaces/libpq/}")
+    reached=("${reached[@]/%/.o}")
+    for o in "${common[@]}"; do reached+=("common/${o}_shlib.o"); done
+    for o in "${port[@]}"; do reached+=("port/${o}_shlib.o"); done
+    (cd "$work/pq/src" && x86_64-w64-mingw32-ar rcs "$work/pq/libpq.a" "${reached[@]}")
     for f in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
         echo "pthread_$f pq_pthread_$f"
     done >"$work/pq/renames"
     x86_64-w64-mingw32-objcopy --redefine-syms="$work/pq/renames" "$work/pq/libpq.a" "$out/libpq/lib/libpq.a"
-    cp "$work/pq/src/common/libpgcommon_shlib.a" "$work/pq/src/port/libpgport_shlib.a" "$out/libpq/lib/"
 fi
 rm -rf "$work"
 echo "windows deps in $out"

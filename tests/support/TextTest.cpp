@@ -52,6 +52,8 @@ TEST(Text, OffsetTimeTextWritesTheLocalClockWithItsOffset)
         EXPECT_EQ(vyrn::support::offsetTimeText(t, c.offsetMinutes), c.text) << c.offsetMinutes;
 }
 
+#ifndef _WIN32
+// The zone by its TZ name, as Linux reads it.
 TEST(Text, LocalUtcOffsetFollowsTheZoneAndItsSummerTime)
 {
     const char* before = std::getenv("TZ");
@@ -77,3 +79,4 @@ TEST(Text, LocalUtcOffsetFollowsTheZoneAndItsSummerTime)
         ::unsetenv("TZ");
     ::tzset();
 }
+#endif
