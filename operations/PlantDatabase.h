@@ -94,8 +94,10 @@ public:
         Refused, // the database refuses what one of them holds: nothing was taken
     };
     Insert insert(const std::vector<UploadRecord>& records, std::vector<KeptRecord>* kept, std::string* error);
-    // The report's figures, by line, station and batch.
-    bool report(const ReportFilter& filter, std::vector<ReportGroup>* groups, std::string* error);
+    // The report's figures, by line, station and batch; `modules` gets the serial numbers of
+    // all of them, each once however many groups it is in.
+    bool report(const ReportFilter& filter, std::vector<ReportGroup>* groups, std::int64_t* modules,
+                std::string* error);
 
 private:
     struct Connection;

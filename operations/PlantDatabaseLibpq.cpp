@@ -247,7 +247,8 @@ PlantDatabase::Insert PlantDatabase::insert(const std::vector<UploadRecord>& rec
     return Insert::Committed;
 }
 
-bool PlantDatabase::report(const ReportFilter& filter, std::vector<ReportGroup>* groups, std::string* error)
+bool PlantDatabase::report(const ReportFilter& filter, std::vector<ReportGroup>* groups, std::int64_t* modules,
+                           std::string* error)
 {
     const Connection& c = *m_connection;
     const char* batch = filter.batch.empty() ? nullptr : filter.batch.c_str();
@@ -270,6 +271,12 @@ bool PlantDatabase::report(const ReportFilter& filter, std::vector<ReportGroup>*
         *error = c.resultError(totals);
         return false;
     }
+    Result all(c.run((std::string(kChosen) + "SELECT count(DISTINCT serial) FROM chosen").c_str(), {batch, since}));
+    if (!all.ok()) {
+        *error = c.resultError(all);
+        return false;
+    }
+    *modules = all.number(0, 0);
     groups->clear();
     std::map<std::tuple<std::string, std::string, std::string>, std::size_t> at;
     for (int i = 0; i < totals.rows(); ++i) {

@@ -37,7 +37,7 @@ PlantDatabase::Insert PlantDatabase::insert(const std::vector<UploadRecord>&, st
     return Insert::Lost;
 }
 
-bool PlantDatabase::report(const ReportFilter&, std::vector<ReportGroup>*, std::string* error)
+bool PlantDatabase::report(const ReportFilter&, std::vector<ReportGroup>*, std::int64_t*, std::string* error)
 {
     *error = "this build has no PostgreSQL client";
     return false;

@@ -330,7 +330,8 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
             out << R"({"time":"2026-12-30T08:00:00.000Z","result":"PASS","port":"p","serial_number":7})"
                 << "\n";
         out << handRecord(taken, "PASS", 402, "2026-12-31T08:00:00.000+01:00").dump() << "\n";
-        out << handRecord("0f6b1b36-3f0c-4f43-9a52-5b0e6f1e2a77", "PASS", 403, "2026-12-31T08:00:01.000+01:00").dump()
+        // The module this station wrote first, passed again on another station.
+        out << handRecord("0f6b1b36-3f0c-4f43-9a52-5b0e6f1e2a77", "PASS", 401, "2026-12-31T08:00:01.000+01:00").dump()
             << "\n";
     }
     fs::remove(m_ports / "a");
@@ -349,8 +350,20 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
                               + " (log line 5) is in the database already, from station st-other; kept once\n"),
               std::string::npos)
         << messages();
-    EXPECT_EQ(rows("SELECT coalesce(serial, '-'), station_id FROM station_records ORDER BY serial"),
-              "401|" + journal(m_log)[0]["station_id"].get<std::string>() + "\n403|st-9\n-|st-other\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM station_records WHERE serial = '401'"), "2\n");
+    EXPECT_EQ(rows("SELECT station_id, serial IS NULL, record = '{}' FROM station_records WHERE record_id = '" + taken
+                   + "'"),
+              "st-other|t|t\n");
+    // One module in two groups (two stations) counts once among all of them.
+    const ProcessResult report = runProcess({VYRNCTL_PATH, "report", "--database", m_database.url(),
+                                             "--password-file", m_database.passwordFile(), "--json"});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    const json figures = json::parse(report.out);
+    std::int64_t inGroups = 0;
+    for (const json& g : figures["groups"])
+        inGroups += g["modules"].get<std::int64_t>();
+    EXPECT_EQ(inGroups, 2) << report.out;
+    EXPECT_EQ(figures["totals"]["modules"], 1) << report.out;
 }
 
 // An address that is no address ends the command with status 2 before anything is done.

@@ -85,9 +85,10 @@ int runReport(const Options& o)
     filter.batch = o.batch;
     filter.since = o.since;
     std::vector<ops::ReportGroup> groups;
-    if (!database.report(filter, &groups, &error))
+    std::int64_t modules = 0;
+    if (!database.report(filter, &groups, &modules, &error))
         return fail(EXIT_FAILURE_OTHER, "the report failed: " + error);
-    const nlohmann::ordered_json report = reportJson(groups, filter);
+    const nlohmann::ordered_json report = reportJson(groups, modules, filter);
     if (!o.htmlPath.empty()) {
         if (const support::FileStatus written = support::replaceFileSafely(pathFromUtf8(o.htmlPath), reportPage(report));
             !written.ok())

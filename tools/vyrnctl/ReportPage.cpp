@@ -56,7 +56,7 @@ std::string cell(const json& value)
 
 } // namespace
 
-json reportJson(const std::vector<ops::ReportGroup>& groups, const ops::ReportFilter& filter)
+json reportJson(const std::vector<ops::ReportGroup>& groups, std::int64_t modules, const ops::ReportFilter& filter)
 {
     json report;
     report["batch"] = nameOrNull(filter.batch);
@@ -83,11 +83,12 @@ json reportJson(const std::vector<ops::ReportGroup>& groups, const ops::ReportFi
                         {"first_passed", g.firstPassed},
                         {"first_pass_yield", yieldOf(g.firstPassed, g.firstTried)},
                         {"failures", failures}});
-        for (const char* key : {"modules", "records", "passed", "failed", "no_answer"})
+        for (const char* key : {"records", "passed", "failed", "no_answer"})
             totals[key] = totals[key].get<std::int64_t>() + list.back()[key].get<std::int64_t>();
         tried += g.firstTried;
         firstPassed += g.firstPassed;
     }
+    totals["modules"] = modules; // a module tried on two stations counts once
     totals["first_pass_yield"] = yieldOf(firstPassed, tried);
     std::vector<std::pair<std::string, std::int64_t>> pareto(all.begin(), all.end());
     std::stable_sort(pareto.begin(), pareto.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -12,7 +12,9 @@
 namespace vyrn::ctl {
 
 // The groups, each with its first-pass yield, and the failure codes of all of them.
-nlohmann::ordered_json reportJson(const std::vector<ops::ReportGroup>& groups, const ops::ReportFilter& filter);
+// `modules`: the serial numbers of all the groups, each once.
+nlohmann::ordered_json reportJson(const std::vector<ops::ReportGroup>& groups, std::int64_t modules,
+                                  const ops::ReportFilter& filter);
 // One line per group, for a terminal.
 std::string reportText(const nlohmann::ordered_json& report);
 // A page that holds everything it shows, the charting library too.
