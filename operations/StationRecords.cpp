@@ -4,6 +4,7 @@
 
 #include "operations/ModuleJson.h"
 #include "operations/ModuleStatus.h"
+#include "config/ModuleParameters.h"
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Text.h"
@@ -21,7 +22,10 @@ using support::FileStatus;
 using support::hostName;
 using support::identifyPort;
 using support::pathText;
+using support::localUtcOffsetMinutes;
+using support::offsetTimeText;
 using support::PortIdentity;
+using support::randomUuid;
 using support::utcTimeText;
 
 namespace {
@@ -49,7 +53,8 @@ std::size_t valueOf(std::string_view line, std::string_view key)
 // Each serial number's last record in the log: whether it is a PASS with the settings of
 // `sha256`. Looked up by its keys rather than parsed whole: a year's log is read at the
 // start in well under a second. A line that is no record of ours is passed over.
-std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, const std::string& sha256)
+std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, const std::string& sha256,
+                                          std::map<std::uint32_t, int>* records)
 {
     std::map<std::uint32_t, bool> last;
     std::string text;
@@ -65,6 +70,7 @@ std::map<std::uint32_t, bool> LastResults(const std::filesystem::path& logPath, 
         if (serialAt == std::string::npos
             || std::from_chars(line.data() + serialAt, line.data() + line.size(), serial).ec != std::errc())
             continue;
+        ++(*records)[serial];
         const std::size_t resultAt = valueOf(line, "\"result\":");
         const std::size_t hashAt = valueOf(line, "\"settings_sha256\":");
         last[serial] = resultAt != std::string::npos && line.compare(resultAt, passed.size(), passed) == 0
@@ -198,7 +204,7 @@ bool StationRecorder::open(const std::filesystem::path& logPath, FileStatus* sta
     m_logPath = logPath;
     if (!m_log.open(logPath, status, tornTail))
         return false;
-    m_logged = LastResults(logPath, m_trace.settingsSha256);
+    m_logged = LastResults(logPath, m_trace.settingsSha256, &m_attempts);
     return true;
 }
 
@@ -223,6 +229,100 @@ StationEntry StationRecorder::write(const std::string& record, StationEntry entr
         m_logFailed = true;
     }
     return entry;
+}
+
+namespace {
+
+std::string localTimeText(std::chrono::system_clock::time_point time)
+{
+    return offsetTimeText(time, localUtcOffsetMinutes(std::chrono::system_clock::to_time_t(time)));
+}
+
+nlohmann::ordered_json failuresJson(const std::vector<RecordFailure>& failures)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RecordFailure& f : failures)
+        list.push_back({{"code", f.code}, {"words", f.words}});
+    return list;
+}
+
+// What every record of version 2 adds; `started` and `finished` bound the attempt.
+void addVersion2(nlohmann::ordered_json& entry, const StationTrace& trace, const std::string& recordId,
+                 std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point finished,
+                 const std::vector<RecordFailure>& failures)
+{
+    entry["record_version"] = kStationRecordVersion;
+    entry["record_id"] = recordId;
+    entry["station_id"] = trace.stationId;
+    entry["line_id"] = trace.lineId.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(trace.lineId);
+    entry["started_at"] = localTimeText(started);
+    entry["finished_at"] = localTimeText(finished);
+    entry["failures"] = failuresJson(failures);
+}
+
+// The values the module was found holding, by the parameter table's names: every write when
+// it verified, else those read before the one that differs (with what it read) or could not
+// be read. Without a read-back, the writes in effect.
+nlohmann::ordered_json readValues(const ModuleResult& r)
+{
+    std::vector<std::pair<ParameterWrite, std::uint32_t>> held;
+    const std::optional<VerifyResult>& verify = r.apply.verify;
+    for (const ParameterWrite& w : r.apply.written) {
+        if (verify && verify->outcome != VerifyOutcome::Matched && verify->stoppedAt && *verify->stoppedAt == w) {
+            if (verify->outcome == VerifyOutcome::Differs)
+                held.emplace_back(w, verify->readBack);
+            break;
+        }
+        if (verify && verify->outcome != VerifyOutcome::Matched && !verify->stoppedAt)
+            break; // nothing is known to have been read
+        held.emplace_back(w, w.value);
+    }
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& [write, wire] : held) {
+        const config::ModuleParameter* parameter = config::parameterById(write.id);
+        if (!parameter)
+            continue;
+        values[config::columnName(*parameter, config::wireIndex(*parameter, write.value))] =
+            config::valueFromWire(*parameter, wire);
+    }
+    return values;
+}
+
+} // namespace
+
+std::vector<RecordFailure> recordFailures(const ModuleResult& r)
+{
+    std::vector<RecordFailure> failures;
+    if (moduleStatus(r) == EXIT_OK)
+        return failures;
+    const std::string words = resultCause(r);
+    const auto add = [&](const char* code) { failures.push_back({code, words}); };
+    const RadarDeviceErrorCode error = r.error.code;
+    switch (r.outcome) {
+    case ModuleOutcome::Succeeded:
+        add(r.apply.stop == ApplyStop::LeavingFailed ? "config_mode_not_left" : "other");
+        break;
+    case ModuleOutcome::NotOpened: add(error == RadarDeviceErrorCode::NoAnswer ? "no_answer" : "port_failed"); break;
+    case ModuleOutcome::WriteFailed:
+        if (error == RadarDeviceErrorCode::Refused)
+            add("refused_value");
+        else if (error == RadarDeviceErrorCode::DeviceGone || error == RadarDeviceErrorCode::IoError)
+            add("unplugged_during_write");
+        else if (error == RadarDeviceErrorCode::NoAnswer)
+            add("no_answer");
+        else if (error == RadarDeviceErrorCode::ConfigModeNotLeft)
+            add("config_mode_not_left");
+        else if (error == RadarDeviceErrorCode::Interrupted)
+            add("interrupted");
+        else
+            add("write_failed");
+        break;
+    case ModuleOutcome::VerifyDiffers: add("read_back_differs"); break;
+    case ModuleOutcome::VerifyFailed: add("read_back_failed"); break;
+    }
+    if (r.apply.contradiction)
+        failures.push_back({"version_contradiction", contradictionText(*r.apply.contradiction)});
+    return failures;
 }
 
 namespace {
@@ -253,8 +353,9 @@ StationEntry StationRecorder::module(const ModuleResult& r)
         passes += result.pass ? 1 : 0;
     } else
         ++m_unnamedModules;
+    const auto finished = std::chrono::system_clock::now();
     nlohmann::ordered_json entry;
-    entry["time"] = utcTimeText(std::chrono::system_clock::now());
+    entry["time"] = utcTimeText(finished);
     entry["result"] = result.pass ? "PASS" : "FAIL";
     entry.update(moduleJson(r));
     // Written as read shows it.
@@ -268,19 +369,34 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     }
     entry["serial_configured_before"] = result.repeated;
     addTrace(entry, m_trace);
-    return write(jsonLine(entry), result);
+    result.recordId = randomUuid();
+    addVersion2(entry, m_trace, result.recordId, finished - std::chrono::milliseconds(r.durationMs), finished,
+                recordFailures(r));
+    entry["attempt"] = result.serial ? 1 + m_attempts[*result.serial] : 1;
+    entry["values"] = readValues(r);
+    // The same unless the firmware was updated on the way.
+    entry["firmware_before"] = entry["firmware_version"];
+    entry["firmware_after"] = entry["firmware_version"];
+    result = write(jsonLine(entry), result);
+    if (result.logged && result.serial)
+        ++m_attempts[*result.serial];
+    return result;
 }
 
 StationEntry StationRecorder::silent(const std::string& port)
 {
+    const auto now = std::chrono::system_clock::now();
     nlohmann::ordered_json entry;
-    entry["time"] = utcTimeText(std::chrono::system_clock::now());
+    entry["time"] = utcTimeText(now);
     entry["result"] = "NO ANSWER";
     entry["port"] = port;
     entry["exit_status"] = EXIT_NO_ANSWER;
     entry["error"] = "no answer: the port is there but no module answers on it";
     addTrace(entry, m_trace);
-    return write(jsonLine(entry), StationEntry{});
+    StationEntry result;
+    result.recordId = randomUuid();
+    addVersion2(entry, m_trace, result.recordId, now, now, {{"no_answer", entry["error"].get<std::string>()}});
+    return write(jsonLine(entry), result);
 }
 
 } // namespace vyrn::ops

@@ -31,7 +31,21 @@ struct StationTrace
     std::string host;
     std::string operatorName; // left out of the record when empty
     std::string batch;        // left out of the record when empty
+    std::string stationId;    // the host name unless given
+    std::string lineId;       // null in the record when empty
 };
+
+// The version of the record the station writes; the fields of version 1 keep their names.
+inline constexpr int kStationRecordVersion = 2;
+
+// A failure's code and words, as a record lists them: "refused_value", "read_back_differs",
+// "no_answer", "unplugged_during_write", ...; none for a pass.
+struct RecordFailure
+{
+    std::string code;
+    std::string words;
+};
+std::vector<RecordFailure> recordFailures(const ModuleResult& result);
 
 std::string stationHostName();
 
@@ -91,6 +105,7 @@ struct StationEntry
     bool logged = false;   // on the disk; else `cause` says why not, and the station must stop
     bool reopened = false; // the log's path was opened anew first (moved or removed)
     std::string cause;
+    std::string recordId;
 };
 
 // Writes the records of one run. Calls come one at a time (the station's hooks never overlap).
@@ -123,8 +138,9 @@ private:
     StationTrace m_trace;
     std::filesystem::path m_logPath;
     StationLog m_log;
-    std::map<std::uint32_t, int> m_serials; // serial number seen: times it passed in this run
-    std::map<std::uint32_t, bool> m_logged; // serial number: its last record before this run passed with these settings
+    std::map<std::uint32_t, int> m_serials;  // serial number seen: times it passed in this run
+    std::map<std::uint32_t, bool> m_logged;  // serial number: its last record before this run passed with these settings
+    std::map<std::uint32_t, int> m_attempts; // serial number: its records in the log, this run's too
     int m_unnamedModules = 0;
     bool m_logFailed = false;
 };

@@ -949,6 +949,22 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>此前已通过：%1</translation>
     </message>
     <message>
+        <source>Database:</source>
+        <translation>数据库：</translation>
+    </message>
+    <message>
+        <source>postgresql://USER@HOST[:PORT]/DB, the password in PGPASSFILE; empty: the log only</source>
+        <translation>postgresql://用户@主机[:端口]/数据库，密码在 PGPASSFILE 中；留空：只写日志</translation>
+    </message>
+    <message>
+        <source>Waiting to upload: %1</source>
+        <translation>等待上传：%1</translation>
+    </message>
+    <message>
+        <source>%1 records left to upload; sent at the next start.</source>
+        <translation>还有 %1 条记录未上传；下次启动时发送。</translation>
+    </message>
+    <message>
         <source>Passed before with these settings; not configured again.</source>
         <translation>此前已以这些设置通过；未再次配置。</translation>
     </message>

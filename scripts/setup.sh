@@ -17,6 +17,7 @@ packages=(
     libgl-dev
     libpugixml-dev nlohmann-json3-dev librsvg2-bin
     zlib1g-dev libsodium-dev
+    libpq-dev uuid-dev
 )
 display=(xvfb xauth)
 tests=(
@@ -27,6 +28,7 @@ tests=(
     clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip
     autoconf automake libtool
+    postgresql-15 python3-jsonschema chromium
 )
 case "${1:-}" in
     "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;

@@ -15,6 +15,10 @@
 #   libsodium/      libsodium (signatures and digests), static, from Debian's libsodium source
 #                   package the same way; only the library, in its minimal form (it holds
 #                   Ed25519 and SHA-256), so it builds in about a minute on two cores
+#   libpq/          PostgreSQL's client library alone, static, from Debian's postgresql-15
+#                   source package: configured for mingw without OpenSSL (which Debian does
+#                   not build for mingw either), so the Windows station refuses sslmode=require
+#                   with libpq's own message; only the parts libpq needs are made
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -118,6 +122,58 @@ if [[ ! -f $out/zlib/lib/libz.a ]]; then
     done
     x86_64-w64-mingw32-ar rcs "$out/zlib/lib/libz.a" "${objects[@]}"
     cp "$work/zlib/zlib.h" "$work/zlib/zconf.h" "$out/zlib/include/"
+fi
+
+if [[ ! -f $out/libpq/lib/libpq.a ]]; then
+    echo "== windows deps: libpq from Debian's postgresql-15 source package"
+    rm -rf "$out/libpq" "$work/pq"
+    mkdir -p "$work/pq/src"
+    debian_sources_private / "$work/apt"
+    aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+            -o Dir::State::Lists="$work/apt/lists")
+    apt-get "${aptopt[@]}" update -qq
+    (cd "$work/pq/src" && apt-get "${aptopt[@]}" source --download-only -qq postgresql-15)
+    tar -C "$work/pq" --strip-components=1 --exclude='*/doc' --exclude='*/contrib' --exclude='*/src/test' \
+        -xjf "$work"/pq/src/postgresql-15_*.orig.tar.bz2
+    common=(base64 cryptohash encnames hmac ip link-canary md5_common md5 saslprep scram-common sha1 sha2 string
+            unicode_norm wchar)
+    port=(chklocale dirmod explicit_bzero getaddrinfo getpeereid inet_aton inet_net_ntop noblock open
+          pg_strong_random pgsleep pgstrcasecmp snprintf strerror strlcpy system timingsafe_bcmp win32common
+          win32error win32ntdll win32setlocale win32stat)
+    libpq=(fe-auth-scram fe-auth fe-connect fe-exec fe-lobj fe-misc fe-print fe-protocol3 fe-secure fe-trace
+           legacy-pqsignal libpq-events pqexpbuffer pthread-win32 win32)
+    cache=()
+    if [[ -f $here/scripts/windows-libpq.cache ]]; then
+        cp "$here/scripts/windows-libpq.cache" "$work/pq/config.cache"
+        cache=(--cache-file=config.cache)
+    fi
+    (
+        cd "$work/pq"
+        ./configure -q "${cache[@]}" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib \
+            --without-icu --without-openssl --without-llvm --without-gssapi --without-ldap --disable-nls \
+            >configure.out 2>&1 || { cat configure.out >&2; exit 1; } # its warnings of Bison and Flex do not apply
+        jobs=$(nproc)
+        make -s -C src/include >/dev/null
+        # Of the common and port libraries, only the objects libpq reaches.
+        make -s -C src/common -j"$jobs" "${common[@]/%/_shlib.o}" >/dev/null
+        make -s -C src/port -j"$jobs" "${port[@]/%/_shlib.o}" >/dev/null
+        make -s -C src/interfaces/libpq -j"$jobs" "${libpq[@]/%/.o}" >/dev/null
+    )
+    mkdir -p "$out/libpq/include" "$out/libpq/lib"
+    cp "$work/pq/src/interfaces/libpq/libpq-fe.h" "$work/pq/src/include/postgres_ext.h" \
+       "$work/pq/src/include/pg_config_ext.h" "$out/libpq/include/"
+    # On Windows PostgreSQL makes libpq a DLL: the static library is made here of its objects,
+    # with those of the common and port libraries it reaches. Its own small pthread shim
+    # takes names of its own, apart from the winpthreads the program links.
+    reached=("${libpq[@]/#/interfaces/libpq/}")
+    reached=("${reached[@]/%/.o}")
+    for o in "${common[@]}"; do reached+=("common/${o}_shlib.o"); done
+    for o in "${port[@]}"; do reached+=("port/${o}_shlib.o"); done
+    (cd "$work/pq/src" && x86_64-w64-mingw32-ar rcs "$work/pq/libpq.a" "${reached[@]}")
+    for f in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
+        echo "pthread_$f pq_pthread_$f"
+    done >"$work/pq/renames"
+    x86_64-w64-mingw32-objcopy --redefine-syms="$work/pq/renames" "$work/pq/libpq.a" "$out/libpq/lib/libpq.a"
 fi
 rm -rf "$work"
 echo "windows deps in $out"

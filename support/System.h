@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ std::FILE* openFileForWriting(const std::filesystem::path& path);
 
 // This computer's name (for logs); empty when unknown.
 std::string hostName();
+
+// A random UUID (version 4) in its lower-case text form, from the system's generator.
+std::string randomUuid();
+
+// How far the local time stands from UTC at `time`, in minutes (east positive).
+int localUtcOffsetMinutes(std::time_t time);
 
 // The path named by UTF-8 text (the command line, appConfig.xml, a message). Every path
 // the program gets as text is made here: on Windows the narrow path constructor reads

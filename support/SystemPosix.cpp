@@ -2,6 +2,7 @@
 #include "support/System.h"
 
 #include <unistd.h>
+#include <uuid/uuid.h>
 
 namespace vyrn::support {
 
@@ -15,6 +16,22 @@ std::string hostName()
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     return host;
+}
+
+std::string randomUuid()
+{
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37] = {};
+    uuid_unparse_lower(id, text);
+    return text;
+}
+
+int localUtcOffsetMinutes(std::time_t time)
+{
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    return static_cast<int>(local.tm_gmtoff / 60);
 }
 
 std::filesystem::path pathFromUtf8(std::string_view text)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <windows.h>
+#include <rpc.h>
 
 namespace vyrn::support {
 
@@ -21,6 +22,31 @@ std::string hostName()
     if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size))
         return {};
     return narrowToUtf8(std::wstring_view(name, size));
+}
+
+std::string randomUuid()
+{
+    // Version 4 from the system's cryptographic generator.
+    UUID id{};
+    UuidCreate(&id);
+    RPC_CSTR text = nullptr;
+    if (UuidToStringA(&id, &text) != RPC_S_OK)
+        return {};
+    std::string result(reinterpret_cast<const char*>(text));
+    RpcStringFreeA(&text);
+    for (char& c : result)
+        c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    return result;
+}
+
+int localUtcOffsetMinutes(std::time_t time)
+{
+    std::tm local{}, utc{};
+    localtime_s(&local, &time);
+    gmtime_s(&utc, &time);
+    // The same broken-down time read as local both times: their distance is the offset.
+    utc.tm_isdst = local.tm_isdst;
+    return static_cast<int>(std::difftime(std::mktime(&local), std::mktime(&utc)) / 60);
 }
 
 std::filesystem::path pathFromUtf8(std::string_view text)

@@ -37,4 +37,15 @@ std::string utcTimeText(std::chrono::system_clock::time_point time, int fraction
     return text;
 }
 
+std::string offsetTimeText(std::chrono::system_clock::time_point time, int offsetMinutes)
+{
+    // The local wall clock written as UTC, then its "Z" replaced by the offset.
+    std::string text = utcTimeText(time + std::chrono::minutes(offsetMinutes));
+    const int away = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', away / 60, away % 60);
+    text.pop_back();
+    return text + offset;
+}
+
 } // namespace vyrn::support

@@ -16,4 +16,7 @@ std::string_view trimmed(std::string_view text);
 // 2026-03-01T09:30:00.123Z. Times before 1970 count down correctly.
 std::string utcTimeText(std::chrono::system_clock::time_point time, int fractionDigits = 3);
 
+// `time` as RFC 3339 with milliseconds and the offset given: 2026-03-01T10:30:00.123+01:00.
+std::string offsetTimeText(std::chrono::system_clock::time_point time, int offsetMinutes);
+
 } // namespace vyrn::support

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "operations/StationLog.h"
+#include "operations/StationRecords.h"
 #include "support/SafeFile.h"
 #include "tests/common/TempFolder.h"
 
@@ -202,4 +203,45 @@ TEST_F(StationLogTest, AFullDiskLeavesTheLogAndItsSideFileAsTheyWere)
             EXPECT_EQ(contents(side), "{\"a\n");
         }
     }
+}
+
+// A failed module's record names what went wrong by a code a report can count.
+TEST(StationRecords, FailureCodesNameWhatWentWrong)
+{
+    using vyrn::ops::ApplyStop;
+    using vyrn::ops::ModuleOutcome;
+    using vyrn::ops::ModuleResult;
+    const struct
+    {
+        ModuleOutcome outcome;
+        RadarDeviceErrorCode error;
+        const char* code;
+    } cases[] = {
+        {ModuleOutcome::WriteFailed, RadarDeviceErrorCode::Refused, "refused_value"},
+        {ModuleOutcome::WriteFailed, RadarDeviceErrorCode::DeviceGone, "unplugged_during_write"},
+        {ModuleOutcome::WriteFailed, RadarDeviceErrorCode::NoAnswer, "no_answer"},
+        {ModuleOutcome::WriteFailed, RadarDeviceErrorCode::Interrupted, "interrupted"},
+        {ModuleOutcome::VerifyDiffers, RadarDeviceErrorCode::None, "read_back_differs"},
+        {ModuleOutcome::VerifyFailed, RadarDeviceErrorCode::NoAnswer, "read_back_failed"},
+        {ModuleOutcome::NotOpened, RadarDeviceErrorCode::NoAnswer, "no_answer"},
+        {ModuleOutcome::NotOpened, RadarDeviceErrorCode::PermissionDenied, "port_failed"},
+    };
+    for (const auto& c : cases) {
+        ModuleResult r;
+        r.port = "/dev/ttyUSB0";
+        r.outcome = c.outcome;
+        r.error.code = c.error;
+        r.error.message = "cause";
+        r.apply.state = c.outcome == ModuleOutcome::NotOpened ? vyrn::ops::ApplyState::NotConnected
+                                                              : vyrn::ops::ApplyState::NothingChanged;
+        r.apply.stop = c.outcome == ModuleOutcome::VerifyDiffers ? ApplyStop::ReadBackDiffers : ApplyStop::WriteFailed;
+        const auto failures = vyrn::ops::recordFailures(r);
+        ASSERT_EQ(failures.size(), 1u) << c.code;
+        EXPECT_EQ(failures[0].code, c.code);
+        EXPECT_FALSE(failures[0].words.empty()) << c.code;
+    }
+    ModuleResult passed;
+    passed.outcome = ModuleOutcome::Succeeded;
+    passed.apply.state = vyrn::ops::ApplyState::Verified;
+    EXPECT_TRUE(vyrn::ops::recordFailures(passed).empty());
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The shared text helpers: trimming, and the UTC time stamp of the logs, CSV and JSON.
 #include "support/Text.h"
+#include "support/System.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 using vyrn::support::trimmed;
 using vyrn::support::utcTimeText;
@@ -31,3 +35,48 @@ TEST(Text, UtcTimeTextInMillisecondsOrMicroseconds)
     EXPECT_EQ(utcTimeText(at(microseconds(-1000))), "1969-12-31T23:59:59.999Z");
     EXPECT_EQ(utcTimeText(at(microseconds(-1)), 6), "1969-12-31T23:59:59.999999Z");
 }
+
+TEST(Text, OffsetTimeTextWritesTheLocalClockWithItsOffset)
+{
+    using namespace std::chrono;
+    const system_clock::time_point t{seconds(1797382923) + milliseconds(456)}; // 2026-12-16T01:02:03.456Z
+    const struct
+    {
+        int offsetMinutes;
+        const char* text;
+    } cases[] = {{0, "2026-12-16T01:02:03.456+00:00"},
+                 {60, "2026-12-16T02:02:03.456+01:00"},
+                 {-330, "2026-12-15T19:32:03.456-05:30"},
+                 {345, "2026-12-16T06:47:03.456+05:45"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vyrn::support::offsetTimeText(t, c.offsetMinutes), c.text) << c.offsetMinutes;
+}
+
+#ifndef _WIN32
+// The zone by its TZ name, as Linux reads it.
+TEST(Text, LocalUtcOffsetFollowsTheZoneAndItsSummerTime)
+{
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const struct
+    {
+        const char* zone;
+        std::time_t at;
+        int minutes;
+    } cases[] = {{"UTC", 1797382923, 0},
+                 {"Asia/Kolkata", 1797382923, 330},
+                 {"Europe/Berlin", 1797382923, 60},  // December
+                 {"Europe/Berlin", 1782000000, 120}, // June
+                 {"America/St_Johns", 1797382923, -210}};
+    for (const auto& c : cases) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        EXPECT_EQ(vyrn::support::localUtcOffsetMinutes(c.at), c.minutes) << c.zone;
+    }
+    if (before)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+#endif

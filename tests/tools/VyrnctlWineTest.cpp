@@ -5,6 +5,7 @@
 // VYRN_WINE_COM_LINKS); without them the tests skip.
 #include "config/ModuleParameters.h"
 #include "tests/common/ExpectedFiles.h"
+#include "tests/common/PostgresServer.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -245,4 +246,34 @@ TEST_F(VyrnctlWineTest, PortsListsTheCommPortsOfTheSystem)
     // From HARDWARE\DEVICEMAP\SERIALCOMM: Wine shows no device interfaces for its ports.
     for (const char* port : {"COM20\n", "COM21\n", "COM28\n"})
         EXPECT_NE(r.out.find(port), std::string::npos) << r.out;
+}
+
+// The Windows build carries libpq: vyrnctl.exe makes the table in a real PostgreSQL and
+// reports on it; without OpenSSL in that build, sslmode=require is refused in words.
+TEST_F(VyrnctlWineTest, DatabaseInitAndReportReachARealPostgreSql)
+{
+    PostgresServer database;
+    std::string error;
+    ASSERT_TRUE(database.start(&error)) << error;
+    const std::vector<std::string> address = {"--database", database.url(), "--password-file",
+                                              windowsPath(database.passwordFile())};
+    std::vector<std::string> init = {"database", "init"};
+    init.insert(init.end(), address.begin(), address.end());
+    const ProcessResult made = vyrnctl(init);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(database.sql("SELECT count(*) FROM information_schema.columns WHERE table_name = 'station_records'"),
+              "9\n");
+    std::vector<std::string> report = {"report", "--json"};
+    report.insert(report.end(), address.begin(), address.end());
+    const ProcessResult figures = vyrnctl(report);
+    EXPECT_EQ(figures.exitCode, 0) << figures.err;
+    EXPECT_EQ(json::parse(figures.out)["groups"], json::array()) << figures.out;
+    ::setenv("PGSSLMODE", "require", 1);
+    const ProcessResult secure = vyrnctl(report);
+    ::unsetenv("PGSSLMODE");
+    EXPECT_EQ(secure.exitCode, 1);
+    EXPECT_NE(secure.err.find("database not reached: sslmode value \"require\" invalid when SSL support is not "
+                              "compiled in"),
+              std::string::npos)
+        << secure.err;
 }

@@ -6,6 +6,7 @@
 #include "device/FirmwareImage.h"
 #include "files/AppConfigFile.h"
 #include "operations/ModuleConnection.h"
+#include "operations/PlantDatabase.h"
 #include "operations/PortSource.h"
 #include "tools/vyrnctl/Options.h"
 
@@ -33,6 +34,12 @@ int runStation(const Options& options);
 int runFirmware(const Options& options);
 // The image file at `path`, or the exit status of why it cannot be used (said on standard error).
 int loadFirmwareImage(const std::string& path, std::shared_ptr<const device::firmware::ImageFile>& image);
+// In DatabaseCommands.cpp.
+int runDatabaseInit(const Options& options);
+int runReport(const Options& options);
+// The --database address with the --password-file's password; none without --database.
+// Else the exit status of a refused address (2) or an unreadable password file.
+int databaseFromOptions(const Options& options, std::optional<ops::DatabaseAddress>& address);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.

@@ -10,6 +10,7 @@
 #include "operations/ModuleLine.h"
 #include "operations/Station.h"
 #include "operations/StationRecords.h"
+#include "operations/StationUpload.h"
 #include "support/PortIdentity.h"
 #include "support/SafeFile.h"
 #include "support/Sha256.h"
@@ -21,6 +22,7 @@
 #include "tools/vyrnctl/Interrupts.h"
 #include "operations/ModuleJson.h"
 #include "tools/vyrnctl/Progress.h"
+#include "tools/vyrnctl/UploadNews.h"
 #include "VersionStamp.h"
 
 #include <algorithm>
@@ -225,6 +227,9 @@ int runStation(const Options& o)
             return status;
     if (const int status = loadJob(o, job, unused, &trace.settingsSha256); status != EXIT_OK)
         return status;
+    std::optional<ops::DatabaseAddress> database;
+    if (const int status = databaseFromOptions(o, database); status != EXIT_OK)
+        return status;
     PortSource ports;
     if (!watchPorts(o, ports))
         return fail(EXIT_FAILURE_OTHER, kNoPortList);
@@ -233,6 +238,8 @@ int runStation(const Options& o)
     trace.host = stationHostName();
     trace.operatorName = o.operatorName;
     trace.batch = o.batch;
+    trace.stationId = o.stationId.empty() ? trace.host : o.stationId;
+    trace.lineId = o.lineId;
 
     ops::StationClaims claims;
     std::string claimed;
@@ -259,6 +266,17 @@ int runStation(const Options& o)
     const FinishBeforeInterrupting finishFirst([&](const std::string& notice) { progress.print(stderr, notice); },
                                                FinishBeforeInterrupting::Second::StopsNow);
     job.stop = finishFirst.stopNow();
+    // The records go to the database behind the line, from the journal: the line never waits.
+    std::unique_ptr<UploadNews> news;
+    std::unique_ptr<ops::StationUpload> upload;
+    if (database) {
+        ops::UploadHooks uploadHooks;
+        news = std::make_unique<UploadNews>([&](const std::string& line) { progress.print(stderr, line); });
+        uploadHooks.waiting = [&](std::int64_t waiting) { news->waiting(waiting); };
+        uploadHooks.notice = [&](const std::string& notice) { progress.print(stderr, "vyrnctl: " + notice); };
+        upload = std::make_unique<ops::StationUpload>(pathFromUtf8(o.logPath), *database, std::move(uploadHooks));
+        upload->start();
+    }
     int passed = 0, failedCount = 0, notLogged = 0, silentPorts = 0, passedBefore = 0;
     std::atomic<bool> logFailed{false};
 
@@ -276,6 +294,8 @@ int runStation(const Options& o)
                                        + o.logPath + " anew");
         if (!entry.logged)
             logFailed = true;
+        else if (upload)
+            upload->lineAppended();
     };
 
     StationHooks hooks;
@@ -334,6 +354,12 @@ int runStation(const Options& o)
     if (silentPorts > 0)
         summary += ", silent ports: " + std::to_string(silentPorts);
     std::fprintf(stderr, "%s\n", summary.c_str());
+    if (upload) {
+        const std::int64_t left = upload->finish(ops::kStationStopUpload);
+        if (left > 0)
+            std::fprintf(stderr, "vyrnctl: %lld %s left to upload; sent at the next start\n",
+                         static_cast<long long>(left), left == 1 ? "record" : "records");
+    }
     if (logFailed)
         return EXIT_FILE_NOT_WRITTEN;
     return job.stop->load() ? EXIT_INTERRUPTED : EXIT_OK;

@@ -136,6 +136,8 @@ constexpr CommandSet kRestart = Command::Restart;
 constexpr CommandSet kLineSpeed = Command::LineSpeed;
 constexpr CommandSet kLine = kRestart | kLineSpeed;
 constexpr CommandSet kFirmware = Command::Firmware;
+constexpr CommandSet kReport = Command::Report;
+constexpr CommandSet kDatabase = kStation | Command::DatabaseInit | kReport;
 
 // In --help's order.
 constexpr std::array kOptions = {
@@ -173,11 +175,12 @@ constexpr std::array kOptions = {
     OptionSpec{"--expect", "N", kApply, setExpect, "apply --all: exit 6 when fewer than N modules answer"},
     OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>,
                "take the ports from DIR (such as /dev/serial/by-id), not the port list", ValueHint::Folder},
-    OptionSpec{"--json", "", kApply | kMonitor | kFirmware, setFlag<&Options::json>,
+    OptionSpec{"--json", "", kApply | kMonitor | kFirmware | kReport, setFlag<&Options::json>,
                "apply: one JSON object per module on standard output, nothing else\n"
                "there; serial_number is null where the module has none; retries\n"
                "counts the requests sent again (answer lost or damaged);\n"
-               "monitor: one JSON object per frame; firmware update: its outcome"},
+               "monitor: one JSON object per frame; firmware update: its outcome;\n"
+               "report: the figures as JSON"},
     OptionSpec{"--key", "FILE", kFirmware, setText<&Options::keyPath>,
                "firmware pack: the secret key that signs; firmware info: a public\n"
                "key to check the signature with",
@@ -199,7 +202,24 @@ constexpr std::array kOptions = {
                ValueHint::File},
     OptionSpec{"--operator", "NAME", kStation, setText<&Options::operatorName>,
                "station: who runs the station, in every record"},
-    OptionSpec{"--batch", "ID", kStation, setText<&Options::batch>, "station: the production batch, in every record"},
+    OptionSpec{"--batch", "ID", kStation | kReport, setText<&Options::batch>,
+               "station: the production batch, in every record; report: that batch only"},
+    OptionSpec{"--station-id", "NAME", kStation, setText<&Options::stationId>,
+               "station: the station's name in every record (default: the host name)"},
+    OptionSpec{"--line-id", "NAME", kStation, setText<&Options::lineId>,
+               "station: the production line, in every record"},
+    OptionSpec{"--database", "URL", kDatabase, setText<&Options::databaseUrl>,
+               "postgresql://USER@HOST[:PORT]/DB: station: send every record there\n"
+               "as well (the log stays the truth); the password comes from\n"
+               "PGPASSFILE or --password-file, never from the address"},
+    OptionSpec{"--password-file", "FILE", kDatabase, setText<&Options::passwordFile>,
+               "the database password, alone on the first line of FILE", ValueHint::File},
+    OptionSpec{"--since", "TIME", kReport, setText<&Options::since>,
+               "report: records finished from TIME on (2026-12-01, or with a time)"},
+    OptionSpec{"--html", "FILE", kReport, setText<&Options::htmlPath>,
+               "report: also write a page with the figures as charts, which needs\n"
+               "no network to be viewed",
+               ValueHint::File, "html"},
     OptionSpec{"--seconds", "N", kLive, setSeconds,
                "monitor: stop after N s (default: at Ctrl-C); calibrate: measure\n"
                "N s, 5 to 120 (default 10)",
@@ -227,9 +247,17 @@ constexpr std::array kCommands = {
                 "        [--verify] [--json]               configure several modules at once\n"},
     CommandSpec{"station", Command::Station,
                 "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
-                "          [--operator NAME] [--batch ID] [--firmware IMAGE.vfw]\n"
-                "                                          configure each module that is plugged in,\n"
-                "                                          until interrupted\n"},
+                "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
+                "          [--firmware IMAGE.vfw]          until interrupted; with --database its\n"
+                "          [--station-id NAME]             records go to the plant's database too\n"
+                "          [--line-id NAME]\n"
+                "          [--database URL]\n"},
+    CommandSpec{"database", Command::DatabaseInit,
+                "  database init --database URL            make the table of station records\n"},
+    CommandSpec{"report", Command::Report,
+                "  report --database URL [--batch ID] [--since TIME] [--json | --html FILE]\n"
+                "                                          modules, passes, failures and first-pass\n"
+                "                                          yield per line, station and batch\n"},
     CommandSpec{"read", Command::Read, "  read --port NAME [--baud N]             show the values the module holds\n"},
     CommandSpec{"restart", Command::Restart,
                 "  restart --port NAME [--baud N]          restart the module and wait until it answers\n"},
@@ -372,6 +400,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                 o.words.push_back(arg);
                 continue;
             }
+            if (command == Command::DatabaseInit && commandWord == "database") {
+                if (arg != "init") {
+                    *error = "database takes init: " + arg;
+                    return std::nullopt;
+                }
+                commandWord = "database init";
+                continue;
+            }
             if (command) {
                 *error = "unexpected argument: " + arg;
                 return std::nullopt;
@@ -414,6 +450,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     }
     if (!command) {
         *error = "no command given";
+        return std::nullopt;
+    }
+    if (commandWord == "database") {
+        *error = "database needs init";
         return std::nullopt;
     }
     o.command = *command;
@@ -461,6 +501,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--port and --ports-dir do not go together");
     if (o.command == Command::Firmware)
         return checkFirmwareOptions(o, error);
+    if ((o.command == Command::DatabaseInit || o.command == Command::Report) && o.databaseUrl.empty())
+        return refuse("--database URL is needed");
+    if (o.json && !o.htmlPath.empty())
+        return refuse("--json and --html do not go together");
     return o;
 }
 

@@ -19,6 +19,8 @@ using vyrn::ctl::parseOptions;
 using vyrn::ctl::prepareProcess;
 using vyrn::ctl::runApply;
 using vyrn::ctl::runCalibrate;
+using vyrn::ctl::runDatabaseInit;
+using vyrn::ctl::runReport;
 using vyrn::ctl::runExport;
 using vyrn::ctl::runFirmware;
 using vyrn::ctl::runLineApply;
@@ -67,6 +69,8 @@ int run(int argc, char** argv)
     case Command::Firmware: return runFirmware(*options);
     case Command::Restart: return runRestart(*options);
     case Command::LineSpeed: return runLineSpeed(*options);
+    case Command::DatabaseInit: return runDatabaseInit(*options);
+    case Command::Report: return runReport(*options);
     }
     return EXIT_FAILURE_OTHER;
 }

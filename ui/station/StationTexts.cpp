@@ -77,6 +77,10 @@ QString noAnswer(int n) { return tr("No answer: %1").arg(n); }
 QString notLogged(int n) { return tr("Not logged: %1").arg(n); }
 QString passedBefore(int n) { return tr("Passed before: %1").arg(n); }
 QString passedBeforeNote() { return tr("Passed before with these settings; not configured again."); }
+QString databaseLabel() { return tr("Database:"); }
+QString databaseHint() { return tr("postgresql://USER@HOST[:PORT]/DB, the password in PGPASSFILE; empty: the log only"); }
+QString waitingToUpload(long long n) { return tr("Waiting to upload: %1").arg(n); }
+QString leftToUpload(long long n) { return tr("%1 records left to upload; sent at the next start.").arg(n); }
 QString lastRecords() { return tr("Last records"); }
 QString sockets() { return tr("Sockets"); }
 QString state(TileState state)

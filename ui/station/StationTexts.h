@@ -48,6 +48,10 @@ QString noAnswer(int n);
 QString notLogged(int n);
 QString passedBefore(int n);
 QString passedBeforeNote();
+QString databaseLabel();
+QString databaseHint();
+QString waitingToUpload(long long n);
+QString leftToUpload(long long n);
 QString lastRecords();
 QString sockets(); // the board of tiles, one per socket
 QString state(TileState state);

@@ -7,6 +7,7 @@
 #include "operations/PortSource.h"
 #include "operations/Station.h"
 #include "operations/StationRecords.h"
+#include "operations/StationUpload.h"
 #include "support/SafeFile.h"
 #include "support/SerialPortNames.h"
 #include "support/Sha256.h"
@@ -40,6 +41,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace vyrn::ui {
 
@@ -259,6 +261,8 @@ struct StationWindow::Run
     ops::StationClaims claims;
     StationRecorder recorder;
     StationHooks hooks;
+    std::unique_ptr<ops::StationUpload> upload; // with a database
+    std::int64_t leftToUpload = 0;
 };
 
 StationWindow::StationWindow(QString toolVersion, QWidget* parent) : QDialog(parent), m_toolVersion(std::move(toolVersion))
@@ -318,6 +322,8 @@ void StationWindow::buildControls()
     m_batch = lineEdit("stationBatch");
     m_firmware = lineEdit("stationFirmware");
     QPushButton* firmwareBrowse = browseButton("stationFirmwareBrowse");
+    m_database = lineEdit("stationDatabase");
+    m_database->setPlaceholderText(StationText::databaseHint());
 
     m_start = new QPushButton(StationText::start(), this);
     m_start->setObjectName(QStringLiteral("stationStart"));
@@ -356,6 +362,7 @@ void StationWindow::buildControls()
     people->addWidget(m_batch, 1);
     form->addRow(labelFor(StationText::operatorLabel(), m_operator), people);
     form->addRow(labelFor(StationText::firmwareLabel(), m_firmware), row(m_firmware, firmwareBrowse));
+    form->addRow(labelFor(StationText::databaseLabel(), m_database), m_database);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_start);
@@ -367,11 +374,12 @@ void StationWindow::buildControls()
     m_noAnswer = new QLabel(this);
     m_notLogged = new QLabel(this);
     m_passedBefore = new QLabel(this);
+    m_upload = new QLabel(this);
     auto* counters = new QHBoxLayout;
     const char* counterNames[] = {"stationPassed", "stationFailed", "stationNoAnswer", "stationNotLogged",
-                                  "stationPassedBefore"};
+                                  "stationPassedBefore", "stationUploadWaiting"};
     int i = 0;
-    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore}) {
+    for (QLabel* counter : {m_passed, m_failed, m_noAnswer, m_notLogged, m_passedBefore, m_upload}) {
         counter->setObjectName(QLatin1String(counterNames[i++]));
         QFont big = counter->font();
         big.setBold(true);
@@ -464,6 +472,7 @@ void StationWindow::setChoice(const StationChoice& c)
     m_batch->setText(c.batch);
     m_verify->setChecked(c.verify);
     m_firmware->setText(c.firmwarePath);
+    m_database->setText(c.database);
     showSettingsFile();
 }
 
@@ -475,7 +484,8 @@ void StationWindow::keepChoicesIn(const std::filesystem::path& file)
     const QSettings kept(QString::fromStdString(pathText(file)), QSettings::IniFormat);
     const auto text = [&kept](const char* key) { return kept.value(QLatin1String(key)).toString(); };
     setChoice(StationChoice{text("settings"), text("portsDir"), text("ports"), text("log"), text("operator"),
-                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool(), text("firmware")});
+                            text("batch"), kept.value(QStringLiteral("verify"), false).toBool(), text("firmware"),
+                            text("database")});
 }
 
 void StationWindow::storeChoice() const
@@ -492,12 +502,13 @@ void StationWindow::storeChoice() const
     kept.setValue(QStringLiteral("batch"), c.batch);
     kept.setValue(QStringLiteral("verify"), c.verify);
     kept.setValue(QStringLiteral("firmware"), c.firmwarePath);
+    kept.setValue(QStringLiteral("database"), c.database);
 }
 
 StationChoice StationWindow::choice() const
 {
     return StationChoice{m_settings->text(), m_portsDir->text(), m_ports->text(), m_log->text(),
-                         m_operator->text(), m_batch->text(), m_verify->isChecked(), m_firmware->text()};
+                         m_operator->text(), m_batch->text(), m_verify->isChecked(), m_firmware->text(), m_database->text()};
 }
 
 QString StationWindow::statusText() const
@@ -591,6 +602,15 @@ void StationWindow::start()
         }
         firmware = std::make_shared<const device::firmware::ImageFile>(std::move(*parsed.image));
     }
+    std::optional<ops::DatabaseAddress> database;
+    if (!c.database.trimmed().isEmpty()) {
+        std::string error;
+        database = ops::parseDatabaseUrl(c.database.trimmed().toStdString(), &error);
+        if (!database) {
+            setStatus(QString::fromStdString(error), true);
+            return;
+        }
+    }
     StationTrace trace;
     trace.toolVersion = m_toolVersion.toStdString();
     trace.settingsFile = pathText(pathFromUtf8(c.settingsPath.toStdString()).filename());
@@ -598,6 +618,7 @@ void StationWindow::start()
     trace.host = stationHostName();
     trace.operatorName = c.operatorName.trimmed().toStdString();
     trace.batch = c.batch.trimmed().toStdString();
+    trace.stationId = trace.host;
     m_settingsHash->setText(StationText::settingsHash(QString::fromStdString(trace.settingsSha256)));
 
     auto run = std::make_unique<Run>(trace);
@@ -626,6 +647,22 @@ void StationWindow::start()
                   true);
         return;
     }
+    m_waiting = 0;
+    m_uploadNotice.clear();
+    if (database) {
+        // Behind the line, from the log: the counter follows what waits.
+        ops::UploadHooks upload;
+        upload.waiting = [this](std::int64_t waiting) { post([this, waiting] { m_waiting = waiting; }); };
+        upload.notice = [this](const std::string& notice) {
+            post([this, notice = QString::fromStdString(notice)] {
+                m_uploadNotice = notice;
+                if (running())
+                    setStatus(StationText::running() + QLatin1Char(' ') + notice, false);
+            });
+        };
+        run->upload = std::make_unique<ops::StationUpload>(logPath, *database, std::move(upload));
+        run->upload->start();
+    }
     if (!ports.empty())
         run->ports.setGivenPorts([ports] { return ports; });
     else if (!portsDir.empty())
@@ -641,6 +678,8 @@ void StationWindow::start()
     });
     r.hooks.configured = [this, &r](const ModuleResult& result) {
         const StationEntry entry = r.recorder.module(result);
+        if (entry.logged && r.upload)
+            r.upload->lineAppended();
         post([this, result, entry, time = localTime()] {
             m_board.configured(result, entry, time.toStdString());
             if (!entry.pass || !entry.logged)
@@ -660,6 +699,8 @@ void StationWindow::start()
     };
     r.hooks.silent = [this, &r](const std::string& port) {
         const StationEntry entry = r.recorder.silent(port);
+        if (entry.logged && r.upload)
+            r.upload->lineAppended();
         post([this, port, entry, time = localTime()] {
             m_board.silent(port, entry, time.toStdString());
             if (!entry.logged)
@@ -688,6 +729,9 @@ void StationWindow::start()
     showBoard();
     m_thread = std::thread([this] {
         runStation(m_run->job, m_run->ports, m_run->hooks);
+        // Off the window's thread: what waits goes on being sent for a few seconds.
+        if (m_run->upload)
+            m_run->leftToUpload = m_run->upload->finish(ops::kStationStopUpload);
         QMetaObject::invokeMethod(
             this, [this] { finished(); }, Qt::QueuedConnection);
     });
@@ -716,9 +760,13 @@ void StationWindow::finished()
     if (m_thread.joinable())
         m_thread.join();
     const bool logFailed = m_run && m_run->recorder.logFailed();
+    const std::int64_t left = m_run ? m_run->leftToUpload : 0;
     m_run.reset(); // gives the log and the ports back
     setChoosing(true);
-    setStatus(logFailed ? StationText::stoppedLogFailed() : StationText::stopped(), logFailed);
+    QString status = logFailed ? StationText::stoppedLogFailed() : StationText::stopped();
+    if (left > 0)
+        status += QLatin1Char(' ') + StationText::leftToUpload(left);
+    setStatus(status, logFailed || left > 0);
     showBoard();
     emit stationStopped();
     if (m_closeWhenStopped)
@@ -790,6 +838,9 @@ void StationWindow::showBoard()
     m_notLogged->setVisible(m_board.notLogged() > 0);
     m_passedBefore->setText(StationText::passedBefore(m_board.passedBefore()));
     m_passedBefore->setVisible(m_board.passedBefore() > 0);
+    m_upload->setText(StationText::waitingToUpload(m_waiting));
+    m_upload->setToolTip(m_uploadNotice);
+    m_upload->setVisible(m_waiting > 0 || !m_uploadNotice.isEmpty() || (m_run && m_run->upload));
     QPalette alarm = m_notLogged->palette();
     alarm.setColor(QPalette::WindowText, coloursOf(TileState::NotLogged, QApplication::palette()).background);
     m_notLogged->setPalette(alarm);

@@ -38,6 +38,7 @@ struct StationChoice
     QString batch;
     bool verify = false;
     QString firmwarePath; // an image every module is updated to first; empty: none
+    QString database; // empty: the log only
 };
 
 class StationWindow : public QDialog
@@ -117,6 +118,10 @@ private:
     QLabel* m_noAnswer = nullptr;
     QLabel* m_notLogged = nullptr;
     QLabel* m_passedBefore = nullptr;
+    QLineEdit* m_database = nullptr;
+    QLabel* m_upload = nullptr; // what waits for the database, and what it last said
+    long long m_waiting = 0;
+    QString m_uploadNotice;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_tileArea = nullptr;
     QGridLayout* m_tileGrid = nullptr;

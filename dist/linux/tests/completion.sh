@@ -30,7 +30,7 @@ check() {
     fi
 }
 
-check "--help --version apply calibrate export firmware line-speed monitor ports read restart station" vyrnctl ""
+check "--help --version apply calibrate database export firmware line-speed monitor ports read report restart station" vyrnctl ""
 check "apply" vyrnctl ap
 check "--baud --port --trace" vyrnctl read --
 check "--config --out" vyrnctl export --port /dev/x --
@@ -43,10 +43,10 @@ check "10 120" vyrnctl calibrate --port /dev/x --seconds 1
 check "10 120 30 5 60" vyrnctl calibrate --seconds ""
 check "" vyrnctl monitor --seconds ""
 check "--all --baud --config --expect --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
-check "--batch --firmware --log --operator --port --ports-dir --settings --verify" vyrnctl station --
+check "--batch --database --firmware --line-id --log --operator --password-file --port --ports-dir --settings --station-id --verify" vyrnctl station --
 check "--baud --body --counter --hardware --image --json --key --out --port" vyrnctl firmware --
 check "station" vyrnctl st
-check "--log" vyrnctl station --settings s.xml --l
+check "--line-id --log" vyrnctl station --settings s.xml --l
 
 # --settings takes an XML file, --log any file, --ports-dir a folder.
 files=$(mktemp -d)

@@ -5,6 +5,7 @@
 #include "device/FirmwareImage.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/ExpectedFiles.h"
+#include "tests/common/PostgresServer.h"
 #include "tests/common/TempFolder.h"
 #include "tests/tools/Process.h"
 #include "tools/vyrnsim/ModuleSimulator.h"
@@ -193,7 +194,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
     EXPECT_TRUE(button(&window, "stationStart")->isEnabled());
 
     // The same modules through vyrnctl station (the refusing one anew: it refuses its fifth
-    // write since it started): the same records but for their time and duration.
+    // write since it started): the same records but for their times, duration and id.
     fs::remove(fixture / "c");
     simulator(refusing, "c");
     const fs::path vyrnctlLog = folder.path / "vyrnctl.jsonl";
@@ -216,8 +217,8 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
         json other = theirs[port];
         for (json* r : {&record, &other}) {
             EXPECT_TRUE(r->contains("time"));
-            r->erase("time");
-            r->erase("duration_ms");
+            for (const char* key : {"time", "duration_ms", "record_id", "started_at", "finished_at"})
+                r->erase(key);
         }
         EXPECT_EQ(record.dump(), other.dump()) << port;
     }
@@ -866,4 +867,45 @@ TEST_F(StationWindowTest, TheFirmwareFieldUpdatesEachModuleBeforeItIsConfigured)
     EXPECT_EQ(written[0]["firmware_update"], "updated");
     EXPECT_EQ(module.firmware().version, 0x00020000u);
     EXPECT_EQ(module.writes().size(), kApplyWriteCount);
+}
+
+// The database field, typed as an operator types it: the counter shows what waits while the
+// database is down, and falls to none once it is back; the log is written all the same.
+TEST_F(StationWindowTest, TheCounterShowsWhatWaitsForTheDatabase)
+{
+    PostgresServer database;
+    std::string error;
+    ASSERT_TRUE(database.start(&error)) << error;
+    const fs::path pgpass = folder.path / "pgpass";
+    std::ofstream(pgpass) << "127.0.0.1:" << database.port() << ":*:" << PostgresServer::kUser << ":"
+                          << PostgresServer::kPassword << "\n";
+    fs::permissions(pgpass, fs::perms::owner_read | fs::perms::owner_write);
+    ::setenv("PGPASSFILE", pgpass.c_str(), 1);
+    database.stop();
+
+    StationWindow window(QString::fromStdString(toolVersion));
+    window.setChoice(choice());
+    window.show();
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("stationDatabase"));
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QString::fromStdString(database.url()));
+    QTest::mouseClick(button(&window, "stationStart"), Qt::LeftButton);
+    ASSERT_TRUE(window.running()) << window.statusText().toStdString();
+    SimulatorOptions one;
+    one.identity.serialNumber = 501;
+    simulator(one, "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(&window, "stationUploadWaiting") == "Waiting to upload: 1"; },
+                                kLong))
+        << label(&window, "stationUploadWaiting").toStdString();
+    EXPECT_EQ(records(log).size(), 1u);
+    ASSERT_TRUE(database.resume(&error)) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(&window, "stationUploadWaiting") == "Waiting to upload: 0"; },
+                                kLong))
+        << window.statusText().toStdString();
+    EXPECT_EQ(database.sql("SELECT serial FROM station_records"), "501\n");
+    QTest::mouseClick(button(&window, "stationStop"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, kLong));
+    EXPECT_EQ(window.statusText(), "Stopped.");
+    ::unsetenv("PGPASSFILE");
 }
