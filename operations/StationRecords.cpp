@@ -319,6 +319,7 @@ std::vector<RecordFailure> recordFailures(const ModuleResult& r)
         break;
     case ModuleOutcome::VerifyDiffers: add("read_back_differs"); break;
     case ModuleOutcome::VerifyFailed: add("read_back_failed"); break;
+    case ModuleOutcome::FirmwareFailed: add("firmware_update_failed"); break;
     }
     if (r.apply.contradiction)
         failures.push_back({"version_contradiction", contradictionText(*r.apply.contradiction)});
@@ -375,8 +376,10 @@ StationEntry StationRecorder::module(const ModuleResult& r)
     entry["attempt"] = result.serial ? 1 + m_attempts[*result.serial] : 1;
     entry["values"] = readValues(r);
     // The same unless the firmware was updated on the way.
-    entry["firmware_before"] = entry["firmware_version"];
-    entry["firmware_after"] = entry["firmware_version"];
+    if (!r.firmware) {
+        entry["firmware_before"] = entry["firmware_version"];
+        entry["firmware_after"] = entry["firmware_version"];
+    }
     result = write(jsonLine(entry), result);
     if (result.logged && result.serial)
         ++m_attempts[*result.serial];

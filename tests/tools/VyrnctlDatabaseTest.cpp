@@ -97,6 +97,10 @@ protected:
         SimulatorOptions o;
         o.identity.serialNumber = number;
         o.refuseWrite = refuseWrite;
+        // On version 4 a refused value the module already holds still leaves the expected
+        // configuration, which it then takes: a FAIL needs the staging of version 3.
+        if (refuseWrite)
+            o.identity.protocolVersion = 3;
         return o;
     }
     std::string write(const std::string& name, const std::string& text)

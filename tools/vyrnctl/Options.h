@@ -60,12 +60,12 @@ struct Options
     std::optional<std::uint32_t> fwCounter; // pack
     std::uint16_t hardwareId = 0x4D31;      // pack
     std::string firmwarePath;               // station: update each module to this image first
-    std::string stationId;               // station: in every record (default: the host name)
-    std::string lineId;                  // station: the production line, in every record
-    std::string databaseUrl;             // station, database init, report: postgresql://USER@HOST[:PORT]/DB
-    std::string passwordFile;            // the database password, alone on the file's first line
-    std::string since;                   // report: records finished from this time on
-    std::string htmlPath;                // report: the page with charts
+    std::string stationId;                  // station: in every record (default: the host name)
+    std::string lineId;                     // station: the production line, in every record
+    std::string databaseUrl;                // station, database init, report: postgresql://USER@HOST[:PORT]/DB
+    std::string passwordFile;               // the database password, alone on the file's first line
+    std::string since;                      // report: records finished from this time on
+    std::string htmlPath;                   // report: the page with charts
 };
 
 // A set of commands, one bit each.

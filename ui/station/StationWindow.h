@@ -38,7 +38,7 @@ struct StationChoice
     QString batch;
     bool verify = false;
     QString firmwarePath; // an image every module is updated to first; empty: none
-    QString database; // empty: the log only
+    QString database;     // empty: the log only
 };
 
 class StationWindow : public QDialog
