@@ -1,17 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
 // vyrntool is a GUI program on Windows: no console, so no console events. What stands for
 // SIGTERM there is the session ending (log off, shut down): Windows asks each window first,
-// and Qt turns that into commitDataRequest. The windows close then, as for a signal.
+// and Qt turns that into commitDataRequest. The windows close then, as for a signal, and so
+// they do when an installer or uninstaller asks the program to make way.
 #include "app/QuitOnSignal.h"
+
+#include "support/RunningMark.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QWinEventNotifier>
 
 namespace vyrn::app {
 
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) { QApplication::closeAllWindows(); });
+    for (void* event : support::closeRequests()) {
+        auto* notifier = new QWinEventNotifier(event, this);
+        // The event stays set until the installer clears it: one close is enough.
+        connect(notifier, &QWinEventNotifier::activated, this, [notifier] {
+            notifier->setEnabled(false);
+            QApplication::closeAllWindows();
+        });
+    }
 }
 
 QuitOnSignal::~QuitOnSignal() = default;

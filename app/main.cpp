@@ -3,6 +3,7 @@
 #include "app/KeltoVyrnToolApp.h"
 
 #include "VersionStamp.h"
+#include "support/RunningMark.h"
 #include "support/StandardStreams.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 using vyrn::app::argumentTexts;
+using vyrn::support::markRunning;
 using vyrn::support::reserveStandardStreams;
 using vyrn::ui::StationChoice;
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
 {
     if (!reserveStandardStreams())
         return EXIT_FAILURE;
+    markRunning(); // from the start: an installer must not replace the files under us
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

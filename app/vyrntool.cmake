@@ -13,6 +13,7 @@ target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)
 add_executable(vyrntool main.cpp)
 target_link_libraries(vyrntool PRIVATE vyrn_app)
 vyrn_stamp_version(vyrntool)
+vyrn_windows_program(vyrntool)
 # A window program on Windows: started from the Start menu without a console beside it.
 set_target_properties(vyrntool PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS vyrntool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -244,3 +244,40 @@ TEST_F(VyrnctlWineTest, PortsListsTheCommPortsOfTheSystem)
     for (const char* port : {"COM20\n", "COM21\n", "COM28\n"})
         EXPECT_NE(r.out.find(port), std::string::npos) << r.out;
 }
+
+// A write whose answer never came may have taken effect: it is counted apart, as on Linux,
+// and the port is named as its user knows it.
+TEST_F(VyrnctlWineTest, AWriteWhoseAnswerIsLostIsUnknown)
+{
+    SimulatorOptions vanishes; // IDENTIFY, ENTER_CONFIG and two writes answered; the third sent, the line goes
+    vanishes.vanishAfterFrames = 4;
+    vanishes.identity.protocolVersion = 2;
+    simulatorOn(28, vanishes);
+    const ProcessResult r = vyrnctl({"apply", "--port", "COM28", "--config", config()});
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.err.find("the serial port COM28 is gone (unplugged?); 2 writes took effect, 1 unknown (its answer "
+                         "never came"),
+              std::string::npos)
+        << r.err;
+}
+
+// The help speaks of Windows' ports and folders; a folder of port links, which Windows has
+// not, is refused by name before anything is opened.
+TEST_F(VyrnctlWineTest, HelpSpeaksOfWindowsAndPortsDirIsRefused)
+{
+    const ProcessResult help = vyrnctl({"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_NE(help.out.find("serial port: COM3"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("%APPDATA%\\vyrntool\\ when installed"), std::string::npos) << help.out;
+    for (const char* unix : {"/dev", "~/.config", "ttyUSB"})
+        EXPECT_EQ(help.out.find(unix), std::string::npos) << unix << " in\n"
+                                                          << help.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", "--all", "--ports-dir", "C:\\ports"},
+          std::vector<std::string>{"station", "--settings", "s.xml", "--log", "l.jsonl", "--ports-dir", "C:\\ports"}}) {
+        const ProcessResult r = vyrnctl(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("--ports-dir names a folder of links to ports, which Windows has not"), std::string::npos)
+            << r.err;
+    }
+}

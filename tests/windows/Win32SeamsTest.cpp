@@ -125,6 +125,11 @@ TEST(PortNamesWin32, NumbersAndPaths)
     EXPECT_EQ(vyrn::device::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
     EXPECT_EQ(vyrn::device::serial::portPathForNumber(12), "\\\\.\\COM12");
     EXPECT_EQ(vyrn::device::serial::portPathForNumber(0), "");
+    // What a message names: the port as the user knows it.
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"\\\\.\\COM3", "COM3"}, {"COM12", "COM12"}, {"\\\\.\\", "\\\\.\\"}, {"\\\\.\\GLOBALROOT\\Device\\Serial0", "\\\\.\\GLOBALROOT\\Device\\Serial0"}};
+    for (const auto& [path, name] : shown)
+        EXPECT_EQ(vyrn::device::serial::shownPortName(path), name) << path;
 }
 
 TEST(AppConfigPlaceWin32, PortableBesideTheProgramInstalledInAppData)

@@ -4,6 +4,7 @@
 #include "support/WideText.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -25,12 +26,31 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     return TRUE;
 }
 
-void enableVirtualTerminal(DWORD stream)
+// The console is the user's, shared with the shell that started us: what we change in it
+// is put back when we end, or the shell's own output stays in our code page.
+UINT g_outputCodePage = 0;
+DWORD g_outputMode = 0, g_errorMode = 0;
+bool g_outputModeSaved = false, g_errorModeSaved = false;
+
+void enableVirtualTerminal(DWORD stream, DWORD* saved, bool* wasSaved)
 {
     const HANDLE console = GetStdHandle(stream);
     DWORD mode = 0;
-    if (console && console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
+    if (console && console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        *saved = mode;
+        *wasSaved = true;
         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+void restoreConsole()
+{
+    if (g_outputCodePage != 0)
+        SetConsoleOutputCP(g_outputCodePage);
+    if (g_outputModeSaved)
+        SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), g_outputMode);
+    if (g_errorModeSaved)
+        SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), g_errorMode);
 }
 
 } // namespace
@@ -38,9 +58,11 @@ void enableVirtualTerminal(DWORD stream)
 void prepareProcess()
 {
     // A closed pipe is an error on the write (EPIPE), no signal, on Windows already.
+    g_outputCodePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    enableVirtualTerminal(STD_OUTPUT_HANDLE);
-    enableVirtualTerminal(STD_ERROR_HANDLE);
+    enableVirtualTerminal(STD_OUTPUT_HANDLE, &g_outputMode, &g_outputModeSaved);
+    enableVirtualTerminal(STD_ERROR_HANDLE, &g_errorMode, &g_errorModeSaved);
+    std::atexit(restoreConsole);
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv)

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
+// Packages replace files under a running program without harm here: nothing to mark.
+#include "support/RunningMark.h"
+
+namespace vyrn::support {
+
+void markRunning()
+{
+}
+
+std::vector<void*> closeRequests()
+{
+    return {};
+}
+
+} // namespace vyrn::support
