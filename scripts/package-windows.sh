@@ -4,7 +4,11 @@
 # relative to the checkout or absolute; with the window: needs VYRN_WINDOWS_SDK): a zip and
 # an NSIS installer in that folder, both holding vyrntool.exe, vyrnctl.exe, the Qt DLLs and
 # plugins the window loads (found by following each file's imports: Debian has no
-# windeployqt for mingw), Qt's Chinese texts and a README.
+# windeployqt for mingw), Qt's Chinese texts, a README and the licence texts.
+#   VYRN_SIGN_PFX=FILE  sign the programs, the uninstaller and the installer with the
+#                       certificate and key in FILE (PKCS#12; osslsigncode), its password
+#                       read from the file VYRN_SIGN_PASSWORD_FILE (none when unset);
+#                       VYRN_SIGN_TIMESTAMP_URL, when set, names a timestamp server
 #   --install-check  then installs it silently under Wine, per user and for all users,
 #                    runs the installed vyrnctl.exe --version, uninstalls and checks that
 #                    nothing it installed is left (in a Wine prefix of its own)
@@ -35,11 +39,28 @@ stage=$win/package/$name
 rm -rf "$win/package"
 mkdir -p "$stage"
 
+# Authenticode signing, when a certificate is given: each file in place.
+sign=()
+if [[ -n ${VYRN_SIGN_PFX:-} ]]; then
+    [[ -f $VYRN_SIGN_PFX ]] || { echo "package-windows: VYRN_SIGN_PFX names no file: $VYRN_SIGN_PFX" >&2; exit 1; }
+    command -v osslsigncode >/dev/null || { echo "package-windows: signing needs osslsigncode (scripts/setup.sh --test)" >&2; exit 1; }
+    sign=(osslsigncode sign -pkcs12 "$(cd "$(dirname "$VYRN_SIGN_PFX")" && pwd)/$(basename "$VYRN_SIGN_PFX")"
+          -h sha256 -n "VyrnM1 Configuration Tool")
+    [[ -n ${VYRN_SIGN_PASSWORD_FILE:-} ]] && sign+=(-readpass "$(cd "$(dirname "$VYRN_SIGN_PASSWORD_FILE")" && pwd)/$(basename "$VYRN_SIGN_PASSWORD_FILE")")
+    [[ -n ${VYRN_SIGN_TIMESTAMP_URL:-} ]] && sign+=(-ts "$VYRN_SIGN_TIMESTAMP_URL")
+fi
+sign_file() {
+    ((${#sign[@]})) || return 0
+    "${sign[@]}" -in "$1" -out "$1.signed" >/dev/null
+    mv "$1.signed" "$1"
+}
+
 # The programs, stripped of their debugging sections (RelWithDebInfo keeps them).
 for program in vyrntool vyrnctl; do
     exe=$win/$program.exe
     [[ -f $exe ]] || exe=$(find "$win" -name "$program.exe" -not -path "*/package/*" | head -1)
     x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$exe"
+    sign_file "$stage/$program.exe"
 done
 # The plugins the window loads: its platform and its style.
 mkdir -p "$stage/plugins/platforms" "$stage/plugins/styles" "$stage/translations"
@@ -63,6 +84,14 @@ printf '[Paths]\r\nPrefix=.\r\nPlugins=plugins\r\nTranslations=translations\r\n'
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 sed 's/$/\r/' dist/windows/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+# What the libraries in the package are used under: Qt's LGPL-3.0 and the GPL-3.0 it builds
+# on, pugixml's MIT licence, with the copyright notices Debian keeps for each.
+mkdir -p "$stage/licenses"
+for text in "LGPL-3:Qt-LGPL-3.0.txt" "GPL-3:Qt-GPL-3.0.txt"; do
+    sed 's/$/\r/' "/usr/share/common-licenses/${text%%:*}" >"$stage/licenses/${text#*:}"
+done
+sed 's/$/\r/' /usr/share/doc/libqt6core6/copyright >"$stage/licenses/Qt-copyright.txt"
+sed 's/$/\r/' /usr/share/doc/libpugixml-dev/copyright >"$stage/licenses/pugixml-MIT.txt"
 
 zip_file=$win/$name.zip
 rm -f "$zip_file"
@@ -93,8 +122,17 @@ while IFS= read -r dir; do
     [[ -n $dir ]] && printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}" >>"$lists/unfiles.nsh"
 done < <(for d in "${dirs[@]}"; do echo "$d"; [[ $d == */* ]] && dirname "$d"; done | sort -u -r)
 setup=$win/$name-setup.exe
-makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DFILES="$lists/files.nsh" -DUNFILES="$lists/unfiles.nsh" \
-    dist/windows/vyrntool.nsi
+nsis=(-DVERSION="$version" -DOUTFILE="$setup" -DFILES="$lists/files.nsh" -DUNFILES="$lists/unfiles.nsh"
+      -DICON="$win/generated/vyrntool.ico")
+url=$(sed -n 's/^set(VYRN_HOMEPAGE_URL "\(.*\)")$/\1/p' dist/addresses.cmake)
+[[ -n $url ]] && nsis+=(-DURL="$url")
+# The uninstaller is written while the installer is made: signed then, by this script.
+if ((${#sign[@]})); then
+    { printf '#!/bin/sh\n'; printf '%q ' "${sign[@]}"; printf -- '-in "$1" -out "$1.signed" >/dev/null && mv "$1.signed" "$1"\n'; } >"$lists/sign-one.sh"
+    nsis+=(-DSIGN="bash $lists/sign-one.sh")
+fi
+makensis -V2 "${nsis[@]}" dist/windows/vyrntool.nsi
+sign_file "$setup"
 echo "== built $setup"
 
 $install_check || exit 0
