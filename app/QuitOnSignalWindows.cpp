@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QTimer>
 #include <QWinEventNotifier>
 
 namespace vyrn::app {
@@ -18,10 +19,12 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) { QApplication::closeAllWindows(); });
     for (void* event : support::closeRequests()) {
         auto* notifier = new QWinEventNotifier(event, this);
-        // The event stays set until the installer clears it: one close is enough.
+        // The event stays set until the installer clears it, and may be set before the window
+        // is there: asked again after a pause, not in a busy loop.
         connect(notifier, &QWinEventNotifier::activated, this, [notifier] {
             notifier->setEnabled(false);
             QApplication::closeAllWindows();
+            QTimer::singleShot(200, notifier, [notifier] { notifier->setEnabled(true); });
         });
     }
 }

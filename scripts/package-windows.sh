@@ -154,18 +154,34 @@ winvar() { wine cmd /c "echo %$1%" </dev/null 2>/dev/null | tr -d '\r'; }
 snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; }
 fail() { echo "install check: $*" >&2; exit 1; }
 
+# MODE FOLDER MENU DEFAULT [installer options]: with DEFAULT set, installs with /D=FOLDER
+# and then upgrades without /D, which must stay in FOLDER and leave DEFAULT alone.
 check_mode() {
-    local mode=$1 folder=$2 menu=$3
-    shift 3
-    local before after
+    local mode=$1 folder=$2 menu=$3 default=$4
+    shift 4
+    local before after where=()
+    [[ -n $default ]] && where=("/D=$folder")
     before=$(snapshot)
-    wine "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "$mode: the installer failed"
+    wine "$setup" /S "$@" "${where[@]}" </dev/null >/dev/null 2>&1 || fail "$mode: the installer failed"
     wineserver -w
     local dir
     dir=$(unix "$folder")
     [[ -f $dir/vyrntool.exe && -f $dir/uninstall.exe && -f $dir/plugins/platforms/qwindows.dll ]] \
         || fail "$mode: the programs are not in $folder"
+    for text in LICENSE.txt licenses/Qt-LGPL-3.0.txt licenses/Qt-GPL-3.0.txt licenses/pugixml-MIT.txt; do
+        [[ -s $dir/$text ]] || fail "$mode: no $text in $folder"
+    done
     [[ -f "$(unix "$menu")/VyrnM1 Configuration Tool.lnk" ]] || fail "$mode: no Start-menu entry in $menu"
+    if [[ -n ${VYRN_SIGN_CA:-} ]]; then
+        osslsigncode verify -CAfile "$VYRN_SIGN_CA" -in "$dir/uninstall.exe" >/dev/null 2>&1 \
+            || fail "$mode: the installed uninstall.exe is not signed"
+    fi
+    if [[ -n $default ]]; then
+        wine "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "$mode: the upgrade failed"
+        wineserver -w
+        [[ ! -e $(unix "$default") ]] || fail "$mode: the upgrade went to $default, not to $folder of the first install"
+        [[ -f $dir/vyrntool.exe ]] || fail "$mode: the upgrade left no programs in $folder"
+    fi
     local said
     said=$(wine "$dir/vyrnctl.exe" --version </dev/null 2>/dev/null | tr -d '\r')
     [[ $said == "vyrnctl $version"* ]] || fail "$mode: the installed vyrnctl.exe --version said: $said"
@@ -176,10 +192,68 @@ check_mode() {
         diff <(echo "$before") <(echo "$after") >&2 || true
         fail "$mode: the uninstall left something behind"
     fi
-    echo "$mode: installed in $folder, vyrnctl.exe --version: $said; uninstalled, nothing left"
+    echo "$mode: installed in $folder${default:+ (/D, then upgraded without it)}, vyrnctl.exe --version: $said; uninstalled, nothing left"
+}
+
+# The window open in FOLDER: a silent upgrade or uninstall without /CLOSE changes nothing
+# and ends with status 2.
+probe=$win/package/running-probe.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -DUNICODE -D_UNICODE -I. tests/windows/RunningProbe.cpp -o "$probe"
+tool= xserver=
+trap '[[ -n $tool ]] && kill "$tool" 2>/dev/null; [[ -n $xserver ]] && kill "$xserver" 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
+start_window() {
+    wine "$1/vyrntool.exe" -platform offscreen </dev/null >/dev/null 2>&1 &
+    tool=$!
+    for _ in $(seq 300); do wine "$probe" </dev/null >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "the installed vyrntool.exe never ran"
+}
+window_gone() {
+    timeout 30 tail --pid="$tool" -f /dev/null || fail "$1: the window was not closed"
+    ! wine "$probe" </dev/null >/dev/null 2>&1 || fail "$1: a copy still runs"
+}
+check_running() {
+    local folder=$1 before after status dir
+    dir=$(unix "$folder")
+    # Wine draws even Qt's hidden message window through its X11 driver: a server of our own.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$win/package/display" >/dev/null 2>&1 &
+    xserver=$!
+    for _ in $(seq 100); do [[ -s $win/package/display ]] && break; sleep 0.05; done
+    export DISPLAY=:$(cat "$win/package/display")
+    before=$(snapshot)
+    wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "window open: the installer failed"
+    wineserver -w
+    start_window "$dir"
+    status=0
+    wine "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
+    [[ $status -eq 2 ]] || fail "window open: a silent upgrade ended with $status, not 2"
+    # _?= keeps the uninstaller in its folder, so its own status is the one returned.
+    status=0
+    wine "$dir/uninstall.exe" /S "_?=$folder" </dev/null >/dev/null 2>&1 || status=$?
+    [[ $status -eq 2 && -f $dir/vyrntool.exe ]] || fail "window open: a silent uninstall ended with $status, not 2, or removed files"
+    # /CLOSE is not checked here: under Wine the window never sees the installer's request.
+    kill "$tool" 2>/dev/null
+    window_gone "the window ended"
+    wine "$dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "window closed: the uninstall failed"
+    wineserver -w
+    # The user's own settings stay, as the uninstaller says; nothing else does.
+    after=$(snapshot | grep -v '^\./users/[^/]*/AppData/Roaming/vyrntool')
+    before=$(echo "$before" | grep -v '^\./users/[^/]*/AppData/Roaming/vyrntool')
+    if [[ $before != "$after" ]]; then
+        diff <(echo "$before") <(echo "$after") >&2 || true
+        fail "window open: the uninstall left something behind"
+    fi
+    kill "$xserver" 2>/dev/null
+    echo "window open: a silent upgrade and a silent uninstall refused (2), nothing changed"
 }
 # What a Windows PC has from the start and a new Wine prefix lacks.
 mkdir -p "$(unix "$(winvar LOCALAPPDATA)")/Programs"
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f </dev/null >/dev/null 2>&1
-check_mode "per user" "$(winvar LOCALAPPDATA)\\Programs\\VyrnTool" "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
-check_mode "all users" "$(winvar ProgramW6432)\\VyrnTool" "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" /ALLUSERS
+# The offscreen platform's font folder (Wine passes no QT_* variable from here).
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f </dev/null >/dev/null 2>&1
+peruser="$(winvar LOCALAPPDATA)\\Programs\\VyrnTool"
+allusers="$(winvar ProgramW6432)\\VyrnTool"
+check_mode "per user" "$peruser" "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" ""
+check_mode "per user" 'C:\VyrnTool-chosen' "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" "$peruser"
+check_mode "all users" "$allusers" "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" "" /ALLUSERS
+check_mode "all users" 'C:\VyrnTool-all' "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" "$allusers" /ALLUSERS
+check_running "$peruser"

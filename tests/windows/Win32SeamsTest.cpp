@@ -7,6 +7,7 @@
 #include "support/ComPortNumber.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
+#include "support/RunningMark.h"
 #include "support/SafeFile.h"
 #include "tests/common/TempFolder.h"
 #include "tests/windows/WineDetect.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <windows.h>
 
 using vyrn::files::appConfigPathFor;
 using vyrn::files::isInstallPrefixBin;
@@ -239,4 +241,51 @@ TEST_F(SerialWin32, PortsThatAreMissingOrNoPortsAreToldApart)
     const std::string file = (dir / "file").string();
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, file.c_str(), 256000, 1, 0, 0, 150));
     EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(m_handle).code, RadarDeviceErrorCode::NotSerialPort);
+}
+
+// What the installer looks for: the mark by name, and the close request reaching the program.
+TEST(RunningMarkWin32, TheInstallerFindsTheMarkAndItsCloseRequestArrives)
+{
+    vyrn::support::markRunning();
+    HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\VyrnTool.Running");
+    ASSERT_NE(mark, nullptr);
+    CloseHandle(mark);
+    const std::vector<void*> requests = vyrn::support::closeRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(WaitForSingleObject(requests[0], 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    HANDLE asked = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\VyrnTool.Close");
+    ASSERT_NE(asked, nullptr);
+    SetEvent(asked);
+    EXPECT_EQ(WaitForSingleObject(requests[0], 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ResetEvent(asked);
+    CloseHandle(asked);
+}
+
+// Both programs carry the icon Explorer shows and the manifest Windows reads.
+TEST(ProgramResourcesWin32, IconAndManifestInBothPrograms)
+{
+    const fs::path build = GetProgramPathW();
+    int found = 0;
+    for (const fs::path& program : {build / "vyrntool.exe", build / "vyrnctl.exe", build / "tools/vyrnctl/vyrnctl.exe"}) {
+        if (!fs::exists(program))
+            continue;
+        ++found;
+        SCOPED_TRACE(program.string());
+        HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr);
+        EXPECT_NE(FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */), nullptr);
+        HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+        ASSERT_NE(manifest, nullptr);
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+        const std::string text(bytes, SizeofResource(module, manifest));
+        for (const char* part :
+             {"<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+              "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+              "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+              "<requestedExecutionLevel level=\"asInvoker\""})
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        FreeLibrary(module);
+    }
+    EXPECT_GE(found, 1) << "neither program beside " << build.string();
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,7 +76,11 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
         box.exec();
     };
     m_chooseFile = [](QWidget* owner) {
-        return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
+        // In the user's Documents: a window started from the Start menu runs in the program's
+        // folder, which an installed copy may not write.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(QStringLiteral("vyrn-live.csv"));
+        return QFileDialog::getSaveFileName(owner, LiveText::record(), suggested, LiveText::csvFilter());
     };
     m_reviewProposal = [this](QWidget* owner, const CalibrationProposal& proposal, int frames, const FieldCheck& field) {
         CalibrationDialog dialog(proposal, frames, field, m_model.gateDistance(), owner);
