@@ -200,7 +200,7 @@ check_mode() {
 probe=$win/package/running-probe.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -DUNICODE -D_UNICODE -I. tests/windows/RunningProbe.cpp -o "$probe"
 tool= xserver=
-trap '[[ -n $tool ]] && kill "$tool" 2>/dev/null; [[ -n $xserver ]] && kill "$xserver" 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
+trap 'for p in $tool $xserver; do kill "$p" 2>/dev/null || true; done; wineserver -k 2>/dev/null || true' EXIT
 start_window() {
     wine "$1/vyrntool.exe" -platform offscreen </dev/null >/dev/null 2>&1 &
     tool=$!
@@ -231,7 +231,7 @@ check_running() {
     wine "$dir/uninstall.exe" /S "_?=$folder" </dev/null >/dev/null 2>&1 || status=$?
     [[ $status -eq 2 && -f $dir/vyrntool.exe ]] || fail "window open: a silent uninstall ended with $status, not 2, or removed files"
     # /CLOSE is not checked here: under Wine the window never sees the installer's request.
-    kill "$tool" 2>/dev/null
+    kill "$tool" 2>/dev/null || true
     window_gone "the window ended"
     wine "$dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "window closed: the uninstall failed"
     wineserver -w
@@ -242,7 +242,8 @@ check_running() {
         diff <(echo "$before") <(echo "$after") >&2 || true
         fail "window open: the uninstall left something behind"
     fi
-    kill "$xserver" 2>/dev/null
+    kill "$xserver" 2>/dev/null || true
+    xserver=
     echo "window open: a silent upgrade and a silent uninstall refused (2), nothing changed"
 }
 # What a Windows PC has from the start and a new Wine prefix lacks.
