@@ -196,7 +196,7 @@ check_mode() {
 }
 
 # The window open in FOLDER: a silent upgrade or uninstall without /CLOSE changes nothing
-# and ends with status 2.
+# and ends with status 2; with /CLOSE the window closes and the upgrade goes on.
 probe=$win/package/running-probe.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -DUNICODE -D_UNICODE -I. tests/windows/RunningProbe.cpp -o "$probe"
 tool= xserver=
@@ -230,9 +230,12 @@ check_running() {
     status=0
     wine "$dir/uninstall.exe" /S "_?=$folder" </dev/null >/dev/null 2>&1 || status=$?
     [[ $status -eq 2 && -f $dir/vyrntool.exe ]] || fail "window open: a silent uninstall ended with $status, not 2, or removed files"
-    # /CLOSE is not checked here: under Wine the window never sees the installer's request.
-    kill "$tool" 2>/dev/null || true
-    window_gone "the window ended"
+    # /CLOSE: the window closes as a user closes it, and the upgrade goes on.
+    status=0
+    wine "$setup" /S /CLOSE </dev/null >/dev/null 2>&1 || status=$?
+    [[ $status -eq 0 ]] || fail "window open: a silent upgrade with /CLOSE ended with $status"
+    window_gone "a silent upgrade with /CLOSE"
+    wineserver -w
     wine "$dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "window closed: the uninstall failed"
     wineserver -w
     # The user's own settings stay, as the uninstaller says; nothing else does.
@@ -244,7 +247,7 @@ check_running() {
     fi
     kill "$xserver" 2>/dev/null || true
     xserver=
-    echo "window open: a silent upgrade and a silent uninstall refused (2), nothing changed"
+    echo "window open: a silent upgrade and a silent uninstall refused (2), nothing changed; /CLOSE closed the window and upgraded"
 }
 # What a Windows PC has from the start and a new Wine prefix lacks.
 mkdir -p "$(unix "$(winvar LOCALAPPDATA)")/Programs"

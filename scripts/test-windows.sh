@@ -86,7 +86,9 @@ cmake --build "$build" --target tools_vyrnctl_wine_test >/dev/null
 # With Qt, every program of the build lands in its top folder (Qt's set-up on Windows).
 vyrnctl=$win/tools/vyrnctl/vyrnctl.exe
 [[ -f $vyrnctl ]] || vyrnctl=$win/vyrnctl.exe
-VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links \
+probe=$win/tests/windows/windows_running_probe.exe
+[[ -f $probe ]] || probe=$win/windows_running_probe.exe
+VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links VYRN_WINE_PROBE=$probe \
     ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
 if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
     echo "== windows: the zip and the installer, signed, installed and uninstalled under Wine"

@@ -12,6 +12,8 @@ void markRunning()
     // Another user's Global\ name may refuse us; the Local\ one is ours.
     for (const wchar_t* name : kRunningMutexNames)
         CreateMutexW(nullptr, FALSE, name);
+    // The installer may ask before the window is up: the request waits in the event.
+    closeRequests();
 }
 
 std::vector<void*> closeRequests()

@@ -135,11 +135,12 @@ Function ${UN}MakeWay
         Quit
     ${EndIf}
     again:
-    !insertmacro SetEventNamed "${EVENT_LOCAL}" 1
-    !insertmacro SetEventNamed "${EVENT_GLOBAL}" 1
-    # The window closes as on log-off: within seconds. vyrnctl ends by itself.
+    # The window closes as a user closes it, vyrnctl as on Ctrl-C: within seconds. Asked
+    # again each time round, for a copy that started after the first request.
     StrCpy $2 0
     ${Do}
+        !insertmacro SetEventNamed "${EVENT_LOCAL}" 1
+        !insertmacro SetEventNamed "${EVENT_GLOBAL}" 1
         Call ${UN}IsRunning
         ${If} $0 == 0
             ${Break}

@@ -223,6 +223,21 @@ TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
     EXPECT_FALSE(record["host"].get<std::string>().empty());
 }
 
+// As the installer asks a running copy to make way: it ends as on Ctrl-C.
+TEST_F(VyrnctlWineTest, MonitorEndsWhenTheInstallerAsksItToClose)
+{
+    const std::string probe = env("VYRN_WINE_PROBE");
+    if (probe.empty())
+        GTEST_SKIP() << "no running probe (VYRN_WINE_PROBE)";
+    simulatorOn(20);
+    RunningProcess monitor = startProcess({m_wine, m_program, "monitor", "--port", "COM20", "--json", "--config", config()});
+    ASSERT_GT(monitor.pid, 0);
+    EXPECT_FALSE(readLine(monitor).empty()) << "a first report";
+    EXPECT_EQ(runProcess({m_wine, probe, "--close"}).exitCode, 0) << "vyrnctl waits for the request";
+    EXPECT_EQ(waitProcess(monitor), 0);
+    runProcess({m_wine, probe, "--clear"});
+}
+
 TEST_F(VyrnctlWineTest, MonitorPrintsReportsAndRecordsThem)
 {
     simulatorOn(26);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnctl/Console.h"
 
+#include "support/RunningMark.h"
 #include "support/WideText.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,13 +21,57 @@ namespace {
 
 void (*g_stopHandler)(int) = nullptr;
 
+bool stopOnInterrupt()
+{
+    if (g_stopHandler)
+        g_stopHandler(SIGINT);
+    return g_stopHandler != nullptr;
+}
+
+std::mutex g_handlersMutex;
+std::vector<bool (*)()> g_handlers;
+
+bool interrupt()
+{
+    std::vector<bool (*)()> handlers;
+    {
+        const std::lock_guard<std::mutex> lock(g_handlersMutex);
+        handlers = g_handlers;
+    }
+    for (auto handler = handlers.rbegin(); handler != handlers.rend(); ++handler) {
+        if ((*handler)())
+            return true;
+    }
+    return false;
+}
+
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
-    if (g_stopHandler)
-        g_stopHandler(SIGINT);
-    return TRUE;
+        return FALSE; // closing the console or logging off: the system decides
+    return interrupt() ? TRUE : FALSE;
+}
+
+// The installer's request to close stays set until it gives up waiting: one interrupt per
+// request, as a user's one Ctrl-C.
+void answerCloseRequests()
+{
+    const std::vector<void*> events = support::closeRequests();
+    if (events.empty())
+        return;
+    std::thread([events] {
+        for (;;) {
+            const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE);
+            if (woke >= WAIT_OBJECT_0 + events.size())
+                return;
+            if (!interrupt())
+                ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+            for (void* event : events) {
+                while (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+                    Sleep(250);
+            }
+        }
+    }).detach();
 }
 
 // The console is the user's, shared with the shell that started us: what we change in it
@@ -63,6 +111,8 @@ void prepareProcess()
     enableVirtualTerminal(STD_OUTPUT_HANDLE, &g_outputMode, &g_outputModeSaved);
     enableVirtualTerminal(STD_ERROR_HANDLE, &g_errorMode, &g_errorModeSaved);
     std::atexit(restoreConsole);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    answerCloseRequests();
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv)
@@ -80,8 +130,15 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 
 void catchStopSignals(void (*handler)(int))
 {
+    if (!g_stopHandler)
+        addInterruptHandler(stopOnInterrupt);
     g_stopHandler = handler;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void addInterruptHandler(bool (*handler)())
+{
+    const std::lock_guard<std::mutex> lock(g_handlersMutex);
+    g_handlers.push_back(handler);
 }
 
 void catchStationSignals(void (*)(int))
