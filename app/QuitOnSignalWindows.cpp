@@ -9,24 +9,17 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
-#include <QWinEventNotifier>
 
 namespace vyrn::app {
 
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) { QApplication::closeAllWindows(); });
-    for (void* event : support::closeRequests()) {
-        auto* notifier = new QWinEventNotifier(event, this);
-        // The event stays set until the installer clears it, and may be set before the window
-        // is there: asked again after a pause, not in a busy loop.
-        connect(notifier, &QWinEventNotifier::activated, this, [notifier] {
-            notifier->setEnabled(false);
-            QApplication::closeAllWindows();
-            QTimer::singleShot(200, notifier, [notifier] { notifier->setEnabled(true); });
-        });
-    }
+    // Called on the watch's thread: the windows close on the window's own.
+    m_closeRequests = std::make_unique<support::CloseRequestWatch>([this] {
+        QMetaObject::invokeMethod(
+            this, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+    });
 }
 
 QuitOnSignal::~QuitOnSignal() = default;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/Arguments.h"
 #include "app/KeltoVyrnToolApp.h"
+#include "app/StopError.h"
 
 #include "VersionStamp.h"
+#include "support/LogFile.h"
 #include "support/RunningMark.h"
 #include "support/StandardStreams.h"
 
@@ -12,7 +14,12 @@
 #include <string>
 
 using vyrn::app::argumentTexts;
+using vyrn::app::catchStopErrors;
+using vyrn::app::sayStopError;
+using vyrn::support::logFolder;
 using vyrn::support::markRunning;
+using vyrn::support::RotatingLog;
+using vyrn::support::StandardErrorToLog;
 using vyrn::support::reserveStandardStreams;
 using vyrn::ui::StationChoice;
 
@@ -107,6 +114,10 @@ int main(int argc, char** argv)
     if (!reserveStandardStreams())
         return EXIT_FAILURE;
     markRunning(); // from the start: an installer must not replace the files under us
+    // Everything said on standard error from here on is kept (a window program's is seen by
+    // no one on Windows).
+    const StandardErrorToLog keptInLog(std::make_shared<RotatingLog>(logFolder("vyrntool"), "vyrntool"));
+    catchStopErrors();
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -131,8 +142,7 @@ int main(int argc, char** argv)
     StationChoice choice;
     std::string problem;
     if (!readStationOptions(argumentTexts(argc, argv), station, choice, problem)) {
-        std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
-        std::fputs(kUsage, stderr);
+        sayStopError("vyrntool: " + problem + "\n" + kUsage);
         return kExitUsage;
     }
     if (station)

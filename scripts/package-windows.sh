@@ -202,7 +202,9 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -static -DUNICODE -D_UNICODE -I. tes
 tool= xserver=
 trap 'for p in $tool $xserver; do kill "$p" 2>/dev/null || true; done; wineserver -k 2>/dev/null || true' EXIT
 start_window() {
-    wine "$1/vyrntool.exe" -platform offscreen </dev/null >/dev/null 2>&1 &
+    # On the windows platform: the package has no other, and a missing one stops the
+    # program at a message box that holds its running mark for ever.
+    wine "$1/vyrntool.exe" </dev/null >/dev/null 2>&1 &
     tool=$!
     for _ in $(seq 300); do wine "$probe" </dev/null >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "the installed vyrntool.exe never ran"
@@ -252,8 +254,6 @@ check_running() {
 # What a Windows PC has from the start and a new Wine prefix lacks.
 mkdir -p "$(unix "$(winvar LOCALAPPDATA)")/Programs"
 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f </dev/null >/dev/null 2>&1
-# The offscreen platform's font folder (Wine passes no QT_* variable from here).
-wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f </dev/null >/dev/null 2>&1
 peruser="$(winvar LOCALAPPDATA)\\Programs\\VyrnTool"
 allusers="$(winvar ProgramW6432)\\VyrnTool"
 check_mode "per user" "$peruser" "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" ""

@@ -88,8 +88,10 @@ vyrnctl=$win/tools/vyrnctl/vyrnctl.exe
 [[ -f $vyrnctl ]] || vyrnctl=$win/vyrnctl.exe
 probe=$win/tests/windows/windows_running_probe.exe
 [[ -f $probe ]] || probe=$win/windows_running_probe.exe
-VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links VYRN_WINE_PROBE=$probe \
-    ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
+# The installer's request to close reaches every copy in the session: that test runs alone.
+export VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links VYRN_WINE_PROBE=$probe
+ctest --test-dir "$build" -j"$jobs" -L windows -E AsksItToClose --output-on-failure
+ctest --test-dir "$build" -L windows -R AsksItToClose --output-on-failure
 if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
     echo "== windows: the zip and the installer, signed, installed and uninstalled under Wine"
     wineserver -k 2>/dev/null || true

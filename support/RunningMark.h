@@ -4,6 +4,8 @@
 // window to close. dist/windows/vyrntool.nsi uses the same names.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace vyrn::support {
@@ -19,5 +21,22 @@ void markRunning();
 // clears them once the programs have gone). Opened once, kept until the process ends; none
 // outside Windows.
 std::vector<void*> closeRequests();
+
+// While one lives, `onRequest` is called on a thread of its own each time the installer
+// asks the program to close: once per request (the installer keeps the event set while it
+// waits). Nothing outside Windows.
+class CloseRequestWatch
+{
+public:
+    explicit CloseRequestWatch(std::function<void()> onRequest);
+    ~CloseRequestWatch();
+    CloseRequestWatch(const CloseRequestWatch&) = delete;
+    CloseRequestWatch& operator=(const CloseRequestWatch&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace vyrn::support

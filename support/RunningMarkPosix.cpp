@@ -13,4 +13,14 @@ std::vector<void*> closeRequests()
     return {};
 }
 
+struct CloseRequestWatch::State
+{
+};
+
+CloseRequestWatch::CloseRequestWatch(std::function<void()>)
+{
+}
+
+CloseRequestWatch::~CloseRequestWatch() = default;
+
 } // namespace vyrn::support

@@ -3,6 +3,7 @@
 // the installer the program has gone, even after a crash.
 #include "support/RunningMark.h"
 
+#include <thread>
 #include <windows.h>
 
 namespace vyrn::support {
@@ -27,6 +28,46 @@ std::vector<void*> closeRequests()
         return opened;
     }();
     return events;
+}
+
+struct CloseRequestWatch::State
+{
+    HANDLE stop = nullptr;
+    std::thread thread;
+};
+
+CloseRequestWatch::CloseRequestWatch(std::function<void()> onRequest) : m_state(std::make_unique<State>())
+{
+    std::vector<HANDLE> waitFor = closeRequests();
+    m_state->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (waitFor.empty() || !m_state->stop)
+        return;
+    waitFor.insert(waitFor.begin(), m_state->stop);
+    m_state->thread = std::thread([waitFor, onRequest = std::move(onRequest)] {
+        const auto count = static_cast<DWORD>(waitFor.size());
+        for (;;) {
+            const DWORD woke = WaitForMultipleObjects(count, waitFor.data(), FALSE, INFINITE);
+            if (woke <= WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + count)
+                return; // stopped, or the handles are gone
+            onRequest();
+            // Until the installer takes its request back, or the watch ends.
+            const HANDLE request = waitFor[woke - WAIT_OBJECT_0];
+            while (WaitForSingleObject(request, 0) == WAIT_OBJECT_0) {
+                if (WaitForSingleObject(waitFor[0], 250) == WAIT_OBJECT_0)
+                    return;
+            }
+        }
+    });
+}
+
+CloseRequestWatch::~CloseRequestWatch()
+{
+    if (m_state->stop)
+        SetEvent(m_state->stop);
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    if (m_state->stop)
+        CloseHandle(m_state->stop);
 }
 
 } // namespace vyrn::support

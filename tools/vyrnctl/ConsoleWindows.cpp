@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 #include <windows.h>
 #include <shellapi.h>
@@ -52,28 +51,6 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     return interrupt() ? TRUE : FALSE;
 }
 
-// The installer's request to close stays set until it gives up waiting: one interrupt per
-// request, as a user's one Ctrl-C.
-void answerCloseRequests()
-{
-    const std::vector<void*> events = support::closeRequests();
-    if (events.empty())
-        return;
-    std::thread([events] {
-        for (;;) {
-            const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE);
-            if (woke >= WAIT_OBJECT_0 + events.size())
-                return;
-            if (!interrupt())
-                ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-            for (void* event : events) {
-                while (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
-                    Sleep(250);
-            }
-        }
-    }).detach();
-}
-
 // The console is the user's, shared with the shell that started us: what we change in it
 // is put back when we end, or the shell's own output stays in our code page.
 UINT g_outputCodePage = 0;
@@ -112,7 +89,13 @@ void prepareProcess()
     enableVirtualTerminal(STD_ERROR_HANDLE, &g_errorMode, &g_errorModeSaved);
     std::atexit(restoreConsole);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-    answerCloseRequests();
+    // An installer's request to close is one Ctrl-C. Never destroyed: it may end the program.
+    new support::CloseRequestWatch([] {
+        if (!interrupt()) {
+            restoreConsole();
+            ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+        }
+    });
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv)
