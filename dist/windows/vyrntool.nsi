@@ -233,6 +233,14 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     DeleteRegKey SHCTX "${APP_PATHS_KEY}"
+    # The window's log, the program's own (not the user's): this user's, whichever the mode.
+    ReadEnvStr $0 LOCALAPPDATA
+    ${If} $0 != ""
+        Delete "$0\vyrntool\logs\vyrntool.log"
+        Delete "$0\vyrntool\logs\vyrntool.log.*"
+        RMDir "$0\vyrntool\logs"
+        RMDir "$0\vyrntool"
+    ${EndIf}
     # The stations' port-folder locks, the machine's: only this program makes them.
     ReadEnvStr $0 ProgramData
     ${If} $0 != ""

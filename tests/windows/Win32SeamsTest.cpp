@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <windows.h>
+#include <setupapi.h>
 
 using vyrn::files::appConfigPathFor;
 using vyrn::files::isInstallPrefixBin;
@@ -115,6 +117,44 @@ TEST(PathsWin32, ProgramFolderOfThisAndOfAnotherProcess)
     std::wstring version;
     EXPECT_EQ(GetFileVersionW(folder / "test_win32_seams.exe", version), 1);
     EXPECT_EQ(version, std::wstring(L"" VYRN_EXPECTED_VERSION));
+}
+
+// A port the device manager knows by a friendly name and a maker, made for the test in the
+// system's device list (the Ports class, with the serial port interface) and removed after.
+TEST(PortNamesWin32, TheDeviceManagersWordsDescribeTheListedPort)
+{
+    const GUID portsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    const GUID comPort = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
+    const HDEVINFO set = SetupDiCreateDeviceInfoList(&portsClass, nullptr);
+    ASSERT_NE(set, INVALID_HANDLE_VALUE);
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    ASSERT_TRUE(SetupDiCreateDeviceInfoW(set, L"Ports", &portsClass, nullptr, nullptr, DICD_GENERATE_ID, &device))
+        << GetLastError();
+    ASSERT_TRUE(SetupDiRegisterDeviceInfo(set, &device, 0, nullptr, nullptr, nullptr)) << GetLastError();
+    const auto setText = [&](DWORD property, const std::wstring& text) {
+        return SetupDiSetDeviceRegistryPropertyW(set, &device, property, reinterpret_cast<const BYTE*>(text.c_str()),
+                                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    };
+    EXPECT_TRUE(setText(SPDRP_FRIENDLYNAME, L"USB Serial Port (COM47)")) << GetLastError();
+    EXPECT_TRUE(setText(SPDRP_MFG, L"FTDI")) << GetLastError();
+    const HKEY key = SetupDiCreateDevRegKeyW(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
+    ASSERT_NE(key, INVALID_HANDLE_VALUE);
+    const std::wstring port = L"COM47";
+    RegSetValueExW(key, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
+                   static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    SP_DEVICE_INTERFACE_DATA portInterface{};
+    portInterface.cbSize = sizeof portInterface;
+    EXPECT_TRUE(SetupDiCreateDeviceInterfaceW(set, &device, &comPort, nullptr, 0, &portInterface)) << GetLastError();
+
+    const std::vector<std::string> listed = vyrn::support::comPortNames();
+    const std::string described = vyrn::support::describedPort("COM47");
+    SetupDiRemoveDevice(set, &device);
+    SetupDiDestroyDeviceInfoList(set);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "COM47"), listed.end());
+    EXPECT_EQ(described, "USB Serial Port (FTDI)");
+    EXPECT_EQ(vyrn::support::describedPort("COM20"), "") << "a port the device manager does not describe";
 }
 
 TEST(PortNamesWin32, NumbersAndPaths)

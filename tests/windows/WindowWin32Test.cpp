@@ -7,6 +7,7 @@
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/PortWatcher.h"
 #include "ui/window/WindowTexts.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <dbt.h>
 
 using vyrn::app::argumentTexts;
 using vyrn::files::AppConfigDocument;
@@ -124,6 +126,42 @@ TEST_F(WindowWin32, TypedUnlistedComPortConnectsAndIsNotCalledAbsent)
 
 // vyrntool --station's file names reach the station as typed, though argv (in the ANSI code
 // page) cannot spell them; Qt's own options, taken out of argv, are skipped.
+// A device plugged in or pulled out asks for the list at once, not at the next poll.
+TEST(DeviceChangeWin32, APluggedOrPulledDeviceListsThePortsAtOnce)
+{
+    std::vector<std::string> ports = {"COM3"};
+    int asked = 0;
+    vyrn::ui::PollingPortWatcher watcher([&] { ++asked; return ports; }, 3600 * 1000);
+    int changes = 0;
+    QObject::connect(&watcher, &vyrn::ui::PortWatcher::portsChanged, [&] { ++changes; });
+    vyrn::ui::DeviceChangeFilter filter([&] { watcher.poll(); });
+    DEV_BROADCAST_HDR port{};
+    port.dbch_size = sizeof port;
+    port.dbch_devicetype = DBT_DEVTYP_PORT;
+    const auto deliver = [&](UINT message, WPARAM what) {
+        MSG msg{};
+        msg.message = message;
+        msg.wParam = what;
+        msg.lParam = reinterpret_cast<LPARAM>(&port);
+        qintptr result = 0;
+        EXPECT_FALSE(filter.nativeEventFilter("windows_generic_MSG", &msg, &result)) << "the window still sees it";
+    };
+    deliver(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(changes, 1) << "the first list";
+    ports.push_back("COM5");
+    deliver(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(changes, 2);
+    ports.erase(ports.begin());
+    deliver(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(changes, 3);
+    deliver(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); // the same list: nothing to say
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(asked, 4);
+    deliver(WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE);
+    deliver(WM_PAINT, 0);
+    EXPECT_EQ(asked, 4) << "no other message asks";
+}
+
 TEST(Arguments, TakeEachArgumentFromTheWideCommandLine)
 {
     const auto ansi = [](const std::wstring& wide) {
