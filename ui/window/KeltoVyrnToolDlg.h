@@ -119,6 +119,8 @@ signals:
     void portListCompleted();
 
 public slots:
+    // The program's version and the licences it is built under (MainWindowAbout.cpp).
+    void ShowAbout();
     void accept() override {} // Enter applies through the default button instead
     void reject() override {} // Escape does nothing; only closing the window ends it
 
