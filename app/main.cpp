@@ -2,6 +2,7 @@
 #include "app/Arguments.h"
 #include "app/KeltoVyrnToolApp.h"
 #include "app/StopError.h"
+#include "app/ToolkitSettings.h"
 
 #include "VersionStamp.h"
 #include "support/LogFile.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vyrntool: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
+    const vyrn::app::ToolkitSettingsCleanup toolkitSettings;
     CKeltoVyrnToolApp app(argc, argv);
     // Qt has taken its own options out of argv; what is left must be the station's.
     bool station = false;

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
 # The program itself.
 add_library(vyrn_app STATIC KeltoVyrnToolApp.h KeltoVyrnToolApp.cpp QuitOnSignal.h Arguments.h
-    StopError.h StopErrorCommon.cpp)
+    StopError.h StopErrorCommon.cpp ToolkitSettings.h)
 if(WIN32)
-    target_sources(vyrn_app PRIVATE QuitOnSignalWindows.cpp ArgumentsWindows.cpp StopErrorWindows.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalWindows.cpp ArgumentsWindows.cpp StopErrorWindows.cpp ToolkitSettingsWindows.cpp)
     target_link_libraries(vyrn_app PRIVATE shell32)
 else()
-    target_sources(vyrn_app PRIVATE QuitOnSignalPosix.cpp ArgumentsPosix.cpp StopErrorPosix.cpp)
+    target_sources(vyrn_app PRIVATE QuitOnSignalPosix.cpp ArgumentsPosix.cpp StopErrorPosix.cpp ToolkitSettingsPosix.cpp)
 endif()
 target_include_directories(vyrn_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyrn_app PUBLIC vyrn_ui Qt6::Widgets)

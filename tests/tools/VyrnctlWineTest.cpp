@@ -213,6 +213,7 @@ TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
     EXPECT_EQ(printed.rfind("PASS COM25: serial 101, ", 0), 0u) << printed << fileText(err.string());
     // Wine turns SIGINT into the console's Ctrl-C.
     EXPECT_EQ(stopProcess(station, SIGINT), 0) << fileText(err.string());
+    EXPECT_FALSE(fs::exists(log.string() + ".lock")) << "the claim on the log goes with the station";
     const std::vector<std::string> records = lines(fileText(log.string()));
     ASSERT_EQ(records.size(), 1u);
     const json record = json::parse(records[0]);

@@ -3,6 +3,7 @@
 // connects to a module on one and applies (against the simulator the test script links as
 // VYRN_TEST_COM_PORT).
 #include "app/Arguments.h"
+#include "app/ToolkitSettings.h"
 #include "device/RadarDevice.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
@@ -11,8 +12,10 @@
 #include "ui/window/WindowTexts.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,38 @@ TEST(DeviceChangeWin32, APluggedOrPulledDeviceListsThePortsAtOnce)
     deliver(WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE);
     deliver(WM_PAINT, 0);
     EXPECT_EQ(asked, 4) << "no other message asks";
+}
+
+// Qt's file dialogs keep their state in the registry: a key the program made goes with it,
+// one that was there before stays.
+TEST(ToolkitSettingsWin32, TheProgramTakesBackTheKeyItMade)
+{
+    const auto keyThere = [] {
+        HKEY key = nullptr;
+        const bool there = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (there)
+            RegCloseKey(key);
+        return there;
+    };
+    const auto dialogWrites = [] {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.setValue(QStringLiteral("FileDialog/lastVisited"), QStringLiteral("file:///C:/"));
+        settings.sync();
+    };
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QtProject");
+    {
+        const vyrn::app::ToolkitSettingsCleanup cleanup;
+        dialogWrites();
+        EXPECT_TRUE(keyThere());
+    }
+    EXPECT_FALSE(keyThere()) << "made by the program: gone";
+    dialogWrites(); // another Qt program's
+    {
+        const vyrn::app::ToolkitSettingsCleanup cleanup;
+        dialogWrites();
+    }
+    EXPECT_TRUE(keyThere()) << "there before: left alone";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QtProject");
 }
 
 TEST(Arguments, TakeEachArgumentFromTheWideCommandLine)

@@ -27,17 +27,11 @@ std::vector<AboutDialog::Licence> AboutDialog::programLicences(const QString& pr
     const QDir beside(programFolder);
     const auto here = [&](const char* name) { return beside.filePath(QString::fromLatin1(name)); };
     return {
-        {QStringLiteral("VyrnM1 Configuration Tool"), QStringLiteral("Apache-2.0"),
-         {here("LICENSE.txt"), here("LICENSE"), QStringLiteral("/usr/share/common-licenses/Apache-2.0")}},
-        {QStringLiteral("Qt 6"), QStringLiteral("LGPL-3.0"),
-         {here("licenses/Qt-LGPL-3.0.txt"), QStringLiteral("/usr/share/common-licenses/LGPL-3")}},
-        {QStringLiteral("Qt 6"), QStringLiteral("GPL-3.0"),
-         {here("licenses/Qt-GPL-3.0.txt"), QStringLiteral("/usr/share/common-licenses/GPL-3")}},
-        {QStringLiteral("Qt 6"), QStringLiteral("copyright"),
-         {here("licenses/Qt-copyright.txt"), QStringLiteral("/usr/share/doc/libqt6core6/copyright")}},
-        {QStringLiteral("pugixml"), QStringLiteral("MIT"),
-         {here("licenses/pugixml-MIT.txt"), QStringLiteral("/usr/share/doc/libpugixml1v5/copyright"),
-          QStringLiteral("/usr/share/doc/libpugixml-dev/copyright")}},
+        {QStringLiteral("VyrnM1 Configuration Tool"), QStringLiteral("Apache-2.0"), {here("LICENSE.txt"), here("LICENSE"), QStringLiteral("/usr/share/common-licenses/Apache-2.0")}},
+        {QStringLiteral("Qt 6"), QStringLiteral("LGPL-3.0"), {here("licenses/Qt-LGPL-3.0.txt"), QStringLiteral("/usr/share/common-licenses/LGPL-3")}},
+        {QStringLiteral("Qt 6"), QStringLiteral("GPL-3.0"), {here("licenses/Qt-GPL-3.0.txt"), QStringLiteral("/usr/share/common-licenses/GPL-3")}},
+        {QStringLiteral("Qt 6"), QStringLiteral("copyright"), {here("licenses/Qt-copyright.txt"), QStringLiteral("/usr/share/doc/libqt6core6/copyright")}},
+        {QStringLiteral("pugixml"), QStringLiteral("MIT"), {here("licenses/pugixml-MIT.txt"), QStringLiteral("/usr/share/doc/libpugixml1v5/copyright"), QStringLiteral("/usr/share/doc/libpugixml-dev/copyright")}},
     };
 }
 
