@@ -151,7 +151,9 @@ unix() { winepath -u "$1" 2>/dev/null; }
 winvar() { wine cmd /c "echo %$1%" </dev/null 2>/dev/null | tr -d '\r'; }
 # Windows' Temp is left out: the uninstaller runs from a copy there, which Windows removes
 # at the next start.
-snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; }
+userenv='HKCU\Environment' machineenv='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+pathvalue() { wine reg query "$1" /v Path </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
+snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKCU\Software\QtProject' /s </dev/null 2>/dev/null | tr -d '\r'; echo "user PATH: $(pathvalue "$userenv")"; echo "machine PATH: $(pathvalue "$machineenv")"; }
 fail() { echo "install check: $*" >&2; exit 1; }
 
 # MODE FOLDER MENU DEFAULT [installer options]: with DEFAULT set, installs with /D=FOLDER
@@ -172,6 +174,12 @@ check_mode() {
         [[ -s $dir/$text ]] || fail "$mode: no $text in $folder"
     done
     [[ -f "$(unix "$menu")/VyrnM1 Configuration Tool.lnk" ]] || fail "$mode: no Start-menu entry in $menu"
+    # vyrnctl on the PATH: the machine's for all users, the user's only when asked (/PATH).
+    local env=$userenv want=false onpath=false
+    [[ " $* " == *" /ALLUSERS "* ]] && { env=$machineenv; want=true; }
+    [[ " $* " == *" /PATH "* ]] && want=true
+    [[ ";$(pathvalue "$env");" == *";$folder;"* ]] && onpath=true
+    [[ $onpath == "$want" ]] || fail "$mode: the folder on the PATH: $onpath, not $want ($(pathvalue "$env"))"
     if [[ -n ${VYRN_SIGN_CA:-} ]]; then
         osslsigncode verify -CAfile "$VYRN_SIGN_CA" -in "$dir/uninstall.exe" >/dev/null 2>&1 \
             || fail "$mode: the installed uninstall.exe is not signed"
@@ -192,7 +200,7 @@ check_mode() {
         diff <(echo "$before") <(echo "$after") >&2 || true
         fail "$mode: the uninstall left something behind"
     fi
-    echo "$mode: installed in $folder${default:+ (/D, then upgraded without it)}, vyrnctl.exe --version: $said; uninstalled, nothing left"
+    echo "$mode: installed in $folder${default:+ (/D, then upgraded without it)}$($want && echo ", vyrnctl on the PATH"), vyrnctl.exe --version: $said; uninstalled, nothing left"
 }
 
 # The window open in FOLDER: a silent upgrade or uninstall without /CLOSE changes nothing
@@ -257,7 +265,7 @@ wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f </dev
 peruser="$(winvar LOCALAPPDATA)\\Programs\\VyrnTool"
 allusers="$(winvar ProgramW6432)\\VyrnTool"
 check_mode "per user" "$peruser" "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" ""
-check_mode "per user" 'C:\VyrnTool-chosen' "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" "$peruser"
+check_mode "per user" 'C:\VyrnTool-chosen' "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" "$peruser" /PATH
 check_mode "all users" "$allusers" "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" "" /ALLUSERS
 check_mode "all users" 'C:\VyrnTool-all' "$(winvar ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs" "$allusers" /ALLUSERS
 check_running "$peruser"

@@ -15,10 +15,15 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include WordFunc.nsh
+!include Sections.nsh
+!include StrFunc.nsh
+${StrStr}
+${UnStrStr}
 
 !define PRODUCT "VyrnM1 Configuration Tool"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VyrnTool"
 !define APP_PATHS_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\vyrntool.exe"
+!define MACHINE_ENV_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -43,6 +48,7 @@ VIAddVersionKey "LegalCopyright" "Apache License 2.0"
 Var AllUsers
 Var CloseAsked
 
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "$(KeptText)"
@@ -55,6 +61,12 @@ LangString RunningText ${LANG_ENGLISH} "${PRODUCT} is open. Click OK to close it
 LangString RunningText ${LANG_SIMPCHINESE} "${PRODUCT} 正在运行。单击“确定”将其关闭并继续，或单击“取消”停止。"
 LangString StillRunningText ${LANG_ENGLISH} "${PRODUCT} (or vyrnctl) is still running. Close it, then click Retry; Cancel stops here and changes nothing."
 LangString StillRunningText ${LANG_SIMPCHINESE} "${PRODUCT}（或 vyrnctl）仍在运行。请将其关闭后单击“重试”；单击“取消”将停止，不做任何更改。"
+LangString ProgramsSection ${LANG_ENGLISH} "The programs"
+LangString ProgramsSection ${LANG_SIMPCHINESE} "程序"
+LangString PathSection ${LANG_ENGLISH} "vyrnctl on the PATH"
+LangString PathSection ${LANG_SIMPCHINESE} "将 vyrnctl 加入 PATH"
+LangString PathTooLongText ${LANG_ENGLISH} "The PATH is too long to change safely: vyrnctl was not added to it."
+LangString PathTooLongText ${LANG_SIMPCHINESE} "PATH 过长，无法安全修改：未将 vyrnctl 加入其中。"
 LangString AdminText ${LANG_ENGLISH} "Installing for all users needs an administrator."
 LangString AdminText ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限。"
 LangString KeptText ${LANG_ENGLISH} "Your own files stay: the settings in %APPDATA%\vyrntool (appConfig.xml), and every Setting.xml, record and station log you saved."
@@ -170,8 +182,90 @@ FunctionEnd
 !insertmacro MakeWay ""
 !insertmacro MakeWay "un."
 
+# The PATH of this mode: the user's, or the machine's for all users. A value longer than
+# NSIS's strings is left alone rather than cut.
+!macro PathEdit UN
+Function ${UN}PathEdit
+    # $R8: "+FOLDER" adds it, "-FOLDER" takes it out.
+    ${If} $AllUsers == 1
+        ReadRegStr $R9 HKLM "${MACHINE_ENV_KEY}" "Path"
+    ${Else}
+        ReadRegStr $R9 HKCU "Environment" "Path"
+    ${EndIf}
+    StrLen $R7 "$R9;$INSTDIR"
+    IntOp $R5 ${NSIS_MAX_STRLEN} - 1
+    ${If} $R7 >= $R5
+        DetailPrint "$(PathTooLongText)"
+        Return
+    ${EndIf}
+    ${WordAdd} "$R9" ";" "$R8" $R6
+    ${If} $R6 == $R9
+        Return
+    ${EndIf}
+    ${If} $AllUsers == 1
+        ${If} $R6 == ""
+            DeleteRegValue HKLM "${MACHINE_ENV_KEY}" "Path"
+        ${Else}
+            WriteRegExpandStr HKLM "${MACHINE_ENV_KEY}" "Path" "$R6"
+        ${EndIf}
+    ${Else}
+        ${If} $R6 == ""
+            DeleteRegValue HKCU "Environment" "Path"
+        ${Else}
+            WriteRegExpandStr HKCU "Environment" "Path" "$R6"
+        ${EndIf}
+    ${EndIf}
+    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
+FunctionEnd
+!macroend
+!insertmacro PathEdit ""
+!insertmacro PathEdit "un."
+
+# The pages speak the program's language when the user chose one in it (appConfig.xml's
+# Language), else the system's.
+# $R3: the rest of $R2 from TEXT on, empty when it is not there.
+!macro FindIn UN TEXT
+    !if "${UN}" == "un."
+        ${UnStrStr} $R3 $R2 `${TEXT}`
+    !else
+        ${StrStr} $R3 $R2 `${TEXT}`
+    !endif
+!macroend
+
+!macro ProgramLanguage UN
+Function ${UN}ProgramLanguage
+    ReadEnvStr $R0 APPDATA
+    ClearErrors
+    FileOpen $R1 "$R0\vyrntool\appConfig.xml" r
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    ${Do}
+        ClearErrors
+        FileRead $R1 $R2
+        ${If} ${Errors}
+            ${Break}
+        ${EndIf}
+        !insertmacro FindIn "${UN}" 'Language="zh'
+        ${If} $R3 != ""
+            StrCpy $LANGUAGE ${LANG_SIMPCHINESE}
+            ${Break}
+        ${EndIf}
+        !insertmacro FindIn "${UN}" 'Language="en'
+        ${If} $R3 != ""
+            StrCpy $LANGUAGE ${LANG_ENGLISH}
+            ${Break}
+        ${EndIf}
+    ${Loop}
+    FileClose $R1
+FunctionEnd
+!macroend
+!insertmacro ProgramLanguage ""
+!insertmacro ProgramLanguage "un."
+
 Function .onInit
     SetRegView 64
+    Call ProgramLanguage
     Call ChooseMode
     Call ReadOptions
     # /D sets $INSTDIR before this runs; without it, an upgrade goes where the first install went.
@@ -184,10 +278,12 @@ Function .onInit
     ${ElseIf} $INSTDIR == ""
         StrCpy $INSTDIR "$LOCALAPPDATA\Programs\VyrnTool"
     ${EndIf}
+    Call ChoosePath
     Call MakeWay
 FunctionEnd
 
-Section "Install"
+Section "$(ProgramsSection)" SecPrograms
+    SectionIn RO
     # Again: the program may have been started while the pages were shown.
     Call MakeWay
     SetOutPath "$INSTDIR"
@@ -218,8 +314,40 @@ Section "Install"
     WriteRegStr SHCTX "${APP_PATHS_KEY}" "Path" "$INSTDIR"
 SectionEnd
 
+Section /o "$(PathSection)" SecPath
+    StrCpy $R8 "+$INSTDIR"
+    Call PathEdit
+SectionEnd
+
+# vyrnctl on the PATH: off by default per user, on for all users; /PATH and /NOPATH choose.
+Function ChoosePath
+    ${If} $AllUsers == 1
+        !insertmacro SelectSection ${SecPath}
+    ${EndIf}
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/PATH" $R1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SecPath}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 "/NOPATH" $R1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SecPath}
+    ${EndIf}
+FunctionEnd
+
+# An upgrade without the option takes the folder off the PATH it put it on.
+Section "-PathOff"
+    ${IfNot} ${SectionIsSelected} ${SecPath}
+        StrCpy $R8 "-$INSTDIR"
+        Call PathEdit
+    ${EndIf}
+SectionEnd
+
 Function un.onInit
     SetRegView 64
+    Call un.ProgramLanguage
     Call un.ChooseMode
     Call un.ReadOptions
     Call un.MakeWay
@@ -233,6 +361,8 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     DeleteRegKey SHCTX "${APP_PATHS_KEY}"
+    StrCpy $R8 "-$INSTDIR"
+    Call un.PathEdit
     # The window's log, the program's own (not the user's): this user's, whichever the mode.
     ReadEnvStr $0 LOCALAPPDATA
     ${If} $0 != ""
