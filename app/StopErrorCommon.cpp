@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/StopError.h"
 
+#include "support/LogFile.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
@@ -44,6 +46,8 @@ void sayStopError(const std::string& text)
     if (text.empty() || text.back() != '\n')
         std::fputc('\n', stderr);
     std::fflush(stderr);
+    // The program ends at once after the box: the log must have the line first.
+    support::finishStandardErrorLog();
     showStopBox(text);
 }
 

@@ -66,6 +66,10 @@ private:
     std::shared_ptr<Tee> m_tee;
 };
 
+// What the living StandardErrorToLog has taken in goes to the log now, and standard error
+// is put back: for a program about to stop at once, which runs no destructor.
+void finishStandardErrorLog();
+
 // The system's part, for LogFileCommon.cpp.
 namespace logsystem {
 
@@ -78,6 +82,8 @@ long readSome(int fd, char* buffer, unsigned size);
 void writeAll(int fd, const char* data, std::size_t size);
 void closeDescriptor(int fd);
 std::FILE* openForAppend(const std::filesystem::path& path);
+// Whether `path` names the file `open` writes to (false when it names none).
+bool isFileAt(std::FILE* open, const std::filesystem::path& path);
 
 } // namespace logsystem
 

@@ -67,10 +67,17 @@ void RotatingLog::write(std::string_view line)
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_folder.empty())
         return;
+    // A file not as this one left it is another copy's doing (its lines, or a rotation that
+    // moved ours away): on to the file under the name, at its size.
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path(), error);
+    if (m_file && (error || size != m_size || !logsystem::isFileAt(m_file, path()))) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
     if (!m_file) {
-        std::error_code error;
-        fs::create_directories(m_folder, error);
-        const std::uintmax_t size = fs::file_size(path(), error);
+        if (error)
+            fs::create_directories(m_folder, error);
         m_size = error ? 0 : size;
     }
     if (m_size > 0 && m_size + entry.size() > m_maxBytes) {
@@ -96,6 +103,17 @@ struct StandardErrorToLog::Tee
     std::mutex mutex;
     std::condition_variable doneChanged;
     bool done = false;
+    std::once_flag finished;
+
+    void finish()
+    {
+        std::call_once(finished, [this] {
+            std::fflush(stderr);
+            logsystem::restoreStandardError(original);
+            std::unique_lock<std::mutex> lock(mutex);
+            doneChanged.wait_for(lock, std::chrono::seconds(2), [&] { return done; });
+        });
+    }
 
     void run()
     {
@@ -125,6 +143,24 @@ struct StandardErrorToLog::Tee
     }
 };
 
+namespace {
+
+std::mutex g_livingMutex;
+std::weak_ptr<StandardErrorToLog::Tee> g_living;
+
+} // namespace
+
+void finishStandardErrorLog()
+{
+    std::shared_ptr<StandardErrorToLog::Tee> tee;
+    {
+        const std::lock_guard<std::mutex> lock(g_livingMutex);
+        tee = g_living.lock();
+    }
+    if (tee)
+        tee->finish();
+}
+
 StandardErrorToLog::StandardErrorToLog(std::shared_ptr<RotatingLog> log)
 {
     auto tee = std::make_shared<Tee>();
@@ -133,17 +169,17 @@ StandardErrorToLog::StandardErrorToLog(std::shared_ptr<RotatingLog> log)
     if (!logsystem::redirectStandardError(tee->readEnd, tee->original))
         return;
     std::thread([tee] { tee->run(); }).detach();
+    {
+        const std::lock_guard<std::mutex> lock(g_livingMutex);
+        g_living = tee;
+    }
     m_tee = std::move(tee);
 }
 
 StandardErrorToLog::~StandardErrorToLog()
 {
-    if (!m_tee)
-        return;
-    std::fflush(stderr);
-    logsystem::restoreStandardError(m_tee->original);
-    std::unique_lock<std::mutex> lock(m_tee->mutex);
-    m_tee->doneChanged.wait_for(lock, std::chrono::seconds(2), [&] { return m_tee->done; });
+    if (m_tee)
+        m_tee->finish();
 }
 
 } // namespace vyrn::support

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyrn::support {
@@ -84,6 +85,15 @@ std::FILE* openForAppend(const std::filesystem::path& path)
     if (!file)
         ::close(fd);
     return file;
+}
+
+bool isFileAt(std::FILE* open, const std::filesystem::path& path)
+{
+    struct stat held
+    {
+    }, named{};
+    return ::fstat(::fileno(open), &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+           && held.st_ino == named.st_ino;
 }
 
 } // namespace logsystem

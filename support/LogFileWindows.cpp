@@ -73,7 +73,36 @@ void closeDescriptor(int fd)
 
 std::FILE* openForAppend(const std::filesystem::path& path)
 {
-    return _wfopen(path.c_str(), L"abN");
+    // Shared for deleting too: another copy of the program may rotate it while it is open.
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "ab");
+    if (!stream)
+        _close(fd);
+    return stream;
+}
+
+bool isFileAt(std::FILE* open, const std::filesystem::path& path)
+{
+    BY_HANDLE_FILE_INFORMATION held{}, named{};
+    const auto heldHandle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)));
+    if (heldHandle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(heldHandle, &held))
+        return false;
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool got = GetFileInformationByHandle(file, &named);
+    CloseHandle(file);
+    return got && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber && held.nFileIndexHigh == named.nFileIndexHigh
+           && held.nFileIndexLow == named.nFileIndexLow;
 }
 
 } // namespace logsystem

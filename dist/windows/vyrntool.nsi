@@ -4,7 +4,8 @@
 # administrator needed, none asked for), for all users with /ALLUSERS (run as administrator);
 # /D=FOLDER chooses the folder in both, and an upgrade goes where the first install went. A
 # running copy of the program (its named mutex) is asked to close first: /CLOSE does so on a
-# silent run, which otherwise ends with exit status 2 and changes nothing. uninstall.exe beside the programs is how vyrntool knows it
+# silent run, which otherwise ends with exit status 2 and changes nothing. vyrnctl on the PATH
+# is a component (/PATH, /NOPATH). uninstall.exe beside the programs is how vyrntool knows it
 # is an installed copy (its settings then go to %APPDATA%\vyrntool). The uninstaller
 # removes exactly the files the installer put there, never the folder's other contents,
 # and leaves the user's settings alone.

@@ -52,13 +52,16 @@ TEST(LogFile, RotatesAtItsBoundKeepingTheNewestOldFiles)
     EXPECT_EQ(texts("tool.log.2"), (std::vector<std::string>{"line-004", "line-005", "line-006"}));
     EXPECT_FALSE(fs::exists(logs / "tool.log.3")) << "two old files kept";
 
-    // A later start appends, and rotates a file already at its bound.
+    // A second copy of the program appends, and rotates the file the first still holds open;
+    // the first then writes on into the new file.
     RotatingLog again(logs, "tool", 110, 2);
     again.write("line-011");
     again.write("line-012");
     again.write("line-013");
     EXPECT_EQ(texts("tool.log"), (std::vector<std::string>{"line-013"}));
     EXPECT_EQ(texts("tool.log.1"), (std::vector<std::string>{"line-010", "line-011", "line-012"}));
+    log.write("line-014");
+    EXPECT_EQ(texts("tool.log"), (std::vector<std::string>{"line-013", "line-014"}));
 }
 
 TEST(LogFile, StandardErrorGoesToTheLogLineByLine)
@@ -70,11 +73,13 @@ TEST(LogFile, StandardErrorGoesToTheLogLineByLine)
         std::fprintf(stderr, "first line\nsecond ");
         std::fflush(stderr);
         std::fputs("line\r\nno line end", stderr);
+        // A program about to stop at once runs no destructor: the log has it all before.
+        vyrn::support::finishStandardErrorLog();
+        std::vector<std::string> texts;
+        for (const std::string& line : linesOf(log->path()))
+            texts.push_back(textOf(line));
+        EXPECT_EQ(texts, (std::vector<std::string>{"first line", "second line", "no line end"}));
     }
-    std::vector<std::string> texts;
-    for (const std::string& line : linesOf(log->path()))
-        texts.push_back(textOf(line));
-    EXPECT_EQ(texts, (std::vector<std::string>{"first line", "second line", "no line end"}));
     std::fputs("after: standard error is back\n", stderr);
     EXPECT_EQ(linesOf(log->path()).size(), 3u);
 }
