@@ -5,7 +5,13 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QSocketNotifier;
+
+namespace vyrn::support {
+class CloseRequestWatch;
+}
 
 namespace vyrn::app {
 
@@ -17,6 +23,7 @@ public:
 
 private:
     QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<support::CloseRequestWatch> m_closeRequests; // an installer's, on Windows
 };
 
 } // namespace vyrn::app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/QuitOnSignal.h"
 
+#include "support/RunningMark.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <cerrno>

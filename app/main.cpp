@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/Arguments.h"
 #include "app/KeltoVyrnToolApp.h"
+#include "app/StopError.h"
+#include "app/ToolkitSettings.h"
 
 #include "VersionStamp.h"
+#include "support/LogFile.h"
+#include "support/RunningMark.h"
 #include "support/StandardStreams.h"
 
 #include <cstdio>
@@ -11,6 +15,12 @@
 #include <string>
 
 using vyrn::app::argumentTexts;
+using vyrn::app::catchStopErrors;
+using vyrn::app::sayStopError;
+using vyrn::support::logFolder;
+using vyrn::support::markRunning;
+using vyrn::support::RotatingLog;
+using vyrn::support::StandardErrorToLog;
 using vyrn::support::reserveStandardStreams;
 using vyrn::ui::StationChoice;
 
@@ -108,6 +118,11 @@ int main(int argc, char** argv)
 {
     if (!reserveStandardStreams())
         return EXIT_FAILURE;
+    markRunning(); // from the start: an installer must not replace the files under us
+    // Everything said on standard error from here on is kept (a window program's is seen by
+    // no one on Windows).
+    const StandardErrorToLog keptInLog(std::make_shared<RotatingLog>(logFolder("vyrntool"), "vyrntool"));
+    catchStopErrors();
     // Answered before any window or display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -126,6 +141,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vyrntool: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
+    const vyrn::app::ToolkitSettingsCleanup toolkitSettings;
     CKeltoVyrnToolApp app(argc, argv);
     // Qt has taken its own options out of argv; what is left must be the station's.
     bool station = false;
@@ -135,8 +151,7 @@ int main(int argc, char** argv)
     QString replay;
     if (const auto at = args.indexOf(QStringLiteral("--replay")); at >= 0) {
         if (at + 1 >= args.size()) {
-            std::fprintf(stderr, "vyrntool: option needs a value: --replay\n");
-            std::fputs(kUsage, stderr);
+            sayStopError(std::string("vyrntool: option needs a value: --replay\n") + kUsage);
             return kExitUsage;
         }
         replay = args[at + 1];
@@ -145,8 +160,7 @@ int main(int argc, char** argv)
     if (!readStationOptions(args, station, choice, problem) || (station && !replay.isEmpty())) {
         if (problem.empty())
             problem = "--replay and --station open different windows";
-        std::fprintf(stderr, "vyrntool: %s\n", problem.c_str());
-        std::fputs(kUsage, stderr);
+        sayStopError("vyrntool: " + problem + "\n" + kUsage);
         return kExitUsage;
     }
     if (station)

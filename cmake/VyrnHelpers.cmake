@@ -152,3 +152,47 @@ END
         target_sources(${target} PRIVATE ${generated}/${target}_version.rc)
     endif()
 endfunction()
+
+# vyrn_windows_program(target): on Windows, the program's icon (drawn from the one SVG at
+# build time) and its application manifest: long paths, UTF-8 as the ANSI code page,
+# Windows 10 and 11, per-monitor DPI awareness, no elevation.
+function(vyrn_windows_program target)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(generated ${CMAKE_BINARY_DIR}/generated)
+    set(ico ${generated}/vyrntool.ico)
+    if(NOT TARGET vyrn_windows_icon)
+        find_program(RSVG_CONVERT rsvg-convert REQUIRED) # librsvg2-bin
+        # ImageMagick 6 under the name Debian gives it, then the usual one.
+        find_program(VYRN_IM_CONVERT NAMES convert-im6.q16 convert REQUIRED) # imagemagick
+        set(svg ${PROJECT_SOURCE_DIR}/resources/vyrntool.svg)
+        set(pngs)
+        foreach(size 16 20 24 32 40 48 64 256)
+            list(APPEND pngs ${generated}/icon-${size}.png)
+        endforeach()
+        set(commands)
+        foreach(size 16 20 24 32 40 48 64 256)
+            list(APPEND commands COMMAND ${RSVG_CONVERT} --width ${size} --height ${size}
+                 --output ${generated}/icon-${size}.png ${svg})
+        endforeach()
+        add_custom_command(OUTPUT ${ico} ${commands}
+            COMMAND ${VYRN_IM_CONVERT} ${pngs} ICO:${ico}
+            DEPENDS ${svg} VERBATIM)
+        add_custom_target(vyrn_windows_icon DEPENDS ${ico})
+    endif()
+    set(VYRN_PROGRAM ${target})
+    set(VYRN_PROGRAM_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+    set(VYRN_PROGRAM_DESCRIPTION "${PROJECT_DESCRIPTION}: ${target}")
+    configure_file(${PROJECT_SOURCE_DIR}/dist/windows/program.manifest.in ${generated}/${target}.manifest @ONLY)
+    file(CONFIGURE OUTPUT ${generated}/${target}_program.rc CONTENT
+"// Generated: the icon Explorer shows and the manifest Windows reads.
+#include <winuser.h>
+IDI_ICON1 ICON \"${ico}\"
+CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${generated}/${target}.manifest\"
+")
+    set_source_files_properties(${generated}/${target}_program.rc PROPERTIES
+        OBJECT_DEPENDS "${ico};${generated}/${target}.manifest")
+    target_sources(${target} PRIVATE ${generated}/${target}_program.rc)
+    add_dependencies(${target} vyrn_windows_icon)
+endfunction()

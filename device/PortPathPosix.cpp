@@ -14,4 +14,9 @@ std::string portPathForName(const std::string& name)
     return !name.empty() && name.find('/') == std::string::npos ? "/dev/" + name : name;
 }
 
+std::string shownPortName(const std::string& path)
+{
+    return path;
+}
+
 } // namespace vyrn::device::serial

@@ -14,4 +14,11 @@ std::string portPathForName(const std::string& name)
     return !name.empty() && name.find_first_of("\\/") == std::string::npos ? "\\\\.\\" + name : name;
 }
 
+std::string shownPortName(const std::string& path)
+{
+    const std::string prefix = "\\\\.\\";
+    const std::string rest = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
+    return rest.empty() || rest.find_first_of("\\/") != std::string::npos ? path : rest;
+}
+
 } // namespace vyrn::device::serial

@@ -81,6 +81,9 @@ std::string portPathForNumber(int n);
 // The path that opens a port given by name: a bare name is a system port (in /dev, or
 // \\.\COMn); anything else is used as it is.
 std::string portPathForName(const std::string& name);
+// The name a user knows a port by, for messages: COM3 for \\.\COM3 on Windows; a path as
+// it is elsewhere.
+std::string shownPortName(const std::string& path);
 
 // The user-facing cause of a failed open(2) of `path` with `err`; for a missing
 // permission it names the group that owns the device when that group may use it.

@@ -90,12 +90,13 @@ SerialPort::~SerialPort()
     close();
 }
 
-RadarDeviceError SerialPort::open(const std::string& path, int bitsPerSecond)
+RadarDeviceError SerialPort::open(const std::string& device, int bitsPerSecond)
 {
     close();
+    const std::string path = shownPortName(device);
     // COM10 and above open only under the device namespace; COM1 to COM9 either way.
-    const std::string device = path.find_first_of("\\/") == std::string::npos ? "\\\\.\\" + path : path;
-    const HANDLE port = CreateFileW(widen(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */,
+    const std::string opened = device.find_first_of("\\/") == std::string::npos ? "\\\\.\\" + device : device;
+    const HANDLE port = CreateFileW(widen(opened).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE)
         return win32OpenError(GetLastError(), path);

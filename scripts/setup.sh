@@ -26,7 +26,7 @@ tests=(
     openbox xdotool
     desktop-file-utils appstream bash-completion lintian debhelper
     clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
-    g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+    g++-mingw-w64-x86-64-posix wine wine64 nsis zip osslsigncode openssl
     autoconf automake libtool
     postgresql-15 python3-jsonschema chromium
 )

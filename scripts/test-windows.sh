@@ -86,12 +86,31 @@ cmake --build "$build" --target tools_vyrnctl_wine_test >/dev/null
 # With Qt, every program of the build lands in its top folder (Qt's set-up on Windows).
 vyrnctl=$win/tools/vyrnctl/vyrnctl.exe
 [[ -f $vyrnctl ]] || vyrnctl=$win/vyrnctl.exe
-VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links \
-    ctest --test-dir "$build" -j"$jobs" -L windows --output-on-failure
+probe=$win/tests/windows/windows_running_probe.exe
+[[ -f $probe ]] || probe=$win/windows_running_probe.exe
+# The installer's request to close reaches every copy in the session: that test runs alone.
+export VYRN_WINE=$(command -v wine) VYRN_WINE_VYRNCTL=$vyrnctl VYRN_WINE_COM_LINKS=$links VYRN_WINE_PROBE=$probe
+ctest --test-dir "$build" -j"$jobs" -L windows -E AsksItToClose --output-on-failure
+ctest --test-dir "$build" -L windows -R AsksItToClose --output-on-failure
 if [[ -n ${VYRN_WINDOWS_SDK:-} ]]; then
-    echo "== windows: the zip and the installer, installed and uninstalled under Wine"
+    echo "== windows: the zip and the installer, signed, installed and uninstalled under Wine"
     wineserver -k 2>/dev/null || true
-    VYRN_WINDOWS_BUILD_DIR=$win bash scripts/package-windows.sh --install-check
+    # A throwaway code-signing certificate, made for this run only.
+    signing=$win/signing
+    rm -rf "$signing"
+    mkdir -p "$signing"
+    openssl rand -hex 16 >"$signing/password"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=VyrnTool test signing" \
+        -addext extendedKeyUsage=codeSigning -keyout "$signing/key.pem" -out "$signing/cert.pem" 2>/dev/null
+    openssl pkcs12 -export -inkey "$signing/key.pem" -in "$signing/cert.pem" -out "$signing/test.pfx" \
+        -passout "file:$signing/password"
+    VYRN_WINDOWS_BUILD_DIR=$win VYRN_SIGN_PFX=$signing/test.pfx VYRN_SIGN_PASSWORD_FILE=$signing/password \
+        VYRN_SIGN_CA=$signing/cert.pem bash scripts/package-windows.sh --install-check
+    for signed in "$win"/package/vyrntool-*-windows-x64/vyrn{tool,ctl}.exe "$win"/vyrntool-*-windows-x64-setup.exe; do
+        osslsigncode verify -CAfile "$signing/cert.pem" -in "$signed" >/dev/null \
+            || { echo "windows: $signed carries no good signature" >&2; exit 1; }
+    done
+    echo "signatures: the programs and the installer verified"
     echo "== windows: vyrntool.exe on the windows platform, driven with the mouse, applies"
     VYRN_WINDOWS_BUILD_DIR=$win bash scripts/windows-window.sh "$win/shots/windows-apply.png"
 fi

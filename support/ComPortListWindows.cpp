@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The port list on Windows: the serial port interfaces the device manager knows
 // (GUID_DEVINTERFACE_COMPORT), and the ports in HARDWARE\DEVICEMAP\SERIALCOMM, which also
-// holds ports of drivers that register no interface. Each COM name once, by number.
+// holds ports of drivers that register no interface. Each COM name once, by number; the
+// device manager's friendly name and maker describe it.
 #include "support/ComPortNumber.h"
 
 #include "support/WideText.h"
@@ -26,7 +27,18 @@ void addPort(std::map<int, std::string>& ports, const std::wstring& name)
         ports.emplace(number, "COM" + std::to_string(number));
 }
 
-void fromDeviceInterfaces(std::map<int, std::string>& ports)
+std::string deviceText(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property)
+{
+    wchar_t text[512] = {};
+    DWORD type = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, reinterpret_cast<BYTE*>(text),
+                                           sizeof text - sizeof text[0], nullptr)
+        || type != REG_SZ)
+        return {};
+    return narrowToUtf8(text);
+}
+
+void fromDeviceInterfaces(std::map<int, std::string>& ports, std::map<std::string, std::string>& described)
 {
     const HDEVINFO set = SetupDiGetClassDevsW(&kComPortInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (set == INVALID_HANDLE_VALUE)
@@ -41,8 +53,16 @@ void fromDeviceInterfaces(std::map<int, std::string>& ports)
         DWORD size = sizeof name - sizeof name[0];
         DWORD type = 0;
         if (RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS
-            && type == REG_SZ)
+            && type == REG_SZ) {
             addPort(ports, name);
+            const std::string port = narrowToUtf8(name);
+            if (const int number = portNumberFromName(port); number > 0) {
+                const std::string text = portDescription(port, deviceText(set, device, SPDRP_FRIENDLYNAME),
+                                                         deviceText(set, device, SPDRP_MFG));
+                if (!text.empty())
+                    described.emplace("COM" + std::to_string(number), text);
+            }
+        }
         RegCloseKey(key);
     }
     SetupDiDestroyDeviceInfoList(set);
@@ -73,8 +93,10 @@ void fromSerialCommMap(std::map<int, std::string>& ports)
 std::vector<std::string> comPortNames()
 {
     std::map<int, std::string> ports;
-    fromDeviceInterfaces(ports);
+    std::map<std::string, std::string> described;
+    fromDeviceInterfaces(ports, described);
     fromSerialCommMap(ports);
+    noteDescribedPorts(std::move(described));
     std::vector<std::string> names;
     for (const auto& [number, name] : ports)
         names.push_back(name);

@@ -64,10 +64,10 @@ int closeOnce(SaveSystemCalls& calls, int fd)
     return calls.close(fd) != 0 && errno != EINTR ? errno : 0;
 }
 
-FileStatus failed(const fs::path& path, int error)
+// Said by the caller, in its own words: a line here too said it twice.
+FileStatus failed(const fs::path&, int error)
 {
     const FileStatus status{error};
-    DbgOutputA(DBG_ERROR, "cannot write %s: %s", path.c_str(), status.cause().c_str());
     return status;
 }
 

@@ -33,10 +33,10 @@ int lastErrno()
     return errnoFromWin32(GetLastError());
 }
 
-FileStatus failed(const fs::path& path, int error)
+// Said by the caller, in its own words: a line here too said it twice.
+FileStatus failed(const fs::path&, int error)
 {
     const FileStatus status{error};
-    DbgOutputA(DBG_ERROR, "cannot write %s: %s", pathText(path).c_str(), status.cause().c_str());
     return status;
 }
 

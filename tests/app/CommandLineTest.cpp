@@ -36,6 +36,7 @@ protected:
         std::filesystem::copy_file(VYRNTOOL_PATH, program);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1); // the log
     }
 
     // Runs the program until it exits, or until it has started the window (the window is
@@ -109,6 +110,9 @@ TEST_F(CommandLineTest, WhatIsNoOptionOfOursOrQtsPrintsTheUsageAndEndsWithTwo)
         EXPECT_EQ(outcome.err.find(c.complaint + kUsageStart) != std::string::npos, true) << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "appConfig.xml"));
     }
+    // What it said on standard error is in its log too, each line after its time.
+    const std::string log = readAll(folder / "state" / "vyrntool" / "logs" / "vyrntool.log");
+    EXPECT_NE(log.find("Z vyrntool: unknown option: --bogus\n"), std::string::npos) << log;
 }
 
 TEST_F(CommandLineTest, HelpAndVersionAnswerOnStandardOutput)

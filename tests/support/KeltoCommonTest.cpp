@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/Bitmap.h"
+#include "support/ComPortNumber.h"
 #include "support/Containers.h"
 #include "support/FileVersion.h"
 #include "support/NarrowString.h"
@@ -242,6 +243,36 @@ TEST(Numbers, FormatFixedIsPrintfWithAPointInEveryLocale)
     EXPECT_EQ(FormatFixed(-1.0, 6), "-1.000000");
     EXPECT_EQ(FormatFixed(123456789012.5, 6), "123456789012.500000");
     std::setlocale(LC_ALL, "C");
+}
+
+} // namespace
+
+namespace {
+
+// What the port list shows of a port the device manager describes.
+TEST(PortDescription, FromTheFriendlyNameAndTheMaker)
+{
+    using vyrn::support::portDescription;
+    struct Case
+    {
+        const char* port;
+        const char* friendlyName;
+        const char* maker;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"COM5", "USB Serial Port (COM5)", "FTDI", "USB Serial Port (FTDI)"},
+        {"COM12", "USB-SERIAL CH340 (COM12)", "wch.cn", "USB-SERIAL CH340 (wch.cn)"},
+        {"COM3", "Silicon Labs CP210x USB to UART Bridge (COM3)", "Silicon Labs", "Silicon Labs CP210x USB to UART Bridge"},
+        {"COM1", "Communications Port (COM1)", "(Standard port types)", "Communications Port"},
+        {"COM7", "Prolific USB-to-Serial Comm Port", "", "Prolific USB-to-Serial Comm Port"},
+        {"COM7", "  Gadget (COM8) ", "", "Gadget (COM8)"}, // another port's number is the device's own text
+        {"COM4", "COM4", "", ""},
+        {"COM4", "", "FTDI", "FTDI"},
+        {"COM4", "", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portDescription(c.port, c.friendlyName, c.maker), c.shown) << c.friendlyName << " / " << c.maker;
 }
 
 } // namespace

@@ -112,8 +112,7 @@ TEST(VyrnctlFiles, ExportRefusesToReplaceADeviceNode)
         const ProcessResult r = vyrnctl({"export", "--config", (folder / "appConfig.xml").string(), "--out",
                                          target.string()});
         EXPECT_EQ(r.exitCode, kFileNotWritten) << r.err;
-        EXPECT_NE(r.err.find("vyrnctl: cannot write " + target.string() + ": not a regular file"), std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.err, "vyrnctl: cannot write " + target.string() + ": not a regular file\n") << "said once";
         EXPECT_TRUE(fs::is_character_file(node));
     }
 }

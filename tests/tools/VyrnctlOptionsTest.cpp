@@ -34,6 +34,11 @@ Parsed parse(std::vector<const char*> args)
 
 TEST(VyrnctlOptions, BadCommandLinesGetTheirOwnReason)
 {
+#ifdef _WIN32
+    const std::string portsDir = "--ports-dir names a folder of links to ports, which Windows has not: give --port COM3 or --all";
+#else
+    const std::string portsDir = "--ports-dir goes with --all";
+#endif
     const struct
     {
         std::vector<const char*> args;
@@ -55,7 +60,7 @@ TEST(VyrnctlOptions, BadCommandLinesGetTheirOwnReason)
         {{"--port", "x", "ports"}, "--port does not go with ports"},
         {{"station", "--settings", "s", "--log", "l", "--all"}, "--all does not go with station"},
         {{"read", "--port", "x", "--port", "y"}, "this command takes one --port"},
-        {{"apply", "--port", "x", "--ports-dir", "d"}, "--ports-dir goes with --all"},
+        {{"apply", "--port", "x", "--ports-dir", "d"}, portsDir},
         {{"station", "--settings", "s"}, "station needs --settings FILE and --log FILE"},
     };
     for (const auto& c : cases) {

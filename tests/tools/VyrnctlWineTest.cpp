@@ -216,6 +216,7 @@ TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
     EXPECT_EQ(printed.rfind("PASS COM25: serial 101, ", 0), 0u) << printed << fileText(err.string());
     // Wine turns SIGINT into the console's Ctrl-C.
     EXPECT_EQ(stopProcess(station, SIGINT), 0) << fileText(err.string());
+    EXPECT_FALSE(fs::exists(log.string() + ".lock")) << "the claim on the log goes with the station";
     const std::vector<std::string> records = lines(fileText(log.string()));
     ASSERT_EQ(records.size(), 1u);
     const json record = json::parse(records[0]);
@@ -224,6 +225,21 @@ TEST_F(VyrnctlWineTest, StationLogsAModuleAndStopsOnCtrlC)
     EXPECT_EQ(record["operator"], "Li Na");
     EXPECT_EQ(record["settings_file"], kName + ".xml");
     EXPECT_FALSE(record["host"].get<std::string>().empty());
+}
+
+// As the installer asks a running copy to make way: it ends as on Ctrl-C.
+TEST_F(VyrnctlWineTest, MonitorEndsWhenTheInstallerAsksItToClose)
+{
+    const std::string probe = env("VYRN_WINE_PROBE");
+    if (probe.empty())
+        GTEST_SKIP() << "no running probe (VYRN_WINE_PROBE)";
+    simulatorOn(20);
+    RunningProcess monitor = startProcess({m_wine, m_program, "monitor", "--port", "COM20", "--json", "--config", config()});
+    ASSERT_GT(monitor.pid, 0);
+    EXPECT_FALSE(readLine(monitor).empty()) << "a first report";
+    EXPECT_EQ(runProcess({m_wine, probe, "--close"}).exitCode, 0) << "vyrnctl waits for the request";
+    EXPECT_EQ(waitProcess(monitor), 0);
+    runProcess({m_wine, probe, "--clear"});
 }
 
 TEST_F(VyrnctlWineTest, MonitorPrintsReportsAndRecordsThem)
@@ -276,4 +292,41 @@ TEST_F(VyrnctlWineTest, DatabaseInitAndReportReachARealPostgreSql)
                               "compiled in"),
               std::string::npos)
         << secure.err;
+}
+
+// A write whose answer never came may have taken effect: it is counted apart, as on Linux,
+// and the port is named as its user knows it.
+TEST_F(VyrnctlWineTest, AWriteWhoseAnswerIsLostIsUnknown)
+{
+    SimulatorOptions vanishes; // IDENTIFY, ENTER_CONFIG and two writes answered; the third sent, the line goes
+    vanishes.vanishAfterFrames = 4;
+    vanishes.identity.protocolVersion = 2;
+    simulatorOn(28, vanishes);
+    const ProcessResult r = vyrnctl({"apply", "--port", "COM28", "--config", config()});
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.err.find("the serial port COM28 is gone (unplugged?); 2 writes took effect, 1 unknown (its answer "
+                         "never came"),
+              std::string::npos)
+        << r.err;
+}
+
+// The help speaks of Windows' ports and folders; a folder of port links, which Windows has
+// not, is refused by name before anything is opened.
+TEST_F(VyrnctlWineTest, HelpSpeaksOfWindowsAndPortsDirIsRefused)
+{
+    const ProcessResult help = vyrnctl({"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_NE(help.out.find("serial port: COM3"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("%APPDATA%\\vyrntool\\ when installed"), std::string::npos) << help.out;
+    for (const char* unix : {"/dev", "~/.config", "ttyUSB"})
+        EXPECT_EQ(help.out.find(unix), std::string::npos) << unix << " in\n"
+                                                          << help.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", "--all", "--ports-dir", "C:\\ports"},
+          std::vector<std::string>{"station", "--settings", "s.xml", "--log", "l.jsonl", "--ports-dir", "C:\\ports"}}) {
+        const ProcessResult r = vyrnctl(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("--ports-dir names a folder of links to ports, which Windows has not"), std::string::npos)
+            << r.err;
+    }
 }

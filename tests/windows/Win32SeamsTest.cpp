@@ -7,14 +7,18 @@
 #include "support/ComPortNumber.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
+#include "support/RunningMark.h"
 #include "support/SafeFile.h"
 #include "tests/common/TempFolder.h"
 #include "tests/windows/WineDetect.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <windows.h>
+#include <setupapi.h>
 
 using vyrn::files::appConfigPathFor;
 using vyrn::files::isInstallPrefixBin;
@@ -115,6 +119,44 @@ TEST(PathsWin32, ProgramFolderOfThisAndOfAnotherProcess)
     EXPECT_EQ(version, std::wstring(L"" VYRN_EXPECTED_VERSION));
 }
 
+// A port the device manager knows by a friendly name and a maker, made for the test in the
+// system's device list (the Ports class, with the serial port interface) and removed after.
+TEST(PortNamesWin32, TheDeviceManagersWordsDescribeTheListedPort)
+{
+    const GUID portsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    const GUID comPort = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
+    const HDEVINFO set = SetupDiCreateDeviceInfoList(&portsClass, nullptr);
+    ASSERT_NE(set, INVALID_HANDLE_VALUE);
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    ASSERT_TRUE(SetupDiCreateDeviceInfoW(set, L"Ports", &portsClass, nullptr, nullptr, DICD_GENERATE_ID, &device))
+        << GetLastError();
+    ASSERT_TRUE(SetupDiRegisterDeviceInfo(set, &device, 0, nullptr, nullptr, nullptr)) << GetLastError();
+    const auto setText = [&](DWORD property, const std::wstring& text) {
+        return SetupDiSetDeviceRegistryPropertyW(set, &device, property, reinterpret_cast<const BYTE*>(text.c_str()),
+                                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    };
+    EXPECT_TRUE(setText(SPDRP_FRIENDLYNAME, L"USB Serial Port (COM47)")) << GetLastError();
+    EXPECT_TRUE(setText(SPDRP_MFG, L"FTDI")) << GetLastError();
+    const HKEY key = SetupDiCreateDevRegKeyW(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
+    ASSERT_NE(key, INVALID_HANDLE_VALUE);
+    const std::wstring port = L"COM47";
+    RegSetValueExW(key, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
+                   static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    SP_DEVICE_INTERFACE_DATA portInterface{};
+    portInterface.cbSize = sizeof portInterface;
+    EXPECT_TRUE(SetupDiCreateDeviceInterfaceW(set, &device, &comPort, nullptr, 0, &portInterface)) << GetLastError();
+
+    const std::vector<std::string> listed = vyrn::support::comPortNames();
+    const std::string described = vyrn::support::describedPort("COM47");
+    SetupDiRemoveDevice(set, &device);
+    SetupDiDestroyDeviceInfoList(set);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "COM47"), listed.end());
+    EXPECT_EQ(described, "USB Serial Port (FTDI)");
+    EXPECT_EQ(vyrn::support::describedPort("COM20"), "") << "a port the device manager does not describe";
+}
+
 TEST(PortNamesWin32, NumbersAndPaths)
 {
     const std::vector<std::pair<std::string, int>> numbers = {
@@ -125,6 +167,11 @@ TEST(PortNamesWin32, NumbersAndPaths)
     EXPECT_EQ(vyrn::device::serial::portPathForName("\\\\.\\COM12"), "\\\\.\\COM12");
     EXPECT_EQ(vyrn::device::serial::portPathForNumber(12), "\\\\.\\COM12");
     EXPECT_EQ(vyrn::device::serial::portPathForNumber(0), "");
+    // What a message names: the port as the user knows it.
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"\\\\.\\COM3", "COM3"}, {"COM12", "COM12"}, {"\\\\.\\", "\\\\.\\"}, {"\\\\.\\GLOBALROOT\\Device\\Serial0", "\\\\.\\GLOBALROOT\\Device\\Serial0"}};
+    for (const auto& [path, name] : shown)
+        EXPECT_EQ(vyrn::device::serial::shownPortName(path), name) << path;
 }
 
 TEST(AppConfigPlaceWin32, PortableBesideTheProgramInstalledInAppData)
@@ -234,4 +281,51 @@ TEST_F(SerialWin32, PortsThatAreMissingOrNoPortsAreToldApart)
     const std::string file = (dir / "file").string();
     EXPECT_FALSE(Kelto_Interface_RadarDevice_Serial_OpenByPortName(m_handle, file.c_str(), 256000, 1, 0, 0, 150));
     EXPECT_EQ(Kelto_Interface_RadarDevice_GetLastError(m_handle).code, RadarDeviceErrorCode::NotSerialPort);
+}
+
+// What the installer looks for: the mark by name, and the close request reaching the program.
+TEST(RunningMarkWin32, TheInstallerFindsTheMarkAndItsCloseRequestArrives)
+{
+    vyrn::support::markRunning();
+    HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\VyrnTool.Running");
+    ASSERT_NE(mark, nullptr);
+    CloseHandle(mark);
+    const std::vector<void*> requests = vyrn::support::closeRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(WaitForSingleObject(requests[0], 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    HANDLE asked = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\VyrnTool.Close");
+    ASSERT_NE(asked, nullptr);
+    SetEvent(asked);
+    EXPECT_EQ(WaitForSingleObject(requests[0], 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ResetEvent(asked);
+    CloseHandle(asked);
+}
+
+// Both programs carry the icon Explorer shows and the manifest Windows reads.
+TEST(ProgramResourcesWin32, IconAndManifestInBothPrograms)
+{
+    const fs::path build = GetProgramPathW();
+    int found = 0;
+    for (const fs::path& program : {build / "vyrntool.exe", build / "vyrnctl.exe", build / "tools/vyrnctl/vyrnctl.exe"}) {
+        if (!fs::exists(program))
+            continue;
+        ++found;
+        SCOPED_TRACE(program.string());
+        HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr);
+        EXPECT_NE(FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */), nullptr);
+        HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+        ASSERT_NE(manifest, nullptr);
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+        const std::string text(bytes, SizeofResource(module, manifest));
+        for (const char* part :
+             {"<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+              "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+              "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+              "<requestedExecutionLevel level=\"asInvoker\""})
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        FreeLibrary(module);
+    }
+    EXPECT_GE(found, 1) << "neither program beside " << build.string();
 }

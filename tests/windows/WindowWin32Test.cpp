@@ -3,15 +3,19 @@
 // connects to a module on one and applies (against the simulator the test script links as
 // VYRN_TEST_COM_PORT).
 #include "app/Arguments.h"
+#include "app/ToolkitSettings.h"
 #include "device/RadarDevice.h"
 #include "files/AppConfigFile.h"
 #include "tests/common/TempFolder.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/PortWatcher.h"
 #include "ui/window/WindowTexts.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <dbt.h>
 
 using vyrn::app::argumentTexts;
 using vyrn::files::AppConfigDocument;
@@ -124,6 +129,74 @@ TEST_F(WindowWin32, TypedUnlistedComPortConnectsAndIsNotCalledAbsent)
 
 // vyrntool --station's file names reach the station as typed, though argv (in the ANSI code
 // page) cannot spell them; Qt's own options, taken out of argv, are skipped.
+// A device plugged in or pulled out asks for the list at once, not at the next poll.
+TEST(DeviceChangeWin32, APluggedOrPulledDeviceListsThePortsAtOnce)
+{
+    std::vector<std::string> ports = {"COM3"};
+    int asked = 0;
+    vyrn::ui::PollingPortWatcher watcher([&] { ++asked; return ports; }, 3600 * 1000);
+    int changes = 0;
+    QObject::connect(&watcher, &vyrn::ui::PortWatcher::portsChanged, [&] { ++changes; });
+    vyrn::ui::DeviceChangeFilter filter([&] { watcher.poll(); });
+    DEV_BROADCAST_HDR port{};
+    port.dbch_size = sizeof port;
+    port.dbch_devicetype = DBT_DEVTYP_PORT;
+    const auto deliver = [&](UINT message, WPARAM what) {
+        MSG msg{};
+        msg.message = message;
+        msg.wParam = what;
+        msg.lParam = reinterpret_cast<LPARAM>(&port);
+        qintptr result = 0;
+        EXPECT_FALSE(filter.nativeEventFilter("windows_generic_MSG", &msg, &result)) << "the window still sees it";
+    };
+    deliver(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(changes, 1) << "the first list";
+    ports.push_back("COM5");
+    deliver(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(changes, 2);
+    ports.erase(ports.begin());
+    deliver(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(changes, 3);
+    deliver(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); // the same list: nothing to say
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(asked, 4);
+    deliver(WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE);
+    deliver(WM_PAINT, 0);
+    EXPECT_EQ(asked, 4) << "no other message asks";
+}
+
+// Qt's file dialogs keep their state in the registry: a key the program made goes with it,
+// one that was there before stays.
+TEST(ToolkitSettingsWin32, TheProgramTakesBackTheKeyItMade)
+{
+    const auto keyThere = [] {
+        HKEY key = nullptr;
+        const bool there = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (there)
+            RegCloseKey(key);
+        return there;
+    };
+    const auto dialogWrites = [] {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.setValue(QStringLiteral("FileDialog/lastVisited"), QStringLiteral("file:///C:/"));
+        settings.sync();
+    };
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QtProject");
+    {
+        const vyrn::app::ToolkitSettingsCleanup cleanup;
+        dialogWrites();
+        EXPECT_TRUE(keyThere());
+    }
+    EXPECT_FALSE(keyThere()) << "made by the program: gone";
+    dialogWrites(); // another Qt program's
+    {
+        const vyrn::app::ToolkitSettingsCleanup cleanup;
+        dialogWrites();
+    }
+    EXPECT_TRUE(keyThere()) << "there before: left alone";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QtProject");
+}
+
 TEST(Arguments, TakeEachArgumentFromTheWideCommandLine)
 {
     const auto ansi = [](const std::wstring& wide) {

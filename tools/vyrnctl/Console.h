@@ -18,6 +18,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Ctrl-C and termination call `handler` (with SIGINT) instead of ending the program.
 void catchStopSignals(void (*handler)(int));
 
+// Windows: `handler` is called as for Ctrl-C, latest first until one takes it (returns
+// true), on Ctrl-C, Ctrl-Break and when an installer asks the program to close. No handler
+// taking it ends the program as Ctrl-C does. Nothing of the kind elsewhere (signals).
+void addInterruptHandler(bool (*handler)());
+
 // The station: a file size limit fails a write instead of ending the program, and a
 // hang-up calls `onHangUp` (after a log rotation). Nothing of the kind on Windows.
 void catchStationSignals(void (*onHangUp)(int));

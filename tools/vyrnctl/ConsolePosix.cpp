@@ -28,6 +28,10 @@ void catchStopSignals(void (*handler)(int))
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void addInterruptHandler(bool (*)())
+{
+}
+
 void catchStationSignals(void (*onHangUp)(int))
 {
     std::signal(SIGXFSZ, SIG_IGN);

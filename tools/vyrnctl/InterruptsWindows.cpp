@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// Ctrl-C and Ctrl-Break on Windows arrive on a thread of their own (SetConsoleCtrlHandler),
-// where printing is safe. The first marks the program interrupted; the next is left to the
+// Ctrl-C and Ctrl-Break on Windows, and an installer's request to close, arrive on a thread
+// of their own (Console.h), where printing is safe. The first marks the program interrupted; the next is left to the
 // system, which ends the program, unless the owner ends its modules itself (StopsNow): then
 // the second sets stopNow and the third is the system's.
 #include "tools/vyrnctl/Interrupts.h"
 
+#include "tools/vyrnctl/Console.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <windows.h>
 
 namespace vyrn::ctl {
 
@@ -20,17 +21,19 @@ const char kStopNotice[] = "vyrnctl: interrupted again: ending the modules in pr
 std::atomic<bool> g_interrupted{false};
 std::atomic<bool> g_secondStops{false};
 std::atomic<bool> g_stopNow{false};
+std::atomic<bool> g_active{false};
+std::atomic<bool> g_added{false};
 std::mutex g_sayMutex;
 FinishBeforeInterrupting::Say g_say;
 
-BOOL WINAPI onConsoleEvent(DWORD event)
+bool onInterrupt()
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE; // closing the console or logging off: the system decides
+    if (!g_active)
+        return false;
     const char* notice = kNotice;
     if (g_interrupted.exchange(true)) {
         if (!g_secondStops || g_stopNow.exchange(true))
-            return FALSE;
+            return false;
         notice = kStopNotice;
     }
     const std::lock_guard<std::mutex> lock(g_sayMutex);
@@ -38,7 +41,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         g_say(notice);
     else
         std::fprintf(stderr, "%s\n", notice);
-    return TRUE;
+    return true;
 }
 
 } // namespace
@@ -50,7 +53,9 @@ FinishBeforeInterrupting::FinishBeforeInterrupting(Say say, Second second)
         const std::lock_guard<std::mutex> lock(g_sayMutex);
         g_say = std::move(say);
     }
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    g_active = true;
+    if (!g_added.exchange(true))
+        addInterruptHandler(onInterrupt);
 }
 
 FinishBeforeInterrupting::~FinishBeforeInterrupting()

@@ -139,10 +139,46 @@ constexpr CommandSet kFirmware = Command::Firmware;
 constexpr CommandSet kReport = Command::Report;
 constexpr CommandSet kDatabase = kStation | Command::DatabaseInit | kReport;
 
+// What the system calls a port and where the program keeps its state.
+#ifdef _WIN32
+constexpr char kPortHelp[] = "serial port: COM3";
+constexpr char kConfigHelp[] = "appConfig.xml to use (default: beside the program, or\n"
+                               "%APPDATA%\\vyrntool\\ when installed; created when missing);\n"
+                               "monitor takes its gate distance from it";
+constexpr char kPortsDirHelp[] = "Linux only (a folder of links to ports): refused on Windows";
+constexpr bool kPortsDirKnown = false;
+constexpr char kApplyUsage[] = "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
+                               "                                          store and apply the configuration\n"
+                               "  apply (--port NAME... | --all [--expect N]) [--settings FILE]\n"
+                               "        [--verify] [--json]               configure several modules at once\n";
+constexpr char kStationUsage[] = "  station --settings FILE --log FILE [--verify] [--port NAME...]\n"
+                                 "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
+                                 "          [--firmware IMAGE.vfw]          until interrupted; with --database its\n"
+                                 "          [--station-id NAME]             records go to the plant's database too\n"
+                                 "          [--line-id NAME]\n"
+                                 "          [--database URL]\n";
+#else
+constexpr char kPortHelp[] = "serial port: ttyUSB0, or a path such as /dev/serial/by-id/...";
+constexpr char kConfigHelp[] = "appConfig.xml to use (default: beside the program, or\n"
+                               "~/.config/vyrntool/ when installed; created when missing);\n"
+                               "monitor takes its gate distance from it";
+constexpr char kPortsDirHelp[] = "take the ports from DIR (such as /dev/serial/by-id), not the port list";
+constexpr bool kPortsDirKnown = true;
+constexpr char kApplyUsage[] = "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
+                               "                                          store and apply the configuration\n"
+                               "  apply (--port NAME... | --all [--ports-dir DIR] [--expect N]) [--settings FILE]\n"
+                               "        [--verify] [--json]               configure several modules at once\n";
+constexpr char kStationUsage[] = "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
+                                 "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
+                                 "          [--firmware IMAGE.vfw]          until interrupted; with --database its\n"
+                                 "          [--station-id NAME]             records go to the plant's database too\n"
+                                 "          [--line-id NAME]\n"
+                                 "          [--database URL]\n";
+#endif
+
 // In --help's order.
 constexpr std::array kOptions = {
-    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kFirmware, addPort,
-               "serial port: ttyUSB0, or a path such as /dev/serial/by-id/...", ValueHint::Port},
+    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kFirmware, addPort, kPortHelp, ValueHint::Port},
     OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive | kLine | kFirmware, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000); auto:\n"
                                                                                               "try the module's speeds, 256000 first, and say which answered",
                ValueHint::Words,
@@ -153,11 +189,7 @@ constexpr std::array kOptions = {
                "line-speed: give the module this line speed (it answers at the old\n"
                "one, then at the new one; the port is opened again to check)",
                ValueHint::Words, "9600 19200 38400 57600 115200 230400 256000 460800"},
-    OptionSpec{"--config", "FILE", kApply | kExport | kLive, setText<&Options::configPath>,
-               "appConfig.xml to use (default: beside the program, or\n"
-               "~/.config/vyrntool/ when installed; created when missing);\n"
-               "monitor takes its gate distance from it",
-               ValueHint::File, "xml"},
+    OptionSpec{"--config", "FILE", kApply | kExport | kLive, setText<&Options::configPath>, kConfigHelp, ValueHint::File, "xml"},
     OptionSpec{"--out", "FILE", kExport | kFirmware, setText<&Options::outPath>,
                "where export writes (default: Setting.xml beside the program,\n"
                "or in the current folder when installed); firmware keygen: the\n"
@@ -173,8 +205,8 @@ constexpr std::array kOptions = {
                "every port there is; a port where no module answers counts as a\n"
                "failed module (exit 6); names of one device count once"},
     OptionSpec{"--expect", "N", kApply, setExpect, "apply --all: exit 6 when fewer than N modules answer"},
-    OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>,
-               "take the ports from DIR (such as /dev/serial/by-id), not the port list", ValueHint::Folder},
+    OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>, kPortsDirHelp,
+               ValueHint::Folder},
     OptionSpec{"--json", "", kApply | kMonitor | kFirmware | kReport, setFlag<&Options::json>,
                "apply: one JSON object per module on standard output, nothing else\n"
                "there; serial_number is null where the module has none; retries\n"
@@ -241,17 +273,9 @@ constexpr std::array kOptions = {
 constexpr std::array kCommands = {
     CommandSpec{"ports", Command::Ports, "  ports                                   list the serial ports, one per line\n"},
     CommandSpec{"apply", Command::Apply,
-                "  apply --port NAME [--baud N] [--config FILE] [--verify]\n"
-                "                                          store and apply the configuration\n"
-                "  apply (--port NAME... | --all [--ports-dir DIR] [--expect N]) [--settings FILE]\n"
-                "        [--verify] [--json]               configure several modules at once\n"},
+                kApplyUsage},
     CommandSpec{"station", Command::Station,
-                "  station --settings FILE --log FILE [--verify] [--port NAME... | --ports-dir DIR]\n"
-                "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
-                "          [--firmware IMAGE.vfw]          until interrupted; with --database its\n"
-                "          [--station-id NAME]             records go to the plant's database too\n"
-                "          [--line-id NAME]\n"
-                "          [--database URL]\n"},
+                kStationUsage},
     CommandSpec{"database", Command::DatabaseInit,
                 "  database init --database URL            make the table of station records\n"},
     CommandSpec{"report", Command::Report,
@@ -485,6 +509,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--port NAME or --all is needed");
     if (o.command == Command::Apply && !o.ports.empty() && o.all)
         return refuse("--port and --all do not go together");
+    if (!o.portsDir.empty() && !kPortsDirKnown)
+        return refuse("--ports-dir names a folder of links to ports, which Windows has not: give --port COM3 or --all");
     if (o.command == Command::Apply && !o.portsDir.empty() && !o.all)
         return refuse("--ports-dir goes with --all");
     if (o.expect && !o.all)

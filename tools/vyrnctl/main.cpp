@@ -4,6 +4,7 @@
 #include "tools/vyrnctl/Console.h"
 #include "tools/vyrnctl/ExitCodes.h"
 #include "tools/vyrnctl/Options.h"
+#include "support/RunningMark.h"
 #include "support/StandardStreams.h"
 #include "VersionStamp.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 {
     if (!reserveStandardStreams())
         return EXIT_FAILURE_OTHER;
+    vyrn::support::markRunning(); // an installer must not replace the files under us
     // A reader that goes away (| head -1) must not end a sequence half-way, with the
     // module left in configuration mode; the lost output is reported at the end instead.
     prepareProcess();

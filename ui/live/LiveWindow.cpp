@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,7 +81,11 @@ LiveWindow::LiveWindow(RadarDeviceHandle device, AppConfigDocument& settings, do
         box.exec();
     };
     m_chooseFile = [](QWidget* owner) {
-        return QFileDialog::getSaveFileName(owner, LiveText::record(), QStringLiteral("vyrn-live.csv"), LiveText::csvFilter());
+        // In the user's Documents: a window started from the Start menu runs in the program's
+        // folder, which an installed copy may not write.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(QStringLiteral("vyrn-live.csv"));
+        return QFileDialog::getSaveFileName(owner, LiveText::record(), suggested, LiveText::csvFilter());
     };
     m_choosePlotFile = [](QWidget* owner) {
         return QFileDialog::getSaveFileName(owner, LiveText::exportPlot(), QStringLiteral("vyrn-live.png"), LiveText::plotFilter());

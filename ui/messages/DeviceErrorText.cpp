@@ -3,6 +3,7 @@
 
 #include "device/PortAccess.h"
 #include "device/Protocol.h"
+#include "device/SerialPort.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -18,8 +19,9 @@ QString tr(const char* source)
 
 } // namespace
 
-QString deviceErrorText(const RadarDeviceError& error, const QString& port, int speed)
+QString deviceErrorText(const RadarDeviceError& error, const QString& path, int speed)
 {
+    const QString port = QString::fromStdString(device::serial::shownPortName(path.toStdString()));
     switch (error.code) {
     case RadarDeviceErrorCode::None:
         return {};
@@ -34,7 +36,7 @@ QString deviceErrorText(const RadarDeviceError& error, const QString& port, int 
     case RadarDeviceErrorCode::NotSerialPort:
         return tr("%1 is not a serial port").arg(port);
     case RadarDeviceErrorCode::PermissionDenied: {
-        const std::string group = device::serial::owningGroup(port.toStdString());
+        const std::string group = device::serial::owningGroup(path.toStdString());
         if (group.empty())
             return tr("No permission to open %1: only root may open it, so the administrator must grant access").arg(port);
         // The command on a line of its own, whole, to be copied.

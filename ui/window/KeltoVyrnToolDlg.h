@@ -145,6 +145,8 @@ signals:
     void applyProgress(int done, int total);
 
 public slots:
+    // The program's version and the licences it is built under (MainWindowAbout.cpp).
+    void ShowAbout();
     void accept() override {} // Enter applies through the default button instead
     // Escape cancels an apply in progress and does nothing else; only closing the window ends it.
     void reject() override;

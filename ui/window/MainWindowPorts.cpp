@@ -11,6 +11,7 @@
 #include "operations/ApplyAndVerify.h"
 #include "operations/ExportSettings.h"
 #include "operations/ReadBack.h"
+#include "support/ComPortNumber.h"
 #include "support/FileVersion.h"
 #include "support/Paths.h"
 #include "support/SafeFile.h"
@@ -39,6 +40,7 @@
 #include <optional>
 
 using vyrn::ops::FoundPort;
+using vyrn::support::describedPort;
 using vyrn::ops::portPath;
 using vyrn::ui::PortList;
 using vyrn::ui::mainwindow::kPortPathRole;
@@ -92,7 +94,10 @@ void CKeltoVyrnToolDlg::fillPortList(const std::vector<FoundPort>& ports)
     m_portList->clear();
     const QString marker = PortListText::absentMarker();
     for (const FoundPort& port : ports) {
-        const QString name = QString::fromStdString(port.name);
+        QString name = QString::fromStdString(port.name);
+        // "COM5 — USB Serial Port (FTDI)": the device manager's words, on Windows.
+        if (const std::string description = describedPort(port.name); !description.empty())
+            name += QStringLiteral(" \u2014 ") + QString::fromStdString(description);
         m_portList->addItem(port.absent ? name + marker : name);
         const int index = m_portList->count() - 1;
         m_portList->setItemData(index, QString::fromStdString(portPath(port.name)), kPortPathRole);

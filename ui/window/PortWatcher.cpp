@@ -7,6 +7,8 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+#include <memory>
+
 namespace vyrn::ui {
 
 QStringList FolderPortWatcher::deviceFolders()
@@ -42,7 +44,11 @@ void FolderPortWatcher::watchFoldersThatExist()
 PortWatcher* PortWatcher::forSystem(QObject* parent)
 {
 #ifdef _WIN32
-    return new PollingPortWatcher(support::systemPortNames, PollingPortWatcher::kIntervalMs, parent);
+    auto* watcher = new PollingPortWatcher(support::systemPortNames, PollingPortWatcher::kIntervalMs, parent);
+    auto filter = std::make_shared<DeviceChangeFilter>([watcher] { watcher->poll(); });
+    // The filter goes with the watcher.
+    connect(watcher, &QObject::destroyed, [filter]() mutable { filter.reset(); });
+    return watcher;
 #else
     return new FolderPortWatcher(FolderPortWatcher::deviceFolders(), parent);
 #endif
@@ -52,17 +58,20 @@ PollingPortWatcher::PollingPortWatcher(Lister lister, int intervalMs, QObject* p
     : PortWatcher(parent), m_lister(std::move(lister)), m_poll(new QTimer(this))
 {
     m_poll->setInterval(intervalMs);
-    connect(m_poll, &QTimer::timeout, this, [this] {
-        std::vector<std::string> now = m_lister();
-        // Not asked at construction, where it would hold up the window: the first poll has
-        // no list of its own to compare with, and lets the window compare with what it shows.
-        if (m_polled && now == m_last)
-            return;
-        m_polled = true;
-        m_last = std::move(now);
-        emit portsChanged();
-    });
+    connect(m_poll, &QTimer::timeout, this, &PollingPortWatcher::poll);
     m_poll->start();
+}
+
+void PollingPortWatcher::poll()
+{
+    std::vector<std::string> now = m_lister();
+    // Not asked at construction, where it would hold up the window: the first poll has
+    // no list of its own to compare with, and lets the window compare with what it shows.
+    if (m_polled && now == m_last)
+        return;
+    m_polled = true;
+    m_last = std::move(now);
+    emit portsChanged();
 }
 
 } // namespace vyrn::ui

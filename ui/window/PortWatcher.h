@@ -3,6 +3,7 @@
 // pulled), so that its port list follows without Refresh.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QStringList>
 
@@ -66,11 +67,31 @@ public:
 
     explicit PollingPortWatcher(Lister lister, int intervalMs = kIntervalMs, QObject* parent = nullptr);
 
+    // Asks now, as the next poll would.
+    void poll();
+
 private:
     Lister m_lister;
     bool m_polled = false;
     std::vector<std::string> m_last;
     QTimer* m_poll = nullptr;
+};
+
+// Windows: a device plugged in or pulled out (WM_DEVICECHANGE, which the system sends every
+// top-level window) calls `onChange` at once, instead of at the next poll. Installed in the
+// application while it lives.
+class DeviceChangeFilter : public QAbstractNativeEventFilter
+{
+public:
+    explicit DeviceChangeFilter(std::function<void()> onChange);
+    ~DeviceChangeFilter() override;
+    DeviceChangeFilter(const DeviceChangeFilter&) = delete;
+    DeviceChangeFilter& operator=(const DeviceChangeFilter&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void()> m_onChange;
 };
 
 } // namespace vyrn::ui
