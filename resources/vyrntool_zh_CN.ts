@@ -1116,6 +1116,14 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>打开录制(&amp;O)…</translation>
     </message>
     <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About…</source>
+        <translation>关于(&amp;A)…</translation>
+    </message>
+    <message>
         <source>&amp;Export…</source>
         <translation>导出配置(&amp;E)…</translation>
     </message>

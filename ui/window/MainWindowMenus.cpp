@@ -54,6 +54,11 @@ void CKeltoVyrnToolDlg::buildMenus()
     QAction* station = module->addAction(menuText("&Station…"), this, &CKeltoVyrnToolDlg::OpenStationWindow);
     station->setObjectName(QStringLiteral("stationAction"));
 
+    QMenu* help = m_menuBar->addMenu(menuText("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* about = help->addAction(menuText("&About…"), this, &CKeltoVyrnToolDlg::ShowAbout);
+    about->setObjectName(QStringLiteral("aboutAction"));
+
     // The menu says what the buttons say at the moment it opens.
     const auto follow = [this, connection, live] {
         connection->setText(m_connected ? menuText("&Disconnect") : menuText("&Connect"));

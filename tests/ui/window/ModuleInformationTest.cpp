@@ -8,6 +8,7 @@
 #include "tools/vyrnsim/ModuleSimulator.h"
 #include "ui/language/InterfaceTexts.h"
 #include "ui/window/KeltoVyrnToolDlg.h"
+#include "ui/window/AboutDialog.h"
 #include "ui/window/ModuleInfoDialog.h"
 #include "ui/window/WindowTexts.h"
 #include "tests/ui/window/WindowWithModule.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,9 +120,10 @@ TEST_F(MenuWindowTest, TheMenusWorkFromTheKeyboardAndLeaveTheControlsBelowThem)
     open();
     QMenuBar* bar = menuBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->actions().size(), 2);
+    ASSERT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0]->text(), "&File");
     EXPECT_EQ(bar->actions()[1]->text(), "&Module");
+    EXPECT_EQ(bar->actions()[2]->text(), "&Help");
     // The bar is above the client area: no control lies under it.
     for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control != bar && control->isVisible() && !control->isWindow()) {
@@ -142,6 +145,18 @@ TEST_F(MenuWindowTest, TheMenusWorkFromTheKeyboardAndLeaveTheControlsBelowThem)
 
     choose(Qt::Key_M, Qt::Key_D); // the item now reads Disconnect
     EXPECT_EQ(button(IDC_CONNECT)->text(), "Connect");
+
+    // Help → About lists what the program is built from; Escape closes it.
+    QString aboutTitle;
+    QTimer::singleShot(0, window.get(), [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<vyrn::ui::AboutDialog*>(QApplication::activeModalWidget()); },
+                                    kLong));
+        QWidget* about = QApplication::activeModalWidget();
+        aboutTitle = about->windowTitle();
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    choose(Qt::Key_H, Qt::Key_A);
+    EXPECT_FALSE(aboutTitle.isEmpty());
 
     information()->close();
     window->activateWindow();
