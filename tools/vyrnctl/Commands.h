@@ -25,6 +25,8 @@ int runCalibrate(const Options& options);
 // apply with several ports, --all, --settings or --json: the production line.
 int runLineApply(const Options& options);
 int runStation(const Options& options);
+// In BridgeCommand.cpp.
+int runBridge(const Options& options);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.

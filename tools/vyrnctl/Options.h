@@ -20,7 +20,8 @@ enum class Command {
     Export,
     Monitor,
     Calibrate,
-    Station
+    Station,
+    Bridge
 };
 
 struct Options
@@ -44,6 +45,13 @@ struct Options
     std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10
     std::string csvPath;                 // monitor: record every frame here
     bool save = false;                   // calibrate: store the proposed rows
+    std::string mqttUrl;                 // bridge: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]
+    std::string username;                // bridge: the broker's login
+    std::string passwordFile;            // bridge: the password, alone in a file
+    std::string tlsCa;                   // bridge: the authority that signed the broker's certificate
+    std::string discoveryPrefix = "homeassistant";
+    std::string topicPrefix = "vyrn";
+    std::optional<std::int32_t> energySeconds; // bridge: publish the gate energies this often
 };
 
 // A set of commands, one bit each.

@@ -18,6 +18,7 @@ using vyrn::ctl::commandLineArguments;
 using vyrn::ctl::parseOptions;
 using vyrn::ctl::prepareProcess;
 using vyrn::ctl::runApply;
+using vyrn::ctl::runBridge;
 using vyrn::ctl::runCalibrate;
 using vyrn::ctl::runExport;
 using vyrn::ctl::runLineApply;
@@ -61,6 +62,7 @@ int run(int argc, char** argv)
     case Command::Export: return runExport(*options);
     case Command::Monitor: return runMonitor(*options);
     case Command::Calibrate: return runCalibrate(*options);
+    case Command::Bridge: return runBridge(*options);
     }
     return EXIT_FAILURE_OTHER;
 }
