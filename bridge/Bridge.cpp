@@ -24,10 +24,10 @@ using config::DeviceSettings;
 
 namespace {
 
-constexpr auto kRoundInterval = 250ms;   // how often the ports are looked at
-constexpr auto kRetryMissing = 250ms;    // a port not there (yet): soon again
-constexpr auto kRetrySilent = 2s;        // a port where nothing answered: each try costs the open budget
-constexpr auto kModeRetry = 1s;          // asking again for energies after a module restarted
+constexpr auto kRoundInterval = 250ms; // how often the ports are looked at
+constexpr auto kRetryMissing = 250ms;  // a port not there (yet): soon again
+constexpr auto kRetrySilent = 2s;      // a port where nothing answered: each try costs the open budget
+constexpr auto kModeRetry = 1s;        // asking again for energies after a module restarted
 constexpr int kLongestWaitMs = 200;
 
 std::string printable(const std::string& text)

@@ -22,15 +22,15 @@ namespace vyrn::bridge {
 struct BridgeOptions
 {
     Naming naming;
-    std::vector<std::string> ports; // given by name
-    std::string portsDir;           // every entry is a port
+    std::vector<std::string> ports;   // given by name
+    std::string portsDir;             // every entry is a port
     std::optional<int> energySeconds; // publish the gate energies this often; none: never
     std::int32_t speed = 256000;
-    const std::atomic<bool>* stop = nullptr; // ends run() when it turns true (a signal)
+    const std::atomic<bool>* stop = nullptr;          // ends run() when it turns true (a signal)
     std::function<void(const std::string& line)> say; // what the user should know, one line each
 };
 
-inline constexpr auto kDistanceInterval = std::chrono::seconds(1); // the distance at most this often
+inline constexpr auto kDistanceInterval = std::chrono::seconds(1);      // the distance at most this often
 inline constexpr auto kModuleSilence = std::chrono::milliseconds(1500); // five frames without a report
 inline constexpr auto kBirthSpread = std::chrono::milliseconds(1000);   // answers to a birth, spread over this
 

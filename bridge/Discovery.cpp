@@ -251,7 +251,7 @@ Message occupancyMessage(const Naming& naming, const std::string& module, const 
 Message distanceMessage(const Naming& naming, const std::string& module, const RadarReport& report)
 {
     const bool none = report.nearestGate == kNoGate || report.nearestGate >= kGateCount;
-    return {stateTopic(naming, module, "distance"), none ? "None" : fixed(gateDistanceMetres(report.nearestGate), 2)};
+    return {stateTopic(naming, module, "distance"), none ? "None" : fixed(gateDistanceMetres(report.nearestGate), 3)};
 }
 
 std::vector<Message> energyMessages(const Naming& naming, const std::string& module, const RadarReport& report)

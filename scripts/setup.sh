@@ -15,6 +15,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev
     libpugixml-dev nlohmann-json3-dev librsvg2-bin
+    libmosquitto-dev libsystemd-dev
 )
 display=(xvfb xauth)
 tests=(
@@ -24,6 +25,7 @@ tests=(
     desktop-file-utils appstream bash-completion lintian debhelper
     clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip
+    mosquitto
 )
 case "${1:-}" in
     "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;
