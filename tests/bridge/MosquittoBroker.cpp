@@ -157,8 +157,7 @@ RecordingClient::RecordingClient()
     mosquitto_message_callback_set(m_mosq, [](mosquitto*, void* self, const mosquitto_message* m) {
         auto* client = static_cast<RecordingClient*>(self);
         std::lock_guard lock(client->m_mutex);
-        client->m_messages.push_back({m->topic, std::string(static_cast<const char*>(m->payload),
-                                                             m->payload ? static_cast<std::size_t>(m->payloadlen) : 0),
+        client->m_messages.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payload ? static_cast<std::size_t>(m->payloadlen) : 0),
                                       m->retain});
         client->m_changed.notify_all();
     });
