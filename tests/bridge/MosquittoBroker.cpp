@@ -71,6 +71,7 @@ bool MosquittoBroker::start(std::string* error)
         std::ofstream out(config);
         out << "listener " << m_port << " 127.0.0.1\n"
             << "persistence false\n"
+            << "max_queued_messages 0\n" // a watcher that is slow to read loses nothing
             << "log_dest stderr\n"
             << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
         if (m_login)
@@ -159,6 +160,7 @@ RecordingClient::RecordingClient()
         std::lock_guard lock(client->m_mutex);
         client->m_messages.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payload ? static_cast<std::size_t>(m->payloadlen) : 0),
                                       m->retain});
+        client->m_latest[client->m_messages.back().topic] = client->m_messages.back().payload;
         client->m_changed.notify_all();
     });
     mosquitto_subscribe_callback_set(m_mosq, [](mosquitto*, void* self, int, int, const int*) {
@@ -201,6 +203,13 @@ bool RecordingClient::waitFor(const std::function<bool(const std::vector<Receive
     return m_changed.wait_for(lock, timeout, [&] { return done(m_messages); });
 }
 
+bool RecordingClient::waitForLatest(const std::function<bool(const std::map<std::string, std::string>&)>& done,
+                                    std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return done(m_latest); });
+}
+
 std::optional<std::string> RecordingClient::latest(const std::string& topic) const
 {
     std::lock_guard lock(m_mutex);
@@ -220,4 +229,5 @@ void RecordingClient::clear()
 {
     std::lock_guard lock(m_mutex);
     m_messages.clear();
+    m_latest.clear();
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ public:
     // time is up; whether it held.
     bool waitFor(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // The same on the last payload of each topic (a bench's many messages stay quick).
+    bool waitForLatest(const std::function<bool(const std::map<std::string, std::string>&)>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // The last payload on `topic`; none when nothing came there.
     std::optional<std::string> latest(const std::string& topic) const;
     std::vector<ReceivedMessage> messages() const;
@@ -89,5 +93,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<ReceivedMessage> m_messages;
+    std::map<std::string, std::string> m_latest;
     bool m_subscribed = false;
 };
