@@ -5,6 +5,7 @@
 //   bench_bridge latency [N]          presence latency over N appearances (default 200)
 //   bench_bridge messages [SECONDS]   messages in a steady occupied room (default 600)
 #include "tests/bridge/MosquittoBroker.h"
+#include "tools/vyrnsim/ModuleSimulator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -217,8 +218,7 @@ int matrix(const std::vector<int>& counts)
     std::printf("\n");
     int failures = 0;
     for (int count : counts) {
-        const fs::path folder = fs::temp_directory_path() / ("vyrn-bench-bridge-" + std::to_string(getpid()) + "-"
-                                                             + std::to_string(count));
+        const fs::path folder = fs::temp_directory_path() / ("vyrn-bench-bridge-" + std::to_string(getpid()) + "-" + std::to_string(count));
         fs::remove_all(folder);
         fs::create_directories(folder);
         Setup s(folder, count);
@@ -270,7 +270,8 @@ int matrix(const std::vector<int>& counts)
         watcher->waitForLatest([](const auto& last) {
             const auto it = last.find("vyrn/bridge/availability");
             return it != last.end() && it->second == "offline";
-        }, kGiveUp);
+        },
+                               kGiveUp);
         watcher->clear();
         t0 = Clock::now();
         s.startBridge();
@@ -285,7 +286,8 @@ int matrix(const std::vector<int>& counts)
                     return false;
             }
             return true;
-        }, kGiveUp);
+        },
+                               kGiveUp);
         const auto before = watcher->messages().size();
         t0 = Clock::now();
         s.rack.start(count, s.ports, s.log, kOccupied);
@@ -311,7 +313,173 @@ int matrix(const std::vector<int>& counts)
     return failures ? 1 : 0;
 }
 
-}  // namespace
+// In-process modules, so that the bench knows when each frame went out: frame k of a
+// module is sent (k + 1) frame periods after its start.
+struct TimedModule
+{
+    std::unique_ptr<vyrn::sim::ModuleSimulator> simulator;
+    Clock::time_point started;
+};
+
+std::vector<TimedModule> timedModules(int count, const fs::path& ports, const vyrn::sim::Scene& scene)
+{
+    std::vector<TimedModule> modules;
+    for (int i = 0; i < count; ++i) {
+        vyrn::sim::SimulatorOptions options;
+        options.identity.serialNumber = kFirstSerial + static_cast<std::uint32_t>(i);
+        options.scene = scene;
+        TimedModule m{std::make_unique<vyrn::sim::ModuleSimulator>(options), Clock::now()};
+        std::string error;
+        m.started = Clock::now();
+        if (!m.simulator->start(&error)) {
+            std::fprintf(stderr, "bench_bridge: %s\n", error.c_str());
+            std::exit(1);
+        }
+        fs::create_symlink(m.simulator->devicePath(), ports / std::to_string(*options.identity.serialNumber));
+        modules.push_back(std::move(m));
+    }
+    return modules;
+}
+
+bool allOnline(RecordingClient& watcher, int count)
+{
+    return watcher.waitForLatest([&](const auto& last) {
+        for (int i = 0; i < count; ++i) {
+            const auto it = last.find("vyrn/" + std::to_string(kFirstSerial + i) + "/availability");
+            if (it == last.end() || it->second != "online")
+                return false;
+        }
+        return true;
+    },
+                                 kGiveUp);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// A person steps in every 2.4 s (8 frames), in the frame 0.9 s into each round, and out
+// again 0.6 s later; with the absence delay at 0 the module reports absence at once.
+int latency(int appearances)
+{
+    constexpr int kModules = 10;
+    constexpr int kRoundFrames = 8;
+    constexpr int kAppearFrame = 3;
+    constexpr auto kFrame = 300ms;
+    const fs::path folder = fs::temp_directory_path() / ("vyrn-bench-latency-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Setup s(folder, kModules);
+    std::string error;
+    if (!s.broker.start(&error)) {
+        std::fprintf(stderr, "bench_bridge: %s\n", error.c_str());
+        return 1;
+    }
+    vyrn::sim::Scene scene;
+    scene.loopSeconds = kRoundFrames * 0.3;
+    scene.targets.push_back({vyrn::sim::TargetKind::Stand, 0.75, 1.35, 1.875, 1.875});
+    RecordingClient watcher;
+    watcher.connect(s.broker.port());
+    std::vector<TimedModule> modules = timedModules(kModules, s.ports, scene);
+    s.startBridge();
+    if (!allOnline(watcher, kModules))
+        return 1;
+    for (int i = 0; i < kModules; ++i)
+        watcher.publish("vyrn/" + std::to_string(kFirstSerial + i) + "/absence_delay/set", "0");
+    watcher.waitForLatest([&](const auto& last) {
+        for (int i = 0; i < kModules; ++i) {
+            const auto it = last.find("vyrn/" + std::to_string(kFirstSerial + i) + "/absence_delay");
+            if (it == last.end() || it->second != "0.0")
+                return false;
+        }
+        return true;
+    },
+                          kGiveUp);
+    const Clock::time_point measuring = Clock::now() + 3 * kRoundFrames * kFrame; // past the apply
+    const int rounds = (appearances + kModules - 1) / kModules;
+    std::this_thread::sleep_until(measuring + (rounds + 1) * kRoundFrames * kFrame);
+    std::vector<double> latencies;
+    for (const ReceivedMessage& m : watcher.messages()) {
+        if (m.at < measuring || !m.topic.ends_with("/occupancy") || m.payload != "ON")
+            continue;
+        const int i = std::stoi(m.topic.substr(5)) - static_cast<int>(kFirstSerial);
+        const Clock::time_point start = modules[static_cast<std::size_t>(i)].started;
+        // The round's appearance frame sent last before the message came.
+        const auto sinceStart = m.at - start;
+        const long long frame = sinceStart / kFrame - 1;
+        long long appear = frame - ((frame - kAppearFrame) % kRoundFrames + kRoundFrames) % kRoundFrames;
+        const Clock::time_point sent = start + (appear + 1) * kFrame;
+        latencies.push_back(std::chrono::duration<double, std::milli>(m.at - sent).count());
+        if (static_cast<int>(latencies.size()) == appearances)
+            break;
+    }
+    end(s.bridge, SIGTERM);
+    for (TimedModule& m : modules)
+        m.simulator->stop();
+    s.broker.stop();
+    fs::remove_all(folder);
+    if (latencies.empty())
+        return 1;
+    const double p99 = percentile(latencies, 0.99);
+    std::printf("presence latency over %zu appearances (%d modules): p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
+                "target p99 <= 350 ms: %s\n",
+                latencies.size(), kModules, percentile(latencies, 0.5), p99,
+                *std::max_element(latencies.begin(), latencies.end()), p99 <= 350 ? "met" : "MISSED");
+    return p99 <= 350 ? 0 : 1;
+}
+
+// Somebody stands still in the room: what the bridge sends against a bridge that would
+// publish each report's two fields (presence, nearest gate) in every frame.
+int messages(int seconds)
+{
+    constexpr int kModules = 4;
+    const fs::path folder = fs::temp_directory_path() / ("vyrn-bench-messages-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Setup s(folder, kModules);
+    std::string error;
+    if (!s.broker.start(&error)) {
+        std::fprintf(stderr, "bench_bridge: %s\n", error.c_str());
+        return 1;
+    }
+    vyrn::sim::Scene scene;
+    scene.targets.push_back({vyrn::sim::TargetKind::Stand, 0, 1e9, 1.875, 1.875});
+    RecordingClient watcher;
+    watcher.connect(s.broker.port(), "vyrn/#");
+    std::vector<TimedModule> modules = timedModules(kModules, s.ports, scene);
+    s.startBridge();
+    if (!allOnline(watcher, kModules))
+        return 1;
+    std::this_thread::sleep_for(2s); // the first reports settle
+    std::vector<std::uint64_t> framesBefore;
+    for (const TimedModule& m : modules)
+        framesBefore.push_back(m.simulator->framesMeasured());
+    const std::size_t before = watcher.messages().size();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const std::vector<ReceivedMessage> seen = watcher.messages();
+    std::uint64_t frames = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        frames += modules[i].simulator->framesMeasured() - framesBefore[i];
+    std::map<std::string, int> byTopic;
+    for (std::size_t i = before; i < seen.size(); ++i)
+        ++byTopic[seen[i].topic.substr(seen[i].topic.rfind('/') + 1)];
+    const std::size_t sent = seen.size() - before;
+    const double naive = 2.0 * static_cast<double>(frames);
+    const double share = 100.0 * static_cast<double>(sent) / naive;
+    std::printf("steady occupied room, %d s, %d modules, %llu frames: %zu messages against %.0f (%.2f %%)", seconds,
+                kModules, static_cast<unsigned long long>(frames), sent, naive, share);
+    for (const auto& [entity, n] : byTopic)
+        std::printf(" %s %d", entity.c_str(), n);
+    std::printf("; target <= 1 %%: %s\n", share <= 1.0 ? "met" : "MISSED");
+    end(s.bridge, SIGTERM);
+    for (TimedModule& m : modules)
+        m.simulator->stop();
+    s.broker.stop();
+    fs::remove_all(folder);
+    return share <= 1.0 ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -324,6 +492,10 @@ int main(int argc, char** argv)
             counts = {1, 16, 64};
         return matrix(counts);
     }
+    if (what == "latency")
+        return latency(argc > 2 ? std::atoi(argv[2]) : 200);
+    if (what == "messages")
+        return messages(argc > 2 ? std::atoi(argv[2]) : 600);
     std::fprintf(stderr, "usage: bench_bridge matrix [COUNTS...] | latency [N] | messages [SECONDS]\n");
     return 2;
 }

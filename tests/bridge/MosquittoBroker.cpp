@@ -159,7 +159,7 @@ RecordingClient::RecordingClient()
         auto* client = static_cast<RecordingClient*>(self);
         std::lock_guard lock(client->m_mutex);
         client->m_messages.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payload ? static_cast<std::size_t>(m->payloadlen) : 0),
-                                      m->retain});
+                                      m->retain, std::chrono::steady_clock::now()});
         client->m_latest[client->m_messages.back().topic] = client->m_messages.back().payload;
         client->m_changed.notify_all();
     });

@@ -60,6 +60,7 @@ struct ReceivedMessage
     std::string topic;
     std::string payload;
     bool retained = false;
+    std::chrono::steady_clock::time_point at; // when it came
 };
 
 // Subscribes to everything and keeps what comes, for tests to wait on.
