@@ -348,12 +348,16 @@ void Bridge::onReport(Held& held, const RadarReport& report, Clock::time_point n
     const Naming& n = m_options.naming;
     const std::string& id = held.facts.id;
     held.lastReport = now;
-    put(occupancyMessage(n, id, report));
+    const Message occupancy = occupancyMessage(n, id, report);
+    const auto was = m_current.find(occupancy.topic);
+    // Presence and distance change together: a distance left over from before would not hold.
+    const bool presenceChanged = was == m_current.end() || was->second != occupancy.payload;
+    put(occupancy);
     const Message distance = distanceMessage(n, id, report);
     const auto current = m_current.find(distance.topic);
     if (current != m_current.end() && current->second == distance.payload) {
         held.pendingDistance.reset();
-    } else if (!held.announced || now - held.lastDistance >= kDistanceInterval) {
+    } else if (!held.announced || presenceChanged || now - held.lastDistance >= kDistanceInterval) {
         put(distance);
         held.pendingDistance.reset();
         held.lastDistance = now;

@@ -184,6 +184,36 @@ TEST_F(BridgeTest, EnergiesWhenAskedFor)
     EXPECT_EQ(module.reportMode(), 1);
 }
 
+TEST_F(BridgeTest, TheDistanceOfSomebodyWalkingAtMostOnceASecond)
+{
+    Scene walk;
+    // To and fro between 3 and 11 m, through a gate every 0.3 s.
+    walk.targets.push_back(SceneTarget{TargetKind::Walk, 0, 3, 3, 11});
+    walk.targets.push_back(SceneTarget{TargetKind::Walk, 3, 6, 11, 3});
+    walk.loopSeconds = 6;
+    addModule(1015, walk);
+    startBridge();
+    ASSERT_TRUE(online(1015));
+    ASSERT_TRUE(watcher.publish("vyrn/1015/range/set", "12.00")); // gates up to 15
+    ASSERT_TRUE(watcher.waitFor([](const auto& m) { return has(m, "vyrn/1015/range", "12.00"); }));
+    watcher.clear();
+    ASSERT_TRUE(watcher.waitFor([](const auto& m) {
+        return std::count_if(m.begin(), m.end(), [](const auto& x) { return x.topic == "vyrn/1015/distance"; }) >= 3;
+    }));
+    std::optional<std::chrono::steady_clock::time_point> last;
+    for (const ReceivedMessage& m : watcher.messages()) {
+        if (m.topic == "vyrn/1015/occupancy")
+            last.reset(); // presence and distance change together
+        if (m.topic != "vyrn/1015/distance")
+            continue;
+        // The bound is the behaviour; the room is for the line and the broker.
+        if (last) {
+            EXPECT_GE(m.at - *last, std::chrono::milliseconds(900)) << m.payload;
+        }
+        last = m.at;
+    }
+}
+
 TEST_F(BridgeTest, TheControllersBirthGetsEverythingAgain)
 {
     addModule(1003);

@@ -30,7 +30,7 @@ check() {
     fi
 }
 
-check "--help --version apply calibrate export monitor ports read station" vyrnctl ""
+check "--help --version apply bridge calibrate export monitor ports read station" vyrnctl ""
 check "apply" vyrnctl ap
 check "--baud --port --trace" vyrnctl read --
 check "--config --out" vyrnctl export --port /dev/x --
@@ -45,6 +45,7 @@ check "" vyrnctl monitor --seconds ""
 check "--all --baud --config --expect --json --port --ports-dir --settings --trace --verify" vyrnctl apply --
 check "--batch --log --operator --port --ports-dir --settings --verify" vyrnctl station --
 check "station" vyrnctl st
+check "--discovery-prefix --energies --mqtt --password-file --port --ports-dir --tls-ca --topic-prefix --username" vyrnctl bridge --
 check "--log" vyrnctl station --settings s.xml --l
 
 # --settings takes an XML file, --log any file, --ports-dir a folder.
