@@ -25,7 +25,7 @@ tests=(
     desktop-file-utils appstream bash-completion lintian debhelper
     clang libclang-rt-14-dev libexpat1-dev clang-format clang-tidy
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip
-    mosquitto
+    mosquitto openssl
 )
 case "${1:-}" in
     "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;

@@ -414,6 +414,28 @@ TEST_F(VyrnctlBridgeTest, ARefusedLoginEndsWithStatusThree)
     EXPECT_NE(r.err.find("refused the login"), std::string::npos) << r.err;
 }
 
+TEST_F(VyrnctlBridgeTest, TlsWithTheAuthorityGiven)
+{
+    std::filesystem::create_directories(folder / "tls");
+    MosquittoBroker secure(folder / "tls", std::nullopt, true);
+    std::string error;
+    ASSERT_TRUE(secure.start(&error)) << error;
+    RecordingClient plain;
+    ASSERT_TRUE(plain.connect(secure.port()));
+    addModule(1016);
+    std::vector<std::string> args = command("mqtts://127.0.0.1:" + std::to_string(secure.tlsPort()));
+    args.insert(args.end(), {"--tls-ca", secure.caFile().string()});
+    RunningProcess p = startProcess(args);
+    EXPECT_TRUE(plain.waitFor([](const auto& m) { return everythingOf(m, 1016); }));
+    EXPECT_EQ(stopProcess(p, SIGTERM), 0);
+
+    // An authority that is not there is said at once.
+    args.back() = (folder / "missing.crt").string();
+    const ProcessResult r = runProcess(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("missing.crt"), std::string::npos) << r.err;
+}
+
 TEST_F(VyrnctlBridgeTest, SigtermLeavesEverythingUnavailableAndAKillLeavesTheLastWill)
 {
     addModule(1014);

@@ -27,8 +27,14 @@ bool runQuietly(std::vector<std::string> args)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {}
@@ -52,8 +58,8 @@ int MosquittoBroker::freePort()
     return port;
 }
 
-MosquittoBroker::MosquittoBroker(std::filesystem::path folder, std::optional<Login> login)
-    : m_folder(std::move(folder)), m_login(std::move(login))
+MosquittoBroker::MosquittoBroker(std::filesystem::path folder, std::optional<Login> login, bool tls)
+    : m_folder(std::move(folder)), m_login(std::move(login)), m_tls(tls)
 {
 }
 
@@ -66,6 +72,18 @@ bool MosquittoBroker::start(std::string* error)
 {
     if (m_port == 0)
         m_port = freePort();
+    const std::filesystem::path key = m_folder / "broker.key";
+    if (m_tls && m_tlsPort == 0) {
+        m_tlsPort = freePort();
+        if (!runQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                         "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+                         key.string(), "-out", caFile().string()})) {
+            *error = "openssl could not make the broker's certificate";
+            return false;
+        }
+        // Started as root, mosquitto reads it as the user it drops to.
+        std::filesystem::permissions(key, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    }
     const std::filesystem::path config = m_folder / "mosquitto.conf";
     {
         std::ofstream out(config);
@@ -74,6 +92,9 @@ bool MosquittoBroker::start(std::string* error)
             << "max_queued_messages 0\n" // a watcher that is slow to read loses nothing
             << "log_dest stderr\n"
             << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
+        if (m_tls)
+            out << "listener " << m_tlsPort << " 127.0.0.1\ncertfile " << caFile().string() << "\nkeyfile "
+                << key.string() << "\n";
         if (m_login)
             out << "allow_anonymous false\npassword_file " << (m_folder / "passwords").string() << "\n";
         else

@@ -27,7 +27,8 @@ public:
     };
 
     // `folder` holds its configuration and log; with a login, anonymous clients are refused.
-    explicit MosquittoBroker(std::filesystem::path folder, std::optional<Login> login = std::nullopt);
+    // With `tls` it also listens for TLS, on a certificate of its own (tlsPort(), caFile()).
+    explicit MosquittoBroker(std::filesystem::path folder, std::optional<Login> login = std::nullopt, bool tls = false);
     ~MosquittoBroker();
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
@@ -38,6 +39,9 @@ public:
     // Ends it; what it held (retained messages included) is gone.
     void stop();
     int port() const { return m_port; }
+    int tlsPort() const { return m_tlsPort; }
+    // The certificate the TLS listener shows, which is its own authority too.
+    std::filesystem::path caFile() const { return m_folder / "broker.crt"; }
     std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(m_port); }
 
     // A port nobody listens on now.
@@ -47,6 +51,8 @@ private:
     std::filesystem::path m_folder;
     std::optional<Login> m_login;
     int m_port = 0;
+    bool m_tls = false;
+    int m_tlsPort = 0;
     pid_t m_pid = -1;
     std::thread m_reader;
     std::mutex m_mutex;
