@@ -28,6 +28,7 @@ constexpr auto kRoundInterval = 250ms; // how often the ports are looked at
 constexpr auto kRetryMissing = 250ms;  // a port not there (yet): soon again
 constexpr auto kRetrySilent = 2s;      // a port where nothing answered: each try costs the open budget
 constexpr auto kModeRetry = 1s;        // asking again for energies after a module restarted
+constexpr auto kRestartQuiet = 700ms;  // a restarting module answers nothing for a while
 constexpr int kLongestWaitMs = 200;
 
 std::string printable(const std::string& text)
@@ -415,8 +416,11 @@ void Bridge::handleCommand(const Incoming& incoming)
         std::string why;
         if (!restartModule(h, &why))
             say(incoming.topic + ": module " + c.module + " was not restarted: " + why);
-        else
+        else {
+            const std::string path = ops::portPath(held.port);
             loseModule(static_cast<std::size_t>(it - m_held.begin()), "restarting");
+            m_shared->retryAt[path] = Clock::now() + kRestartQuiet;
+        }
         return;
     }
     const DeviceSettings wanted = withCommand(held.values, c);

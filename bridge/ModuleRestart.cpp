@@ -3,10 +3,11 @@
 
 namespace vyrn::bridge {
 
-// The device library has no call for RESTART yet; this is where it goes once it does.
-bool restartModule(RadarDeviceHandle, std::string* why)
+bool restartModule(RadarDeviceHandle handle, std::string* why)
 {
-    *why = "this build cannot send a restart to the module yet";
+    if (Kelto_Interface_RadarDevice_Restart(handle))
+        return true;
+    *why = Kelto_Interface_RadarDevice_GetLastError(handle).message;
     return false;
 }
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/ModuleParameters.h"
 
+#include "support/Crc32.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace vyrn::config {
 
 std::int32_t DeviceSettings::value(const ModuleParameter& parameter, int index) const
@@ -24,6 +29,13 @@ const ModuleParameter* parameterById(std::uint16_t id)
         if (p.id == id)
             return &p;
     return nullptr;
+}
+
+bool takesValue(const ModuleParameter& parameter, std::int32_t value)
+{
+    if (value < parameter.min || value > parameter.max)
+        return false;
+    return parameter.only.empty() || std::find(parameter.only.begin(), parameter.only.end(), value) != parameter.only.end();
 }
 
 DeviceSettings defaultDeviceSettings()
@@ -64,6 +76,24 @@ std::string columnName(const ModuleParameter& parameter, int index)
     if (!parameter.perGateValue())
         return parameter.columnName;
     return std::string(parameter.columnName) + "_" + std::to_string(index);
+}
+
+std::optional<std::uint32_t> configurationCrc(const DeviceSettings& settings)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const ModuleParameter& p : kModuleParameters) {
+        if (p.use != ParameterUse::Apply)
+            continue;
+        for (int i = 0; i < p.indexCount; ++i) {
+            const auto wire = wireValue(p, i, settings.value(p, i));
+            if (!wire)
+                return std::nullopt;
+            device::protocol::putU16(bytes, p.id);
+            device::protocol::putU16(bytes, static_cast<std::uint16_t>(i));
+            device::protocol::putU32(bytes, *wire);
+        }
+    }
+    return support::crc32(bytes.data(), bytes.size());
 }
 
 } // namespace vyrn::config

@@ -40,6 +40,7 @@ struct DeviceSettings
     std::int32_t MAX_RANGE_IDX = 0;      // farthest range gate index
     std::int32_t INACTIVE_FRAME_NUM = 0; // absence delay, in frames of 0.3 s
     GateRow threshold{};
+    std::int32_t LINE_SPEED = device::protocol::kDefaultSpeed; // bit/s; set on its own, never applied
     bool operator==(const DeviceSettings&) const = default;
 
     std::int32_t value(const ModuleParameter& parameter, int index = 0) const;
@@ -87,6 +88,7 @@ struct ModuleParameter
     const char* readAs;                     // vyrnctl read: "range index: 2"; per gate "gate 3 threshold: 600"
     std::int32_t DeviceSettings::*scalar;   // the field of a single value, or
     GateRow DeviceSettings::*perGate;       // the field of a value per gate
+    std::span<const std::int32_t> only{};   // when not empty, the only values within the limits it takes
 
     bool perGateValue() const { return indexCount > 1; }
 };
@@ -96,6 +98,9 @@ inline constexpr const char* kParameterTextContext = "CKeltoVyrnToolDlg";
 
 inline constexpr std::int32_t kDefaultRangeIndex[] = {2};   // 2.25 m in gates of 0.75 m
 inline constexpr std::int32_t kDefaultDelayFrames[] = {17}; // 5 s
+inline constexpr std::int32_t kDefaultLineSpeed[] = {device::protocol::kDefaultSpeed};
+// The speeds a module of version 4 takes, in the order a host tries them when none is given.
+inline constexpr std::int32_t kLineSpeeds[] = {256000, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
 // In the order an apply writes them.
 inline constexpr std::array kModuleParameters = {
@@ -116,6 +121,12 @@ inline constexpr std::array kModuleParameters = {
                     "A gate detects when its energy is above its threshold; the level picks the threshold "
                     "from the calibrated rows.",
                     "threshold", "threshold", "threshold", nullptr, &DeviceSettings::threshold},
+    // Neither in Setting.xml nor in appConfig.xml: the files read and write as before, and an
+    // apply never changes the speed a module is reached at.
+    ModuleParameter{device::protocol::PARAM_LINE_SPEED, 1, WireForm::Plain, ParameterUse::OnItsOwn,
+                    ParameterUnit::BitsPerSecond, 1.0, "bit/s", 9600, 460800, kDefaultLineSpeed, nullptr, nullptr,
+                    "Line speed(bit/s)", "The speed the module's serial line runs at; changed on its own, never by Apply.",
+                    "line_speed", "line speed", "line speed", &DeviceSettings::LINE_SPEED, nullptr, kLineSpeeds},
 };
 
 // How many writes an apply makes: every index of every apply row.
@@ -130,6 +141,9 @@ inline constexpr std::size_t kApplyWriteCount = applyWriteCount();
 
 // The row of `id`; null for an id the table does not hold.
 const ModuleParameter* parameterById(std::uint16_t id);
+// Whether a module takes `value` for `parameter`: within its limits, and one of its only
+// values when it has them.
+bool takesValue(const ModuleParameter& parameter, std::int32_t value);
 // The values a module powers up with: every row's defaults.
 DeviceSettings defaultDeviceSettings();
 
@@ -144,6 +158,10 @@ std::optional<std::uint32_t> wireValue(const ModuleParameter& parameter, int ind
 int wireIndex(const ModuleParameter& parameter, std::uint32_t wire);
 // The value a wire value carries.
 std::int32_t valueFromWire(const ModuleParameter& parameter, std::uint32_t wire);
+// The CRC-32 a module checks before it commits a staged configuration: over every index of
+// every apply row in the table's order, each as id (u16), index (u16), wire value (u32),
+// little-endian. None when a value has no wire form.
+std::optional<std::uint32_t> configurationCrc(const DeviceSettings& settings);
 // The name of one value in a CSV header or a JSON object: "range_index", "threshold_3".
 std::string columnName(const ModuleParameter& parameter, int index);
 

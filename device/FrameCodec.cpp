@@ -25,9 +25,9 @@ std::uint16_t crc16CcittFalse(const std::uint8_t* data, std::size_t size)
     return crc;
 }
 
-std::vector<std::uint8_t> encodeFrame(const Frame& frame)
+std::vector<std::uint8_t> encodeFrame(const Frame& frame, std::size_t maxPayload)
 {
-    if (frame.payload.size() > kMaxPayload)
+    if (frame.payload.size() > maxPayload)
         return {};
     std::vector<std::uint8_t> out{kSync0, kSync1, frame.flags, frame.sequence};
     out.reserve(kHeaderSize + frame.payload.size() + kCrcSize);
@@ -76,7 +76,7 @@ FrameDecoder::Candidate FrameDecoder::examine(std::size_t at, Frame* frame, std:
         return Candidate::Incomplete;
     const std::uint8_t* p = m_buffer.data() + at;
     const std::size_t length = getU16(p + 6);
-    if (length > kMaxPayload)
+    if (length > m_maxPayload)
         return Candidate::Invalid;
     const std::size_t total = kHeaderSize + length + kCrcSize;
     if (available < total)

@@ -3,6 +3,8 @@
 // Knows nothing of the port, so it runs the same on a test's byte arrays.
 #pragma once
 
+#include "device/Protocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,8 +26,9 @@ struct Frame
 // CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, no reflection, no final XOR.
 std::uint16_t crc16CcittFalse(const std::uint8_t* data, std::size_t size);
 
-// The frame on the wire; empty when its payload is longer than the protocol allows.
-std::vector<std::uint8_t> encodeFrame(const Frame& frame);
+// The frame on the wire; empty when its payload is longer than `maxPayload` (what the
+// receiver takes: 64 unless a module announced more).
+std::vector<std::uint8_t> encodeFrame(const Frame& frame, std::size_t maxPayload = kMaxPayload);
 
 // What a frame whose CRC did not match claimed to be; its bytes may lie.
 struct DamagedHeader
@@ -39,6 +42,9 @@ struct DamagedHeader
 class FrameDecoder
 {
 public:
+    // `maxPayload`: a longer length field marks noise. A host keeps 64; a module takes what
+    // it announces.
+    explicit FrameDecoder(std::size_t maxPayload = kMaxPayload) : m_maxPayload(maxPayload) {}
     void feed(const std::uint8_t* data, std::size_t size);
     // The next whole frame with a good CRC; nothing while more bytes are needed.
     std::optional<Frame> next();
@@ -62,6 +68,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_start = 0;
     std::vector<DamagedHeader> m_damaged;
+    std::size_t m_maxPayload;
 };
 
 // All frames in `bytes`, in order.

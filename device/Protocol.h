@@ -15,7 +15,8 @@ inline constexpr std::uint8_t kSync1 = 0xA5;
 inline constexpr std::uint8_t kModuleFlag = 0x80; // set in every frame the module sends
 inline constexpr std::size_t kHeaderSize = 8;     // sync, flags, sequence, command, length
 inline constexpr std::size_t kCrcSize = 2;
-inline constexpr std::size_t kMaxPayload = 64;
+inline constexpr std::size_t kMaxPayload = 64;               // what a module sends, and takes unless it announces more
+inline constexpr std::size_t kMaxRequestPayloadLimit = 1024; // the most a module may announce
 inline constexpr std::size_t kMaxFrameSize = kHeaderSize + kMaxPayload + kCrcSize;
 inline constexpr int kBitsPerByte = 10; // 8N1: start bit, 8 data bits, stop bit
 
@@ -25,6 +26,8 @@ enum Command : std::uint16_t {
     CMD_EXIT_CONFIG = 0x0003,
     CMD_SET_REPORT_MODE = 0x0004,
     CMD_ABORT_CONFIG = 0x0005,
+    CMD_COMMIT_CONFIG = 0x0006,
+    CMD_RESTART = 0x0007,
     CMD_SET_PARAM = 0x0010,
     CMD_GET_PARAM = 0x0011,
     CMD_SET_PARAMS = 0x0012,
@@ -40,6 +43,7 @@ enum Status : std::uint16_t {
     STATUS_UNKNOWN_PARAMETER = 3,
     STATUS_OUT_OF_RANGE = 4,
     STATUS_BAD_LENGTH = 5,
+    STATUS_CONFIG_DIFFERS = 6,
 };
 
 // The parameters SET_PARAM writes and GET_PARAM reads; a gate's threshold travels packed
@@ -48,15 +52,18 @@ enum Parameter : std::uint16_t {
     PARAM_MAX_RANGE_IDX = 1,
     PARAM_INACTIVE_FRAME_NUM = 3,
     PARAM_GATE_THRESHOLD = 4,
+    PARAM_LINE_SPEED = 5,
 };
 // The device library's SetParameter kind and count for one value, the only pair it takes.
 inline constexpr std::int32_t kWriteOneKind = 7;
 inline constexpr std::int32_t kWriteOneCount = 1;
 
 // The newest version this program speaks; from version 3 a module takes batches and stages
-// what it is given in configuration mode until EXIT_CONFIG.
-inline constexpr std::uint16_t kProtocolVersion = 3;
+// what it is given in configuration mode until EXIT_CONFIG; from version 4 it says more of
+// itself and checks a staged configuration against the host's CRC-32 (COMMIT_CONFIG).
+inline constexpr std::uint16_t kProtocolVersion = 4;
 inline constexpr std::uint16_t kFirstBatchVersion = 3;
+inline constexpr std::uint16_t kFirstCommitVersion = 4;
 
 enum ReportMode : std::uint8_t {
     REPORT_MODE_BASIC = 0,
@@ -66,16 +73,19 @@ enum ReportMode : std::uint8_t {
 inline constexpr int kGateCount = 16;
 inline constexpr std::uint8_t kNoGate = 0xFF; // nearest gate when no gate detects
 
-// Response payload sizes: status alone, IDENTIFY's status + versions (version 1) and the
-// serial number after them (version 2), GET_PARAM's status + value.
+// Response payload sizes: status alone, IDENTIFY's status + versions (version 1), the
+// serial number after them (version 2), the board and its flash after that (version 4),
+// GET_PARAM's status + value.
 inline constexpr std::size_t kStatusPayload = 2;
 inline constexpr std::size_t kIdentifyPayloadV1 = 8;
 inline constexpr std::size_t kIdentifyPayload = 12;
+inline constexpr std::size_t kIdentifyPayloadV4 = 30;
 inline constexpr std::size_t kGetParamPayload = 6;
 // Request payload sizes: SET_PARAM's id + value, GET_PARAM's id + index.
 inline constexpr std::size_t kSetParamRequest = 6;
 inline constexpr std::size_t kGetParamRequest = 4;
 inline constexpr std::size_t kSetReportModeRequest = 1;
+inline constexpr std::size_t kCommitConfigRequest = 4; // the CRC-32 of the expected configuration
 // Batches: a count byte, then entries of SET_PARAM's or GET_PARAM's request. SET_PARAMS
 // answers status + the index of the first refused entry (kNoEntry when none); GET_PARAMS
 // answers status + count + the values.

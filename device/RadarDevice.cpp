@@ -3,6 +3,7 @@
 
 #include "device/Batch.h"
 #include "device/FrameCodec.h"
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialPort.h"
 
@@ -25,12 +26,14 @@ struct RadarDevice
     std::string gonePort; // the port that went away under an open connection; "" otherwise
     RadarDeviceError lastError;
     RadarTraceCallback trace;
-    RadarModuleIdentity identity; // valid while connected
-    std::int32_t retries = 0;     // requests sent again since the port was opened
+    RadarModuleIdentity identity;           // valid while connected
+    std::size_t requestLimit = kMaxPayload; // the longest request payload the module takes
+    std::int32_t retries = 0;               // requests sent again since the port was opened
     // Whether this connection sends batches: a version-3 module, until it answers one
     // "unknown command"; from then on single writes (or reads), for the rest of the connection.
     bool batches = false;
     bool batchReads = false;
+    bool commits = false;           // a version-4 module: COMMIT_CONFIG, while batches go
     std::uint16_t refusedBatch = 0; // the batch command a version-3 module did not know,
                                     // SET_PARAMS once it was that one
     const std::atomic<bool>* stop = nullptr;
@@ -81,6 +84,7 @@ const char* statusText(int status)
     case STATUS_UNKNOWN_PARAMETER: return "unknown parameter";
     case STATUS_OUT_OF_RANGE: return "value out of range";
     case STATUS_BAD_LENGTH: return "bad payload length";
+    case STATUS_CONFIG_DIFFERS: return "configuration differs";
     default: return "unknown status";
     }
 }
@@ -129,7 +133,7 @@ bool answerDamaged(RadarDevice& d, std::uint8_t sequence, std::uint16_t command)
 }
 
 // An answer has its command's full size, or, when it refuses, may carry the status alone.
-// IDENTIFY has two sizes: version 1's and version 2's with the serial number.
+// IDENTIFY has three sizes: version 1's, version 2's with the serial number, version 4's.
 // A batch's answer is checked whole: GET_PARAMS must carry as many values as were asked for.
 bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command, std::size_t expected)
 {
@@ -139,7 +143,7 @@ bool answerFits(const std::vector<std::uint8_t>& payload, std::uint16_t command,
         return decodeGetParamsAnswer(payload, (expected - kGetParamsAnswerHead) / 4).has_value();
     if (payload.size() == expected)
         return true;
-    if (command == CMD_IDENTIFY && payload.size() == kIdentifyPayloadV1)
+    if (command == CMD_IDENTIFY && decodeIdentifyAnswer(payload))
         return true;
     return payload.size() == kStatusPayload && getU16(payload.data()) != STATUS_OK;
 }
@@ -197,13 +201,19 @@ Wait awaitOrStop(RadarDevice& d, std::uint8_t sequence, std::uint16_t command, s
 // the latest send is taken. The module's answer, or nothing with lastError set.
 std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
                               const std::vector<std::uint8_t>& payload, std::size_t answerSize,
-                              int attempts, int timeoutMs)
+                              int attempts, int timeoutMs, bool once = false)
 {
     if (!d.connected && !d.port.isOpen()) {
         failNotConnected(d);
         return std::nullopt;
     }
-    const int sends = std::max(attempts, kMinSends);
+    if (payload.size() > d.requestLimit) {
+        fail(d, RadarDeviceErrorCode::InvalidArgument,
+             "a request of " + std::to_string(payload.size()) + " bytes is longer than the module takes ("
+                 + std::to_string(d.requestLimit) + ")");
+        return std::nullopt;
+    }
+    const int sends = once ? 1 : std::max(attempts, kMinSends);
     bool damaged = false;
     bool sentWhole = false;
     const auto stopped = [&] {
@@ -215,7 +225,7 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
         if (stopAsked(d, command))
             return stopped();
         Frame request{0, ++d.sequence, command, payload};
-        const auto bytes = encodeFrame(request);
+        const auto bytes = encodeFrame(request, d.requestLimit);
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         if (attempt > 0)
             ++d.retries;
@@ -251,6 +261,107 @@ std::optional<Frame> transact(RadarDevice& d, std::uint16_t command,
     return std::nullopt;
 }
 
+struct Request
+{
+    std::uint16_t command = 0;
+    std::vector<std::uint8_t> payload;
+    std::size_t answerSize = kStatusPayload;
+};
+
+// Several requests in one write, then their answers, matched by sequence and command, in
+// whatever order they come. The whole write is sent again (up to kMinSends in all) when an
+// answer is lost or damaged, so each request in it must be one that may be repeated together
+// with the others. The answers, in the order of the requests, or nothing with lastError set.
+std::optional<std::vector<Frame>> exchange(RadarDevice& d, const std::vector<Request>& requests, int timeoutMs)
+{
+    bool damaged = false;
+    bool sentWhole = false;
+    for (int attempt = 0; attempt < kMinSends; ++attempt) {
+        if (stopAsked(d, CMD_ENTER_CONFIG)) {
+            fail(d, RadarDeviceErrorCode::Interrupted, "interrupted");
+            d.lastError.requestSent = sentWhole;
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> sequences;
+        for (const Request& r : requests) {
+            const auto frame = encodeFrame(Frame{0, ++d.sequence, r.command, r.payload}, d.requestLimit);
+            sequences.push_back(d.sequence);
+            traceFrame(d, attempt == 0 ? RadarTraceDirection::Sent : RadarTraceDirection::Resent, frame);
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        if (attempt > 0)
+            ++d.retries;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        d.decoder.takeDamaged();
+        const IoStatus sent = d.port.write(bytes.data(), bytes.size(), deadline);
+        if (sent == IoStatus::Gone || sent == IoStatus::Failed) {
+            markGone(d);
+            d.lastError.requestSent = sentWhole;
+            return std::nullopt;
+        }
+        if (sent == IoStatus::TimedOut)
+            continue;
+        sentWhole = true;
+        std::vector<std::optional<Frame>> answers(requests.size());
+        std::size_t missing = requests.size();
+        damaged = false;
+        std::uint8_t buffer[256];
+        while (missing > 0 && !damaged) {
+            while (auto frame = d.decoder.next()) {
+                traceFrame(d, RadarTraceDirection::Received, encodeFrame(*frame));
+                for (std::size_t i = 0; i < requests.size(); ++i)
+                    if (!answers[i] && frame->fromModule() && frame->sequence == sequences[i]
+                        && frame->command == requests[i].command
+                        && answerFits(frame->payload, requests[i].command, requests[i].answerSize)) {
+                        answers[i] = std::move(*frame);
+                        --missing;
+                        break;
+                    }
+            }
+            for (const DamagedHeader& h : d.decoder.takeDamaged())
+                for (std::size_t i = 0; i < requests.size(); ++i)
+                    damaged = damaged
+                              || (!answers[i] && (h.flags & kModuleFlag) && h.sequence == sequences[i]
+                                  && h.command == requests[i].command);
+            if (missing == 0 || damaged)
+                break;
+            const auto slice = d.stop ? std::min(deadline, Clock::now() + kStopSlice) : deadline;
+            std::size_t got = 0;
+            const IoStatus read = d.port.readSome(buffer, sizeof buffer, &got, slice);
+            if (read == IoStatus::Done) {
+                d.decoder.feed(buffer, got);
+                continue;
+            }
+            if (read != IoStatus::TimedOut) {
+                markGone(d);
+                d.lastError.requestSent = true;
+                return std::nullopt;
+            }
+            if (Clock::now() >= deadline)
+                break;
+            if (stopAsked(d, CMD_ENTER_CONFIG)) {
+                fail(d, RadarDeviceErrorCode::Interrupted, "interrupted");
+                d.lastError.requestSent = true;
+                return std::nullopt;
+            }
+        }
+        if (missing == 0) {
+            std::vector<Frame> out;
+            for (auto& a : answers)
+                out.push_back(std::move(*a));
+            d.answeredResend = attempt > 0;
+            return out;
+        }
+    }
+    const std::string sent = " (sent " + std::to_string(kMinSends) + " times)";
+    fail(d, RadarDeviceErrorCode::NoAnswer,
+         damaged ? "the module's answers on " + d.port.path() + " arrive damaged" + sent
+                 : "the module does not answer on " + d.port.path() + sent);
+    d.lastError.requestSent = sentWhole;
+    return std::nullopt;
+}
+
 std::uint16_t statusOf(const Frame& response)
 {
     return getU16(response.payload.data());
@@ -271,6 +382,7 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
     d.decoder.clear();
     d.lastError = {};
     d.retries = 0;
+    d.requestLimit = kMaxPayload;
     if (path.empty())
         return fail(d, RadarDeviceErrorCode::InvalidArgument, "no serial port selected");
     if (speed <= 0)
@@ -283,14 +395,13 @@ std::int32_t openPath(RadarDevice& d, const std::string& path, std::int32_t spee
         d.lastError = std::move(e);
         return 0;
     }
-    const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayload, attempts, timeoutMs);
+    const auto answer = transact(d, CMD_IDENTIFY, {}, kIdentifyPayloadV4, attempts, timeoutMs);
     if (answer && statusOf(*answer) == STATUS_OK) {
-        const std::uint8_t* p = answer->payload.data();
-        d.identity = {getU16(p + 2), getU32(p + 4), std::nullopt};
-        if (answer->payload.size() == kIdentifyPayload)
-            d.identity.serialNumber = getU32(p + 8);
+        d.identity = *decodeIdentifyAnswer(answer->payload);
+        d.requestLimit = requestPayloadLimit(d.identity);
         d.connected = true;
         d.batches = d.identity.protocolVersion >= kFirstBatchVersion;
+        d.commits = d.identity.protocolVersion >= kFirstCommitVersion;
         d.batchReads = d.batches;
         d.refusedBatch = 0;
         return 1;
@@ -354,8 +465,10 @@ bool batchUnknown(RadarDevice& d, std::uint16_t command, std::uint16_t status)
 {
     if (status != STATUS_UNKNOWN_COMMAND)
         return false;
-    if (command == CMD_SET_PARAMS)
+    if (command == CMD_SET_PARAMS) {
         d.batches = false;
+        d.commits = false;
+    }
     d.batchReads = false;
     if (d.refusedBatch == 0 || command == CMD_SET_PARAMS)
         d.refusedBatch = command;
@@ -714,4 +827,110 @@ void Kelto_Interface_RadarDevice_SetStop(RadarDeviceHandle handle, const std::at
 {
     if (handle)
         handle->stop = stop;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Commits(RadarDeviceHandle handle)
+{
+    return handle && handle->connected && handle->batches && handle->commits ? 1 : 0;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_CommitParameters(RadarDeviceHandle handle, std::int32_t count,
+                                                          const std::uint16_t* parameterIds,
+                                                          const std::uint32_t* values, std::uint32_t crc,
+                                                          std::int32_t* failedEntry, std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (failedEntry)
+        *failedEntry = -1;
+    constexpr auto kMaxCommitted = static_cast<std::int32_t>(2 * kMaxSetBatch);
+    if (count < 1 || count > kMaxCommitted || !parameterIds || !values || timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "one exchange writes 1 to " + std::to_string(kMaxCommitted) + " parameters");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    if (!handle->commits || !handle->batches)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument,
+                    "the module does not check a configuration before it takes it");
+    std::vector<Request> requests{{CMD_ENTER_CONFIG, {}, kStatusPayload}};
+    for (std::int32_t from = 0; from < count; from += static_cast<std::int32_t>(kMaxSetBatch)) {
+        std::vector<BatchEntry> entries;
+        for (std::int32_t i = from; i < std::min(count, from + static_cast<std::int32_t>(kMaxSetBatch)); ++i)
+            entries.push_back({parameterIds[i], values[i]});
+        requests.push_back({CMD_SET_PARAMS, encodeSetParamsRequest(entries), kSetParamsAnswer});
+    }
+    std::vector<std::uint8_t> crcPayload;
+    putU32(crcPayload, crc);
+    requests.push_back({CMD_COMMIT_CONFIG, crcPayload, kStatusPayload});
+    const auto answers = exchange(*handle, requests, timeoutMs);
+    if (!answers)
+        return 0;
+    const std::uint16_t commit = statusOf(answers->back());
+    // The first refused batch is the cause when the commit then found the staged copy short.
+    std::int32_t refusedAt = -1;
+    std::uint16_t refusedStatus = 0;
+    for (std::size_t b = 1; b + 1 < answers->size() && refusedAt < 0; ++b) {
+        const SetParamsAnswer a = *decodeSetParamsAnswer((*answers)[b].payload);
+        if (a.status == STATUS_OK)
+            continue;
+        batchUnknown(*handle, CMD_SET_PARAMS, a.status);
+        const auto from = static_cast<std::int32_t>((b - 1) * kMaxSetBatch);
+        const std::int32_t inBatch = std::min(count, from + static_cast<std::int32_t>(kMaxSetBatch)) - from;
+        refusedAt = from + (a.refusedEntry < inBatch ? a.refusedEntry : 0);
+        refusedStatus = a.status;
+    }
+    if (commit == STATUS_OK)
+        return 1;
+    if (refusedAt >= 0) {
+        if (failedEntry)
+            *failedEntry = refusedAt;
+        return refused(*handle, "parameter " + std::to_string(parameterIds[refusedAt]), refusedStatus);
+    }
+    if (const std::uint16_t enter = statusOf(answers->front()); enter != STATUS_OK)
+        return refused(*handle, "to enter configuration mode", enter);
+    if (commit == STATUS_CONFIG_DIFFERS) {
+        refused(*handle, "the configuration", commit);
+        handle->lastError.message = "the module's staged configuration differed (status 6)";
+        return 0;
+    }
+    return refused(*handle, "to take the configuration", commit);
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Restart(RadarDeviceHandle handle)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    // Sent once: a second RESTART could meet the module back from the first.
+    const auto answer = transact(*handle, CMD_RESTART, {}, kStatusPayload, 1, kConfigModeTimeoutMs, true);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*handle, "to restart", statusOf(*answer));
+    return 1;
+}
+
+std::int32_t Kelto_Interface_RadarDevice_Identify(RadarDeviceHandle handle, std::int32_t timeoutMs)
+{
+    if (!handle)
+        return 0;
+    handle->lastError = {};
+    if (timeoutMs < 1)
+        return fail(*handle, RadarDeviceErrorCode::InvalidArgument, "the budget must be positive");
+    if (!handle->connected)
+        return failNotConnected(*handle);
+    const auto answer = transact(*handle, CMD_IDENTIFY, {}, kIdentifyPayloadV4, 1, timeoutMs, true);
+    if (!answer)
+        return 0;
+    if (statusOf(*answer) != STATUS_OK)
+        return refused(*handle, "to identify itself", statusOf(*answer));
+    handle->identity = *decodeIdentifyAnswer(answer->payload);
+    handle->requestLimit = requestPayloadLimit(handle->identity);
+    handle->batches = handle->identity.protocolVersion >= kFirstBatchVersion;
+    handle->batchReads = handle->batches;
+    handle->commits = handle->identity.protocolVersion >= kFirstCommitVersion;
+    return 1;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "device/DeviceError.h"
+#include "device/Identity.h"
 #include "device/Report.h"
 
 #include <atomic>
@@ -114,6 +115,30 @@ std::int32_t Kelto_Interface_RadarDevice_AbortCmdMode(RadarDeviceHandle handle);
 // but a module that answers the first send it is not in configuration mode (status 1) has
 // left it already, without taking anything staged (Refused).
 std::int32_t Kelto_Interface_RadarDevice_StopCmdMode(RadarDeviceHandle handle);
+// Nonzero while the connection commits: a version-4 module that takes batches checks a staged
+// configuration against the host's CRC-32 before it takes it (COMMIT_CONFIG).
+std::int32_t Kelto_Interface_RadarDevice_Commits(RadarDeviceHandle handle);
+// On a connection that Commits, one exchange: ENTER_CONFIG, SET_PARAMS with entries 1 to 10
+// and with the rest (`count` 1 to 20), and COMMIT_CONFIG with `crc`, the CRC-32 of the
+// configuration the module is to hold, in one write; then their answers. An answer lost or
+// damaged sends the whole write again (3 sends in all, each waiting up to `timeoutMs`).
+// Nonzero only when COMMIT_CONFIG answered OK: the module took the configuration of `crc`.
+// Else lastError, and the module kept its configuration unless the answer never came:
+// Refused with status 6 (its staged configuration differed), or with the status of the
+// first refused batch (`failedEntry`, may be null: its entry; -1 when none); NoAnswer or
+// Interrupted when the answers did not all come (the module may hold either configuration,
+// and may still be in configuration mode: AbortCmdMode tells). A module that answers
+// SET_PARAMS "unknown command" ends the connection's batches, as SetParameters does.
+std::int32_t Kelto_Interface_RadarDevice_CommitParameters(RadarDeviceHandle handle, std::int32_t count,
+                                                          const std::uint16_t* parameterIds,
+                                                          const std::uint32_t* values, std::uint32_t crc,
+                                                          std::int32_t* failedEntry, std::int32_t timeoutMs);
+// RESTART, sent once (150 ms for its answer): a module of version 4 answers, falls silent for
+// its restart time (up to 2 s) and then serves as after power-up. Poll with Identify.
+std::int32_t Kelto_Interface_RadarDevice_Restart(RadarDeviceHandle handle);
+// One IDENTIFY on the open connection, sent once with `timeoutMs` for its answer; on an
+// answer, what GetIdentity gives is what the module says now.
+std::int32_t Kelto_Interface_RadarDevice_Identify(RadarDeviceHandle handle, std::int32_t timeoutMs);
 // Closes the port when open and releases the handle; null is accepted.
 std::int32_t Kelto_Interface_RadarDevice_Serial_Destroy(RadarDeviceHandle handle);
 
@@ -124,12 +149,6 @@ std::int32_t Kelto_Interface_RadarDevice_GetRetryCount(RadarDeviceHandle handle)
 RadarDeviceError Kelto_Interface_RadarDevice_GetLastError(RadarDeviceHandle handle);
 
 // What the module said of itself when it was opened.
-struct RadarModuleIdentity
-{
-    std::uint16_t protocolVersion = 0;
-    std::uint32_t firmwareVersion = 0;
-    std::optional<std::uint32_t> serialNumber; // from protocol version 2
-};
 // False (lastError NotConnected) unless a successful open came before.
 bool Kelto_Interface_RadarDevice_GetIdentity(RadarDeviceHandle handle, RadarModuleIdentity* identity);
 

@@ -3,9 +3,11 @@
 // Every report it gives stands whole in the stream as a module's report frame of the right
 // size, and encodes back to that frame; a report the input describes survives the trip
 // through the wire unchanged. The batch answers (SET_PARAMS, GET_PARAMS with its count) and
-// requests found in the stream are taken exactly when well formed and encode back the same.
+// requests found in the stream are taken exactly when well formed and encode back the same,
+// and so are the IDENTIFY answers of every version.
 #include "device/Batch.h"
 #include "device/FrameCodec.h"
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
 
@@ -54,6 +56,31 @@ void checkBatchAnswer(const Frame& frame)
     }
 }
 
+// Taken exactly at the sizes of the three forms; what a host may send it stays within what
+// any module takes and what the protocol lets one announce.
+void checkIdentifyAnswer(const Frame& frame)
+{
+    if (frame.command != CMD_IDENTIFY)
+        return;
+    const std::vector<std::uint8_t>& p = frame.payload;
+    const auto identity = decodeIdentifyAnswer(p);
+    const bool sized = p.size() == kIdentifyPayloadV1 || p.size() == kIdentifyPayload || p.size() == kIdentifyPayloadV4;
+    check(identity.has_value() == sized, "an IDENTIFY answer taken or refused wrongly");
+    if (!identity)
+        return;
+    const std::size_t limit = requestPayloadLimit(*identity);
+    check(limit >= kMaxPayload && limit <= kMaxRequestPayloadLimit, "a request limit outside the protocol's");
+    check(identity->protocolVersion >= kFirstCommitVersion || limit == kMaxPayload,
+          "more than 64 bytes for a module before version 4");
+    // An answer in its version's own form encodes back the same, the reserved byte aside.
+    std::vector<std::uint8_t> again = encodeIdentifyAnswer(*identity, getU16(p.data()));
+    if (again.size() != p.size())
+        return;
+    if (p.size() == kIdentifyPayloadV4)
+        again[19] = p[19];
+    check(again == p, "an IDENTIFY answer does not encode back");
+}
+
 // What the module reads from the host: a batch it takes is one the host could have built.
 void checkBatchRequest(const Frame& frame)
 {
@@ -70,9 +97,10 @@ void decodeStream(const std::uint8_t* data, std::size_t size)
     FrameDecoder decoder;
     decoder.feed(data, size);
     while (auto frame = decoder.next()) {
-        if (frame->fromModule())
+        if (frame->fromModule()) {
             checkBatchAnswer(*frame);
-        else
+            checkIdentifyAnswer(*frame);
+        } else
             checkBatchRequest(*frame);
         const auto report = decodeReport(*frame);
         const bool isReport = frame->fromModule()

@@ -87,6 +87,17 @@ ApplyOutcome applyAndVerifyOnModule(const DeviceSettings& settings, RadarDeviceH
                                     const ApplyObserver& applyObserver, const VerifyObserver& verifyObserver)
 {
     std::optional<VerifyResult> verify;
+    if (Kelto_Interface_RadarDevice_Commits(handle)) {
+        const WriteResult written = writeModuleValues(settings, handle, applyObserver);
+        if (checks.verify && written.outcome == WriteOutcome::Succeeded) {
+            if (written.checkedByModule) {
+                verify = VerifyResult{VerifyOutcome::Matched, std::nullopt, 0, {}, VerifyMethod::ModuleCrc};
+            } else {
+                verify = verifyWrites(handle, written.written, verifyObserver);
+            }
+        }
+        return outcomeOf(written, std::move(verify));
+    }
     if (checks.verify && Kelto_Interface_RadarDevice_UsesBatches(handle)) {
         // Read while the values are still staged: a value that differs is then never taken.
         const WriteResult written = writeModuleValues(settings, handle, applyObserver, [&] {

@@ -100,6 +100,75 @@ WriteResult discardStaged(WriteResult result, RadarDeviceHandle handle)
     return result;
 }
 
+// When the answers to the one exchange did not all come, ABORT_CONFIG tells what the module
+// did: taken, it discards the staged copy (nothing changed); refused at once as out of
+// configuration mode, the module had left it and holds one of the two configurations.
+WriteResult settleUnansweredCommit(WriteResult result, const std::vector<ParameterWrite>& plan,
+                                   RadarDeviceHandle handle)
+{
+    result.outcome = WriteOutcome::Failed;
+    if (!result.error.requestSent) {
+        result.failure = WriteFailure::NothingChanged;
+        return result;
+    }
+    if (Kelto_Interface_RadarDevice_IsConnected(handle) && Kelto_Interface_RadarDevice_AbortCmdMode(handle)) {
+        result.failure = WriteFailure::NothingChanged;
+        return result;
+    }
+    const RadarDeviceError abort = Kelto_Interface_RadarDevice_GetLastError(handle);
+    result.failure = WriteFailure::OldOrNew;
+    result.written = plan;
+    result.leavingFailed = true;
+    result.configModeLeft = abort.code == RadarDeviceErrorCode::Refused && abort.moduleStatus == STATUS_NOT_IN_CONFIG;
+    return result;
+}
+
+// A version-4 module: the whole apply in one write. Nothing when the module turned out not
+// to know SET_PARAMS, after which the writes go the older way.
+std::optional<WriteResult> commitInOneExchange(WriteResult result, const std::vector<ParameterWrite>& plan,
+                                               std::uint32_t crc, RadarDeviceHandle handle,
+                                               const ApplyObserver& observer)
+{
+    std::vector<std::uint16_t> ids;
+    std::vector<std::uint32_t> values;
+    for (const ParameterWrite& w : plan) {
+        ids.push_back(w.id);
+        values.push_back(w.value);
+    }
+    std::int32_t failedEntry = -1;
+    result.staged = true;
+    result.checkedByModule = true;
+    const bool taken = Kelto_Interface_RadarDevice_CommitParameters(handle, static_cast<std::int32_t>(plan.size()),
+                                                                    ids.data(), values.data(), crc, &failedEntry,
+                                                                    kWriteTimeoutMs)
+                       != 0;
+    if (taken) {
+        for (const ParameterWrite& w : plan) {
+            if (observer)
+                observer(w, true);
+            result.written.push_back(w);
+        }
+        result.outcome = WriteOutcome::Succeeded;
+        return result;
+    }
+    result.error = Kelto_Interface_RadarDevice_GetLastError(handle);
+    if (Kelto_Interface_RadarDevice_RefusedBatchCommand(handle) == CMD_SET_PARAMS
+        && result.error.code == RadarDeviceErrorCode::Refused)
+        return std::nullopt;
+    if (result.error.code != RadarDeviceErrorCode::Refused)
+        return settleUnansweredCommit(std::move(result), plan, handle);
+    // The module answered: it left configuration mode and kept what it had.
+    result.outcome = WriteOutcome::Failed;
+    result.failure = WriteFailure::NothingChanged;
+    result.leavingFailed = failedEntry < 0; // the commit found the staged copy otherwise
+    if (failedEntry >= 0) {
+        result.refused = plan[static_cast<std::size_t>(failedEntry)];
+        if (observer)
+            observer(*result.refused, false);
+    }
+    return result;
+}
+
 } // namespace
 
 WriteResult writeModuleValues(const DeviceSettings& settings, RadarDeviceHandle handle,
@@ -118,6 +187,15 @@ WriteResult writeModuleValues(const DeviceSettings& settings, RadarDeviceHandle 
         return result;
     }
     const std::vector<ParameterWrite> plan = planParameterWrites(settings);
+    // The module can check only a whole configuration: one with a value left out goes the
+    // way of version 3.
+    const auto crc = config::configurationCrc(settings);
+    if (Kelto_Interface_RadarDevice_Commits(handle) && crc && plan.size() == config::kApplyWriteCount) {
+        result.outcome = WriteOutcome::Succeeded;
+        if (auto committed = commitInOneExchange(result, plan, *crc, handle, observer))
+            return std::move(*committed);
+        result = {};
+    }
     // Asked before entering: a line lost on the way in must not make a staging module look
     // like one that takes each write at once.
     const bool batches = Kelto_Interface_RadarDevice_UsesBatches(handle) != 0;

@@ -56,12 +56,14 @@ struct WriteResult
     std::vector<ParameterWrite> unknown;   // sent, but their answer never came (Unknown)
     RadarDeviceError error;                // the device library's cause of that failure
     WriteFailure failure = WriteFailure::None;
-    bool configModeLeft = true; // false when leaving configuration mode after a
-                                // failure (discarding the staged writes, or after
-                                // single writes) was not confirmed: the module may
-                                // stay there until it is powered again
-    bool staged = false;        // the writes went in batches, staged until the end
-    bool leavingFailed = false; // every write went through; leaving did not
+    bool configModeLeft = true;   // false when leaving configuration mode after a
+                                  // failure (discarding the staged writes, or after
+                                  // single writes) was not confirmed: the module may
+                                  // stay there until it is powered again
+    bool staged = false;          // the writes went in batches, staged until the end
+    bool leavingFailed = false;   // every write went through; leaving did not
+    bool checkedByModule = false; // taken by COMMIT_CONFIG: the module found its staged copy to
+                                  // be the configuration planned (its CRC-32), or took nothing
 };
 
 // Sees each write as it completes; `accepted` is false for the one that ends the sequence.
@@ -77,7 +79,10 @@ std::vector<ParameterWrite> planParameterWrites(const config::DeviceSettings& se
 // confirm it, or is gone by then, makes it fail as well. Touches no file.
 // A module that takes batches (protocol 3) gets two SET_PARAMS and takes them together when
 // the configuration mode ends; any failure before that discards them (ABORT_CONFIG), so the result
-// is Succeeded or one of NothingChanged and OldOrNew. Others get the eighteen single writes.
+// is Succeeded or one of NothingChanged and OldOrNew. A version-4 module gets all of it in one
+// exchange (ENTER_CONFIG, the two SET_PARAMS, COMMIT_CONFIG with the CRC-32 of `settings`) and
+// takes the staged copy only when it is that configuration (checkedByModule); a beforeTaking
+// check is not asked there. Others get the eighteen single writes.
 WriteResult writeModuleValues(const config::DeviceSettings& settings, RadarDeviceHandle handle,
                               const ApplyObserver& observer = {});
 

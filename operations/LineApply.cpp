@@ -2,6 +2,7 @@
 #include "operations/LineApply.h"
 
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleLine.h"
 
 #include <chrono>
 #include <functional>
@@ -80,7 +81,7 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
     ModuleResult result;
     result.port = port;
     const int planned = static_cast<int>(planParameterWrites(job.settings).size());
-    const int total = job.verify ? 2 * planned : planned;
+    int total = job.verify ? 2 * planned : planned;
     int done = 0;
     const auto step = [&] {
         if (progress)
@@ -88,10 +89,13 @@ ModuleResult configureModule(const std::string& port, const LineJob& job, const 
     };
 
     ModuleConnection connection;
-    if (!connection.open(port, job.baud)) {
+    if (!openAtSpeed(connection, port, job.baud)) {
         result.outcome = ModuleOutcome::NotOpened;
         result.error = connection.error();
     } else {
+        // A module that checks the configuration itself is not read back.
+        if (Kelto_Interface_RadarDevice_Commits(connection.handle()))
+            total = planned;
         if (progress)
             progress(port, 0, total);
         result.identity = connection.identity();
@@ -135,7 +139,7 @@ std::vector<ModuleResult> configureModules(const std::vector<std::string>& ports
 bool moduleAnswers(const std::string& port, std::int32_t baud, RadarDeviceError* error, RadarModuleIdentity* said)
 {
     ModuleConnection connection;
-    const bool answered = connection.open(port, baud);
+    const bool answered = openAtSpeed(connection, port, baud);
     if (!answered && error)
         *error = connection.error();
     if (answered && said)

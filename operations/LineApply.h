@@ -19,7 +19,7 @@ namespace vyrn::ops {
 struct LineJob
 {
     config::DeviceSettings settings;
-    std::int32_t baud = device::protocol::kDefaultSpeed;
+    std::int32_t baud = device::protocol::kDefaultSpeed; // kAnySpeed: the first of the protocol's that answers
     bool verify = false;
     const std::atomic<bool>* stop = nullptr; // as ApplyChecks::stop, for every port at once
 };

@@ -37,6 +37,7 @@ nlohmann::ordered_json verifyJson(const std::optional<VerifyResult>& verify)
     v["value"] = verify->stoppedAt ? nlohmann::ordered_json(verify->stoppedAt->value) : nlohmann::ordered_json(nullptr);
     v["read_back"] = verify->outcome == VerifyOutcome::Differs ? nlohmann::ordered_json(verify->readBack)
                                                                : nlohmann::ordered_json(nullptr);
+    v["method"] = verify->method == VerifyMethod::ModuleCrc ? "module_crc" : "read_back";
     return v;
 }
 

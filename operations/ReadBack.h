@@ -33,6 +33,13 @@ enum class VerifyOutcome {
     Failed
 };
 
+// How the values were checked: read back and compared here, or by the module itself, which
+// takes a staged configuration only when its CRC-32 is the one the host sent (version 4).
+enum class VerifyMethod {
+    ReadBack,
+    ModuleCrc
+};
+
 struct VerifyResult
 {
     VerifyOutcome outcome = VerifyOutcome::Failed;
@@ -40,6 +47,7 @@ struct VerifyResult
                                              // none when leaving configuration mode failed
     std::uint32_t readBack = 0;              // what the module holds for it, when it differs
     RadarDeviceError error;                  // why reading failed
+    VerifyMethod method = VerifyMethod::ReadBack;
 };
 
 // Sees each write as it is confirmed.

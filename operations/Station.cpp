@@ -2,6 +2,7 @@
 #include "operations/Station.h"
 
 #include "operations/ModuleConnection.h"
+#include "operations/ModuleLine.h"
 #include "operations/ReadBack.h"
 #include "support/PortIdentity.h"
 
@@ -106,7 +107,7 @@ private:
             return false;
         const auto begin = std::chrono::steady_clock::now();
         ModuleConnection connection;
-        if (!connection.open(m_port, m_shared.job.baud))
+        if (!openAtSpeed(connection, m_port, m_shared.job.baud))
             return false; // configure() says why
         m_atStart = false;
         ModuleResult result;

@@ -8,13 +8,14 @@
 #                     pictures and the package need (scripts/test.sh, package.sh)
 set -euo pipefail
 
-# Building and running: compiler, CMake, Qt, pugixml, nlohmann-json, and rsvg-convert,
+# Building and running: compiler, CMake, Qt, pugixml, nlohmann-json, zlib (CRC-32), and rsvg-convert,
 # which draws the icons at build time.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev
     libpugixml-dev nlohmann-json3-dev librsvg2-bin
+    zlib1g-dev
     libmosquitto-dev libsystemd-dev
 )
 display=(xvfb xauth)

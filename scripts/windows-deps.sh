@@ -10,6 +10,8 @@
 #                   are not touched)
 #   nlohmann-json/  nlohmann-json's headers in a folder of their own, so /usr/include never
 #                   lands on the mingw include path
+#   zlib/           zlib (its CRC-32), a static libz.a built from Debian's zlib source
+#                   package the way pugixml is: a few seconds
 #   mosquitto/      libmosquitto alone (no broker, no client programs, no TLS: OpenSSL would
 #                   have to be built for mingw too), static, from Debian's mosquitto source
 #                   package, with a CMake package file of its own
@@ -73,6 +75,30 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
         INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
 endif()
 CONFIG
+fi
+if [[ ! -f $out/zlib/lib/libz.a ]]; then
+    echo "== windows deps: zlib from Debian's source package"
+    rm -rf "$out/zlib" "$work/zlib" "$work/zlib-src"
+    version=$(dpkg-query -W -f='${Version}' zlib1g-dev)
+    mkdir -p "$work/zlib-src" "$work/zlib" "$out/zlib/lib" "$out/zlib/include"
+    debian_sources_private / "$work/apt-zlib"
+    zopt=(-o Dir::Etc::SourceList="$work/apt-zlib/sources.list" -o Dir::Etc::SourceParts="$work/apt-zlib/sources.list.d"
+          -o Dir::State::Lists="$work/apt-zlib/lists")
+    apt-get "${zopt[@]}" update -qq
+    # The installed version, else the suite's own (a security update lives in another suite).
+    (cd "$work/zlib-src" && { apt-get "${zopt[@]}" source --download-only -qq "zlib=$version" 2>/dev/null \
+                              || apt-get "${zopt[@]}" source --download-only -qq zlib; })
+    tar -C "$work/zlib" --strip-components=1 -xf "$work"/zlib-src/zlib_*.orig.tar.*
+    # The library's C files into a static libz.a (Debian's tarball has no win32 makefile):
+    # no DLL to ship beside the programs.
+    objects=()
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+             uncompr zutil; do
+        x86_64-w64-mingw32-gcc-posix -O2 -c "$work/zlib/$c.c" -o "$work/zlib/$c.o"
+        objects+=("$work/zlib/$c.o")
+    done
+    x86_64-w64-mingw32-ar rcs "$out/zlib/lib/libz.a" "${objects[@]}"
+    cp "$work/zlib/zlib.h" "$work/zlib/zconf.h" "$out/zlib/include/"
 fi
 if [[ ! -f $out/mosquitto/lib/cmake/mosquitto/mosquittoConfig.cmake ]]; then
     echo "== windows deps: libmosquitto from Debian's source package"

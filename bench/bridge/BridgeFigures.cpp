@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kFirstSerial = 5000;
-constexpr std::size_t kEntities = 36;
+constexpr std::size_t kEntities = 37; // vyrnsim's module is of version 4
 constexpr auto kGiveUp = 60s;
 
 double msSince(Clock::time_point t)

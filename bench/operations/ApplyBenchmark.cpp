@@ -171,6 +171,43 @@ void BM_ApplyVerifyVersions(benchmark::State& state)
     state.counters["version3_to_bound"] = seconds3 / n / bound3;
 }
 
+// Apply with verify on a version-3 and a version-4 module in turn, behind the same latency
+// timer (argument: milliseconds). version4_to_version3: their times (target at most 0.3);
+// version4_to_bound: version 4 against its wire time plus one exchange of (latency + 1) ms
+// (target at most 1.2): its verify is the module's CRC check, in the same exchange.
+void BM_ApplyVerifyOneExchange(benchmark::State& state)
+{
+    const int latencyMs = static_cast<int>(state.range(0));
+    LatencyModule v3(3, latencyMs);
+    LatencyModule v4(4, latencyMs);
+    for (const LatencyModule* m : {&v3, &v4})
+        if (!m->error.empty()) {
+            state.SkipWithError(m->error.c_str());
+            return;
+        }
+    const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
+    v3.wireBytes = v4.wireBytes = 0;
+    double seconds3 = 0, seconds4 = 0;
+    for (auto _ : state) {
+        const double t3 = v3.applyWithVerify(settings);
+        const double t4 = v4.applyWithVerify(settings);
+        if (t3 < 0 || t4 < 0) {
+            state.SkipWithError("apply with verify failed");
+            return;
+        }
+        seconds3 += t3;
+        seconds4 += t4;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double wire4 = vyrn::device::protocol::wireSeconds(v4.wireBytes, kLineSpeed) / n;
+    const double bound4 = wire4 + (latencyMs + 1) / 1e3;
+    state.counters["version3_ms"] = seconds3 / n * 1e3;
+    state.counters["version4_ms"] = seconds4 / n * 1e3;
+    state.counters["version4_wire_ms"] = wire4 * 1e3;
+    state.counters["version4_to_version3"] = seconds4 / seconds3;
+    state.counters["version4_to_bound"] = seconds4 / n / bound4;
+}
+
 // Storing appConfig.xml, the part of apply that is not on the line.
 void BM_SaveAppConfig(benchmark::State& state)
 {
@@ -189,6 +226,7 @@ void BM_SaveAppConfig(benchmark::State& state)
 
 BENCHMARK(BM_SaveAppConfig)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyVerifyVersions)->Arg(16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ApplyVerifyOneExchange)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ApplyAt256000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -25,7 +25,7 @@ using vyrn::sim::TargetKind;
 
 namespace {
 
-constexpr std::size_t kEntities = 36; // of a version-3 module
+constexpr std::size_t kEntities = 37; // of a version-4 module: a version 3 has no restart button
 
 // Somebody stands 1.5 m away the whole time.
 Scene occupiedRoom()
@@ -255,7 +255,9 @@ TEST_F(BridgeTest, CommandsAreAppliedReadBackAndPublished)
 
 TEST_F(BridgeTest, BadCommandsChangeNothingAndAreLoggedWithTopicAndReason)
 {
-    ModuleSimulator& module = addModule(1005);
+    SimulatorOptions v3;
+    v3.identity = vyrn::sim::simulatedIdentity(3);
+    ModuleSimulator& module = addModule(1005, occupiedRoom(), v3);
     startBridge();
     ASSERT_TRUE(online(1005));
     const std::size_t writes = module.writes().size();
@@ -271,7 +273,7 @@ TEST_F(BridgeTest, BadCommandsChangeNothingAndAreLoggedWithTopicAndReason)
         {"vyrn/1005/threshold_2/set", "70000", "outside"},
         {"vyrn/1005/range/set", "2.5", "not one of the range options"},
         {"vyrn/1005/threshold_2/set", std::string(200000, '9'), "longer than any value"},
-        {"vyrn/1005/restart/set", "PRESS", "has no restart"},
+        {"vyrn/1005/restart/set", "PRESS", "has no restart"}, // a version-3 module
         {"vyrn/4242/range/set", "3.00", "not connected"},
     };
     for (const Case& c : cases) {
@@ -282,6 +284,25 @@ TEST_F(BridgeTest, BadCommandsChangeNothingAndAreLoggedWithTopicAndReason)
     EXPECT_EQ(module.values(), vyrn::config::defaultDeviceSettings());
     ASSERT_TRUE(watcher.publish("vyrn/1005/threshold_2/set", "1100")); // still serving
     EXPECT_TRUE(watcher.waitFor([](const auto& m) { return has(m, "vyrn/1005/threshold_2", "1100"); }));
+}
+
+TEST_F(BridgeTest, TheRestartButtonOfAVersionFourModule)
+{
+    ModuleSimulator& module = addModule(1017);
+    startBridge();
+    ASSERT_TRUE(watcher.waitFor([](const auto& m) {
+        return configsOf(m, 1017) == kEntities && has(m, availabilityOf(1017), "online");
+    }));
+    EXPECT_TRUE(watcher.latest("homeassistant/button/vyrn_1017/restart/config"));
+    watcher.clear();
+    ASSERT_TRUE(watcher.publish("vyrn/1017/restart/set", "PRESS"));
+    EXPECT_EQ(module.waitForRequests(vyrn::device::protocol::CMD_RESTART, 1, std::chrono::seconds(15)), 1);
+    // Unavailable while it restarts, then back on its own, current again.
+    ASSERT_TRUE(watcher.waitFor([](const auto& m) { return has(m, availabilityOf(1017), "offline"); }));
+    EXPECT_TRUE(watcher.waitFor([](const auto& m) {
+        return has(m, availabilityOf(1017), "online") && has(m, "vyrn/1017/occupancy", "ON");
+    }));
+    EXPECT_EQ(module.requestsReceived(vyrn::device::protocol::CMD_RESTART), 1);
 }
 
 TEST_F(BridgeTest, RetainedCommandsLeftOnTheBrokerAreIgnored)

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// Protocol version 2 over a real pseudo-terminal: identity, report mode, drained reports.
+// Over a real pseudo-terminal: identity of every version, report mode, drained reports.
 #include "tests/device/SimulatorFixture.h"
 
+#include "device/FrameCodec.h"
 #include "device/Protocol.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 using vyrn::sim::simulatedIdentity;
 using vyrn::sim::SimulatorOptions;
@@ -15,6 +18,7 @@ using vyrn::sim::SimulatorOptions;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
 using namespace vyrn::device::protocol;
 
 // Drains until `want` reports have come or ten seconds pass, waiting on the port's fd.
@@ -70,11 +74,28 @@ SimulatorOptions fastFrames(int protocol = 2)
 
 using LiveReportsTest = SimulatorFixture;
 
-TEST_F(LiveReportsTest, IdentityOfBothVersions)
+TEST_F(LiveReportsTest, IdentityOfEveryVersion)
 {
     RadarModuleIdentity id;
     EXPECT_FALSE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
     EXPECT_EQ(lastError().code, RadarDeviceErrorCode::NotConnected);
+
+    SimulatorOptions v4; // the simulator's own
+    v4.identity.securityCounter = 3;
+    v4.identity.runningSlot = 1;
+    startSimulator(v4);
+    ASSERT_TRUE(openDefault()) << lastError().message;
+    ASSERT_TRUE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
+    EXPECT_EQ(id.protocolVersion, 4);
+    EXPECT_EQ(id.serialNumber, std::optional<std::uint32_t>(0x56310001));
+    EXPECT_EQ(id.hardwareId, 0x4D31);
+    EXPECT_EQ(id.maxRequestPayload, 1024);
+    EXPECT_EQ(id.window, 8);
+    EXPECT_EQ(id.runningSlot, 1);
+    EXPECT_EQ(id.slotState, 0);
+    EXPECT_EQ(id.securityCounter, 3u);
+    EXPECT_EQ(id.slotCapacity, 256u * 1024u);
+    EXPECT_EQ(id.sectorSize, 4096);
 
     SimulatorOptions v2;
     v2.identity = simulatedIdentity(2);
@@ -102,6 +123,42 @@ TEST_F(LiveReportsTest, IdentityOfBothVersions)
     Kelto_Interface_RadarDevice_Serial_Close(m_handle);
     EXPECT_FALSE(Kelto_Interface_RadarDevice_GetIdentity(m_handle, &id));
     EXPECT_EQ(Kelto_Interface_RadarDevice_PollFd(m_handle), -1);
+}
+
+// A request longer than 64 bytes: a version-4 receiver takes it (and answers IDENTIFY's
+// wrong length), an older one drops it as noise and answers only the request after it.
+TEST_F(LiveReportsTest, OnlyAVersion4ReceiverTakesLongRequests)
+{
+    for (const int version : {3, 4}) {
+        SimulatorOptions o;
+        o.frameMs = 0;
+        o.identity.protocolVersion = static_cast<std::uint16_t>(version);
+        startSimulator(o);
+        const int fd = ::open(simulator().devicePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        Bytes out = encodeFrame(Frame{0, 1, CMD_IDENTIFY, Bytes(200, 0x11)}, kMaxRequestPayloadLimit);
+        const Bytes after = encodeFrame(Frame{0, 2, CMD_IDENTIFY, {}});
+        out.insert(out.end(), after.begin(), after.end());
+        ASSERT_EQ(::write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        FrameDecoder decoder;
+        std::vector<Frame> answers;
+        while (answers.empty() || answers.back().sequence != 2) {
+            pollfd p{fd, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 10000), 1) << "no answer from version " << version;
+            std::uint8_t buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ASSERT_GT(n, 0);
+            decoder.feed(buffer, static_cast<std::size_t>(n));
+            while (auto f = decoder.next())
+                answers.push_back(*f);
+        }
+        ::close(fd);
+        ASSERT_EQ(answers.size(), version == 4 ? 2u : 1u) << version;
+        if (version == 4) {
+            EXPECT_EQ(getU16(answers[0].payload.data()), STATUS_BAD_LENGTH);
+        }
+        EXPECT_EQ(getU16(answers.back().payload.data()), STATUS_OK);
+    }
 }
 
 TEST_F(LiveReportsTest, ReportModeSwitchesWhatTheDrainHandsOver)

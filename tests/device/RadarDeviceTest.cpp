@@ -246,5 +246,5 @@ TEST_F(RadarDeviceTest, TraceSeesEveryFrameBothWays)
     EXPECT_EQ(seen[0].first, RadarTraceDirection::Sent);
     EXPECT_EQ(seen[0].second, (std::vector<std::uint8_t>{0x5A, 0xA5, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xD2}));
     EXPECT_EQ(seen[1].first, RadarTraceDirection::Received);
-    EXPECT_EQ(seen[1].second.size(), 22u); // IDENTIFY's answer: 12 bytes of payload
+    EXPECT_EQ(seen[1].second.size(), 40u); // IDENTIFY's answer: 30 bytes of payload (version 4)
 }

@@ -204,6 +204,7 @@ TEST_F(ApplyConfigurationTest, AModuleThatDoesNotConfirmLeavingConfigurationMode
 {
     SimulatorOptions options;
     options.ignoreExit = true;
+    options.identity.protocolVersion = 3; // one that commits: see CommitTest
     const ApplyOutcome result = connectAndApply(options);
     EXPECT_EQ(result.stop, ApplyStop::LeavingFailed);
     EXPECT_EQ(result.error.code, RadarDeviceErrorCode::ConfigModeNotLeft);

@@ -99,7 +99,17 @@ TEST(LineApply, FourModulesAtOnceEachGetTheirOwnOutcome)
 
 TEST(LineApply, ProgressCountsEveryWriteAndReadBack)
 {
-    auto simulator = startedSimulator();
+    // A version-4 module checks the values itself: nothing to read back.
+    auto checking = startedSimulator();
+    std::vector<int> counted;
+    configureModule(checking->devicePath(), defaultsJob(true), [&](const std::string&, int done, int total) {
+        EXPECT_EQ(total, 18);
+        counted.push_back(done);
+    });
+    ASSERT_EQ(counted.size(), 19u);
+    SimulatedModuleOptions v3;
+    v3.protocolVersion = 3;
+    auto simulator = startedSimulator(v3);
     std::vector<int> steps;
     configureModule(simulator->devicePath(), defaultsJob(true), [&](const std::string&, int done, int total) {
         EXPECT_EQ(total, 36);

@@ -37,7 +37,7 @@ TEST(ModuleConnection, OpensHoldsTheIdentityAndClosesOnDestruction)
         ASSERT_TRUE(connection.open(module->devicePath())) << connection.error().message;
         EXPECT_TRUE(connection.isConnected());
         ASSERT_TRUE(connection.identity());
-        EXPECT_EQ(connection.identity()->protocolVersion, 3u);
+        EXPECT_EQ(connection.identity()->protocolVersion, 4u);
         EXPECT_EQ(connection.identity()->serialNumber, 4242u);
         EXPECT_EQ(connection.retries(), 0);
 

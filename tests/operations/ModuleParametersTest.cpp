@@ -97,6 +97,23 @@ TEST(ModuleParameters, TheRowsDefaultsAreThoseOfTheDefaultRecord)
     EXPECT_EQ(ComputeDeviceSettings(RadarConfig{}), defaultDeviceSettings());
 }
 
+// The line speed: a row of its own, in neither file, never applied, one of eight speeds.
+TEST(ModuleParameters, TheLineSpeedIsSetOnItsOwnAndTakesOnlyTheProtocolsSpeeds)
+{
+    const ModuleParameter* speed = vyrn::config::parameterById(5);
+    ASSERT_TRUE(speed);
+    EXPECT_EQ(speed->use, ParameterUse::OnItsOwn);
+    EXPECT_EQ(speed->settingsAttribute, nullptr);
+    EXPECT_EQ(speed->appConfigKey, nullptr);
+    EXPECT_EQ(defaultDeviceSettings().LINE_SPEED, 256000);
+    for (const std::int32_t bps : {9600, 19200, 38400, 57600, 115200, 230400, 256000, 460800})
+        EXPECT_TRUE(vyrn::config::takesValue(*speed, bps)) << bps;
+    for (const std::int32_t bps : {0, 9599, 100000, 250000, 921600})
+        EXPECT_FALSE(vyrn::config::takesValue(*speed, bps)) << bps;
+    EXPECT_EQ(settingsFileText(defaultDeviceSettings()), kDefaultSettingXml);
+    EXPECT_EQ(describeWrite({5, 115200}), "parameter 5 = 115200 (line speed)");
+}
+
 TEST(ModuleParameters, DescribesEachWriteByItsRow)
 {
     EXPECT_EQ(describeWrite({1, 7}), "parameter 1 = 7 (range index)");
@@ -108,7 +125,7 @@ TEST(ModuleParameters, DescribesEachWriteByItsRow)
 
 TEST_F(ModuleParametersTest, EveryRowGoesFromSettingXmlToTheModuleAndBackToTheSameBytes)
 {
-    for (const std::uint16_t version : {2, 3}) {
+    for (const std::uint16_t version : {2, 3, 4}) {
         SimulatorOptions options;
         options.identity.protocolVersion = version;
         startSimulator(options);

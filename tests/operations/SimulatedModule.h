@@ -28,7 +28,7 @@ struct SimulatedModuleOptions
     std::uint16_t protocolVersion = 0; // 0: the simulator's own (the newest)
     int latencyMs = 0;                 // hold the answers as a USB adapter's latency timer does
     int misreadGate = -1;              // reading this gate's threshold back gives another value
-    bool noBatches = false;            // says version 3 but answers the batch commands "unknown command"
+    bool noBatches = false;            // says version 3 (or 4) but answers the batch commands "unknown command"
 };
 
 class SimulatedModule

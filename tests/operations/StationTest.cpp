@@ -418,6 +418,7 @@ TEST_F(StationTest, AReadBackThatDiffersLeavesAStagingModuleAsItWasOnTheLineAndA
     settings.INACTIVE_FRAME_NUM = 67; // the module holds 17
     SimulatedModuleOptions misreading;
     misreading.misreadGate = 6;
+    misreading.protocolVersion = 3; // read back while staged
     for (const bool atStation : {false, true}) {
         SCOPED_TRACE(atStation ? "station" : "line");
         auto module = startedSimulator(misreading);
@@ -439,6 +440,7 @@ TEST_F(StationTest, AModuleThatContradictsItsVersionIsReadBackAndNamedInItsRecor
 {
     SimulatedModuleOptions lying;
     lying.noBatches = true;
+    lying.protocolVersion = 3;
     const DeviceSettings settings = ComputeDeviceSettings(RadarConfig{});
     for (const bool atStation : {false, true}) {
         SCOPED_TRACE(atStation ? "station" : "line");

@@ -132,7 +132,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleLeftInConfigurationModeFailsWithItsOwnCause
 
 TEST_F(VyrnctlLineFaultsTest, AMisreadGateFailsVerifyWithStatus8)
 {
-    const Simulators sim({"--misread-gate", "3"});
+    const Simulators sim({"--misread-gate", "3", "--protocol", "3"});
     const ProcessResult plain = apply({sim.port()});
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     const ProcessResult verified = apply({sim.port()}, {"--verify"});
@@ -181,9 +181,9 @@ TEST_F(VyrnctlLineFaultsTest, AFailureSaysWhatTheModuleWasLeftWith)
     const std::string oldOrNew = "; the module holds its old or its new configuration, complete: read it back to see which";
     // --vanish-after 4: IDENTIFY, ENTER_CONFIG and two writes are answered; the third is sent
     // and the line goes.
-    for (const Case& c : {Case{{"--refuse-write", "5"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
-                          Case{{"--misread-gate", "3"}, {"--verify"}, 8, "nothing_changed", "reads back as 0x02590003; nothing was changed on the module", 0, false, 0},
-                          Case{{"--ignore-exit"}, {}, 14, "old_or_new", oldOrNew.c_str(), 18, false, 0},
+    for (const Case& c : {Case{{"--refuse-write", "5", "--protocol", "3"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
+                          Case{{"--misread-gate", "3", "--protocol", "3"}, {"--verify"}, 8, "nothing_changed", "reads back as 0x02590003; nothing was changed on the module", 0, false, 0},
+                          Case{{"--ignore-exit", "--protocol", "3"}, {}, 14, "old_or_new", oldOrNew.c_str(), 18, false, 0},
                           Case{{"--refuse-write", "5", "--protocol", "2"}, {}, 7, "partial", "; 4 writes took effect", 4, true, 0},
                           Case{{"--refuse-write", "1", "--protocol", "2"}, {}, 7, "nothing_changed", "; nothing was changed on the module", 0, true, 0},
                           Case{{"--vanish-after", "4", "--protocol", "2"}, {}, 10, "unknown", "; 2 writes took effect, 1 unknown (its answer never came", 2, false, 1},
@@ -220,7 +220,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
     const std::string words = "module claims version 3 but refused SET_PARAMS";
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "one port");
-        const Simulators alone({"--no-batches"});
+        const Simulators alone({"--no-batches", "--protocol", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
             more.emplace_back("--json");
@@ -237,7 +237,7 @@ TEST_F(VyrnctlLineFaultsTest, AModuleThatContradictsItsVersionIsReadBackAndNamed
         }
     }
     // A value that differs is found on such a module as on any other.
-    const Simulators wrong({"--no-batches", "--misread-gate", "3"}, 2);
+    const Simulators wrong({"--no-batches", "--protocol", "3", "--misread-gate", "3"}, 2);
     const ProcessResult r = apply({wrong.port(0), wrong.port(1)}, {"--verify"});
     EXPECT_EQ(r.exitCode, 8) << r.err;
     for (const std::string& line : lines(r.out)) {
@@ -254,7 +254,7 @@ TEST_F(VyrnctlLineFaultsTest, AReadBackThatDiffersLeavesAStagingModuleWithItsOld
     writeAll(m_dir / "appConfig.xml", "<AppConfig InactiveTime=\"20\"/>");
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "one port");
-        const Simulators sim({"--misread-gate", "3"});
+        const Simulators sim({"--misread-gate", "3", "--protocol", "3"});
         std::vector<std::string> more = {"--verify"};
         if (json)
             more.emplace_back("--json");

@@ -136,7 +136,7 @@ TEST_F(VyrnctlLineTest, FourModulesGiveTwoSuccessesTheirOwnCodesAndTheMostSevere
         EXPECT_EQ(acceptedWrites(m), loggedWrites((m_dir / (std::string(name) + ".writes")).string()));
         EXPECT_EQ(m["writes"][0], json({{"id", 1}, {"value", 2}, {"accepted", true}}));
         EXPECT_TRUE(m["duration_ms"].is_number_integer());
-        EXPECT_EQ(m["protocol_version"], 3);
+        EXPECT_EQ(m["protocol_version"], 4);
         EXPECT_TRUE(m["firmware_version"].is_number_integer());
         EXPECT_EQ(m["serial_number"], kSimulatedSerialNumber);
     }
@@ -356,6 +356,7 @@ TEST_F(VyrnctlLineTest, StationConfiguresEachModuleThatAppearsOnceAndLogsOneReco
     ASSERT_EQ(waitForRecords(log, 1), 1u);
     SimulatorOptions refusing = withSerial(102);
     refusing.refuseWrite = 5;
+    refusing.identity.protocolVersion = 3; // version 4 would take the rest: it held the refused value
     fs::create_symlink(simulator(refusing).devicePath(), ports / "b");
     ASSERT_EQ(waitForRecords(log, 2), 2u);
     fs::create_symlink(simulator(withSerial(103)).devicePath(), ports / "c");
@@ -725,8 +726,9 @@ TEST_F(VyrnctlLineTest, ATerminalOnStandardErrorShowsTheModulesInProgress)
     close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(shown.find("/36 " + a.devicePath()), std::string::npos) << shown;
-    EXPECT_NE(shown.find("/36 " + b.devicePath()), std::string::npos) << shown;
+    // Version 4: the module checks the values itself, nothing is read back.
+    EXPECT_NE(shown.find("/18 " + a.devicePath()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/18 " + b.devicePath()), std::string::npos) << shown;
     EXPECT_NE(shown.find("\033[1A\r\033[2K"), std::string::npos); // drawn over in place
     const std::string out = fileText(outPath);
     EXPECT_EQ(out.find('\033'), std::string::npos); // the result lines stay plain
@@ -809,6 +811,7 @@ TEST_F(VyrnctlLineTest, ASecondInterruptEndsTheStationsModuleAndLogsIt)
     SimulatorOptions slow;
     slow.slowWrite = 2; // the second batch waits 20 s
     slow.writeDelayMs = 20000;
+    slow.identity.protocolVersion = 3; // staged until EXIT_CONFIG, which never comes
     ModuleSimulator& module = simulator(slow);
     RunningProcess station = startStation({"--settings", settings, "--log", log, "--port", module.devicePath()}, err);
     ASSERT_GT(station.pid, 0);
@@ -842,6 +845,7 @@ TEST_F(VyrnctlLineTest, AStationRestartedOverModulesThatPassedWritesNoSecondReco
     ModuleSimulator& changed = simulator(withSerial(602));
     SimulatorOptions refusing = withSerial(603);
     refusing.refuseWrite = 5; // its fifth write since it started: the first run only
+    refusing.identity.protocolVersion = 3;
     ModuleSimulator& failed = simulator(refusing);
     fs::create_symlink(kept.devicePath(), ports / "a");
     fs::create_symlink(changed.devicePath(), ports / "b");

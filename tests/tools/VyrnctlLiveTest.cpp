@@ -319,7 +319,7 @@ TEST(VyrnsimScene, TargetsAndProtocolFromTheCommandLine)
     }
     writeAll(dir / "bad.txt", "stand 0 10 2\nwalk 5 3 1 2\n");
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--target", "jump 0 1 2"}, {"--target", "stand 0 1"}, {"--protocol", "4"}, {"--scene", (dir / "bad.txt").string()}, {"--scene", (dir / "none.txt").string()}}) {
+             {"--target", "jump 0 1 2"}, {"--target", "stand 0 1"}, {"--protocol", "5"}, {"--scene", (dir / "bad.txt").string()}, {"--scene", (dir / "none.txt").string()}}) {
         const ProcessResult r = runProcess({VYRNSIM_PATH, bad[0], bad[1]});
         EXPECT_EQ(r.exitCode, 2) << bad[1] << ": " << r.err;
     }

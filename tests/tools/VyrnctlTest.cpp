@@ -75,8 +75,11 @@ TEST_F(VyrnctlTest, AppliesTheDefaultsAndCreatesTheConfigurationFile)
     EXPECT_EQ(r.err, kUncalibratedNote);
     EXPECT_EQ(countOf(r.out, "write parameter"), kApplyWriteCount);
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes\n"), std::string::npos);
-    EXPECT_EQ(countOf(r.out, "verified parameter"), kApplyWriteCount);
+    // Version 4 checks the values itself and says so; nothing is read back.
+    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes, verified by the module's CRC-32 check\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(countOf(r.out, "verified parameter"), 0u);
     EXPECT_EQ(m_simulator->writes().size(), kApplyWriteCount);
     EXPECT_EQ(m_simulator->lineSpeed(), 256000);
     EXPECT_TRUE(fs::exists(config()));
@@ -95,6 +98,7 @@ TEST_F(VyrnctlTest, EachFailureIsOneLineWithItsOwnExitStatus)
     SimulatorOptions silent, refuseThirdGate;
     silent.answerLimit = 0;
     refuseThirdGate.refuseWrite = 5;
+    refuseThirdGate.identity.protocolVersion = 3; // a version-4 module holding that value would take the rest
     const std::vector<Case> cases = {
         {"no such port", {}, "ttyNoSuchPort9", 3, {"no such serial port", "/dev/ttyNoSuchPort9"}},
         {"no answer", silent, "", 6, {"does not answer"}},
@@ -130,7 +134,7 @@ TEST_F(VyrnctlTest, ReadShowsTheModulesValues)
     const ProcessResult r = vyrnctl({"read", "--port", m_simulator->devicePath(), "--baud", "115200"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
-              "protocol version: 3\nfirmware version: 0x00010000\nserial number: 1446051841\n"
+              "protocol version: 4\nfirmware version: 0x00010000\nserial number: 1446051841\n"
               "range index: 2\nframe count: 17\n"
               "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
               "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"
@@ -257,4 +261,28 @@ TEST_F(VyrnctlTest, AValueOutOfRangeIsNamedAndTheDefaultApplied)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "vyrnctl: " + config() + ": DetectMaxRange=\"100\" is outside 0.75 to 24.00; the default 2.25 is in use\n");
     EXPECT_NE(r.out.find("write parameter 1 = 2 (range index): ok\n"), std::string::npos) << r.out;
+}
+
+// A version-4 module's line speed and restart, as a user runs them: each says what it did.
+TEST_F(VyrnctlTest, LineSpeedRestartAndBaudAutoSayWhatTheyDid)
+{
+    SimulatorOptions quiet;
+    quiet.frameMs = 0;
+    quiet.restartMs = 100;
+    startSimulator(quiet);
+    const std::string port = m_simulator->devicePath();
+    ProcessResult r = vyrnctl({"line-speed", "--port", port});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "line speed: 256000 bit/s\n");
+    r = vyrnctl({"line-speed", "--port", port, "--set", "57600"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "line speed: 57600 bit/s (was 256000; the module answers at the new speed)\n");
+    EXPECT_EQ(vyrnctl({"read", "--port", port}).exitCode, 6); // at 256000 nobody answers now
+    r = vyrnctl({"restart", "--port", port, "--baud", "auto"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "vyrnctl: the module answers at 57600 bit/s\n");
+    EXPECT_EQ(r.out.rfind("restarted: the module answers again after ", 0), 0u) << r.out;
+    r = vyrnctl({"line-speed", "--port", port, "--set", "100000"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("not one of the module's line speeds"), std::string::npos) << r.err;
 }

@@ -96,7 +96,9 @@ TEST_F(VyrnctlWineTest, ApplyWritesTheEighteenValuesAndVerifiesThem)
     ModuleSimulator& module = simulatorOn(21);
     const ProcessResult r = vyrnctl({"apply", "--port", "COM21", "--config", config(), "--verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("applied: " + std::to_string(kApplyWriteCount) + " writes, verified by the module's CRC-32 check\n"),
+              std::string::npos)
+        << r.out;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> writes;
     for (const WriteRecord& w : module.writes())
         writes.emplace_back(w.id, w.value);
@@ -111,7 +113,7 @@ TEST_F(VyrnctlWineTest, ReadPrintsTheModulesValues)
     const ProcessResult r = vyrnctl({"read", "--port", "\\\\.\\COM22", "--baud", "115200"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
-              "protocol version: 3\nfirmware version: 0x00010000\nserial number: 1446051841\n"
+              "protocol version: 4\nfirmware version: 0x00010000\nserial number: 1446051841\n"
               "range index: 2\nframe count: 17\n"
               "gate 0 threshold: 60000\ngate 1 threshold: 6000\ngate 2 threshold: 1000\n"
               "gate 3 threshold: 600\ngate 4 threshold: 550\ngate 5 threshold: 550\n"

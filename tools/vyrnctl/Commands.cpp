@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnctl/Commands.h"
 
+#include "operations/ModuleLine.h"
+
 #include "config/AppConfigRecord.h"
 #include "device/Protocol.h"
 #include "config/SensitivityLevels.h"
@@ -95,7 +97,12 @@ bool openModule(ModuleConnection& connection, const Options& o, std::int32_t spe
 {
     if (o.trace)
         connection.setTrace(traceToStandardError());
-    return connection.open(o.port, speed);
+    if (!o.baudAuto)
+        return connection.open(o.port, speed);
+    const std::optional<std::int32_t> answered = ops::openAtFirstSpeed(connection, o.port, ops::everyLineSpeed());
+    if (answered)
+        std::fprintf(stderr, "vyrnctl: the module answers at %d bit/s\n", *answered);
+    return answered.has_value();
 }
 
 int openConfigFile(const Options& o, std::optional<AppConfigDocument>& file)
@@ -185,7 +192,10 @@ int runApply(const Options& o)
     case ApplyStop::StagingFailed: return interrupted(failDevice(done.error, "staging the writes", note));
     case ApplyStop::LeavingFailed: return interrupted(failDevice(done.error, "leaving configuration mode", note));
     }
-    std::printf("applied: %zu writes%s\n", done.written.size(), contradiction.c_str());
+    // Says how it was verified: read back here, or checked by the module against the CRC-32.
+    const bool byModule = done.verify && done.verify->method == ops::VerifyMethod::ModuleCrc;
+    std::printf("applied: %zu writes%s%s\n", done.written.size(), byModule ? ", verified by the module's CRC-32 check" : "",
+                contradiction.c_str());
     if (!done.configSaved)
         return interrupted(failFile(file->path(), file->writeStatus()));
     return interrupted(EXIT_OK);
@@ -231,6 +241,40 @@ int runExport(const Options& o)
                                                           : CombinePathNameW(GetProgramPathW(), "Setting.xml");
     if (FileStatus written; !exportSettings(config, out, &written))
         return failFile(out, written);
+    return EXIT_OK;
+}
+
+int runRestart(const Options& o)
+{
+    ModuleConnection connection;
+    if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
+        return failDevice(connection.error());
+    const ops::RestartResult restarted = ops::restartModule(connection);
+    if (!restarted.ok)
+        return failDevice(restarted.error, restarted.answered ? "after RESTART" : "restart");
+    std::printf("restarted: the module answers again after %lld ms\n", static_cast<long long>(restarted.away.count()));
+    return EXIT_OK;
+}
+
+int runLineSpeed(const Options& o)
+{
+    const FinishBeforeInterrupting finishFirst;
+    ModuleConnection connection;
+    if (!openModule(connection, o, o.baud.value_or(kDefaultSpeed)))
+        return failDevice(connection.error());
+    const ops::LineSpeedResult now = ops::readLineSpeed(connection.handle());
+    if (!now.ok)
+        return failDevice(now.error, "reading the line speed");
+    if (!o.setSpeed || *o.setSpeed == now.speed) {
+        std::printf("line speed: %d bit/s\n", now.speed);
+        return EXIT_OK;
+    }
+    const ops::LineSpeedResult changed = ops::changeLineSpeed(connection, o.port, *o.setSpeed);
+    if (!changed.ok)
+        return failDevice(changed.error, changed.changed ? "the module took " + std::to_string(*o.setSpeed)
+                                                               + " bit/s but does not answer at it"
+                                                         : "setting the line speed");
+    std::printf("line speed: %d bit/s (was %d; the module answers at the new speed)\n", changed.speed, now.speed);
     return EXIT_OK;
 }
 

@@ -18,6 +18,8 @@ int runPorts();
 int runApply(const Options& options);
 int runRead(const Options& options);
 int runExport(const Options& options);
+int runRestart(const Options& options);
+int runLineSpeed(const Options& options);
 // In MonitorCommands.cpp.
 int runMonitor(const Options& options);
 int runCalibrate(const Options& options);

@@ -7,6 +7,7 @@
 #include "config/SettingsFile.h"
 #include "files/AppConfigFile.h"
 #include "operations/LineApply.h"
+#include "operations/ModuleLine.h"
 #include "operations/Station.h"
 #include "operations/StationRecords.h"
 #include "support/PortIdentity.h"
@@ -95,7 +96,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
         if (settingsSha256)
             *settingsSha256 = sha256Hex(bytes);
         job.settings = *read.settings;
-        job.baud = o.baud.value_or(kDefaultSpeed);
+        job.baud = o.baudAuto ? ops::kAnySpeed : o.baud.value_or(kDefaultSpeed);
         return EXIT_OK;
     }
     std::optional<AppConfigDocument> file;
@@ -111,7 +112,7 @@ int loadJob(const Options& o, LineJob& job, int& fileStatus, std::string* settin
         fileStatus = fail(EXIT_FILE_NOT_WRITTEN,
                           "cannot write " + pathText(file->path()) + ": " + file->writeStatus().cause());
     job.settings = ComputeDeviceSettings(applied);
-    job.baud = applied.BaudRate;
+    job.baud = o.baudAuto ? ops::kAnySpeed : applied.BaudRate;
     return EXIT_OK;
 }
 

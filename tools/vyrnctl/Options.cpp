@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnctl/Options.h"
 
+#include "config/ModuleParameters.h"
 #include "operations/Calibrate.h"
 
 #include <algorithm>
@@ -48,9 +49,27 @@ bool addPort(Options& o, const std::string& value, std::string*)
 
 bool setBaud(Options& o, const std::string& value, std::string* error)
 {
+    o.baudAuto = value == "auto";
+    if (o.baudAuto) {
+        o.baud.reset();
+        return true;
+    }
     if (!(o.baud = parsePositive(value)))
         *error = "not a speed in bit/s: " + value;
     return o.baud.has_value();
+}
+
+bool setLineSpeed(Options& o, const std::string& value, std::string* error)
+{
+    o.setSpeed = parsePositive(value);
+    const auto* row = config::parameterById(device::protocol::PARAM_LINE_SPEED);
+    if (!o.setSpeed || !config::takesValue(*row, *o.setSpeed)) {
+        *error = "not one of the module's line speeds (9600, 19200, 38400, 57600, 115200, 230400, 256000, "
+                 "460800): "
+                 + value;
+        return false;
+    }
+    return true;
 }
 
 bool setExpect(Options& o, const std::string& value, std::string* error)
@@ -82,6 +101,9 @@ constexpr CommandSet kExport = Command::Export;
 constexpr CommandSet kMonitor = Command::Monitor;
 constexpr CommandSet kCalibrate = Command::Calibrate;
 constexpr CommandSet kLive = kMonitor | kCalibrate;
+constexpr CommandSet kRestart = Command::Restart;
+constexpr CommandSet kLineSpeed = Command::LineSpeed;
+constexpr CommandSet kLine = kRestart | kLineSpeed;
 constexpr CommandSet kBridge = Command::Bridge;
 
 bool setTopicPart(std::string& field, const std::string& value, std::string* error)
@@ -118,9 +140,18 @@ bool setEnergySeconds(Options& o, const std::string& value, std::string* error)
 
 // In --help's order.
 constexpr std::array kOptions = {
-    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kBridge, addPort,
+    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kBridge, addPort,
                "serial port: ttyUSB0, or a path such as /dev/serial/by-id/...", ValueHint::Port},
-    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000)", ValueHint::Words, "256000 115200 57600 9600", {}, kStation},
+    OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive | kLine, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000); auto:\n"
+                                                                                  "try the module's speeds, 256000 first, and say which answered",
+               ValueHint::Words,
+               "auto 256000 115200 57600 9600",
+               {},
+               kStation},
+    OptionSpec{"--set", "BPS", kLineSpeed, setLineSpeed,
+               "line-speed: give the module this line speed (it answers at the old\n"
+               "one, then at the new one; the port is opened again to check)",
+               ValueHint::Words, "9600 19200 38400 57600 115200 230400 256000 460800"},
     OptionSpec{"--config", "FILE", kApply | kExport | kLive, setText<&Options::configPath>,
                "appConfig.xml to use (default: beside the program, or\n"
                "~/.config/vyrntool/ when installed; created when missing);\n"
@@ -180,7 +211,7 @@ constexpr std::array kOptions = {
                "bridge: the first level of the states and commands (default vyrn)"},
     OptionSpec{"--energies", "N", kBridge, setEnergySeconds,
                "bridge: publish the sixteen gate energies every N s (default: never)"},
-    OptionSpec{"--trace", "", kApply | kRead | kLive, setFlag<&Options::trace>,
+    OptionSpec{"--trace", "", kApply | kRead | kLive | kLine, setFlag<&Options::trace>,
                "print every frame sent (>) and received (<) on standard error;\n"
                "a request sent again is marked (retry: ...)"},
     OptionSpec{"--help", "", {}, nullptr, "show this text"},
@@ -200,6 +231,11 @@ constexpr std::array kCommands = {
                 "          [--operator NAME] [--batch ID]  configure each module that is plugged in,\n"
                 "                                          until interrupted\n"},
     CommandSpec{"read", Command::Read, "  read --port NAME [--baud N]             show the values the module holds\n"},
+    CommandSpec{"restart", Command::Restart,
+                "  restart --port NAME [--baud N]          restart the module and wait until it answers\n"},
+    CommandSpec{"line-speed", Command::LineSpeed,
+                "  line-speed --port NAME [--baud N] [--set BPS]\n"
+                "                                          show or change the module's line speed\n"},
     CommandSpec{"export", Command::Export, "  export [--config FILE] [--out FILE]     write Setting.xml\n"},
     CommandSpec{"monitor", Command::Monitor,
                 "  monitor --port NAME [--seconds N] [--csv FILE] [--json] [--config FILE]\n"
@@ -347,7 +383,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                  + std::to_string(kMaxCalibrationSeconds) + " s, not " + std::to_string(*o.seconds);
         return std::nullopt;
     }
-    const bool onePort = o.command == Command::Read || o.command == Command::Monitor || o.command == Command::Calibrate;
+    const bool onePort = o.command == Command::Read || o.command == Command::Monitor || o.command == Command::Calibrate
+                         || o.command == Command::Restart || o.command == Command::LineSpeed;
     if (onePort && o.ports.size() > 1)
         return refuse("this command takes one --port");
     if (onePort && o.port.empty())

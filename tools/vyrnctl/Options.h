@@ -21,6 +21,8 @@ enum class Command {
     Monitor,
     Calibrate,
     Station,
+    Restart,
+    LineSpeed,
     Bridge
 };
 
@@ -38,8 +40,10 @@ struct Options
     std::string batch;              // station: the production batch, in every record
     bool json = false;              // apply: one JSON object per module; monitor: per frame
     std::optional<std::int32_t> baud;
-    std::string configPath; // empty: appConfig.xml beside the program
-    std::string outPath;    // empty: Setting.xml beside the program
+    bool baudAuto = false;                // --baud auto: the protocol's speeds, 256000 first
+    std::optional<std::int32_t> setSpeed; // line-speed --set: the module's new line speed
+    std::string configPath;               // empty: appConfig.xml beside the program
+    std::string outPath;                  // empty: Setting.xml beside the program
     bool verify = false;
     bool trace = false;
     std::optional<std::int32_t> seconds; // monitor: how long (default: until stopped); calibrate: 10

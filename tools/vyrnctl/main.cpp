@@ -24,7 +24,9 @@ using vyrn::ctl::runExport;
 using vyrn::ctl::runLineApply;
 using vyrn::ctl::runMonitor;
 using vyrn::ctl::runPorts;
+using vyrn::ctl::runLineSpeed;
 using vyrn::ctl::runRead;
+using vyrn::ctl::runRestart;
 using vyrn::ctl::runStation;
 using vyrn::ctl::usageText;
 using vyrn::ops::EXIT_FAILURE_OTHER;
@@ -62,6 +64,8 @@ int run(int argc, char** argv)
     case Command::Export: return runExport(*options);
     case Command::Monitor: return runMonitor(*options);
     case Command::Calibrate: return runCalibrate(*options);
+    case Command::Restart: return runRestart(*options);
+    case Command::LineSpeed: return runLineSpeed(*options);
     case Command::Bridge: return runBridge(*options);
     }
     return EXIT_FAILURE_OTHER;

@@ -3,10 +3,12 @@
 
 #include "config/RadarConfig.h"
 #include "device/Batch.h"
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/Report.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vyrn::sim {
 
@@ -25,18 +27,25 @@ DeviceSettings powerUpValues()
     return config::defaultDeviceSettings();
 }
 
+// The row of a parameter this module's version knows: the line speed came with version 4.
+const ModuleParameter* ModuleModel::known(std::uint16_t id) const
+{
+    if (id == PARAM_LINE_SPEED && m_identity.protocolVersion < kFirstCommitVersion)
+        return nullptr;
+    return parameterById(id);
+}
+
 // Whether the module takes `value` for `id`, by the limits of its row; counts the write for
 // the refuse-write fault.
 std::uint16_t ModuleModel::checkWrite(std::uint16_t id, std::uint32_t value)
 {
     ++m_setParamCount;
-    const ModuleParameter* p = parameterById(id);
+    const ModuleParameter* p = known(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (m_setParamCount == m_faults.refuseWrite)
         return STATUS_OUT_OF_RANGE;
-    const std::int32_t taken = valueFromWire(*p, value);
-    if (wireIndex(*p, value) >= p->indexCount || taken < p->min || taken > p->max)
+    if (wireIndex(*p, value) >= p->indexCount || !config::takesValue(*p, valueFromWire(*p, value)))
         return STATUS_OUT_OF_RANGE;
     return STATUS_OK;
 }
@@ -85,7 +94,7 @@ std::vector<std::uint8_t> ModuleModel::setParams(const std::vector<std::uint8_t>
 std::uint16_t ModuleModel::readValue(std::uint16_t id, std::uint16_t index, std::uint32_t* value) const
 {
     const DeviceSettings& values = m_staged ? *m_staged : m_values;
-    const ModuleParameter* p = parameterById(id);
+    const ModuleParameter* p = known(id);
     if (!p)
         return STATUS_UNKNOWN_PARAMETER;
     if (index >= p->indexCount)
@@ -124,6 +133,33 @@ std::vector<std::uint8_t> ModuleModel::getParams(const std::vector<std::uint8_t>
     return encodeGetParamsAnswer(answer);
 }
 
+// Takes the staged copy only when it is the configuration the host expects; either way
+// configuration mode ends. A request of the wrong length changes nothing.
+std::uint16_t ModuleModel::commitConfig(const std::vector<std::uint8_t>& payload)
+{
+    if (m_identity.protocolVersion < kFirstCommitVersion)
+        return STATUS_UNKNOWN_COMMAND;
+    if (!m_inConfig)
+        return STATUS_NOT_IN_CONFIG;
+    if (payload.size() != kCommitConfigRequest)
+        return STATUS_BAD_LENGTH;
+    // Computed over the values as the module reads them: a misread cell shows here too.
+    DeviceSettings read = *m_staged;
+    if (m_faults.misreadGate >= 0 && m_faults.misreadGate < kGateCount)
+        read.threshold[static_cast<std::size_t>(m_faults.misreadGate)] ^= 1;
+    const bool expected = config::configurationCrc(read) == getU32(payload.data());
+    if (expected)
+        m_values = *m_staged;
+    m_staged.reset();
+    m_inConfig = false;
+    return expected ? STATUS_OK : STATUS_CONFIG_DIFFERS;
+}
+
+bool ModuleModel::takeRestart()
+{
+    return std::exchange(m_restartAsked, false);
+}
+
 std::optional<Frame> ModuleModel::answer(const Frame& request, std::optional<AcceptedWrite>* accepted)
 {
     std::vector<AcceptedWrite> writes;
@@ -145,11 +181,7 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
     switch (request.command) {
     case CMD_IDENTIFY: {
         const bool ok = request.payload.empty();
-        putU16(out, ok ? STATUS_OK : STATUS_BAD_LENGTH);
-        putU16(out, m_identity.protocolVersion);
-        putU32(out, m_identity.firmwareVersion);
-        if (m_identity.protocolVersion >= 2)
-            putU32(out, m_identity.serialNumber.value_or(0));
+        out = encodeIdentifyAnswer(m_identity, ok ? STATUS_OK : STATUS_BAD_LENGTH);
         break;
     }
     case CMD_SET_REPORT_MODE:
@@ -195,6 +227,21 @@ std::optional<Frame> ModuleModel::answer(const Frame& request, std::vector<Accep
             m_staged.reset();
         m_inConfig = request.command == CMD_ENTER_CONFIG;
         putU16(out, STATUS_OK);
+        break;
+    case CMD_COMMIT_CONFIG:
+        if (m_faults.ignoreExit && m_inConfig)
+            return std::nullopt;
+        putU16(out, commitConfig(request.payload));
+        break;
+    case CMD_RESTART:
+        if (m_identity.protocolVersion < kFirstCommitVersion)
+            putU16(out, STATUS_UNKNOWN_COMMAND);
+        else if (!request.payload.empty())
+            putU16(out, STATUS_BAD_LENGTH);
+        else {
+            putU16(out, STATUS_OK);
+            m_restartAsked = true;
+        }
         break;
     case CMD_SET_PARAM:
         putU16(out, setParam(request.payload, accepted));

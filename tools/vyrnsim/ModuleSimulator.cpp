@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/vyrnsim/ModuleSimulator.h"
 
+#include "device/Identity.h"
 #include "device/Protocol.h"
 #include "device/SerialSpeed.h"
 #include "support/Text.h"
@@ -46,8 +47,12 @@ ModuleSimulator::ModuleSimulator(SimulatorOptions options)
       m_model(ModuleFaults{m_options.refuseWrite, m_options.ignoreExit, m_options.misreadGate, m_options.noBatches,
                            m_options.noBatchReads},
               m_options.identity, m_options.scene),
+      m_speedModelled(m_options.lineSpeed > 0),
+      m_decoder(requestPayloadLimit(m_options.identity)),
       m_usb(std::chrono::milliseconds(m_options.latencyMs))
 {
+    if (m_options.lineSpeed > 0)
+        m_model.holdLineSpeed(m_options.lineSpeed);
 }
 
 ModuleSimulator::~ModuleSimulator()
@@ -337,7 +342,7 @@ void ModuleSimulator::measureDue(SteadyClock::time_point now)
             std::lock_guard lock(m_mutex);
             report = m_model.advanceFrame();
         }
-        if (report)
+        if (report && heardAt(m_model.values().LINE_SPEED))
             queue(encodeFrame(*report), m_nextFrame);
         m_nextFrame += period;
         // A thread held up for long does not send a burst of stale frames afterwards.
@@ -352,12 +357,15 @@ void ModuleSimulator::receive(SteadyClock::time_point now)
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
         return;
+    // At another speed than the module's its receiver sees only framing errors.
+    if (!heardAt(m_model.values().LINE_SPEED))
+        return;
     m_decoder.feed(buffer, static_cast<std::size_t>(n));
     while (auto frame = m_decoder.next()) {
         if (m_master < 0)
             return;
         // The request's last byte reaches the module one wire time after its first.
-        const auto arrived = std::max(now, m_rxFree) + wireTime(encodeFrame(*frame).size());
+        const auto arrived = std::max(now, m_rxFree) + wireTime(kHeaderSize + frame->payload.size() + kCrcSize);
         m_rxFree = arrived;
         handle(*frame, arrived);
     }
@@ -367,11 +375,16 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
 {
     std::optional<Frame> answer;
     int answerNumber = 0;
+    bool restart = false;
+    // The answer goes out at the speed the request came at, whatever the request changed.
+    const int answerSpeed = m_model.values().LINE_SPEED;
     {
         std::lock_guard lock(m_mutex);
         ++m_frames;
         ++m_requests[request.command];
-        if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
+        if (arrived < m_silentUntil) {
+            // Restarting: nothing is heard, nothing is answered.
+        } else if (m_options.vanishAfterFrames >= 0 && m_frames > m_options.vanishAfterFrames)
             answerNumber = -1;
         else if (m_options.answerLimit < 0 || m_answers < m_options.answerLimit) {
             std::vector<AcceptedWrite> accepted;
@@ -382,9 +395,21 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
             }
             if (answer)
                 answerNumber = ++m_answers;
+            restart = m_model.takeRestart();
+            if (m_model.values().LINE_SPEED != answerSpeed)
+                m_speedModelled = true;
         }
     }
     m_received.notify_all();
+    if (restart) {
+        // Silent from the end of the answer for the restart time, then as after power-up.
+        const auto answered = arrived + std::chrono::milliseconds(m_options.answerDelayMs)
+                              + wireTime(kHeaderSize + kStatusPayload + kCrcSize);
+        m_silentUntil = answered + std::chrono::milliseconds(m_options.restartMs);
+        m_nextFrame = m_silentUntil + std::chrono::milliseconds(m_options.frameMs);
+        std::lock_guard lock(m_mutex);
+        m_model.powerCycle();
+    }
     if (answerNumber < 0) {
         m_pending.clear();
         m_usb.clear();
@@ -394,7 +419,7 @@ void ModuleSimulator::handle(const Frame& request, SteadyClock::time_point arriv
     const auto hit = [&](int first) {
         return first > 0 && answerNumber >= first && answerNumber < first + m_options.faultRun;
     };
-    if (!answer || hit(m_options.dropAnswer))
+    if (!answer || hit(m_options.dropAnswer) || !heardAt(answerSpeed))
         return;
     std::vector<std::uint8_t> bytes = encodeFrame(*answer);
     if (hit(m_options.badCrcAnswer))
@@ -425,6 +450,11 @@ void ModuleSimulator::queue(std::vector<std::uint8_t> bytes, SteadyClock::time_p
         m_usb.arrive(bytes, start + wireTime(1), done);
     else
         m_pending.push_back({done, std::move(bytes)});
+}
+
+bool ModuleSimulator::heardAt(int moduleSpeed) const
+{
+    return !m_speedModelled || (m_master >= 0 && device::serial::readLineSpeed(m_master) == moduleSpeed);
 }
 
 std::optional<SteadyClock::time_point> ModuleSimulator::nextDue() const

@@ -38,9 +38,9 @@ struct SimulatorOptions
     int badCrcAnswer = 0;                        // send the n-th answer (from 1) with a broken CRC; 0 none
     int dropAnswer = 0;                          // never send the n-th answer (from 1); 0 none
     int faultRun = 1;                            // answers in a row, from the n-th, that --bad-crc or --drop-answer hit
-    bool ignoreExit = false;                     // leave EXIT_CONFIG unanswered and stay in configuration mode
+    bool ignoreExit = false;                     // leave EXIT_CONFIG and COMMIT_CONFIG unanswered, stay in configuration mode
     int misreadGate = -1;                        // reading gate G's threshold back gives another value; -1 none
-    bool noBatches = false;                      // say version 3 but answer the batch commands "unknown command"
+    bool noBatches = false;                      // say version 3 or 4 but answer the batch commands "unknown command"
     bool noBatchReads = false;                   // the same for GET_PARAMS alone
     bool noise = false;                          // noise bytes, a stale answer and a REPORT before every answer
     int paceBitsPerSecond = 0;                   // deliver bytes as a line at this speed would; 0 at once
@@ -54,6 +54,10 @@ struct SimulatorOptions
     RadarModuleIdentity identity = simulatedIdentity();
     Scene scene = defaultScene(); // what the module senses
     int frameMs = 300;            // one frame (and report) this often; 0: no frames at all
+    int restartMs = 500;          // after RESTART's answer the module hears and sends nothing this long
+    // The module's line speed at power-up, and from then on it hears and answers only at its
+    // speed; 0: 256000, heard at any speed the tool sets until the tool changes it (parameter 5).
+    int lineSpeed = 0;
 };
 
 struct WriteRecord
@@ -136,6 +140,8 @@ private:
     void closeTerminal();
     void losePower(std::chrono::steady_clock::time_point now);
     std::optional<std::chrono::steady_clock::time_point> nextDue() const;
+    // Whether the tool's end of the line runs at `moduleSpeed` (always, while not modelled).
+    bool heardAt(int moduleSpeed) const;
 
     SimulatorOptions m_options;
     std::string m_devicePath;
@@ -152,6 +158,7 @@ private:
     int m_answers = 0;
     int m_setParams = 0;
     std::map<std::uint16_t, int> m_requests; // by command
+    bool m_speedModelled = false;            // the module hears only at its own line speed
     int m_powerCycles = 0;
     std::atomic<bool> m_vanished{false};
     std::atomic<bool> m_served{false}; // a thread, its own or a rack's, serves the terminal
@@ -169,6 +176,7 @@ private:
     std::chrono::steady_clock::time_point m_rxFree{};
     std::chrono::steady_clock::time_point m_txFree{};
     std::chrono::steady_clock::time_point m_nextFrame{};
+    std::chrono::steady_clock::time_point m_silentUntil{}; // restarting until then
 };
 
 } // namespace vyrn::sim

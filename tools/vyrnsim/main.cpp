@@ -49,9 +49,11 @@ const char kUsage[] =
     "  --bad-crc N        send the N-th answer (from 1) with a broken CRC, once\n"
     "  --corrupt-answer N the same as --bad-crc N\n"
     "  --drop-answer N    never send the N-th answer (from 1), once\n"
-    "  --ignore-exit      leave EXIT_CONFIG unanswered and stay in configuration mode\n"
-    "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value\n"
-    "  --no-batches       say version 3 but answer SET_PARAMS and GET_PARAMS \"unknown\n"
+    "  --ignore-exit      leave EXIT_CONFIG and COMMIT_CONFIG unanswered and stay in\n"
+    "                     configuration mode\n"
+    "  --misread-gate G   reading gate G's threshold back (0 to 15) gives another value, and\n"
+    "                     so does the CRC-32 a version-4 module checks before it commits\n"
+    "  --no-batches       say version 3 or 4 but answer SET_PARAMS and GET_PARAMS \"unknown\n"
     "                     command\" (the writes are still staged until EXIT_CONFIG)\n"
     "  --noise            put noise bytes, a stale answer and a REPORT before every answer\n"
     "  --pace BAUD        deliver the bytes as a line at BAUD bit/s would\n"
@@ -63,12 +65,18 @@ const char kUsage[] =
     "  --slow-write N     only the N-th parameter write (from 1) waits, 0 all\n"
     "  --flood KIND       send without end as fast as the line takes: noise or reports\n"
     "\n"
-    "The module (protocol version 3 unless told) reports once a frame outside configuration mode.\n"
-    "  --protocol N       be a version-N module, 1 to 3 (1: no serial number, no energies;\n"
+    "The module (protocol version 4 unless told) reports once a frame outside configuration mode.\n"
+    "  --protocol N       be a version-N module, 1 to 4 (1: no serial number, no energies;\n"
     "                     1 and 2: no batches, each write taken at once; 3: batches, and\n"
-    "                     writes staged until EXIT_CONFIG takes them all together)\n"
+    "                     writes staged until EXIT_CONFIG takes them all together; 4: also\n"
+    "                     says its board and flash, and takes requests of up to 1024 bytes)\n"
     "  --serial N         the serial number a version-2 module gives (default 1446051841)\n"
     "  --frame-ms MS      one frame every MS milliseconds (default 300; 0: no reports)\n"
+    "  --line-speed BPS   the module's line speed at power-up (one of 9600 ... 460800); it\n"
+    "                     then hears and answers only at it. Without it: 256000, heard at\n"
+    "                     any speed until a tool sets another (parameter 5, version 4)\n"
+    "  --restart-ms MS    after answering RESTART, hear and send nothing for MS milliseconds\n"
+    "                     (default 500), then serve as after power-up\n"
     "  --scene FILE       what the module senses, one target a line (default: a person\n"
     "                     walks in to 2 m, stands, sits, walks out; again every 40 s)\n"
     "  --target TEXT      add a target (the scene is then the targets given):\n"
@@ -180,7 +188,7 @@ int main(int argc, char** argv)
         else if (arg == "--protocol") {
             int version = 0;
             if (!parseCount(value, &version) || version < 1 || version > vyrn::device::protocol::kProtocolVersion)
-                return usageError(std::string("--protocol takes 1, 2 or 3, not ") + value);
+                return usageError(std::string("--protocol takes 1, 2, 3 or 4, not ") + value);
             options.identity.protocolVersion = static_cast<std::uint16_t>(version);
         } else if (arg == "--serial") {
             char* end = nullptr;
@@ -191,6 +199,14 @@ int main(int argc, char** argv)
             options.identity.serialNumber = static_cast<std::uint32_t>(v);
         } else if (arg == "--frame-ms")
             ok = parseCount(value, &options.frameMs);
+        else if (arg == "--line-speed") {
+            int speed = 0;
+            const auto* row = vyrn::config::parameterById(vyrn::device::protocol::PARAM_LINE_SPEED);
+            if (!parseCount(value, &speed) || !vyrn::config::takesValue(*row, speed))
+                return usageError(std::string("--line-speed takes one of the module's speeds, not ") + value);
+            options.lineSpeed = speed;
+        } else if (arg == "--restart-ms")
+            ok = parseCount(value, &options.restartMs) && options.restartMs <= 60000;
         else if (arg == "--seed")
             ok = parseCount(value, &seed);
         else if (arg == "--loop") {

@@ -2,6 +2,7 @@
 #include "ui/messages/DeviceErrorText.h"
 
 #include "device/PortAccess.h"
+#include "device/Protocol.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -48,6 +49,8 @@ QString deviceErrorText(const RadarDeviceError& error, const QString& port, int 
     case RadarDeviceErrorCode::NoAnswer:
         return tr("The module does not answer on %1").arg(port);
     case RadarDeviceErrorCode::Refused:
+        if (error.moduleStatus == vyrn::device::protocol::STATUS_CONFIG_DIFFERS)
+            return tr("The module's staged configuration differed: it took nothing");
         return tr("The module refused the request (status %1)").arg(error.moduleStatus);
     case RadarDeviceErrorCode::NotConnected:
         return tr("Not connected to the module");

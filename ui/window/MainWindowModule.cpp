@@ -61,6 +61,7 @@ using vyrn::ops::ApplyStop;
 using vyrn::ops::ParameterWrite;
 using vyrn::ops::ReadBackResult;
 using vyrn::ops::readModuleValues;
+using vyrn::ops::VerifyMethod;
 using vyrn::ops::VerifyOutcome;
 using vyrn::ops::VerifyResult;
 using vyrn::ops::FoundPort;
@@ -235,14 +236,17 @@ void CKeltoVyrnToolDlg::ApplyToDevice()
         showMessage(QMessageBox::Critical, IDS_ERROR_TITLE, IDS_NOT_CONNECTED, unsaved);
         return;
     }
+    const QString verified = result.verify && result.verify->method == VerifyMethod::ModuleCrc
+                                 ? WindowText::verifiedByModule()
+                                 : WindowText::verified();
     switch (result.stop) {
     case ApplyStop::None:
         if (unsaved.isEmpty())
             showMessage(QMessageBox::Information, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        withLine(WindowText::verified(), contradictionText(result)));
+                        withLine(verified, contradictionText(result)));
         else
             showMessage(QMessageBox::Warning, IDS_NOTE_TITLE, IDS_CONFIG_SUCCEED,
-                        withLine(WindowText::verified(), contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(pathText(m_settings.path())), QString::fromStdString(m_settings.writeStatus().cause())));
+                        withLine(verified, contradictionText(result)) + QLatin1Char('\n') + WindowText::configNotSaved(QString::fromStdString(pathText(m_settings.path())), QString::fromStdString(m_settings.writeStatus().cause())));
         break;
     case ApplyStop::ReadBackDiffers:
     case ApplyStop::ReadBackFailed:

@@ -117,6 +117,10 @@ QString cannotWrite(const QString& path, const QString& cause)
 }
 QString exportSucceeded() { return dialogText("Export Succeeded"); }
 QString verified() { return dialogText("Verified: the module reads back every value written."); }
+QString verifiedByModule()
+{
+    return dialogText("Verified: the module checked the CRC-32 of every value written before taking them.");
+}
 QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read)
 {
     return dialogText("Gate %1 (%2–%3 m) reads back threshold %4, not %5 as written.")

@@ -90,6 +90,7 @@ QString cannotWrite(const QString& path, const QString& cause);
 QString exportSucceeded();
 // The line under "Configuration Succeed" once every write read back as written.
 QString verified();
+QString verifiedByModule(); // a version-4 module checked the values itself
 // A write that reads back otherwise: names the gate (or the range or delay) and both values.
 QString gateReadsBack(int gate, double lower, double upper, std::int32_t written, std::int32_t read);
 QString rangeReadsBack(std::int32_t writtenIndex, std::int32_t readIndex);

@@ -30,7 +30,7 @@ check() {
     fi
 }
 
-check "--help --version apply bridge calibrate export monitor ports read station" vyrnctl ""
+check "--help --version apply bridge calibrate export line-speed monitor ports read restart station" vyrnctl ""
 check "apply" vyrnctl ap
 check "--baud --port --trace" vyrnctl read --
 check "--config --out" vyrnctl export --port /dev/x --

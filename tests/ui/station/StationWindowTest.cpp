@@ -145,6 +145,7 @@ TEST_F(StationWindowTest, StartConfiguresEveryPortAndLogsWhatVyrnctlStationLogs)
     SimulatorOptions refusing;
     refusing.refuseWrite = 5;
     refusing.identity.serialNumber = 303;
+    refusing.identity.protocolVersion = 3; // version 4 would take the rest: it held the refused value
     simulator(refusing, "c");
     SimulatorOptions silent;
     silent.answerLimit = 0;
