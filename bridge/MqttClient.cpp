@@ -96,6 +96,7 @@ bool MqttClient::start(std::string* error)
     });
     mosquitto_publish_callback_set(m_mosq, [](mosquitto*, void* self, int) {
         auto* client = static_cast<MqttClient*>(self);
+        std::lock_guard lock(client->m_mutex); // stop() must not miss the last acknowledgement
         if (client->m_inFlight > 0)
             --client->m_inFlight;
         client->m_wake.notify_all();
@@ -112,11 +113,16 @@ void MqttClient::stop(std::chrono::milliseconds grace)
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, grace, [this] { return !m_connected || m_inFlight == 0; });
     }
-    m_stop = true;
+    // The loop goes on until the broker has the DISCONNECT, so that no last will is sent.
+    m_leaving = true;
     if (m_connected) {
         mosquitto_disconnect(m_mosq);
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, grace, [this] { return !m_connected; });
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
     }
     m_wake.notify_all();
     m_thread.join();
@@ -124,7 +130,7 @@ void MqttClient::stop(std::chrono::milliseconds grace)
 
 bool MqttClient::publish(const std::string& topic, const std::string& payload, bool retain)
 {
-    if (!m_connected || m_stop)
+    if (!m_connected || m_leaving)
         return false;
     ++m_inFlight;
     const int rc = mosquitto_publish(m_mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
@@ -145,7 +151,7 @@ void MqttClient::run()
     bool first = true;
     while (!m_stop) {
         if (!m_socketLive) {
-            if (m_refused) {
+            if (m_refused || m_leaving) {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stop.load(); });
                 break;
@@ -168,7 +174,11 @@ void MqttClient::run()
             }
         }
         const int rc = mosquitto_loop(m_mosq, kLoopWaitMs, 1);
-        if (rc != MOSQ_ERR_SUCCESS && !m_stop) {
+        if (rc != MOSQ_ERR_SUCCESS && m_leaving) {
+            m_socketLive = false;
+            m_connected = false;
+            m_wake.notify_all();
+        } else if (rc != MOSQ_ERR_SUCCESS && !m_stop) {
             m_socketLive = false;
             const bool was = m_connected.exchange(false);
             m_wake.notify_all();
@@ -205,6 +215,7 @@ void MqttClient::onConnect(int rc)
 
 void MqttClient::onDisconnect(int)
 {
+    std::lock_guard lock(m_mutex);
     m_connected = false;
     m_wake.notify_all();
 }

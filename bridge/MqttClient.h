@@ -81,6 +81,7 @@ private:
     mosquitto* m_mosq = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_leaving{false}; // stop() has begun: no more tries, no more publishing
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_refused{false};
     std::atomic<int> m_inFlight{0};
