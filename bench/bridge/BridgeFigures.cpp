@@ -233,6 +233,8 @@ int matrix(const std::vector<int>& counts)
         double ms = 0;
         if (!waitCurrent(*watcher, count, true, &ms, Clock::now())) {
             std::fprintf(stderr, "bench_bridge: %d modules never became current\n", count);
+            end(s.bridge, SIGTERM);
+            s.rack.unplug(s.ports, count);
             return 1;
         }
         std::printf("%-16d", count);
