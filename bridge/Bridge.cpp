@@ -177,8 +177,7 @@ BridgeEnd Bridge::run()
         say(error);
         return BridgeEnd::CannotStart;
     }
-    const std::vector<std::string> given = m_options.ports;
-    s.ports.setGivenPorts([given] { return given; });
+    s.ports.setGivenPorts([given = m_options.ports] { return given; });
     if (!m_options.portsDir.empty())
         s.ports.setFolder(m_options.portsDir);
     lookForModules(Clock::now());
@@ -206,8 +205,8 @@ BridgeEnd Bridge::run()
             republishAll();
         for (const Incoming& c : commands)
             handleCommand(c);
-        for (std::size_t i = 0; i < m_held.size(); ++i)
-            serveModule(*m_held[i], now);
+        for (const auto& held : m_held)
+            serveModule(*held, now);
         for (std::size_t i = m_held.size(); i-- > 0;) {
             Held& h = *m_held[i];
             if (!h.connection.isConnected())
