@@ -234,10 +234,8 @@ bool RecordingClient::waitForLatest(const std::function<bool(const std::map<std:
 std::optional<std::string> RecordingClient::latest(const std::string& topic) const
 {
     std::lock_guard lock(m_mutex);
-    for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
-        if (it->topic == topic)
-            return it->payload;
-    return std::nullopt;
+    const auto it = m_latest.find(topic);
+    return it == m_latest.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 std::vector<ReceivedMessage> RecordingClient::messages() const
