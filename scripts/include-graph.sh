@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rooms=(app tools ui operations config files device support)
+rooms=(app tools bridge ui operations config files device support)
 ui_rooms=(window station live digitaledit balloon language messages palette)
 
 status=0

@@ -18,6 +18,7 @@ packages=(
     libpugixml-dev nlohmann-json3-dev librsvg2-bin
     zlib1g-dev libsodium-dev
     libpq-dev uuid-dev
+    libmosquitto-dev libsystemd-dev
 )
 display=(xvfb xauth)
 tests=(
@@ -29,6 +30,7 @@ tests=(
     g++-mingw-w64-x86-64-posix wine wine64 nsis zip osslsigncode openssl
     autoconf automake libtool
     postgresql-15 python3-jsonschema chromium
+    mosquitto
 )
 case "${1:-}" in
     "") [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || packages+=("${display[@]}") ;;

@@ -19,6 +19,9 @@
 #                   source package: configured for mingw without OpenSSL (which Debian does
 #                   not build for mingw either), so the Windows station refuses sslmode=require
 #                   with libpq's own message; only the parts libpq needs are made
+#   mosquitto/      libmosquitto alone (no broker, no client programs, no TLS: OpenSSL would
+#                   have to be built for mingw too), static, from Debian's mosquitto source
+#                   package, with a CMake package file of its own
 # Each part is built once; remove the folder to build again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -175,5 +178,40 @@ if [[ ! -f $out/libpq/lib/libpq.a ]]; then
     done >"$work/pq/renames"
     x86_64-w64-mingw32-objcopy --redefine-syms="$work/pq/renames" "$work/pq/libpq.a" "$out/libpq/lib/libpq.a"
 fi
+if [[ ! -f $out/mosquitto/lib/cmake/mosquitto/mosquittoConfig.cmake ]]; then
+    echo "== windows deps: libmosquitto from Debian's source package"
+    rm -rf "$out/mosquitto"
+    version=$(dpkg-query -W -f='${Version}' libmosquitto-dev)
+    mkdir -p "$work/mosquitto-src"
+    debian_sources_private / "$work/apt"
+    aptopt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+            -o Dir::State::Lists="$work/apt/lists")
+    apt-get "${aptopt[@]}" update -qq
+    (cd "$work/mosquitto-src" && apt-get "${aptopt[@]}" source --download-only -qq "mosquitto=$version")
+    rm -rf "$work/mosquitto"
+    mkdir -p "$work/mosquitto"
+    tar -C "$work/mosquitto" --strip-components=1 -xzf "$work"/mosquitto-src/mosquitto_*.orig.tar.gz
+    cmake -S "$work/mosquitto" -B "$work/mosquitto-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+          -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-UWIN32_LEAN_AND_MEAN -DWITH_TLS=OFF -DWITH_TLS_PSK=OFF -DWITH_EC=OFF -DWITH_CJSON=OFF \
+          -DWITH_BROKER=OFF -DWITH_APPS=OFF -DWITH_CLIENTS=OFF -DWITH_PLUGINS=OFF -DDOCUMENTATION=OFF \
+          -DWITH_LIB_CPP=OFF -DWITH_SOCKS=OFF -DWITH_SRV=OFF -DWITH_STATIC_LIBRARIES=ON -DWITH_THREADING=ON \
+          >/dev/null
+    cmake --build "$work/mosquitto-build" --target libmosquitto_static >/dev/null
+    mkdir -p "$out/mosquitto/include" "$out/mosquitto/lib/cmake/mosquitto"
+    cp "$work/mosquitto/include/mosquitto.h" "$work/mosquitto/include/mqtt_protocol.h" "$out/mosquitto/include/"
+    cp "$(find "$work/mosquitto-build" -name 'libmosquitto_static.a' | head -1)" "$out/mosquitto/lib/libmosquitto.a"
+    cat >"$out/mosquitto/lib/cmake/mosquitto/mosquittoConfig.cmake" <<'CONFIG'
+# The static libmosquitto, without TLS.
+if(NOT TARGET mosquitto::mosquitto)
+    add_library(mosquitto::mosquitto STATIC IMPORTED)
+    set_target_properties(mosquitto::mosquitto PROPERTIES
+        IMPORTED_LOCATION "${CMAKE_CURRENT_LIST_DIR}/../../libmosquitto.a"
+        INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include"
+        INTERFACE_COMPILE_DEFINITIONS LIBMOSQUITTO_STATIC
+        INTERFACE_LINK_LIBRARIES "ws2_32;pthread")
+endif()
+CONFIG
+fi
+
 rm -rf "$work"
 echo "windows deps in $out"

@@ -40,6 +40,8 @@ int runReport(const Options& options);
 // The --database address with the --password-file's password; none without --database.
 // Else the exit status of a refused address (2) or an unreadable password file.
 int databaseFromOptions(const Options& options, std::optional<ops::DatabaseAddress>& address);
+// In BridgeCommand.cpp.
+int runBridge(const Options& options);
 
 // Tells on standard error (never in --json output) that the levels of `config` all write
 // the same thresholds, while its ThresholdLevel rows are all the same.

@@ -176,9 +176,43 @@ constexpr char kStationUsage[] = "  station --settings FILE --log FILE [--verify
                                  "          [--database URL]\n";
 #endif
 
+constexpr CommandSet kBridge = Command::Bridge;
+
+bool setTopicPart(std::string& field, const std::string& value, std::string* error)
+{
+    // A level of its own in every topic: no wildcards, no empty levels.
+    if (value.find_first_of("+#") != std::string::npos || value.front() == '/' || value.back() == '/'
+        || value.find("//") != std::string::npos) {
+        *error = "not a topic prefix: " + value;
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool setDiscoveryPrefix(Options& o, const std::string& value, std::string* error)
+{
+    return setTopicPart(o.discoveryPrefix, value, error);
+}
+
+bool setTopicPrefix(Options& o, const std::string& value, std::string* error)
+{
+    return setTopicPart(o.topicPrefix, value, error);
+}
+
+bool setEnergySeconds(Options& o, const std::string& value, std::string* error)
+{
+    o.energySeconds = parsePositive(value);
+    if (!o.energySeconds || *o.energySeconds > 86400) {
+        *error = "not a number of seconds (1 to 86400): " + value;
+        return false;
+    }
+    return true;
+}
+
 // In --help's order.
 constexpr std::array kOptions = {
-    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kFirmware, addPort, kPortHelp, ValueHint::Port},
+    OptionSpec{"--port", "NAME", kApply | kRead | kStation | kLive | kLine | kFirmware | kBridge, addPort, kPortHelp, ValueHint::Port},
     OptionSpec{"--baud", "N", kApply | kRead | kStation | kLive | kLine | kFirmware, setBaud, "line speed in bit/s (apply: the configuration's, read: 256000); auto:\n"
                                                                                               "try the module's speeds, 256000 first, and say which answered",
                ValueHint::Words,
@@ -205,7 +239,7 @@ constexpr std::array kOptions = {
                "every port there is; a port where no module answers counts as a\n"
                "failed module (exit 6); names of one device count once"},
     OptionSpec{"--expect", "N", kApply, setExpect, "apply --all: exit 6 when fewer than N modules answer"},
-    OptionSpec{"--ports-dir", "DIR", kApply | kStation, setText<&Options::portsDir>, kPortsDirHelp,
+    OptionSpec{"--ports-dir", "DIR", kApply | kStation | kBridge, setText<&Options::portsDir>, kPortsDirHelp,
                ValueHint::Folder},
     OptionSpec{"--json", "", kApply | kMonitor | kFirmware | kReport, setFlag<&Options::json>,
                "apply: one JSON object per module on standard output, nothing else\n"
@@ -244,8 +278,10 @@ constexpr std::array kOptions = {
                "postgresql://USER@HOST[:PORT]/DB: station: send every record there\n"
                "as well (the log stays the truth); the password comes from\n"
                "PGPASSFILE or --password-file, never from the address"},
-    OptionSpec{"--password-file", "FILE", kDatabase, setText<&Options::passwordFile>,
-               "the database password, alone on the first line of FILE", ValueHint::File},
+    OptionSpec{"--password-file", "FILE", kDatabase | kBridge, setText<&Options::passwordFile>,
+               "the database's password (station, database, report) or the broker's\n"
+               "login password (bridge), alone on the first line of FILE",
+               ValueHint::File},
     OptionSpec{"--since", "TIME", kReport, setText<&Options::since>,
                "report: records finished from TIME on (2026-12-01, or with a time)"},
     OptionSpec{"--html", "FILE", kReport, setText<&Options::htmlPath>,
@@ -262,6 +298,20 @@ constexpr std::array kOptions = {
                "alone to standard output; a terminal or serial port is refused",
                ValueHint::File, "csv"},
     OptionSpec{"--save", "", kCalibrate, setFlag<&Options::save>, "calibrate: store the rows in the configuration file"},
+    OptionSpec{"--mqtt", "URL", kBridge, setText<&Options::mqttUrl>,
+               "bridge: the broker, mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT]\n"
+               "(TLS, 8883)"},
+    OptionSpec{"--username", "NAME", kBridge, setText<&Options::username>, "bridge: the broker's login"},
+    OptionSpec{"--tls-ca", "FILE", kBridge, setText<&Options::tlsCa>,
+               "bridge: mqtts: the certificate authority of the broker's certificate\n"
+               "(default: the system's)",
+               ValueHint::File},
+    OptionSpec{"--discovery-prefix", "TOPIC", kBridge, setDiscoveryPrefix,
+               "bridge: where the controller reads discovery (default homeassistant)"},
+    OptionSpec{"--topic-prefix", "TOPIC", kBridge, setTopicPrefix,
+               "bridge: the first level of the states and commands (default vyrn)"},
+    OptionSpec{"--energies", "N", kBridge, setEnergySeconds,
+               "bridge: publish the sixteen gate energies every N s (default: never)"},
     OptionSpec{"--trace", "", kApply | kRead | kLive | kLine, setFlag<&Options::trace>,
                "print every frame sent (>) and received (<) on standard error;\n"
                "a request sent again is marked (retry: ...)"},
@@ -304,6 +354,12 @@ constexpr std::array kCommands = {
                 "  calibrate --port NAME [--seconds N] [--save] [--config FILE]\n"
                 "                                          measure the empty room and propose the\n"
                 "                                          ten threshold rows; --save stores them\n"},
+    CommandSpec{"bridge", Command::Bridge,
+                "  bridge --mqtt URL (--port NAME... | --ports-dir DIR) [--username NAME\n"
+                "         --password-file FILE] [--tls-ca FILE] [--energies N]\n"
+                "         [--discovery-prefix TOPIC] [--topic-prefix TOPIC]\n"
+                "                                          publish every module to a home-automation\n"
+                "                                          controller over MQTT, until interrupted\n"},
 };
 
 const OptionSpec* optionNamed(std::string_view name)
@@ -405,6 +461,7 @@ std::string usageText()
             "a key the module does not trust): nothing changed, 16 firmware: the transfer was\n"
             "interrupted, the module runs its old firmware and an update again resumes it,\n"
             "17 firmware: the new firmware started but was not confirmed; the old one runs.\n"
+            "bridge: 2 a broker URL that does not parse, 3 the broker refused the login.\n"
             "With several modules the status is 0 only when every one succeeded, else the most\n"
             "severe of their statuses, in this order (most severe first): 8, 14, 7, 10, 1, 6, 5, 4,\n"
             "3; a module that may hold wrong values or not detect outranks one never written.\n";
@@ -531,6 +588,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return refuse("--database URL is needed");
     if (o.json && !o.htmlPath.empty())
         return refuse("--json and --html do not go together");
+    if (o.command == Command::Bridge && o.mqttUrl.empty())
+        return refuse("bridge needs --mqtt URL");
+    if (o.command == Command::Bridge && o.ports.empty() && o.portsDir.empty())
+        return refuse("bridge needs --port NAME or --ports-dir DIR");
+    if (o.command == Command::Bridge && !o.passwordFile.empty() && o.username.empty())
+        return refuse("--password-file goes with --username");
     return o;
 }
 

@@ -19,6 +19,7 @@ using vyrn::ctl::commandLineArguments;
 using vyrn::ctl::parseOptions;
 using vyrn::ctl::prepareProcess;
 using vyrn::ctl::runApply;
+using vyrn::ctl::runBridge;
 using vyrn::ctl::runCalibrate;
 using vyrn::ctl::runDatabaseInit;
 using vyrn::ctl::runReport;
@@ -72,6 +73,7 @@ int run(int argc, char** argv)
     case Command::LineSpeed: return runLineSpeed(*options);
     case Command::DatabaseInit: return runDatabaseInit(*options);
     case Command::Report: return runReport(*options);
+    case Command::Bridge: return runBridge(*options);
     }
     return EXIT_FAILURE_OTHER;
 }

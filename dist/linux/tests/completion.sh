@@ -30,7 +30,7 @@ check() {
     fi
 }
 
-check "--help --version apply calibrate database export firmware line-speed monitor ports read report restart station" vyrnctl ""
+check "--help --version apply bridge calibrate database export firmware line-speed monitor ports read report restart station" vyrnctl ""
 check "apply" vyrnctl ap
 check "--baud --port --trace" vyrnctl read --
 check "--config --out" vyrnctl export --port /dev/x --
@@ -46,6 +46,7 @@ check "--all --baud --config --expect --json --port --ports-dir --settings --tra
 check "--batch --database --firmware --line-id --log --operator --password-file --port --ports-dir --settings --station-id --verify" vyrnctl station --
 check "--baud --body --counter --hardware --image --json --key --out --port" vyrnctl firmware --
 check "station" vyrnctl st
+check "--discovery-prefix --energies --mqtt --password-file --port --ports-dir --tls-ca --topic-prefix --username" vyrnctl bridge --
 check "--line-id --log" vyrnctl station --settings s.xml --l
 
 # --settings takes an XML file, --log any file, --ports-dir a folder.
