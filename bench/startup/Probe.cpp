@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -56,6 +58,16 @@ void addSameControls(QDialog& dialog)
     dialog.setFont(QFont(QStringLiteral("黑体"), 9));
     auto* top = new QVBoxLayout(&dialog);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    // The window's menu bar, with its menus and items.
+    auto* bar = new QMenuBar(&dialog);
+    top->setMenuBar(bar);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    for (const char* text : {"&Open recording\u2026", "&Export\u2026", "&Quit"})
+        file->addAction(QString::fromUtf8(text));
+    QMenu* module = bar->addMenu(QStringLiteral("&Module"));
+    for (const char* text : {"&Connect", "Module &information\u2026", "&Live view\u2026", "&Station\u2026"})
+        module->addAction(QString::fromUtf8(text));
+    bar->addMenu(QStringLiteral("&Help"))->addAction(QString::fromUtf8("&About\u2026"));
 
     auto* port = new QComboBox(&dialog);
     port->setMinimumContentsLength(10);

@@ -67,9 +67,9 @@ struct Options
     std::string passwordFile;               // the database's or the broker's password, alone on the file's first line
     std::string since;                      // report: records finished from this time on
     std::string htmlPath;                   // report: the page with charts
-    std::string mqttUrl;                 // bridge: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]
-    std::string username;                // bridge: the broker's login
-    std::string tlsCa;                   // bridge: the authority that signed the broker's certificate
+    std::string mqttUrl;                    // bridge: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]
+    std::string username;                   // bridge: the broker's login
+    std::string tlsCa;                      // bridge: the authority that signed the broker's certificate
     std::string discoveryPrefix = "homeassistant";
     std::string topicPrefix = "vyrn";
     std::optional<std::int32_t> energySeconds; // bridge: publish the gate energies this often
