@@ -77,7 +77,11 @@ simulator=$!
 for _ in $(seq 100); do [[ -e $links/com20 ]] && break; sleep 0.05; done
 
 echo "== windows: tests under Wine ($win)"
-VYRN_TEST_COM_PORT=COM20 VYRN_TEST_UNLISTED_COM_PORT=COM29 ctest --test-dir "$win" -j"$jobs" -LE windows-only --output-on-failure
+# Now and then Wine fails to start one of many programs started at once (exit 1 within
+# milliseconds, before the program's first line): such a test runs once more. One that
+# fails in its own code fails both times.
+VYRN_TEST_COM_PORT=COM20 VYRN_TEST_UNLISTED_COM_PORT=COM29 ctest --test-dir "$win" -j"$jobs" -LE windows-only \
+    --output-on-failure --repeat until-pass:2
 kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null || true
 simulator=
 

@@ -75,6 +75,10 @@ int shootStation(const std::filesystem::path& folder, const QString& out)
     refusing.refuseWrite = 5;
     silent.answerLimit = 0;
     slow.writeDelayMs = 400;
+    // Staged batches answered one by one: a refusal is a FAIL and a slow write is seen in
+    // progress (version 4 takes a configuration it already holds in one exchange).
+    refusing.identity.protocolVersion = 3;
+    slow.identity.protocolVersion = 3;
     if (!plug("usb-fixture-1", good, 2026001) || !plug("usb-fixture-2", good, 2026002)
         || !plug("usb-fixture-3", refusing, 2026003) || !plug("usb-fixture-4", silent, 2026004)
         || !plug("usb-fixture-5", slow, 2026005)) {
