@@ -85,13 +85,20 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 sed 's/$/\r/' dist/windows/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 # What the libraries in the package are used under: Qt's LGPL-3.0 and the GPL-3.0 it builds
-# on, pugixml's MIT licence, with the copyright notices Debian keeps for each.
+# on, pugixml's MIT licence, and those linked into the programs (libsodium, zlib,
+# libmosquitto, libpq) and carried by vyrnctl's report page (Chart.js), with the copyright
+# notices Debian keeps for each.
 mkdir -p "$stage/licenses"
 for text in "LGPL-3:Qt-LGPL-3.0.txt" "GPL-3:Qt-GPL-3.0.txt"; do
     sed 's/$/\r/' "/usr/share/common-licenses/${text%%:*}" >"$stage/licenses/${text#*:}"
 done
 sed 's/$/\r/' /usr/share/doc/libqt6core6/copyright >"$stage/licenses/Qt-copyright.txt"
 sed 's/$/\r/' /usr/share/doc/libpugixml-dev/copyright >"$stage/licenses/pugixml-MIT.txt"
+for text in "libsodium23:libsodium-ISC.txt" "zlib1g:zlib.txt" "libmosquitto1:mosquitto-EPL-2.0-EDL-1.0.txt" \
+            "libpq5:libpq-PostgreSQL.txt"; do
+    sed 's/$/\r/' "/usr/share/doc/${text%%:*}/copyright" >"$stage/licenses/${text#*:}"
+done
+sed 's/$/\r/' resources/chartjs/LICENSE.md >"$stage/licenses/Chart.js-MIT.txt"
 
 zip_file=$win/$name.zip
 rm -f "$zip_file"
@@ -170,7 +177,9 @@ check_mode() {
     dir=$(unix "$folder")
     [[ -f $dir/vyrntool.exe && -f $dir/uninstall.exe && -f $dir/plugins/platforms/qwindows.dll ]] \
         || fail "$mode: the programs are not in $folder"
-    for text in LICENSE.txt licenses/Qt-LGPL-3.0.txt licenses/Qt-GPL-3.0.txt licenses/pugixml-MIT.txt; do
+    for text in LICENSE.txt licenses/Qt-LGPL-3.0.txt licenses/Qt-GPL-3.0.txt licenses/pugixml-MIT.txt \
+                licenses/libsodium-ISC.txt licenses/zlib.txt licenses/mosquitto-EPL-2.0-EDL-1.0.txt \
+                licenses/libpq-PostgreSQL.txt licenses/Chart.js-MIT.txt; do
         [[ -s $dir/$text ]] || fail "$mode: no $text in $folder"
     done
     [[ -f "$(unix "$menu")/VyrnM1 Configuration Tool.lnk" ]] || fail "$mode: no Start-menu entry in $menu"

@@ -32,6 +32,11 @@ std::vector<AboutDialog::Licence> AboutDialog::programLicences(const QString& pr
         {QStringLiteral("Qt 6"), QStringLiteral("GPL-3.0"), {here("licenses/Qt-GPL-3.0.txt"), QStringLiteral("/usr/share/common-licenses/GPL-3")}},
         {QStringLiteral("Qt 6"), QStringLiteral("copyright"), {here("licenses/Qt-copyright.txt"), QStringLiteral("/usr/share/doc/libqt6core6/copyright")}},
         {QStringLiteral("pugixml"), QStringLiteral("MIT"), {here("licenses/pugixml-MIT.txt"), QStringLiteral("/usr/share/doc/libpugixml1v5/copyright"), QStringLiteral("/usr/share/doc/libpugixml-dev/copyright")}},
+        {QStringLiteral("libsodium"), QStringLiteral("ISC"), {here("licenses/libsodium-ISC.txt"), QStringLiteral("/usr/share/doc/libsodium23/copyright")}},
+        {QStringLiteral("zlib"), QStringLiteral("Zlib"), {here("licenses/zlib.txt"), QStringLiteral("/usr/share/doc/zlib1g/copyright")}},
+        {QStringLiteral("libmosquitto"), QStringLiteral("EPL-2.0 or EDL-1.0"), {here("licenses/mosquitto-EPL-2.0-EDL-1.0.txt"), QStringLiteral("/usr/share/doc/libmosquitto1/copyright")}},
+        {QStringLiteral("libpq"), QStringLiteral("PostgreSQL"), {here("licenses/libpq-PostgreSQL.txt"), QStringLiteral("/usr/share/doc/libpq5/copyright")}},
+        {QStringLiteral("Chart.js"), QStringLiteral("MIT"), {here("licenses/Chart.js-MIT.txt"), QStringLiteral("/usr/share/doc/vyrntool/copyright")}},
     };
 }
 
