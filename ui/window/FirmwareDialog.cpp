@@ -101,7 +101,8 @@ QLabel* wordsLabel(const char* name, QWidget* owner)
     return label;
 }
 
-// Where a transfer that stopped at `held` starts again: the module keeps whole sectors only.
+// Where a transfer that stopped at `held` starts again at the earliest: the module keeps whole
+// sectors only, and may have taken more than it answered before the stop.
 std::uint32_t resumePoint(std::uint32_t held, std::uint32_t length, std::uint16_t sector)
 {
     if (held >= length)
@@ -229,8 +230,7 @@ bool FirmwareDialog::openImage(const QString& path)
         if (parsed.image)
             m_image = std::make_shared<const ImageFile>(std::move(*parsed.image));
         else
-            problem = fwText("the %1 %2").arg(QString::fromStdString(parsed.problem.field),
-                                              QString::fromStdString(parsed.problem.reason));
+            problem = fwText("the %1 %2").arg(QString::fromStdString(parsed.problem.field), QString::fromStdString(parsed.problem.reason));
     }
     showImage();
     showCheck();
@@ -328,7 +328,8 @@ void FirmwareDialog::setButtons()
 {
     const bool busy = running();
     const auto& identity = m_connection.identity();
-    const bool fits = m_image && identity && m_connection.isConnected() && refusal().isEmpty();
+    const bool fits = m_image && identity && m_connection.isConnected() && refusal().isEmpty()
+                      && !(identity->firmwareVersion == m_image->header.firmwareVersion && identity->slotState != kSlotTrial);
     m_update->setText(m_offerAgain ? fwText("Update &again") : fwText("&Update"));
     m_update->setEnabled(!busy && fits);
     m_cancel->setEnabled(busy && !m_stop);
@@ -404,9 +405,7 @@ void FirmwareDialog::takeProgress()
         if (m_sendingFrom > 0)
             text += QLatin1Char(' ') + fwText("(resumed from byte %1)").arg(m_sendingFrom);
         if (rate > 0)
-            text += QStringLiteral(", ") + fwText("%1 KiB/s, %2 s left")
-                                               .arg(rate / 1024, 0, 'f', 1)
-                                               .arg(static_cast<long long>((length - offset) / rate + 0.5));
+            text += QStringLiteral(", ") + fwText("%1 KiB/s, %2 s left").arg(rate / 1024, 0, 'f', 1).arg(static_cast<long long>((length - offset) / rate + 0.5));
         m_progress->setText(text);
     }
     emit progressShown(offset, length);
@@ -442,7 +441,7 @@ void FirmwareDialog::finish()
         m_offerAgain = true;
         const std::uint16_t sector = m_connection.identity() ? m_connection.identity()->sectorSize : 0;
         words = (m_stop ? fwText("Cancelled.") : fwText("Interrupted.")) + QLatin1Char(' ')
-                + fwText("The module runs its old firmware %1; it had taken %2 of %3 bytes. Update again resumes from byte %4.")
+                + fwText("The module runs its old firmware %1; it had taken %2 of %3 bytes. Update again resumes from the whole sectors it holds: from byte %4 at least.")
                       .arg(version(r.versionBefore))
                       .arg(r.heldOffset)
                       .arg(length)
