@@ -123,6 +123,7 @@ FirmwareDialog::FirmwareDialog(ops::ModuleConnection& connection, QWidget* paren
     };
 
     auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetMinimumSize); // the end's words grow the dialog, not squeeze the rows
     auto* fileRow = new QHBoxLayout;
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("firmwareImagePath"));
@@ -179,6 +180,7 @@ FirmwareDialog::FirmwareDialog(ops::ModuleConnection& connection, QWidget* paren
     connect(m_close, &QPushButton::clicked, this, &FirmwareDialog::close);
 
     setMinimumWidth(fontMetrics().averageCharWidth() * 90);
+    m_choose->setFocus();
     showImage();
     showModule();
 }
@@ -455,8 +457,11 @@ void FirmwareDialog::finish()
         words = fwText("Not updated.");
         break;
     }
-    // The operation's own account, which names the cause.
-    if (!r.message.empty() && !r.alreadyRunning)
+    // The operation's own account where it names a cause the words above do not.
+    const bool causeUntold = r.outcome == FirmwareOutcome::Failed || r.outcome == FirmwareOutcome::Reverted
+                             || (r.outcome == FirmwareOutcome::Refused && !r.moduleStatus)
+                             || (r.outcome == FirmwareOutcome::Interrupted && !m_stop);
+    if (causeUntold && !r.message.empty())
         words += QLatin1Char('\n') + QString::fromStdString(r.message);
     m_outcome->setText(words);
     m_progress->clear();

@@ -82,8 +82,8 @@ void CKeltoVyrnToolDlg::OpenModuleInformation()
 void CKeltoVyrnToolDlg::OpenFirmwareDialog()
 {
     if (!m_firmware) {
+        // Kept when closed: opened again it shows the image chosen and how its last update ended.
         m_firmware = new FirmwareDialog(m_connection, this);
-        m_firmware->setAttribute(Qt::WA_DeleteOnClose);
         m_firmware->setFont(font());
         connect(m_firmware, &FirmwareDialog::lineHeld, this, &CKeltoVyrnToolDlg::holdForFirmware);
     }

@@ -207,7 +207,7 @@ TEST_F(FirmwareWindowTest, AnImageThatCannotGoThereIsRefusedBeforeAnythingIsSent
         QString words;
     } cases[] = {
         {"board.vfw", 6000, 7, 0x4D32, "The image is for board 0x4D32; the module is board 0x4D31. Nothing will be sent."},
-        {"downgrade.vfw", 6000, 4,  0x4D31,
+        {"downgrade.vfw", 6000, 4, 0x4D31,
          "The image's security counter 4 is below the module's 5: a downgrade, which the module refuses. Nothing will be sent."},
         {"large.vfw", 256 * 1024 + 1, 7, 0x4D31,
          "The image's body of 262145 bytes does not fit the module's slot of 262144 bytes. Nothing will be sent."},
@@ -259,8 +259,7 @@ TEST_F(FirmwareWindowTest, UpdatesWithProgressWhileTheWindowWaitsAndShowsTheNewS
     bool held = false, barMoved = false;
     QObject::connect(d, &FirmwareDialog::progressShown, d, [&](std::uint32_t offset, std::uint32_t) {
         seen << d->progressText();
-        held = held || (!window->findChild<QMenuBar*>(QStringLiteral("mainMenuBar"))->isEnabled()
-                        && !button(IDC_APPLY)->isEnabled() && !button(IDC_CONNECT)->isEnabled() && window->updatingFirmware());
+        held = held || (!window->findChild<QMenuBar*>(QStringLiteral("mainMenuBar"))->isEnabled() && !button(IDC_APPLY)->isEnabled() && !button(IDC_CONNECT)->isEnabled() && window->updatingFirmware());
         barMoved = barMoved || (offset > 0 && d->findChild<QProgressBar*>(QStringLiteral("firmwareProgress"))->value() > 0);
     });
     ASSERT_EQ(clickUpdate(d), FirmwareOutcome::Updated) << d->resultText().toStdString();
