@@ -121,6 +121,8 @@ protected:
     // Alt+M, F, as a user types them.
     FirmwareDialog* openDialog()
     {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
         QMenu* menu = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, kLong));
@@ -366,26 +368,40 @@ TEST_F(FirmwareWindowTest, CancelAndAPowerCutLeaveTheOldFirmwareAndUpdateAgainRe
     EXPECT_EQ(simulator->firmware().slotState, kSlotConfirmed);
 }
 
-// Closing the window while the transfer runs stops it resumably, then the window goes.
-TEST_F(FirmwareWindowTest, ClosingTheWindowWhileItRunsStopsTheTransferFirst)
+// Closing the dialog (Escape) or the window while the transfer runs stops it resumably
+// first; then what was closed goes.
+TEST_F(FirmwareWindowTest, ClosingWhileItRunsStopsTheTransferFirst)
 {
     options.paceBitsPerSecond = kPace;
     openConnected();
-    FirmwareDialog* d = openDialog();
-    ASSERT_NE(d, nullptr);
-    choose(d, imageFile("new.vfw", 128 * 1024, 0x00020000, 2));
-    QSignalSpy ended(d, &FirmwareDialog::updateEnded);
-    QMetaObject::Connection closeAt = QObject::connect(d, &FirmwareDialog::progressShown, d, [&](std::uint32_t offset, std::uint32_t) {
-        if (offset > 0) {
+    const QString image = imageFile("new.vfw", 128 * 1024, 0x00020000, 2);
+    const struct
+    {
+        const char* what;
+        bool window;
+    } closers[] = {{"Escape in the dialog", false}, {"the main window closed", true}};
+    for (const auto& c : closers) {
+        FirmwareDialog* d = openDialog(); // kept when closed: the same dialog comes back
+        ASSERT_NE(d, nullptr) << c.what;
+        choose(d, image);
+        QWidget* closed = c.window ? static_cast<QWidget*>(window.get()) : d;
+        QSignalSpy ended(d, &FirmwareDialog::updateEnded);
+        QMetaObject::Connection closeAt = QObject::connect(d, &FirmwareDialog::progressShown, d, [&](std::uint32_t offset, std::uint32_t) {
+            if (offset == 0)
+                return;
             QObject::disconnect(closeAt);
-            window->close();
-            EXPECT_TRUE(window->isVisible()); // not before the transfer stopped
-        }
-    });
-    QTest::mouseClick(updateButton(d), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, kLong));
-    ASSERT_EQ(ended.size(), 1);
-    EXPECT_EQ(ended.front().front().value<FirmwareOutcome>(), FirmwareOutcome::Interrupted);
-    EXPECT_EQ(simulator->firmware().version, 0x00010000u);
-    EXPECT_EQ(simulator->firmware().slotState, kSlotConfirmed);
+            if (c.window)
+                window->close();
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+            EXPECT_TRUE(closed->isVisible()) << c.what; // not before the transfer stopped
+        });
+        QTest::mouseClick(updateButton(d), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([closed] { return !closed->isVisible(); }, kLong)) << c.what;
+        ASSERT_EQ(ended.size(), 1) << c.what;
+        EXPECT_EQ(ended.front().front().value<FirmwareOutcome>(), FirmwareOutcome::Interrupted) << c.what;
+        EXPECT_FALSE(window->updatingFirmware()) << c.what;
+        EXPECT_EQ(simulator->firmware().version, 0x00010000u) << c.what;
+        EXPECT_EQ(simulator->firmware().slotState, kSlotConfirmed) << c.what;
+    }
 }
