@@ -1430,6 +1430,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>模块可以接受此映像：以固件 %1 替换 %2。</translation>
     </message>
     <message>
+        <source>The module runs firmware %1 on trial: Update reads its configuration back and confirms it.</source>
+        <translation>模块正在试运行固件 %1：更新将回读其配置并确认该固件。</translation>
+    </message>
+    <message>
         <source>The module runs firmware %1 already.</source>
         <translation>模块已在运行固件 %1。</translation>
     </message>

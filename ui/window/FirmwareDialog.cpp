@@ -301,10 +301,12 @@ QString FirmwareDialog::refusal() const
         words = fwText("The image's security counter %1 is below the module's %2: a downgrade, which the module refuses.")
                     .arg(h.securityCounter)
                     .arg(identity->securityCounter);
-    else
+    else if (h.bodyLength > identity->slotCapacity)
         words = fwText("The image's body of %1 bytes does not fit the module's slot of %2 bytes.")
                     .arg(h.bodyLength)
                     .arg(identity->slotCapacity);
+    else
+        words = QString::fromStdString(*mismatch) + QLatin1Char('.');
     return words + QLatin1Char(' ') + fwText("Nothing will be sent.");
 }
 
@@ -320,6 +322,9 @@ void FirmwareDialog::showCheck()
         m_check->setText(refused);
     else if (identity->firmwareVersion == m_image->header.firmwareVersion && identity->slotState != kSlotTrial)
         m_check->setText(fwText("The module runs firmware %1 already.").arg(version(identity->firmwareVersion)));
+    else if (identity->firmwareVersion == m_image->header.firmwareVersion)
+        m_check->setText(fwText("The module runs firmware %1 on trial: Update reads its configuration back and confirms it.")
+                             .arg(version(identity->firmwareVersion)));
     else
         m_check->setText(fwText("The module can take this image: firmware %1 in place of %2.")
                              .arg(version(m_image->header.firmwareVersion), version(identity->firmwareVersion)));

@@ -305,6 +305,27 @@ TEST_F(FirmwareWindowTest, UpdatesWithProgressWhileTheWindowWaitsAndShowsTheNewS
     EXPECT_EQ(infoRows().at("Firmware version:"), "0x00020000");
 }
 
+// A new firmware that does not read its configuration back as it was is not confirmed: the
+// module goes back to its old one, and the dialog and the module's information say so.
+TEST_F(FirmwareWindowTest, ANewFirmwareNotConfirmedEndsReverted)
+{
+    options.firmware.trialMisreadGate = 3;
+    openConnected();
+    FirmwareDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    choose(d, imageFile("new.vfw", 6000, 0x00020000, 2));
+    ASSERT_EQ(clickUpdate(d), FirmwareOutcome::Reverted) << d->resultText().toStdString();
+    EXPECT_TRUE(d->resultText().startsWith(
+        "Reverted: the new firmware was not confirmed; the module runs its old firmware 0x00010000.\n"))
+        << d->resultText().toStdString();
+    const Rows module = rowsOf(d->findChild<QGroupBox*>(QStringLiteral("firmwareModuleBox")));
+    EXPECT_EQ(module.at("Firmware version:"), "0x00010000");
+    EXPECT_EQ(module.at("Running slot:"), "0");
+    EXPECT_EQ(module.at("Slot state:"), "confirmed");
+    EXPECT_EQ(module.at("Security counter:"), "0");
+    EXPECT_EQ(simulator->firmware().version, 0x00010000u);
+}
+
 // Cancel stops the transfer where a resume can start; a power cut in the next one loses the
 // module; with the power back, Update again resumes from where the dialog said.
 TEST_F(FirmwareWindowTest, CancelAndAPowerCutLeaveTheOldFirmwareAndUpdateAgainResumes)
