@@ -338,14 +338,20 @@ void FirmwareDialog::setButtons()
     const bool fits = m_image && identity && m_connection.isConnected() && refusal().isEmpty()
                       && !(identity->firmwareVersion == m_image->header.firmwareVersion && identity->slotState != kSlotTrial);
     m_update->setText(m_offerAgain ? fwText("Update &again") : fwText("&Update"));
-    m_update->setEnabled(!busy && fits);
+    m_update->setEnabled(!busy && !m_lineBusy && fits);
     m_cancel->setEnabled(busy && !m_stop);
     m_choose->setEnabled(!busy);
 }
 
+void FirmwareDialog::setLineBusy(bool busy)
+{
+    m_lineBusy = busy;
+    setButtons();
+}
+
 void FirmwareDialog::startUpdate()
 {
-    if (running() || !m_image || !m_connection.identity() || !m_connection.isConnected() || !refusal().isEmpty())
+    if (running() || m_lineBusy || !m_image || !m_connection.identity() || !m_connection.isConnected() || !refusal().isEmpty())
         return;
     m_stop = false;
     m_sending = false;

@@ -50,6 +50,8 @@ public:
     bool openImage(const QString& path);
     // Shows what the connection holds of the module now, and whether the image fits it.
     void showModule();
+    // While another operation holds the line (an apply on its thread), Update waits.
+    void setLineBusy(bool busy);
     // Starts the update when the image fits the connected module.
     void startUpdate();
     // Stops the update as a second Ctrl-C stops vyrnctl's: the module keeps what it took.
@@ -99,6 +101,7 @@ private:
     std::atomic<std::uint32_t> m_length{0};
     ops::FirmwareUpdateResult m_result; // written by the thread, read once it is joined
     bool m_closeWhenDone = false;
+    bool m_lineBusy = false;
     bool m_offerAgain = false; // the last update was interrupted: the next one resumes
     std::chrono::steady_clock::time_point m_sendingSince;
     std::uint32_t m_sendingFrom = 0;

@@ -114,6 +114,8 @@ void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
 {
     m_applying = applying;
     holdOperations(applying);
+    if (m_firmware)
+        m_firmware->setLineBusy(applying);
     if (applying) {
         m_applyBar->setRange(0, static_cast<int>(2 * kApplyWriteCount));
         m_applyBar->setValue(0);

@@ -305,6 +305,26 @@ TEST_F(FirmwareWindowTest, UpdatesWithProgressWhileTheWindowWaitsAndShowsTheNewS
     EXPECT_EQ(infoRows().at("Firmware version:"), "0x00020000");
 }
 
+// An apply on its thread holds the line: an open dialog's Update waits for its end.
+TEST_F(FirmwareWindowTest, AnApplyHoldsTheUpdateBack)
+{
+    openConnected();
+    FirmwareDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    choose(d, imageFile("new.vfw", 6000, 0x00020000, 2));
+    ASSERT_TRUE(updateButton(d)->isEnabled());
+    bool heldBack = false, seen = false;
+    QObject::connect(window.get(), &CKeltoVyrnToolDlg::applyProgress, d, [&] {
+        seen = true;
+        heldBack = heldBack || (window->applying() && !updateButton(d)->isEnabled());
+    });
+    QTest::mouseClick(button(IDC_APPLY), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, kLong));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(heldBack);
+    EXPECT_TRUE(updateButton(d)->isEnabled());
+}
+
 // A new firmware that does not read its configuration back as it was is not confirmed: the
 // module goes back to its old one, and the dialog and the module's information say so.
 TEST_F(FirmwareWindowTest, ANewFirmwareNotConfirmedEndsReverted)
