@@ -1338,6 +1338,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>映像文件：</translation>
     </message>
     <message>
+        <source>Interrupted while the module activated the new firmware: it starts it for one trial and goes back to its old firmware unless the update is confirmed. Update again to finish it.</source>
+        <translation>在模块激活新固件时中断：模块会试运行一次新固件，若更新未被确认，则恢复运行旧固件。请再次更新以完成。</translation>
+    </message>
+    <message>
         <source>Interrupted.</source>
         <translation>已中断。</translation>
     </message>

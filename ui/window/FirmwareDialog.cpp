@@ -452,6 +452,12 @@ void FirmwareDialog::finish()
         break;
     case FirmwareOutcome::Interrupted: {
         m_offerAgain = true;
+        if (r.stoppedAt != FirmwareStep::Sending && r.stoppedAt != FirmwareStep::Verifying) {
+            // The whole body was taken and verified; what runs depends on whether the trial started.
+            words = fwText("Interrupted while the module activated the new firmware: it starts it for one trial and "
+                           "goes back to its old firmware unless the update is confirmed. Update again to finish it.");
+            break;
+        }
         const std::uint16_t sector = m_connection.identity() ? m_connection.identity()->sectorSize : 0;
         words = (m_stop ? fwText("Cancelled.") : fwText("Interrupted.")) + QLatin1Char(' ')
                 + fwText("The module runs its old firmware %1; it had taken %2 of %3 bytes. Update again resumes from the whole sectors it holds: from byte %4 at least.")
