@@ -1148,6 +1148,10 @@ The module&apos;s energies are then measured for the time set below.</source>
         <translation>模块信息(&amp;I)…</translation>
     </message>
     <message>
+        <source>&amp;Firmware…</source>
+        <translation>固件(&amp;F)…</translation>
+    </message>
+    <message>
         <source>&amp;Live view…</source>
         <translation>实时监测(&amp;L)…</translation>
     </message>
@@ -1253,6 +1257,285 @@ The module&apos;s energies are then measured for the time set below.</source>
     <message>
         <source>The frame log was saved to %1 (frames: %2).</source>
         <translation>帧记录已保存到 %1 (帧数: %2)。</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareDialog</name>
+    <message>
+        <source>%1 KiB/s, %2 s left</source>
+        <translation>%1 KiB/s，剩余 %2 秒</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: %2</source>
+        <translation>%1 无法使用：%2</translation>
+    </message>
+    <message>
+        <source>&amp;Choose image…</source>
+        <translation>选择映像(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>更新(&amp;U)</translation>
+    </message>
+    <message>
+        <source>(no image chosen)</source>
+        <translation>(未选择映像)</translation>
+    </message>
+    <message>
+        <source>(no module connected)</source>
+        <translation>(未连接模块)</translation>
+    </message>
+    <message>
+        <source>(resumed from byte %1)</source>
+        <translation>(从第 %1 字节续传)</translation>
+    </message>
+    <message>
+        <source>Activating the new firmware…</source>
+        <translation>正在激活新固件…</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>板型</translation>
+    </message>
+    <message>
+        <source>Body</source>
+        <translation>主体</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>已取消。</translation>
+    </message>
+    <message>
+        <source>Checking the module…</source>
+        <translation>正在检查模块…</translation>
+    </message>
+    <message>
+        <source>Choose a firmware image</source>
+        <translation>选择固件映像</translation>
+    </message>
+    <message>
+        <source>Choose the image file of the new firmware.</source>
+        <translation>请选择新固件的映像文件。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Confirming the new firmware…</source>
+        <translation>正在确认新固件…</translation>
+    </message>
+    <message>
+        <source>Connect the module in the main window to update it.</source>
+        <translation>请先在主窗口中连接模块，再进行更新。</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>完成。</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.vfw);;All files (*)</source>
+        <translation>固件映像 (*.vfw);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Firmware update</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>Firmware version</source>
+        <translation>固件版本</translation>
+    </message>
+    <message>
+        <source>Image file</source>
+        <translation>映像文件</translation>
+    </message>
+    <message>
+        <source>Image file:</source>
+        <translation>映像文件：</translation>
+    </message>
+    <message>
+        <source>Interrupted while the module activated the new firmware: it starts it for one trial and goes back to its old firmware unless the update is confirmed. Update again to finish it.</source>
+        <translation>在模块激活新固件时中断：模块会试运行一次新固件，若更新未被确认，则恢复运行旧固件。请再次更新以完成。</translation>
+    </message>
+    <message>
+        <source>Interrupted.</source>
+        <translation>已中断。</translation>
+    </message>
+    <message>
+        <source>Key id</source>
+        <translation>密钥 ID</translation>
+    </message>
+    <message>
+        <source>Not updated.</source>
+        <translation>未更新。</translation>
+    </message>
+    <message>
+        <source>Nothing will be sent.</source>
+        <translation>不会发送任何数据。</translation>
+    </message>
+    <message>
+        <source>Protocol version</source>
+        <translation>协议版本</translation>
+    </message>
+    <message>
+        <source>Reading the configuration back…</source>
+        <translation>正在回读配置…</translation>
+    </message>
+    <message>
+        <source>Refused by the module: %1. Nothing was changed; the module runs its old firmware.</source>
+        <translation>模块拒绝了该映像：%1。未做任何更改；模块仍运行旧固件。</translation>
+    </message>
+    <message>
+        <source>Refused: nothing was sent; the module runs its old firmware.</source>
+        <translation>已拒绝：未发送任何数据；模块仍运行旧固件。</translation>
+    </message>
+    <message>
+        <source>Reverted: the new firmware was not confirmed; the module runs its old firmware %1.</source>
+        <translation>已回退：新固件未被确认；模块重新运行旧固件 %1。</translation>
+    </message>
+    <message>
+        <source>Running slot</source>
+        <translation>运行槽位</translation>
+    </message>
+    <message>
+        <source>Security counter</source>
+        <translation>安全计数器</translation>
+    </message>
+    <message>
+        <source>Sending the body…</source>
+        <translation>正在发送主体…</translation>
+    </message>
+    <message>
+        <source>Sending the image's header…</source>
+        <translation>正在发送映像头…</translation>
+    </message>
+    <message>
+        <source>Sending: %1 of %2 bytes</source>
+        <translation>正在发送：%1 / %2 字节</translation>
+    </message>
+    <message>
+        <source>Slot capacity</source>
+        <translation>槽位容量</translation>
+    </message>
+    <message>
+        <source>Slot state</source>
+        <translation>槽位状态</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>正在停止…</translation>
+    </message>
+    <message>
+        <source>The image</source>
+        <translation>映像</translation>
+    </message>
+    <message>
+        <source>The image is for board %1; the module is board %2.</source>
+        <translation>该映像适用于板型 %1；此模块为板型 %2。</translation>
+    </message>
+    <message>
+        <source>The image's body of %1 bytes does not fit the module's slot of %2 bytes.</source>
+        <translation>映像主体为 %1 字节，超出模块槽位的 %2 字节。</translation>
+    </message>
+    <message>
+        <source>The image's security counter %1 is below the module's %2: a downgrade, which the module refuses.</source>
+        <translation>映像的安全计数器 %1 低于模块的 %2：这是降级，模块会拒绝。</translation>
+    </message>
+    <message>
+        <source>The module</source>
+        <translation>模块</translation>
+    </message>
+    <message>
+        <source>The module can take this image: firmware %1 in place of %2.</source>
+        <translation>模块可以接受此映像：以固件 %1 替换 %2。</translation>
+    </message>
+    <message>
+        <source>The module runs firmware %1 on trial: Update reads its configuration back and confirms it.</source>
+        <translation>模块正在试运行固件 %1：更新将回读其配置并确认该固件。</translation>
+    </message>
+    <message>
+        <source>The module runs firmware %1 already.</source>
+        <translation>模块已在运行固件 %1。</translation>
+    </message>
+    <message>
+        <source>The module runs firmware %1 already; nothing was sent.</source>
+        <translation>模块已在运行固件 %1；未发送任何数据。</translation>
+    </message>
+    <message>
+        <source>The module runs its old firmware %1; it had taken %2 of %3 bytes. Update again resumes from the whole sectors it holds: from byte %4 at least.</source>
+        <translation>模块仍运行旧固件 %1；已接收 %3 字节中的 %2 字节。再次更新将从模块保存的完整扇区续传：至少从第 %4 字节开始。</translation>
+    </message>
+    <message>
+        <source>The module speaks protocol version %1: a firmware update needs version 4.</source>
+        <translation>模块使用协议版本 %1：固件更新需要版本 4。</translation>
+    </message>
+    <message>
+        <source>The module verifies the body…</source>
+        <translation>模块正在校验主体…</translation>
+    </message>
+    <message>
+        <source>The transfer resumed from byte %1, which the module held already.</source>
+        <translation>传输从第 %1 字节续传，之前的数据模块已保存。</translation>
+    </message>
+    <message>
+        <source>Update &amp;again</source>
+        <translation>再次更新(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Update progress</source>
+        <translation>更新进度</translation>
+    </message>
+    <message>
+        <source>Updated: the module runs firmware %1, confirmed.</source>
+        <translation>已更新：模块运行固件 %1，已确认。</translation>
+    </message>
+    <message>
+        <source>Waiting for the module to start the new firmware…</source>
+        <translation>正在等待模块启动新固件…</translation>
+    </message>
+    <message>
+        <source>confirmed</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>it is for another board</source>
+        <translation>它适用于其他板型</translation>
+    </message>
+    <message>
+        <source>it is larger than the module's slot</source>
+        <translation>它大于模块的槽位</translation>
+    </message>
+    <message>
+        <source>its security counter is below the module's (a downgrade)</source>
+        <translation>它的安全计数器低于模块的（降级）</translation>
+    </message>
+    <message>
+        <source>its signature is not valid, or the module does not trust the key that signed it</source>
+        <translation>它的签名无效，或模块不信任签名所用的密钥</translation>
+    </message>
+    <message>
+        <source>the %1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>the module did not take it for a firmware image</source>
+        <translation>模块不认为它是固件映像</translation>
+    </message>
+    <message>
+        <source>the module must be confirmed or restarted first</source>
+        <translation>模块须先确认或重启</translation>
+    </message>
+    <message>
+        <source>trial (not confirmed yet)</source>
+        <translation>试运行(尚未确认)</translation>
     </message>
 </context>
 </TS>

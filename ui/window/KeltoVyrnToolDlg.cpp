@@ -123,6 +123,7 @@ CKeltoVyrnToolDlg::~CKeltoVyrnToolDlg()
     if (m_systemListing.valid())
         m_systemListing.wait();
     // The live view and the module's information use the connection: they go first.
+    delete m_firmware.data(); // ends its update, resumable, first
     delete m_liveWindow.data();
     delete m_moduleInfo.data();
     m_connection.close();
@@ -420,6 +421,14 @@ void CKeltoVyrnToolDlg::closeEvent(QCloseEvent* event)
     if (m_applying) {
         m_closeAfterApply = true;
         cancelApply();
+        event->ignore();
+        return;
+    }
+    // Nor in the middle of a firmware transfer: it stops where a resume can start.
+    if (m_updatingFirmware) {
+        m_closeAfterFirmware = true;
+        if (m_firmware)
+            m_firmware->cancelUpdate();
         event->ignore();
         return;
     }

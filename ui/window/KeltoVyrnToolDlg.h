@@ -11,6 +11,7 @@
 #include "ui/live/LiveWindow.h"
 #include "ui/live/ReplayWindow.h"
 #include "ui/station/StationWindow.h"
+#include "ui/window/FirmwareDialog.h"
 #include "ui/window/ModuleInfoDialog.h"
 
 #include <QDialog>
@@ -113,6 +114,11 @@ public:
     // Opens what the module says of itself and the frames on the line (or raises it).
     void OpenModuleInformation();
     vyrn::ui::ModuleInfoDialog* moduleInformation() const { return m_moduleInfo; }
+    // Opens the firmware update of the connected module (or raises the open one).
+    void OpenFirmwareDialog();
+    vyrn::ui::FirmwareDialog* firmwareDialog() const { return m_firmware; }
+    // While a firmware update holds the module's line, the window's other operations wait.
+    bool updatingFirmware() const { return m_updatingFirmware; }
 
     // While an apply runs (off the window's thread), and its end.
     bool applying() const { return m_applying; }
@@ -193,6 +199,8 @@ private:
     QString verifyApplied(const vyrn::ops::VerifyResult& verified, vyrn::ops::ApplyState left) const;
     vyrn::ops::ApplyOutcome runApply();
     void setApplyingLook(bool applying);
+    void holdOperations(bool held);
+    void holdForFirmware(bool held);
 
     vyrn::files::AppConfigDocument& m_settings;
     vyrn::config::RadarConfig m_config;
@@ -247,6 +255,9 @@ private:
     QPushButton* m_station = nullptr;
     QPointer<vyrn::ui::StationWindow> m_stationWindow;
     QPointer<vyrn::ui::ModuleInfoDialog> m_moduleInfo;
+    QPointer<vyrn::ui::FirmwareDialog> m_firmware;
+    bool m_updatingFirmware = false;
+    bool m_closeAfterFirmware = false; // closing waits for the cancelled update's end
     QLabel* m_portLabel = nullptr;
     QLabel* m_baudLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;

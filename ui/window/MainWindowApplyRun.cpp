@@ -85,28 +85,21 @@ private:
 
 } // namespace
 
-void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
+void CKeltoVyrnToolDlg::holdOperations(bool held)
 {
-    m_applying = applying;
     // What would start another operation waits; the boxes stay, their values are taken.
     for (QWidget* control : std::initializer_list<QWidget*>{m_refresh, m_connect, m_apply, m_export, m_restore, m_live, m_station})
-        control->setEnabled(!applying);
+        control->setEnabled(!held);
     // The menus reach the same operations, and Module information's Read again the same line.
     if (m_menuBar)
-        m_menuBar->setEnabled(!applying);
+        m_menuBar->setEnabled(!held);
     if (m_moduleInfo)
-        m_moduleInfo->setLineBusy(applying);
-    if (applying) {
+        m_moduleInfo->setLineBusy(held);
+    if (held) {
         m_portList->setEnabled(false);
         m_baudRate->setEnabled(false);
         m_connectionWatch->stop();
-        m_applyBar->setRange(0, static_cast<int>(2 * kApplyWriteCount));
-        m_applyBar->setValue(0);
-        m_cancelApply->setEnabled(true);
-        m_applyRowDelay->start();
     } else {
-        m_applyRowDelay->stop();
-        m_applyRow->hide();
         m_live->setEnabled(m_connected);
         m_portList->setEnabled(!m_connected);
         m_baudRate->setEnabled(!m_connected);
@@ -114,6 +107,23 @@ void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
             m_connectionWatch->start();
         else if (m_portsChangedWhileConnected)
             FollowPortChanges();
+    }
+}
+
+void CKeltoVyrnToolDlg::setApplyingLook(bool applying)
+{
+    m_applying = applying;
+    holdOperations(applying);
+    if (m_firmware)
+        m_firmware->setLineBusy(applying);
+    if (applying) {
+        m_applyBar->setRange(0, static_cast<int>(2 * kApplyWriteCount));
+        m_applyBar->setValue(0);
+        m_cancelApply->setEnabled(true);
+        m_applyRowDelay->start();
+    } else {
+        m_applyRowDelay->stop();
+        m_applyRow->hide();
     }
 }
 

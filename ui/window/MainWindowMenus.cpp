@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+using vyrn::ui::FirmwareDialog;
 using vyrn::ui::ModuleInfoDialog;
 
 namespace {
@@ -48,6 +49,8 @@ void CKeltoVyrnToolDlg::buildMenus()
     connection->setObjectName(QStringLiteral("connectAction"));
     QAction* information = module->addAction(menuText("Module &information…"), this, &CKeltoVyrnToolDlg::OpenModuleInformation);
     information->setObjectName(QStringLiteral("moduleInformationAction"));
+    QAction* firmware = module->addAction(menuText("&Firmware…"), this, &CKeltoVyrnToolDlg::OpenFirmwareDialog);
+    firmware->setObjectName(QStringLiteral("firmwareAction"));
     module->addSeparator();
     QAction* live = module->addAction(menuText("&Live view…"), this, &CKeltoVyrnToolDlg::OpenLiveWindow);
     live->setObjectName(QStringLiteral("liveAction"));
@@ -79,4 +82,38 @@ void CKeltoVyrnToolDlg::OpenModuleInformation()
     m_moduleInfo->show();
     m_moduleInfo->raise();
     m_moduleInfo->activateWindow();
+}
+
+void CKeltoVyrnToolDlg::OpenFirmwareDialog()
+{
+    if (!m_firmware) {
+        // Kept when closed: opened again it shows the image chosen and how its last update ended.
+        m_firmware = new FirmwareDialog(m_connection, this);
+        m_firmware->setFont(font());
+        connect(m_firmware, &FirmwareDialog::lineHeld, this, &CKeltoVyrnToolDlg::holdForFirmware);
+    }
+    m_firmware->setLineSpeed(m_openedSpeed);
+    m_firmware->showModule();
+    m_firmware->show();
+    m_firmware->raise();
+    m_firmware->activateWindow();
+}
+
+void CKeltoVyrnToolDlg::holdForFirmware(bool held)
+{
+    if (held) {
+        // The module restarts on its new firmware: the live view does not outlive that.
+        closeLiveWindow();
+    }
+    m_updatingFirmware = held;
+    holdOperations(held);
+    if (held)
+        return;
+    // A module lost on the way (a power cut) is said once, and the window disconnects.
+    if (!noticeLostModule() && m_moduleInfo)
+        m_moduleInfo->showIdentity();
+    if (m_closeAfterFirmware) {
+        m_closeAfterFirmware = false;
+        close();
+    }
 }

@@ -87,6 +87,10 @@ void CKeltoVyrnToolDlg::setConnectedLook(bool connected)
     m_live->setEnabled(connected);
     if (m_moduleInfo)
         m_moduleInfo->setPort(connected ? m_openedPort : QString(), m_openedSpeed);
+    if (m_firmware) {
+        m_firmware->setLineSpeed(m_openedSpeed);
+        m_firmware->showModule();
+    }
     // Disconnect closes the live view itself; a lost module leaves it waiting for the module.
     if (!connected && m_liveWindow)
         m_liveWindow->moduleLost();
@@ -123,6 +127,8 @@ bool CKeltoVyrnToolDlg::noticeLostModule(const QString& alsoFailed)
 
 void CKeltoVyrnToolDlg::ToggleConnection()
 {
+    if (m_applying || m_updatingFirmware)
+        return;
     // "Disconn." always disconnects, whether or not the module is still there.
     if (m_connected || m_connection.isConnected()) {
         closeLiveWindow(); // while the port is open, so it can put the module back to basic reports
@@ -209,7 +215,7 @@ QString contradictionText(const ApplyOutcome& result)
 
 void CKeltoVyrnToolDlg::ApplyToDevice()
 {
-    if (m_applying || !finishEntries())
+    if (m_applying || m_updatingFirmware || !finishEntries())
         return;
     ReadControlsIntoConfig();
     const ApplyOutcome result = runApply();
