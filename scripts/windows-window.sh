@@ -14,9 +14,9 @@ win=${VYRN_WINDOWS_BUILD_DIR:-build-win}
 # Relative to the checkout, or absolute.
 [[ $win == /* ]] || win=$PWD/$win
 out=${1:-$win/shots/windows-apply.png}
-# Where the controls are in the window, in pixels from its top left corner, with Wine's
-# default fonts at 96 dpi.
-port_box=(110 24) connect=(462 24) apply=(464 456)
+# Where the controls are in the window, in pixels from its top left corner (below the title,
+# the menu bar first), with Wine's default fonts at 96 dpi.
+port_box=(110 48) connect=(462 48) apply=(464 480)
 
 if [[ ${1:-} == --inner ]]; then
     work=$2 out=$3
