@@ -2,14 +2,76 @@
 #include "operations/PlantDatabase.h"
 
 #include <libpq-fe.h>
+#ifdef VYRN_LIBPQ_ON_DEMAND
+#include <dlfcn.h>
+#endif
 
 #include <array>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace vyrn::ops {
 
 namespace {
+
+// libpq and what it brings (TLS, Kerberos, LDAP) weigh some 6 MiB at every start of the
+// window, which mostly never meets a database: on Linux it is loaded at the first connection.
+namespace pq {
+#ifdef VYRN_LIBPQ_ON_DEMAND
+struct Calls
+{
+#define VYRN_PQ_CALLS(X)                                                                                           \
+    X(PQclear)                                                                                                     \
+    X(PQresultStatus) X(PQntuples) X(PQgetvalue) X(PQgetisnull) X(PQfinish) X(PQerrorMessage)                      \
+        X(PQexecParams) X(PQresultErrorMessage) X(PQconnectdbParams) X(PQstatus) X(PQsetNoticeProcessor) X(PQexec) \
+            X(PQresultErrorField)
+#define VYRN_PQ_POINTER(name) decltype(&::name) name = nullptr;
+    VYRN_PQ_CALLS(VYRN_PQ_POINTER)
+#undef VYRN_PQ_POINTER
+    std::string failure; // empty once every call is there
+};
+
+const Calls& calls()
+{
+    static const Calls loaded = [] {
+        Calls c;
+        void* library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            c.failure = std::string("PostgreSQL's client library could not be loaded: ") + (why ? why : "libpq.so.5");
+            return c;
+        }
+#define VYRN_PQ_RESOLVE(name)                                            \
+    c.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    if (!c.name && c.failure.empty())                                    \
+        c.failure = "PostgreSQL's client library has no " #name;
+        VYRN_PQ_CALLS(VYRN_PQ_RESOLVE)
+#undef VYRN_PQ_RESOLVE
+        return c;
+    }();
+    return loaded;
+}
+
+// Why the library cannot be used; empty when it can.
+std::string unavailable() { return calls().failure; }
+
+#define VYRN_PQ_FORWARD(name)   \
+    template <typename... Args> \
+    auto name(Args... args) { return calls().name(args...); }
+VYRN_PQ_CALLS(VYRN_PQ_FORWARD)
+#undef VYRN_PQ_FORWARD
+#undef VYRN_PQ_CALLS
+#else
+std::string unavailable()
+{
+    return {};
+}
+using ::PQclear, ::PQresultStatus, ::PQntuples, ::PQgetvalue, ::PQgetisnull, ::PQfinish, ::PQerrorMessage,
+    ::PQexecParams, ::PQresultErrorMessage, ::PQconnectdbParams, ::PQstatus, ::PQsetNoticeProcessor, ::PQexec,
+    ::PQresultErrorField;
+#endif
+} // namespace pq
 
 constexpr const char* kTable = "station_records";
 
@@ -37,14 +99,14 @@ constexpr const char* kCreate =
 struct Result
 {
     explicit Result(PGresult* r) : r(r) {}
-    ~Result() { PQclear(r); }
+    ~Result() { pq::PQclear(r); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
-    ExecStatusType status() const { return PQresultStatus(r); }
+    ExecStatusType status() const { return pq::PQresultStatus(r); }
     bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
-    int rows() const { return PQntuples(r); }
-    std::string text(int row, int column) const { return PQgetvalue(r, row, column); }
-    bool null(int row, int column) const { return PQgetisnull(r, row, column) != 0; }
+    int rows() const { return pq::PQntuples(r); }
+    std::string text(int row, int column) const { return pq::PQgetvalue(r, row, column); }
+    bool null(int row, int column) const { return pq::PQgetisnull(r, row, column) != 0; }
     std::int64_t number(int row, int column) const { return std::stoll(text(row, column)); }
     PGresult* r;
 };
@@ -77,17 +139,17 @@ struct PlantDatabase::Connection
     ~Connection()
     {
         if (conn)
-            PQfinish(conn);
+            pq::PQfinish(conn);
     }
-    std::string error() const { return oneLine(PQerrorMessage(conn)); }
+    std::string error() const { return oneLine(pq::PQerrorMessage(conn)); }
     // `sql` with text parameters; a null pointer stands for NULL.
     PGresult* run(const char* sql, const std::vector<const char*>& params = {}) const
     {
-        return PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+        return pq::PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     }
     std::string resultError(const Result& r) const
     {
-        const std::string message = oneLine(PQresultErrorMessage(r.r));
+        const std::string message = oneLine(pq::PQresultErrorMessage(r.r));
         return message.empty() ? error() : message;
     }
 };
@@ -97,6 +159,11 @@ PlantDatabase::~PlantDatabase() = default;
 
 PlantDatabase::Connect PlantDatabase::connect(const DatabaseAddress& address, std::string* error)
 {
+    if (const std::string why = pq::unavailable(); !why.empty()) {
+        *error = why;
+        m_connection.reset();
+        return Connect::Unreachable;
+    }
     m_connection = std::make_unique<Connection>();
     std::vector<const char*> keys = {"host", "user", "dbname", "application_name", "connect_timeout",
                                      // A peer that stops answering is given up within seconds.
@@ -113,10 +180,10 @@ PlantDatabase::Connect PlantDatabase::connect(const DatabaseAddress& address, st
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    m_connection->conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (m_connection->conn && PQstatus(m_connection->conn) == CONNECTION_OK) {
+    m_connection->conn = pq::PQconnectdbParams(keys.data(), values.data(), 0);
+    if (m_connection->conn && pq::PQstatus(m_connection->conn) == CONNECTION_OK) {
         // The server's notices (a shutdown in progress) come back as errors of the calls.
-        PQsetNoticeProcessor(
+        pq::PQsetNoticeProcessor(
             m_connection->conn, [](void*, const char*) {}, nullptr);
         // Our times are written with their offset: the session's zone changes nothing stored.
         Result set(m_connection->run("SET statement_timeout = '15s'"));
@@ -130,7 +197,7 @@ PlantDatabase::Connect PlantDatabase::connect(const DatabaseAddress& address, st
 
 bool PlantDatabase::connected() const
 {
-    return m_connection && PQstatus(m_connection->conn) == CONNECTION_OK;
+    return m_connection && pq::PQstatus(m_connection->conn) == CONNECTION_OK;
 }
 
 void PlantDatabase::disconnect()
@@ -158,7 +225,7 @@ bool PlantDatabase::checkTable(bool create, std::string* error)
     if (!columns(&found))
         return false;
     if (found.empty() && create) {
-        Result made(PQexec(c.conn, kCreate));
+        Result made(pq::PQexec(c.conn, kCreate));
         // Another station may have made it at the same moment: what counts is the table now.
         if (!made.ok() && (!columns(&found) || found.empty())) {
             *error = "cannot make the table " + std::string(kTable) + ": " + c.resultError(made)
@@ -206,11 +273,11 @@ PlantDatabase::Insert PlantDatabase::insert(const std::vector<UploadRecord>& rec
     kept->clear();
     const auto failed = [&](const Result& r) {
         *error = c.resultError(r);
-        const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+        const char* state = pq::PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
         // Classes 22 and 23: the data itself, refused however often it is sent.
         const bool refused = state && (state[0] == '2' && (state[1] == '2' || state[1] == '3'));
         Result rollback(c.run("ROLLBACK"));
-        return refused && PQstatus(c.conn) == CONNECTION_OK ? Insert::Refused : Insert::Lost;
+        return refused && pq::PQstatus(c.conn) == CONNECTION_OK ? Insert::Refused : Insert::Lost;
     };
     if (Result begin(c.run("BEGIN")); !begin.ok())
         return failed(begin);
