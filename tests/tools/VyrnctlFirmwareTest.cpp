@@ -195,5 +195,8 @@ TEST_F(VyrnctlFirmwareTest, StationUpdatesEachModuleBeforeConfiguringIt)
     EXPECT_EQ(refused["firmware_update"], "refused");
     EXPECT_EQ(refused["firmware_after"], "0x00010000");
     EXPECT_EQ(refused["exit_status"], 15);
+    EXPECT_EQ(refused["failures"][0]["code"], "firmware_update_failed") << refused.dump();
     EXPECT_EQ(fileText(writes), ""); // not configured
+    const ProcessResult valid = runProcess({"/usr/bin/python3", VALIDATE_RECORDS, RECORD_SCHEMA, log});
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
 }
