@@ -19,16 +19,35 @@ namespace {
 // window, which mostly never meets a database: on Linux it is loaded at the first connection.
 namespace pq {
 #ifdef VYRN_LIBPQ_ON_DEMAND
+// clang-format off
+#define VYRN_PQ_CALLS(X) \
+    X(PQclear) \
+    X(PQresultStatus) \
+    X(PQntuples) \
+    X(PQgetvalue) \
+    X(PQgetisnull) \
+    X(PQfinish) \
+    X(PQerrorMessage) \
+    X(PQexecParams) \
+    X(PQresultErrorMessage) \
+    X(PQconnectdbParams) \
+    X(PQstatus) \
+    X(PQsetNoticeProcessor) \
+    X(PQexec) \
+    X(PQresultErrorField)
+#define VYRN_PQ_POINTER(name) decltype(&::name) name = nullptr;
+#define VYRN_PQ_RESOLVE(name) \
+    c.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    if (!c.name && c.failure.empty()) \
+        c.failure = "PostgreSQL's client library has no " #name;
+#define VYRN_PQ_FORWARD(name) \
+    template <typename... Args> \
+    auto name(Args... args) { return calls().name(args...); }
+// clang-format on
+
 struct Calls
 {
-#define VYRN_PQ_CALLS(X)                                                                                           \
-    X(PQclear)                                                                                                     \
-    X(PQresultStatus) X(PQntuples) X(PQgetvalue) X(PQgetisnull) X(PQfinish) X(PQerrorMessage)                      \
-        X(PQexecParams) X(PQresultErrorMessage) X(PQconnectdbParams) X(PQstatus) X(PQsetNoticeProcessor) X(PQexec) \
-            X(PQresultErrorField)
-#define VYRN_PQ_POINTER(name) decltype(&::name) name = nullptr;
     VYRN_PQ_CALLS(VYRN_PQ_POINTER)
-#undef VYRN_PQ_POINTER
     std::string failure; // empty once every call is there
 };
 
@@ -42,12 +61,7 @@ const Calls& calls()
             c.failure = std::string("PostgreSQL's client library could not be loaded: ") + (why ? why : "libpq.so.5");
             return c;
         }
-#define VYRN_PQ_RESOLVE(name)                                            \
-    c.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-    if (!c.name && c.failure.empty())                                    \
-        c.failure = "PostgreSQL's client library has no " #name;
         VYRN_PQ_CALLS(VYRN_PQ_RESOLVE)
-#undef VYRN_PQ_RESOLVE
         return c;
     }();
     return loaded;
@@ -56,11 +70,10 @@ const Calls& calls()
 // Why the library cannot be used; empty when it can.
 std::string unavailable() { return calls().failure; }
 
-#define VYRN_PQ_FORWARD(name)   \
-    template <typename... Args> \
-    auto name(Args... args) { return calls().name(args...); }
 VYRN_PQ_CALLS(VYRN_PQ_FORWARD)
 #undef VYRN_PQ_FORWARD
+#undef VYRN_PQ_RESOLVE
+#undef VYRN_PQ_POINTER
 #undef VYRN_PQ_CALLS
 #else
 std::string unavailable()
