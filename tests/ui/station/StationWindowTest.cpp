@@ -691,7 +691,10 @@ TEST_F(StationWindowTest, APulledModuleLeavesEveryTileInPlaceAndPassesOnce)
 TEST_F(StationWindowTest, AModulePulledDuringItsWriteKeepsItsFail)
 {
     SimulatorOptions slow;
-    slow.writeDelayMs = 60;
+    // Two staged batches, each answered after a while: pulled after the first, the module is
+    // in the middle of its write. (Version 4 sends the whole write at once.)
+    slow.writeDelayMs = 500;
+    slow.identity.protocolVersion = 3;
     slow.identity.serialNumber = 901;
     ModuleSimulator& pulled = simulator(slow, "a");
     simulator(SimulatorOptions{}, "b");
