@@ -160,7 +160,10 @@ winvar() { wine cmd /c "echo %$1%" </dev/null 2>/dev/null | tr -d '\r'; }
 # at the next start.
 userenv='HKCU\Environment' machineenv='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 pathvalue() { wine reg query "$1" /v Path </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
-snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null | tr -d '\r'; wine reg query 'HKCU\Software\QtProject' /s </dev/null 2>/dev/null | tr -d '\r'; echo "user PATH: $(pathvalue "$userenv")"; echo "machine PATH: $(pathvalue "$machineenv")"; }
+# The Uninstall keys' entries: an empty Uninstall key itself, which Windows keeps (and Wine
+# makes at the first per-user install), is nobody's leftover.
+uninstall_entries() { wine reg query "$1" /s </dev/null 2>/dev/null | tr -d '\r' | grep -v -x -F -e "${1/HKCU/HKEY_CURRENT_USER}" -e "${1/HKLM/HKEY_LOCAL_MACHINE}" -e '    (Default)    REG_SZ    ' -e '' || true; }
+snapshot() { (cd "$WINEPREFIX/drive_c" && find . -path ./users/*/Temp -prune -o -print | sort); uninstall_entries 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'; uninstall_entries 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'; wine reg query 'HKCU\Software\QtProject' /s </dev/null 2>/dev/null | tr -d '\r'; echo "user PATH: $(pathvalue "$userenv")"; echo "machine PATH: $(pathvalue "$machineenv")"; }
 fail() { echo "install check: $*" >&2; exit 1; }
 
 # MODE FOLDER MENU DEFAULT [installer options]: with DEFAULT set, installs with /D=FOLDER
