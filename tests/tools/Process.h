@@ -2,6 +2,8 @@
 // Runs a program of the build and collects what it wrote.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,6 +19,9 @@ struct ProcessResult
 std::string fileText(const std::string& path);
 // `text` cut at its line feeds, without them.
 std::vector<std::string> lines(const std::string& text);
+// Waits until `holds` is true of the file at `path`, looking again each time something in
+// its folder is written, created or moved (inotify), for `limit` at most; what `holds` last said.
+bool waitForFile(const std::string& path, const std::function<bool()>& holds, std::chrono::milliseconds limit);
 
 ProcessResult runProcess(const std::vector<std::string>& args);
 

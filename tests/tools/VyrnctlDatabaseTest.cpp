@@ -36,19 +36,16 @@ std::vector<json> journal(const std::string& path)
     return records;
 }
 
-// Waits until `done` holds, for 30 s at most: the station's journal and messages are files.
-template <typename Done>
-bool waitFor(Done done)
+// Waits until `done` holds, for 30 s at most: the station's journal, its cursor (written
+// after each commit) and its messages are files in the folder of `file`.
+bool waitFor(const std::string& file, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return done();
+    return waitForFile(file, done, 30s);
 }
 
 bool waitForText(const std::string& path, const std::string& text)
 {
-    return waitFor([&] { return fileText(path).find(text) != std::string::npos; });
+    return waitFor(path, [&] { return fileText(path).find(text) != std::string::npos; });
 }
 
 // A record of version 2 as the station writes it, for a journal the test makes.
@@ -141,16 +138,16 @@ TEST_F(VyrnctlDatabaseTest, EveryRecordReachesTheTableOnceAndTheReportCountsThem
     RunningProcess running = station({"--station-id", "st-1", "--line-id", "L-2", "--batch", "B-31"});
     ASSERT_GT(running.pid, 0);
     plug("a", serial(101));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 1; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 1; })) << messages();
     plug("b", serial(102, 5));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 2; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 2; })) << messages();
     SimulatorOptions mute;
     mute.answerLimit = 0;
     plug("c", mute);
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 3; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 3; })) << messages();
     plug("d", serial(102));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 4; })) << messages();
-    ASSERT_TRUE(waitFor([&] { return rows("SELECT count(*) FROM station_records") == "4\n"; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 4; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return rows("SELECT count(*) FROM station_records") == "4\n"; })) << messages();
     EXPECT_EQ(stopProcess(running, SIGINT), 0) << messages();
 
     const std::vector<json> records = journal(m_log);
@@ -240,7 +237,7 @@ TEST_F(VyrnctlDatabaseTest, RecordsWaitWhileTheDatabaseIsDownAndGoInWhenItReturn
     RunningProcess running = station();
     ASSERT_GT(running.pid, 0);
     plug("a", serial(201));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 1; }));
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 1; }));
     ASSERT_TRUE(waitForText(m_err, "vyrnctl: 1 record waiting to upload\n")) << messages();
     plug("b", serial(202));
     ASSERT_TRUE(waitForText(m_err, "vyrnctl: 2 records waiting to upload\n")) << messages();
@@ -252,7 +249,7 @@ TEST_F(VyrnctlDatabaseTest, RecordsWaitWhileTheDatabaseIsDownAndGoInWhenItReturn
 
     m_database.stop();
     plug("c", serial(203));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 3; }));
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 3; }));
     EXPECT_EQ(stopProcess(running, SIGINT), 0);
     EXPECT_NE(messages().find("vyrnctl: 1 record left to upload; sent at the next start\n"), std::string::npos)
         << messages();
@@ -261,7 +258,7 @@ TEST_F(VyrnctlDatabaseTest, RecordsWaitWhileTheDatabaseIsDownAndGoInWhenItReturn
     for (const char* port : {"a", "b", "c"})
         fs::remove(m_ports / port);
     RunningProcess again = station();
-    ASSERT_TRUE(waitFor([&] { return rows("SELECT count(*) FROM station_records") == "3\n"; })) << messages();
+    ASSERT_TRUE(waitFor(m_log, [&] { return rows("SELECT count(*) FROM station_records") == "3\n"; })) << messages();
     EXPECT_EQ(stopProcess(again, SIGINT), 0);
 }
 
@@ -271,7 +268,7 @@ TEST_F(VyrnctlDatabaseTest, AKilledStationLosesNoRecordAndDoublesNone)
     RunningProcess running = station();
     for (std::uint32_t i = 0; i < 3; ++i)
         plug("m" + std::to_string(i), serial(300 + i));
-    ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 3; }));
+    ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 3; }));
     // Killed as the upload runs: the cursor may be behind what the table took.
     EXPECT_EQ(stopProcess(running, SIGKILL), -1);
     fs::remove(m_log + ".cursor");
@@ -298,7 +295,7 @@ TEST_F(VyrnctlDatabaseTest, BadInputIsSaidAndNothingIsLost)
     {
         RunningProcess running = station({}, wrong);
         plug("a", serial(401));
-        ASSERT_TRUE(waitFor([&] { return journal(m_log).size() == 1; }));
+        ASSERT_TRUE(waitFor(m_log, [&] { return journal(m_log).size() == 1; }));
         ASSERT_TRUE(waitForText(m_err, "vyrnctl: database refused login: ")) << messages();
         EXPECT_EQ(stopProcess(running, SIGINT), 0);
         EXPECT_NE(messages().find("vyrnctl: 1 record left to upload"), std::string::npos) << messages();

@@ -304,20 +304,16 @@ std::size_t wholeRecords(const std::string& path)
 // Waits until the log holds `count` lines, for ten seconds at most.
 std::size_t waitForRecords(const std::string& path, std::size_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::size_t seen = 0;
-    while ((seen = wholeRecords(path)) < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return seen;
+    waitForFile(
+        path, [&] { return wholeRecords(path) >= count; }, 10s);
+    return wholeRecords(path);
 }
 
 // Waits until the file holds `text`, for ten seconds at most.
 bool waitForText(const std::string& path, const std::string& text)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (fileText(path).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return fileText(path).find(text) != std::string::npos;
+    return waitForFile(
+        path, [&] { return fileText(path).find(text) != std::string::npos; }, 10s);
 }
 
 // vyrnctl station with `args`, its standard error going to `errPath`; with `fileBlocks`
